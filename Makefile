@@ -1,0 +1,41 @@
+# QuillOrbit: `make test` builds with sanitizers and runs every test; `make run` starts the app.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+TEST_TIMEOUT ?= 300
+
+.PHONY: deps test run build-asan build-release bench clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+
+build-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+test: build-asan
+	cd build/asan && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/support/ubsan.supp \
+	  QT_QPA_PLATFORM=offscreen \
+	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT)
+
+run: build-release
+	@if [ -x build/release/src/app/quillorbit ]; then \
+	  exec build/release/src/app/quillorbit; \
+	else \
+	  echo "QuillOrbit: every library is built; the application window is not built yet."; \
+	fi
+
+bench: build-release
+	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+format:
+	find src tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

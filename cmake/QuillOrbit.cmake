@@ -1,0 +1,62 @@
+# Helpers shared by every library, test and benchmark folder.
+
+# Warning flags for our own targets.
+function(qo_warnings target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+        return()
+    endif()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wsuggest-override)
+    if(QUILLORBIT_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# qo_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# One static library made of every .cpp in the current folder. Headers are included as
+# "<folder>/<File>.h" relative to src/.
+function(qo_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;RESOURCES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(sources)
+        add_library(${name} STATIC ${sources} ${headers} ${ARG_RESOURCES})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+        qo_warnings(${name})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()
+
+# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION])
+# One GoogleTest executable made of every .cpp in the current folder; each test case becomes
+# a CTest test carrying the labels. SESSION tests run inside the private X server and
+# PulseAudio server started by the "session" fixture (tests/support/test-session.sh).
+function(qo_test_folder name)
+    cmake_parse_arguments(ARG "SESSION" "" "LABELS;LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    if(ARG_SESSION)
+        target_link_libraries(${name} PRIVATE qo_test_session_main)
+    else()
+        target_link_libraries(${name} PRIVATE qo_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        QO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    qo_warnings(${name})
+    set(props LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_SESSION)
+        list(APPEND props FIXTURES_REQUIRED session)
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ${props})
+endfunction()

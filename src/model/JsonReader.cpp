@@ -1,0 +1,223 @@
+#include "model/JsonReader.h"
+
+#include "model/Numeric.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace quillorbit {
+
+JsonDecodeError::JsonDecodeError(QString caseName, const QString& path, const QString& detail)
+    : Error(caseName, QStringLiteral("The data couldn’t be read: %1 at \"%2\".")
+                          .arg(detail, path.isEmpty() ? QStringLiteral("(top level)") : path)) {}
+
+namespace json {
+namespace {
+
+QString typeName(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Null:
+            return QStringLiteral("null");
+        case QJsonValue::Bool:
+            return QStringLiteral("a Boolean");
+        case QJsonValue::Double:
+            return QStringLiteral("a number");
+        case QJsonValue::String:
+            return QStringLiteral("a string");
+        case QJsonValue::Array:
+            return QStringLiteral("an array");
+        case QJsonValue::Object:
+            return QStringLiteral("an object");
+        case QJsonValue::Undefined:
+            break;
+    }
+    return QStringLiteral("nothing");
+}
+
+[[noreturn]] void mismatch(const QJsonValue& v, const QString& path, const char* expected) {
+    throw JsonDecodeError(QStringLiteral("typeMismatch"), path,
+                          QStringLiteral("expected %1 but found %2")
+                              .arg(QLatin1StringView(expected), typeName(v)));
+}
+
+[[noreturn]] void corrupted(const QString& path, const QString& detail) {
+    throw JsonDecodeError(QStringLiteral("dataCorrupted"), path, detail);
+}
+
+}  // namespace
+
+double toDouble(const QJsonValue& v, const QString& path) {
+    if (!v.isDouble()) {
+        mismatch(v, path, "a number");
+    }
+    return v.toDouble();
+}
+
+float toFloat(const QJsonValue& v, const QString& path) {
+    const double d = toDouble(v, path);
+    if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) {
+        corrupted(path, QStringLiteral("number %1 does not fit a 32-bit float").arg(d));
+    }
+    return static_cast<float>(d);
+}
+
+qint64 toInteger(const QJsonValue& v, const QString& path, qint64 min, qint64 max) {
+    const double d = toDouble(v, path);
+    if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(min) ||
+        d > static_cast<double>(max)) {
+        corrupted(path, QStringLiteral("number %1 is not an integer from %2 to %3")
+                            .arg(d)
+                            .arg(min)
+                            .arg(max));
+    }
+    return static_cast<qint64>(d);
+}
+
+bool toBool(const QJsonValue& v, const QString& path) {
+    if (!v.isBool()) {
+        mismatch(v, path, "a Boolean");
+    }
+    return v.toBool();
+}
+
+QString toString(const QJsonValue& v, const QString& path) {
+    if (!v.isString()) {
+        mismatch(v, path, "a string");
+    }
+    return v.toString();
+}
+
+QJsonObject toObject(const QJsonValue& v, const QString& path) {
+    if (!v.isObject()) {
+        mismatch(v, path, "an object");
+    }
+    return v.toObject();
+}
+
+QJsonArray toArray(const QJsonValue& v, const QString& path) {
+    if (!v.isArray()) {
+        mismatch(v, path, "an array");
+    }
+    return v.toArray();
+}
+
+QUuid toUuid(const QJsonValue& v, const QString& path) {
+    static const QRegularExpression canonical(QStringLiteral(
+        "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
+    const QString text = toString(v, path);
+    const QUuid id(text);
+    if (!canonical.match(text).hasMatch() || (id.isNull() && text != QUuid().toString(QUuid::WithoutBraces))) {
+        corrupted(path, QStringLiteral("invalid UUID string \"%1\"").arg(text));
+    }
+    return id;
+}
+
+QDateTime toDate(const QJsonValue& v, const QString& path) {
+    // yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm; no fraction of a second.
+    static const QRegularExpression form(QStringLiteral(
+        "\\A(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
+    const QString text = toString(v, path);
+    const auto m = form.match(text);
+    if (!m.hasMatch()) {
+        corrupted(path, QStringLiteral("expected date string to be ISO8601-formatted, found \"%1\"")
+                            .arg(text));
+    }
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    int offsetSeconds = 0;
+    if (m.captured(7).isEmpty()) {
+        const int hours = m.captured(9).toInt();
+        const int minutes = m.captured(10).toInt();
+        if (hours > 23 || minutes > 59) {
+            corrupted(path, QStringLiteral("invalid zone designator in \"%1\"").arg(text));
+        }
+        offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+    }
+    if (!date.isValid() || !time.isValid()) {
+        corrupted(path, QStringLiteral("invalid date \"%1\"").arg(text));
+    }
+    const QDateTime local(date, time, QTimeZone(offsetSeconds));
+    return local.toUTC();
+}
+
+QUrl toUrl(const QJsonValue& v, const QString& path) {
+    const QString text = toString(v, path);
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid()) {
+        corrupted(path, QStringLiteral("invalid URL string \"%1\"").arg(text));
+    }
+    return url;
+}
+
+namespace {
+std::pair<double, double> numberPair(const QJsonValue& v, const QString& path) {
+    const QJsonArray a = toArray(v, path);
+    if (a.size() != 2) {
+        corrupted(path, QStringLiteral("expected an array of two numbers"));
+    }
+    return {toDouble(a.at(0), path + QStringLiteral("[0]")), toDouble(a.at(1), path + QStringLiteral("[1]"))};
+}
+}  // namespace
+
+Point toPoint(const QJsonValue& v, const QString& path) {
+    const auto [x, y] = numberPair(v, path);
+    return {x, y};
+}
+
+Size toSize(const QJsonValue& v, const QString& path) {
+    const auto [w, h] = numberPair(v, path);
+    return {w, h};
+}
+
+Rect toRect(const QJsonValue& v, const QString& path) {
+    const QJsonArray a = toArray(v, path);
+    if (a.size() != 2) {
+        corrupted(path, QStringLiteral("expected [[x, y], [width, height]]"));
+    }
+    return {toPoint(a.at(0), path + QStringLiteral("[0]")), toSize(a.at(1), path + QStringLiteral("[1]"))};
+}
+
+QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+QString dateText(const QDateTime& date) {
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+}
+
+QJsonValue fromUuid(const QUuid& id) { return uuidText(id); }
+QJsonValue fromDate(const QDateTime& date) { return dateText(date); }
+QJsonValue fromUrl(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
+QJsonValue fromPoint(const Point& p) { return QJsonArray{p.x, p.y}; }
+QJsonValue fromSize(const Size& s) { return QJsonArray{s.width, s.height}; }
+QJsonValue fromRect(const Rect& r) { return QJsonArray{fromPoint(r.origin), fromSize(r.size)}; }
+QJsonValue fromFloat(float f) { return floatToJsonDouble(f); }
+
+}  // namespace json
+
+JsonReader::JsonReader(QJsonObject object, QString path)
+    : object_(std::move(object)), path_(std::move(path)) {}
+
+bool JsonReader::has(QStringView key) const {
+    const auto it = object_.constFind(key);
+    return it != object_.constEnd() && !it->isNull() && !it->isUndefined();
+}
+
+QString JsonReader::pathOf(QStringView key) const {
+    return path_.isEmpty() ? key.toString() : path_ + QLatin1Char('.') + key.toString();
+}
+
+QJsonValue JsonReader::required(QStringView key) const {
+    const auto it = object_.constFind(key);
+    if (it == object_.constEnd()) {
+        throw JsonDecodeError(QStringLiteral("keyNotFound"), pathOf(key),
+                              QStringLiteral("no value associated with key"));
+    }
+    if (it->isNull() || it->isUndefined()) {
+        throw JsonDecodeError(QStringLiteral("valueNotFound"), pathOf(key),
+                              QStringLiteral("expected a value but found null"));
+    }
+    return *it;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,18 @@
+#include "model/Numeric.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace quillorbit {
+
+double floatToJsonDouble(float f) {
+    if (!std::isfinite(f)) {
+        return static_cast<double>(f);
+    }
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, f);
+    *result.ptr = '\0';
+    return std::strtod(buffer, nullptr);
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,31 @@
+// Entry point of every test executable: a Qt application (offscreen platform) around
+// GoogleTest. Session tests first take the display and sound server of the private test
+// session from its environment file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+#ifdef QO_TEST_SESSION_ENV
+    QFile env(QStringLiteral(QO_TEST_SESSION_ENV));
+    if (!env.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "test session is not running (%s missing)\n", QO_TEST_SESSION_ENV);
+        return 1;
+    }
+    while (!env.atEnd()) {
+        const QByteArray line = env.readLine().trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            setenv(line.left(eq).constData(), line.mid(eq + 1).constData(), 1);
+        }
+    }
+#endif
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

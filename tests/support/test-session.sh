@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Starts or stops the private test session: an Xvfb server (free display number, 24-bit,
+# 1920x1080) and a PulseAudio server with a null sink as default sink. Nothing of the host's
+# own display or sound server is touched. Usage: test-session.sh start|stop <dir>
+set -euo pipefail
+action=$1
+dir=$2
+
+stop() {
+    if [ -f "$dir/pids" ]; then
+        while read -r pid; do
+            kill "$pid" 2>/dev/null || true
+        done <"$dir/pids"
+        sleep 0.2
+        while read -r pid; do
+            kill -9 "$pid" 2>/dev/null || true
+        done <"$dir/pids"
+        rm -f "$dir/pids"
+    fi
+    rm -f "$dir/env"
+}
+
+case "$action" in
+stop)
+    stop
+    exit 0
+    ;;
+start) ;;
+*)
+    echo "usage: $0 start|stop <dir>" >&2
+    exit 2
+    ;;
+esac
+
+stop
+rm -rf "$dir"
+mkdir -p "$dir/runtime" "$dir/home"
+chmod 700 "$dir/runtime"
+: >"$dir/pids"
+
+# X server: -displayfd picks a free display number and reports it.
+exec 3>"$dir/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac >"$dir/xvfb.log" 2>&1 &
+echo $! >>"$dir/pids"
+exec 3>&-
+for _ in $(seq 1 100); do
+    [ -s "$dir/displayfd" ] && break
+    sleep 0.1
+done
+display=$(tr -dc '0-9' <"$dir/displayfd")
+if [ -z "$display" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+fi
+
+# Sound server: private runtime folder and socket, a null sink as the default sink.
+sock="$dir/runtime/pulse.sock"
+HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    --log-target=file:"$dir/pulse.log" \
+    -L "module-native-protocol-unix socket=$sock auth-anonymous=1" \
+    -L "module-null-sink sink_name=qo_sink rate=48000 channels=2" \
+    >/dev/null 2>&1 &
+echo $! >>"$dir/pids"
+for _ in $(seq 1 100); do
+    [ -S "$sock" ] && PULSE_SERVER="unix:$sock" pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if ! PULSE_SERVER="unix:$sock" pactl info >/dev/null 2>&1; then
+    echo "PulseAudio did not start:" >&2
+    cat "$dir/pulse.log" >&2 || true
+    exit 1
+fi
+PULSE_SERVER="unix:$sock" pactl set-default-sink qo_sink
+
+cat >"$dir/env" <<ENV
+DISPLAY=:$display
+PULSE_SERVER=unix:$sock
+XDG_RUNTIME_DIR=$dir/runtime
+ENV
+echo "test session: DISPLAY=:$display PULSE_SERVER=unix:$sock"
