@@ -13,6 +13,20 @@ JsonDecodeError::JsonDecodeError(QString caseName, const QString& path, const QS
     : Error(caseName, QStringLiteral("The data couldn’t be read: %1 at \"%2\".")
                           .arg(detail, path.isEmpty() ? QStringLiteral("(top level)") : path)) {}
 
+JsonEncodeError::JsonEncodeError(QString path)
+    : Error(QStringLiteral("invalidValue"),
+            QStringLiteral("The data couldn’t be written: the number at \"%1\" is not finite.")
+                .arg(path.isEmpty() ? QStringLiteral("(top level)") : path)),
+      path_(std::move(path)) {}
+
+JsonEncodeError JsonEncodeError::under(const QString& prefix) const {
+    if (path_.isEmpty()) {
+        return JsonEncodeError(prefix);
+    }
+    return JsonEncodeError(path_.startsWith(QLatin1Char('[')) ? prefix + path_
+                                                              : prefix + QLatin1Char('.') + path_);
+}
+
 namespace json {
 namespace {
 
@@ -65,8 +79,10 @@ float toFloat(const QJsonValue& v, const QString& path) {
 
 qint64 toInteger(const QJsonValue& v, const QString& path, qint64 min, qint64 max) {
     const double d = toDouble(v, path);
-    if (!std::isfinite(d) || std::trunc(d) != d || d < static_cast<double>(min) ||
-        d > static_cast<double>(max)) {
+    // 2^63 is the first double beyond qint64; compare the converted value only once it fits.
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d >= kTwo63 || d < -kTwo63 ||
+        static_cast<qint64>(d) < min || static_cast<qint64>(d) > max) {
         corrupted(path, QStringLiteral("number %1 is not an integer from %2 to %3")
                             .arg(d)
                             .arg(min)
@@ -177,6 +193,25 @@ Rect toRect(const QJsonValue& v, const QString& path) {
         corrupted(path, QStringLiteral("expected [[x, y], [width, height]]"));
     }
     return {toPoint(a.at(0), path + QStringLiteral("[0]")), toSize(a.at(1), path + QStringLiteral("[1]"))};
+}
+
+void requireFinite(const QJsonValue& v, const QString& path) {
+    if (v.isDouble()) {
+        if (!std::isfinite(v.toDouble())) {
+            throw JsonEncodeError(path);
+        }
+    } else if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            requireFinite(a.at(i), path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'));
+        }
+    } else if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            requireFinite(it.value(),
+                          path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key());
+        }
+    }
 }
 
 QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }

@@ -52,6 +52,19 @@ public:
     JsonDecodeError(QString caseName, const QString& path, const QString& detail);
 };
 
+// Thrown when a value cannot be written as JSON (a number that is not finite); `path` names
+// the key inside the object being written.
+class JsonEncodeError : public Error {
+public:
+    explicit JsonEncodeError(QString path);
+    const QString& path() const { return path_; }
+    // The same error with `prefix` put before the path, for the owner of a nested record.
+    JsonEncodeError under(const QString& prefix) const;
+
+private:
+    QString path_;
+};
+
 // Strict reading of JSON values into this system's types. Each throws JsonDecodeError
 // ("typeMismatch" or "dataCorrupted") with `path` in its message.
 namespace json {
@@ -84,6 +97,10 @@ QJsonValue fromPoint(const Point& p);
 QJsonValue fromSize(const Size& s);
 QJsonValue fromRect(const Rect& r);
 QJsonValue fromFloat(float f);
+
+// Throws JsonEncodeError when `v` is or holds a number that is not finite: JSON has no form for
+// it, and QJsonDocument would quietly write null in its place.
+void requireFinite(const QJsonValue& v, const QString& path = {});
 
 QString uuidText(const QUuid& id);
 QString dateText(const QDateTime& date);
@@ -211,6 +228,22 @@ public:
         }
         return a;
     }
+    // Each record's toJson() in order; a JsonEncodeError from one names its place under `key`.
+    template <class List>
+    static QJsonArray records(const List& items, const QString& key) {
+        QJsonArray a;
+        qsizetype i = 0;
+        for (const auto& item : items) {
+            try {
+                a.append(item.toJson());
+            } catch (const JsonEncodeError& e) {
+                throw e.under(key + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'));
+            }
+            ++i;
+        }
+        return a;
+    }
+
     const QJsonObject& object() const { return object_; }
 
 private:

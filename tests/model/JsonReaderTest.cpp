@@ -15,7 +15,9 @@ using namespace quillorbit;
 
 namespace {
 
-QJsonObject parse(const char* text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject parse(const char* text) {
+    return QJsonDocument::fromJson(text).object();
+}
 
 template <class F>
 QString failureCase(F f) {
@@ -86,11 +88,19 @@ TEST(JsonReader, RectsAndIntegers) {
     const Rect r = json::toRect(QJsonDocument::fromJson("[[1, 2], [3.5, 4]]").array(), "r");
     EXPECT_EQ(r, Rect(1, 2, 3.5, 4));
     EXPECT_EQ(json::fromRect(r).toArray(), QJsonDocument::fromJson("[[1, 2], [3.5, 4]]").array());
-    EXPECT_EQ(failureCase([] { json::toRect(QJsonDocument::fromJson("[1, 2, 3, 4]").array(), "r"); }),
-              "dataCorrupted");
-    EXPECT_EQ(failureCase([] { json::toRect(QJsonDocument::fromJson("[[1, 2], [3, \"4\"]]").array(), "r"); }),
+    EXPECT_EQ(
+        failureCase([] { json::toRect(QJsonDocument::fromJson("[1, 2, 3, 4]").array(), "r"); }),
+        "dataCorrupted");
+    EXPECT_EQ(failureCase([] {
+                  json::toRect(QJsonDocument::fromJson("[[1, 2], [3, \"4\"]]").array(), "r");
+              }),
               "typeMismatch");
     EXPECT_EQ(json::toInteger(QJsonValue(4294967295.0), "i", 0, 4294967295LL), 4294967295LL);
+    EXPECT_EQ(failureCase([] {
+                  json::toInteger(QJsonValue(9223372036854775808.0), "i", 0,
+                                  std::numeric_limits<qint64>::max());
+              }),
+              "dataCorrupted");
     for (double bad : {-1.0, 1.5, 4294967296.0}) {
         EXPECT_EQ(failureCase([&] { json::toInteger(QJsonValue(bad), "i", 0, 4294967295LL); }),
                   "dataCorrupted");

@@ -1,0 +1,72 @@
+#include "model/JsonFile.h"
+
+#include "model/Error.h"
+#include "model/JsonReader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+namespace quillorbit {
+
+std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("readFailed"),
+                    QStringLiteral("The file “%1” couldn’t be opened: %2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    }
+    if (file.size() > maxBytes) {
+        return std::nullopt;
+    }
+    // Read one byte more than allowed, so a file that grew since its size was taken is caught.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throw Error(QStringLiteral("readFailed"),
+                    QStringLiteral("The file “%1” couldn’t be read: %2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    }
+    if (bytes.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QJsonValue JsonFile::parse(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        throw JsonDecodeError(
+            QStringLiteral("dataCorrupted"), QString(),
+            QStringLiteral("%1 (offset %2)").arg(error.errorString()).arg(error.offset));
+    }
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+void JsonFile::write(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw Error(QStringLiteral("writeFailed"),
+                    QStringLiteral("The file “%1” couldn’t be saved: %2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    }
+}
+
+void JsonFile::removeIfPresent(const QString& path) {
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return;
+    }
+    if (!file.remove()) {
+        throw Error(QStringLiteral("removeFailed"),
+                    QStringLiteral("The file “%1” couldn’t be removed: %2")
+                        .arg(info.fileName(), file.errorString()));
+    }
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace quillorbit {
+
+// Whole-file reads with a size limit and whole-file writes that replace the old file only
+// once the new content is complete on disk.
+class JsonFile {
+  public:
+    // The file's bytes, or nothing when it holds more than `maxBytes`. Throws Error
+    // ("readFailed") with the system's message when the file cannot be opened or read.
+    static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
+
+    // The top-level object or array of JSON text; throws JsonDecodeError ("dataCorrupted") on
+    // a syntax error.
+    static QJsonValue parse(const QByteArray& bytes);
+
+    // Writes `bytes` to a temporary file beside `path` and renames it into place. Throws Error
+    // ("writeFailed") with the system's message on failure; the old file is then untouched.
+    static void write(const QString& path, const QByteArray& bytes);
+
+    // Removes the file when it exists; throws Error ("removeFailed") when that fails.
+    static void removeIfPresent(const QString& path);
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,132 @@
+#include "model/KeyPressEvent.h"
+
+#include "model/JsonFile.h"
+#include "model/JsonReader.h"
+#include "model/TextLength.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace quillorbit {
+
+namespace {
+constexpr double kMaxTimestamp = 86400;
+// A press of the same key and modifiers closer than this to the last kept one is a repeat.
+constexpr double kRepeatInterval = 0.03;
+
+// Line feeds become spaces, both ends are trimmed, the rest is cut to the character limit.
+QString cleaned(QString text) {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return TextLength::truncated(text.trimmed(), KeyPressEvent::kMaxTextCharacters);
+}
+}  // namespace
+
+std::optional<KeyPressEvent> KeyPressEvent::sanitizedForUse() const {
+    if (!std::isfinite(timestamp)) {
+        return std::nullopt;
+    }
+    KeyPressEvent e = *this;
+    e.timestamp = timestamp <= 0 ? 0.0 : std::min(timestamp, kMaxTimestamp);
+    e.modifiers = ModifierFlags(modifiers.rawValue & ModifierFlags::kMemberMask);
+    if (e.characters) {
+        e.characters = cleaned(*e.characters);
+        if (e.characters->isEmpty()) {
+            e.characters.reset();
+        }
+    }
+    e.displayString = cleaned(displayString);
+    if (e.displayString.isEmpty()) {
+        e.displayString = e.modifiers.symbolString() + e.characters.value_or(QStringLiteral("Key"));
+    }
+    return e;
+}
+
+QList<KeyPressEvent> KeyPressEvent::sanitized(const QList<KeyPressEvent>& events) {
+    QList<KeyPressEvent> repaired;
+    repaired.reserve(events.size());
+    for (const KeyPressEvent& e : events) {
+        if (auto r = e.sanitizedForUse()) {
+            repaired.append(std::move(*r));
+        }
+    }
+    // Sort positions rather than the events themselves: cheaper than moving whole events.
+    std::vector<qsizetype> order(static_cast<size_t>(repaired.size()));
+    std::iota(order.begin(), order.end(), qsizetype{0});
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype ia, qsizetype ib) {
+        const KeyPressEvent& a = repaired[ia];
+        const KeyPressEvent& b = repaired[ib];
+        if (a.timestamp != b.timestamp) {
+            return a.timestamp < b.timestamp;
+        }
+        return a.displayString < b.displayString;
+    });
+    if (order.size() > static_cast<size_t>(kMaxEvents)) {
+        order.resize(static_cast<size_t>(kMaxEvents));
+    }
+    QList<KeyPressEvent> kept;
+    kept.reserve(static_cast<qsizetype>(order.size()));
+    for (const qsizetype i : order) {
+        const KeyPressEvent& e = repaired[i];
+        if (!kept.isEmpty()) {
+            const KeyPressEvent& last = kept.constLast();
+            if (last.keyCode == e.keyCode && last.modifiers == e.modifiers &&
+                std::fabs(e.timestamp - last.timestamp) < kRepeatInterval) {
+                continue;
+            }
+        }
+        kept.append(e);
+    }
+    return kept;
+}
+
+KeyPressEvent KeyPressEvent::fromJson(const QJsonValue& v, const QString& path) {
+    const JsonReader r(json::toObject(v, path), path);
+    KeyPressEvent e;
+    e.id = r.uuid(u"id");
+    e.timestamp = r.number(u"timestamp");
+    e.keyCode =
+        static_cast<quint16>(r.get(u"keyCode", [](const QJsonValue& value, const QString& p) {
+            return json::toInteger(value, p, 0, 65535);
+        }));
+    e.modifiers = r.get(u"modifiers", ModifierFlags::fromJson);
+    e.characters = r.optString(u"characters");
+    e.displayString = r.string(u"displayString");
+    return e;
+}
+
+QJsonObject KeyPressEvent::toJson() const {
+    JsonWriter w;
+    w.set(QStringLiteral("id"), json::fromUuid(id));
+    w.set(QStringLiteral("timestamp"), timestamp);
+    w.set(QStringLiteral("keyCode"), static_cast<int>(keyCode));
+    w.set(QStringLiteral("modifiers"), modifiers.toJson());
+    w.setOptional(QStringLiteral("characters"), characters);
+    w.set(QStringLiteral("displayString"), displayString);
+    return w.object();
+}
+
+QList<KeyPressEvent> KeyPressEvent::readFile(const QString& path) {
+    const auto bytes = JsonFile::readAll(path, kMaxFileBytes);
+    if (!bytes) {
+        throw Error(QStringLiteral("keyEventsTooLarge"),
+                    QStringLiteral("Key events file is too large to load safely."));
+    }
+    return JsonReader::readList(JsonFile::parse(*bytes), QString(), fromJson);
+}
+
+void KeyPressEvent::writeFile(const QString& path, const QList<KeyPressEvent>& events) {
+    if (events.isEmpty()) {
+        JsonFile::removeIfPresent(path);
+        return;
+    }
+    const QJsonArray array =
+        JsonWriter::array(events, [](const KeyPressEvent& e) { return e.toJson(); });
+    json::requireFinite(array);
+    JsonFile::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+}  // namespace quillorbit

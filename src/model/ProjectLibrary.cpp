@@ -1,0 +1,151 @@
+#include "model/ProjectLibrary.h"
+
+#include "model/AppBrand.h"
+#include "model/Console.h"
+#include "model/Error.h"
+#include "model/JsonFile.h"
+#include "model/JsonReader.h"
+#include "platform/desktop/DataFolders.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace quillorbit {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path nativePath(const QString& path) {
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString systemMessage(const std::error_code& ec) {
+    return QString::fromLocal8Bit(ec.message());
+}
+
+// The project in one document, or nothing when it is to be skipped silently. Throws Error with
+// the reason for the failure line.
+std::optional<RecordingProject> loadDocument(const QString& path, bool includeInvalid) {
+    std::error_code ec;
+    const auto size = fs::file_size(nativePath(path), ec);
+    if (ec) {
+        throw Error(QStringLiteral("readFailed"), systemMessage(ec));
+    }
+    if (size > static_cast<std::uintmax_t>(ProjectLibrary::kMaxDocumentBytes)) {
+        return std::nullopt;
+    }
+    // The file may have grown since its size was read: such a document is skipped too.
+    const auto bytes = JsonFile::readAll(path, ProjectLibrary::kMaxDocumentBytes);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    RecordingProject project =
+        RecordingProject::fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+    project.sanitizeForUse();
+
+    const QUrl& video = project.videoFileURL;
+    if (!video.isLocalFile() || !QFileInfo::exists(video.toLocalFile())) {
+        return std::nullopt;
+    }
+    if (!includeInvalid && !ProjectLibrary::hasUsableMovieFile(video)) {
+        return std::nullopt;
+    }
+    return project;
+}
+
+void removeIfPresent(const QString& path, bool recursive) {
+    const fs::path p = nativePath(path);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) {
+        return;
+    }
+    if (recursive) {
+        fs::remove_all(p, ec);
+    } else {
+        fs::remove(p, ec);
+    }
+    if (ec) {
+        throw Error(QStringLiteral("removeFailed"),
+                    QStringLiteral("“%1” couldn’t be removed: %2")
+                        .arg(QFileInfo(path).fileName(), systemMessage(ec)));
+    }
+}
+}  // namespace
+
+QString ProjectLibrary::recordingsFolder() {
+    return AppBrand::applicationSupportDirectory(QStringLiteral("Recordings"));
+}
+
+QString ProjectLibrary::documentPath(const QUuid& id) {
+    return recordingsFolder() + QLatin1Char('/') + json::uuidText(id) + QStringLiteral(".json");
+}
+
+QString ProjectLibrary::mediaFolderPath(const QUuid& id) {
+    return recordingsFolder() + QLatin1Char('/') + json::uuidText(id);
+}
+
+QString ProjectLibrary::createMediaFolder(const QUuid& id) {
+    const QString path = mediaFolderPath(id);
+    if (!DataFolders::createPrivateFolder(path)) {
+        throw Error(
+            QStringLiteral("createFailed"),
+            QStringLiteral("The folder for the recording couldn’t be created at “%1”.").arg(path));
+    }
+    return path;
+}
+
+QList<RecordingProject> ProjectLibrary::loadRecordingProjects(bool includeInvalid) {
+    const QString folder = recordingsFolder();
+    std::error_code ec;
+    fs::directory_iterator it(nativePath(folder), ec);
+    if (ec) {
+        throw Error(
+            QStringLiteral("listFailed"),
+            QStringLiteral("The recordings folder couldn’t be listed: %1").arg(systemMessage(ec)));
+    }
+    QList<RecordingProject> projects;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        if (QFileInfo(name).suffix() != QLatin1String("json")) {
+            continue;
+        }
+        try {
+            if (auto project = loadDocument(folder + QLatin1Char('/') + name, includeInvalid)) {
+                projects.append(std::move(*project));
+            }
+        } catch (const Error& e) {
+            printLine(QStringLiteral("Failed to load project %1: %2").arg(name, e.userMessage()));
+        }
+    }
+    if (ec) {
+        throw Error(
+            QStringLiteral("listFailed"),
+            QStringLiteral("The recordings folder couldn’t be listed: %1").arg(systemMessage(ec)));
+    }
+    std::stable_sort(projects.begin(), projects.end(),
+                     [](const RecordingProject& a, const RecordingProject& b) {
+                         return a.createdAt > b.createdAt;
+                     });
+    return projects;
+}
+
+void ProjectLibrary::deleteRecordingProject(const QUuid& id) {
+    removeIfPresent(mediaFolderPath(id), true);
+    removeIfPresent(documentPath(id), false);
+}
+
+bool ProjectLibrary::hasUsableMovieFile(const QUrl& url) {
+    if (!url.isLocalFile()) {
+        return false;
+    }
+    std::error_code ec;
+    const auto size = fs::file_size(nativePath(url.toLocalFile()), ec);
+    return !ec && size > static_cast<std::uintmax_t>(kMaxUnusableMovieBytes);
+}
+
+}  // namespace quillorbit

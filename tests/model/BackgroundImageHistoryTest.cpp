@@ -1,0 +1,232 @@
+#include "model/BackgroundImageHistory.h"
+#include "model/BoundedImageReader.h"
+#include "platform/desktop/SettingsUserDefaults.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+using namespace quillorbit;
+
+namespace {
+
+// The real settings file, counting the writes that reach it.
+class CountingDefaults : public UserDefaults {
+  public:
+    explicit CountingDefaults(const QString& path) : inner_(path) {}
+    QVariant value(const QString& key) const override { return inner_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override {
+        ++writes;
+        inner_.setValue(key, value);
+    }
+    void remove(const QString& key) override {
+        ++writes;
+        inner_.remove(key);
+    }
+    int writes = 0;
+
+  private:
+    SettingsUserDefaults inner_;
+};
+
+class BackgroundImageHistoryTest : public testing::Test {
+  protected:
+    QString image(const QString& name) {
+        const QString path = dir_.filePath(name);
+        QImage img(8, 6, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    QStringList images(int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths.append(image(QStringLiteral("img%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+        }
+        return paths;
+    }
+    void store(const QVariant& value) {
+        defaults_.setValue(BackgroundImageHistory::defaultsKey(), value);
+        defaults_.writes = 0;
+    }
+    QStringList stored() const {
+        return defaults_.value(BackgroundImageHistory::defaultsKey()).toStringList();
+    }
+    static QStringList paths(const QList<QUrl>& urls) {
+        QStringList out;
+        for (const QUrl& u : urls) {
+            out.append(u.toLocalFile());
+        }
+        return out;
+    }
+
+    QTemporaryDir dir_;
+    CountingDefaults defaults_{dir_.filePath(QStringLiteral("defaults.ini"))};
+};
+
+// A BMP whose header claims `width` by `height` pixels; the file itself stays tiny.
+QString bmpClaiming(const QString& path, qint32 width, qint32 height) {
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    img.save(path, "BMP");
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    QByteArray bytes = f.readAll();
+    qToLittleEndian(width, bytes.data() + 18);
+    qToLittleEndian(height, bytes.data() + 22);
+    f.seek(0);
+    f.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+TEST_F(BackgroundImageHistoryTest, LoadKeepsTwelveAndRewritesOnlyOnChange) {
+    const QStringList thirteen = images(13);
+    store(thirteen);
+    EXPECT_EQ(paths(BackgroundImageHistory::load(defaults_)), thirteen.first(12));
+    EXPECT_EQ(defaults_.writes, 1);
+    EXPECT_EQ(stored(), thirteen.first(12));
+
+    EXPECT_EQ(paths(BackgroundImageHistory::load(defaults_)), thirteen.first(12));
+    EXPECT_EQ(defaults_.writes, 1);
+}
+
+TEST_F(BackgroundImageHistoryTest, TwoSpellingsOfOneFileCollapse) {
+    const QString a = image("a.png");
+    const QString b = image("b.png");
+    store(QStringList{dir_.path() + "/./sub/../a.png", b, a});
+    EXPECT_EQ(paths(BackgroundImageHistory::load(defaults_)), (QStringList{a, b}));
+    EXPECT_EQ(stored(), (QStringList{a, b}));
+    EXPECT_EQ(defaults_.writes, 1);
+}
+
+TEST_F(BackgroundImageHistoryTest, UnusableFilesDropOut) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> spoil;
+        bool usable;
+    };
+    const auto resize = [](qint64 size) {
+        return [size](const QString& p) { ASSERT_TRUE(QFile::resize(p, size)); };
+    };
+    const Case cases[] = {
+        {"deleted", [](const QString& p) { QFile::remove(p); }, false},
+        {"emptied", resize(0), false},
+        {"exactly 80 MiB", resize(BackgroundImageHistory::kMaxFileBytes), true},
+        {"one byte over 80 MiB", resize(BackgroundImageHistory::kMaxFileBytes + 1), false},
+        {"turned into a folder",
+         [](const QString& p) {
+             QFile::remove(p);
+             QDir().mkdir(p);
+         },
+         false},
+        {"replaced by text",
+         [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write("not an image at all");
+         },
+         false},
+        {"header claims 20000 x 20000", [](const QString& p) { bmpClaiming(p, 20000, 20000); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = image("a.png");
+        const QString b = image("b.png");
+        const QString c2 = image("c.png");
+        store(QStringList{a, b, c2});
+        c.spoil(b);
+        const QStringList expected = c.usable ? QStringList{a, b, c2} : QStringList{a, c2};
+        EXPECT_EQ(paths(BackgroundImageHistory::load(defaults_)), expected);
+        EXPECT_EQ(stored(), expected);
+        EXPECT_EQ(defaults_.writes, c.usable ? 0 : 1);
+        QFile::remove(b);
+        QDir().rmdir(b);
+    }
+}
+
+TEST_F(BackgroundImageHistoryTest, AddMovesToFrontAndDropsTheOldest) {
+    const QStringList twelve = images(12);
+    store(twelve);
+    ASSERT_TRUE(BackgroundImageHistory::add(QUrl::fromLocalFile(twelve[5]), defaults_));
+    QStringList expected = twelve;
+    expected.move(5, 0);
+    EXPECT_EQ(stored(), expected);
+
+    const QString fresh = image("fresh.png");
+    ASSERT_TRUE(
+        BackgroundImageHistory::add(QUrl::fromLocalFile(dir_.path() + "/./fresh.png"), defaults_));
+    expected.prepend(fresh);
+    expected.removeLast();
+    EXPECT_EQ(stored(), expected);
+    EXPECT_EQ(paths(BackgroundImageHistory::load(defaults_)), expected);
+}
+
+TEST_F(BackgroundImageHistoryTest, AddOfAnUnusableFileTouchesNothing) {
+    const QString a = image("a.png");
+    const QStringList before{a, dir_.filePath("deleted-long-ago.png")};
+    store(before);
+    QFile text(dir_.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    EXPECT_FALSE(BackgroundImageHistory::add(QUrl::fromLocalFile(text.fileName()), defaults_));
+    EXPECT_FALSE(BackgroundImageHistory::add(QUrl("https://example.com/a.png"), defaults_));
+    EXPECT_EQ(defaults_.writes, 0);
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(BackgroundImageHistoryTest, AValueOfAnotherTypeIsAnEmptyHistoryUntilTheNextAdd) {
+    const QString a = image("a.png");
+    store(QStringLiteral("just text"));
+    EXPECT_TRUE(BackgroundImageHistory::load(defaults_).isEmpty());
+    store(QVariantList{a, 7});
+    EXPECT_TRUE(BackgroundImageHistory::load(defaults_).isEmpty());
+    EXPECT_EQ(defaults_.writes, 0);
+
+    ASSERT_TRUE(BackgroundImageHistory::add(QUrl::fromLocalFile(a), defaults_));
+    EXPECT_EQ(stored(), QStringList{a});
+}
+
+TEST(BoundedImageReader, RefusesPicturesBeyondTheLimits) {
+    QTemporaryDir dir;
+    struct Case {
+        qint32 width;
+        qint32 height;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {16384, 2, true},    {16385, 2, false},       {8192, 8192, true},
+        {8192, 8193, false}, {100000, 100000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const QString path = bmpClaiming(dir.filePath("claim.bmp"), c.width, c.height);
+        const auto size = BoundedImageReader::imageSize(path);
+        EXPECT_EQ(size.has_value(), c.accepted);
+        if (!c.accepted) {
+            EXPECT_TRUE(BoundedImageReader::readScaled(path, {64, 64}).isNull());
+        }
+    }
+}
+
+TEST(BoundedImageReader, DecodesScaledToFit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wide.png");
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(path));
+    EXPECT_EQ(BoundedImageReader::imageSize(path), QSize(400, 200));
+    EXPECT_EQ(BoundedImageReader::readScaled(path, {100, 100}).size(), QSize(100, 50));
+    EXPECT_EQ(BoundedImageReader::readScaled(path, {1000, 1000}).size(), QSize(400, 200));
+    EXPECT_EQ(BoundedImageReader::readScaled(path, {1000, 1000}).pixelColor(10, 10),
+              QColor(Qt::blue));
+}

@@ -1,0 +1,216 @@
+#include "model/AppBrand.h"
+#include "model/JsonReader.h"
+#include "model/ProjectLibrary.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <filesystem>
+
+using namespace quillorbit;
+
+namespace {
+
+class ProjectLibraryTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedXdg_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", savedXdg_); }
+
+    QString recordings() const { return home_.filePath("data/QuillOrbit/Recordings"); }
+
+    // A project whose movie has `movieBytes` bytes (none when negative), written as
+    // `fileName` (default "<ID>.json"), padded with trailing spaces to `documentBytes`.
+    RecordingProject addProject(int secondsAfterEpoch, qint64 movieBytes = 4096,
+                                QString fileName = {}, qint64 documentBytes = 0) {
+        RecordingProject p;
+        p.id = QUuid::createUuid();
+        p.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + secondsAfterEpoch, Qt::UTC);
+        p.modifiedAt = p.createdAt;
+        p.title = QStringLiteral("Recording %1").arg(secondsAfterEpoch);
+        const QString media = ProjectLibrary::mediaFolderPath(p.id);
+        EXPECT_TRUE(QDir().mkpath(media));
+        p.videoFileURL = QUrl::fromLocalFile(media + "/raw_video.mov");
+        p.cursorDataFileURL = QUrl::fromLocalFile(media + "/cursor_data.json");
+        p.duration = MediaTime::fromSeconds(10);
+        p.sourceRect = Rect(0, 0, 1920, 1080);
+        if (movieBytes >= 0) {
+            QFile movie(p.videoFileURL.toLocalFile());
+            EXPECT_TRUE(movie.open(QIODevice::WriteOnly));
+            EXPECT_TRUE(movie.resize(movieBytes));
+        }
+        QByteArray json = QJsonDocument(p.toJson()).toJson(QJsonDocument::Compact);
+        if (documentBytes > 0) {
+            EXPECT_LE(json.size(), documentBytes);
+            json.append(QByteArray(documentBytes - json.size(), ' '));
+        }
+        writeRaw(fileName.isEmpty() ? json::uuidText(p.id) + ".json" : fileName, json);
+        return p;
+    }
+    void writeRaw(const QString& name, const QByteArray& bytes) {
+        QFile f(recordings() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QStringList titles(const QList<RecordingProject>& projects) {
+        QStringList out;
+        for (const auto& p : projects) {
+            out.append(p.title);
+        }
+        return out;
+    }
+
+    QTemporaryDir home_;
+    QByteArray savedXdg_;
+};
+
+}  // namespace
+
+TEST_F(ProjectLibraryTest, FirstUseCreatesPrivateFoldersAndListsNothing) {
+    ASSERT_FALSE(QFileInfo::exists(home_.filePath("data")));
+    EXPECT_TRUE(ProjectLibrary::loadRecordingProjects(false).isEmpty());
+    for (const QString& folder : {home_.filePath("data/QuillOrbit"), recordings()}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        const auto perms =
+            std::filesystem::status(QFile::encodeName(folder).toStdString()).permissions();
+        EXPECT_EQ(perms, std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(AppBrand::applicationSupportRoot(), home_.filePath("data/QuillOrbit"));
+    const QUuid id = QUuid::createUuid();
+    const QString media = ProjectLibrary::createMediaFolder(id);
+    EXPECT_EQ(media, recordings() + "/" + json::uuidText(id));
+    EXPECT_EQ(std::filesystem::status(QFile::encodeName(media).toStdString()).permissions(),
+              std::filesystem::perms::owner_all);
+
+    // Something already at a named path, even a plain file, is left alone.
+    QFile plain(home_.filePath("data/QuillOrbit/DesktopIconBackups"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(AppBrand::applicationSupportDirectory("DesktopIconBackups"), plain.fileName());
+    EXPECT_TRUE(QFileInfo(plain.fileName()).isFile());
+}
+
+TEST_F(ProjectLibraryTest, ListingBoundaries) {
+    ProjectLibrary::recordingsFolder();
+    addProject(1, 1025);
+    addProject(2, 1024);
+    addProject(3, -1);
+    addProject(4, 4096, {}, ProjectLibrary::kMaxDocumentBytes);
+    addProject(5, 4096, {}, ProjectLibrary::kMaxDocumentBytes + 1);
+    addProject(6, 4096, "upper.JSON");
+    addProject(7, 4096, "stored-under-another-name.json");
+
+    testing::internal::CaptureStdout();
+    const QStringList listed = titles(ProjectLibrary::loadRecordingProjects(false));
+    const QStringList withInvalid = titles(ProjectLibrary::loadRecordingProjects(true));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_EQ(listed, (QStringList{"Recording 7", "Recording 4", "Recording 1"}));
+    EXPECT_EQ(withInvalid,
+              (QStringList{"Recording 7", "Recording 4", "Recording 2", "Recording 1"}));
+}
+
+TEST_F(ProjectLibraryTest, MalformedDocumentPrintsALineAndTheOthersLoad) {
+    ProjectLibrary::recordingsFolder();
+    addProject(1);
+    writeRaw("broken.json", "{\"id\": ");
+    writeRaw("wrong.json", "{\"id\": 5}");
+    ASSERT_TRUE(QDir().mkdir(recordings() + "/folder.json"));
+    addProject(2);
+
+    testing::internal::CaptureStdout();
+    const QStringList listed = titles(ProjectLibrary::loadRecordingProjects(false));
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(listed, (QStringList{"Recording 2", "Recording 1"}));
+
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Failed to load project broken.json: ")) << out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Failed to load project folder.json: ")) << out.toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Failed to load project wrong.json: ")) << out.toStdString();
+    EXPECT_GT(lines[2].size(), QStringLiteral("Failed to load project wrong.json: ").size());
+}
+
+TEST_F(ProjectLibraryTest, EqualDatesKeepTheListingOrder) {
+    ProjectLibrary::recordingsFolder();
+    for (int i = 0; i < 6; ++i) {
+        addProject(i % 2 == 0 ? 100 : 50, 4096, QStringLiteral("p%1.json").arg(i));
+    }
+    // The folder's own order, as the file system gives it.
+    QStringList order;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(recordings()).toStdString())) {
+        const QString name = QString::fromStdString(entry.path().filename().string());
+        if (name.endsWith(".json")) {
+            order.append(name);
+        }
+    }
+    const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false);
+    ASSERT_EQ(listed.size(), 6);
+    QStringList expected;
+    for (int newer : {1, 0}) {
+        for (const QString& name : order) {
+            const int i = name.mid(1, 1).toInt();
+            if ((i % 2 == 0) == bool(newer)) {
+                expected.append(name);
+            }
+        }
+    }
+    QStringList got;
+    for (const auto& p : listed) {
+        for (const QString& name : order) {
+            QFile f(recordings() + "/" + name);
+            f.open(QIODevice::ReadOnly);
+            if (f.readAll().contains(json::uuidText(p.id).toUtf8())) {
+                got.append(name);
+            }
+        }
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(ProjectLibraryTest, DeletionTwice) {
+    const RecordingProject p = addProject(1);
+    const RecordingProject other = addProject(2);
+    QFile side(ProjectLibrary::mediaFolderPath(p.id) + "/cursor_data.json");
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.close();
+
+    ProjectLibrary::deleteRecordingProject(p.id);
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::mediaFolderPath(p.id)));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+    EXPECT_NO_THROW(ProjectLibrary::deleteRecordingProject(p.id));
+    EXPECT_EQ(titles(ProjectLibrary::loadRecordingProjects(true)), QStringList{other.title});
+
+    // Media folder already gone: the document still goes.
+    QDir(ProjectLibrary::mediaFolderPath(other.id)).removeRecursively();
+    ProjectLibrary::deleteRecordingProject(other.id);
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(other.id)));
+}
+
+TEST_F(ProjectLibraryTest, DeletionNeverFollowsALinkedMediaFolder) {
+    const RecordingProject p = addProject(1);
+    QTemporaryDir elsewhere;
+    QFile precious(elsewhere.filePath("precious.txt"));
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    const QString media = ProjectLibrary::mediaFolderPath(p.id);
+    ASSERT_TRUE(QDir(media).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), media));
+
+    ProjectLibrary::deleteRecordingProject(p.id);
+    EXPECT_FALSE(QFileInfo(media).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(precious.fileName()));
+}
