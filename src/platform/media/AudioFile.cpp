@@ -1,0 +1,321 @@
+#include "platform/media/AudioFile.h"
+
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaLog.h"
+#include "platform/media/MovieWriter.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+namespace quillorbit {
+
+namespace {
+
+MediaError decoderError(int rc) {
+    return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+}
+
+}  // namespace
+
+struct AudioFile::State {
+    ffmpeg::InputContextPtr input;
+    ffmpeg::CodecContextPtr decoder;
+    ffmpeg::SwrPtr swr;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::FramePtr frame;
+    int streamIndex = -1;
+    int outputRate = 0;
+    int outputChannels = 0;
+    qint64 estimatedFrames = 0;
+    PcmBuffer pending;         // decoded, converted, not yet handed out
+    size_t pendingOffset = 0;  // frames of `pending` already handed out
+    bool inputEnded = false;   // the decoder was sent its end
+    bool flushed = false;      // the converter gave out its last samples
+
+    size_t available() const {
+        return pending.channels.empty() ? 0 : pending.channels[0].size() - pendingOffset;
+    }
+};
+
+std::unique_ptr<AudioFile> AudioFile::open(const QString& path, int sampleRate, int channelCount) {
+    auto s = std::make_unique<State>();
+    s->input = ffmpeg::openInput(path);
+    ffmpeg::StreamDecoder opened =
+        ffmpeg::openDecoder(s->input.get(), AVMEDIA_TYPE_AUDIO, QStringLiteral("noAudio"),
+                            QStringLiteral("The file has no audio."));
+    s->streamIndex = opened.streamIndex;
+    s->decoder = std::move(opened.decoder);
+    AVStream* stream = s->input->streams[s->streamIndex];
+    const int sourceRate = s->decoder->sample_rate;
+    const int sourceChannels = s->decoder->ch_layout.nb_channels;
+    if (sourceRate <= 0 || sourceChannels <= 0) {
+        throw decoderError(AVERROR_INVALIDDATA);
+    }
+    s->outputRate = sampleRate > 0 ? sampleRate : sourceRate;
+    s->outputChannels = channelCount > 0 ? channelCount : sourceChannels;
+    if (s->outputChannels > 8) {
+        throw MediaError(QStringLiteral("invalidFormat"),
+                         QStringLiteral("The audio has too many channels."));
+    }
+    double seconds = 0;
+    if (stream->duration > 0) {
+        seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    } else if (s->input->duration > 0) {
+        seconds = static_cast<double>(s->input->duration) / AV_TIME_BASE;
+    }
+    s->estimatedFrames = static_cast<qint64>(std::llround(seconds * s->outputRate));
+    s->packet = ffmpeg::allocPacket();
+    s->frame = ffmpeg::allocFrame();
+    s->pending.sampleRate = s->outputRate;
+    s->pending.channels.resize(static_cast<size_t>(s->outputChannels));
+    return std::unique_ptr<AudioFile>(new AudioFile(std::move(s)));
+}
+
+AudioFile::AudioFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+AudioFile::~AudioFile() = default;
+
+int AudioFile::sampleRate() const {
+    return state_->outputRate;
+}
+int AudioFile::channelCount() const {
+    return state_->outputChannels;
+}
+qint64 AudioFile::estimatedFrameCount() const {
+    return state_->estimatedFrames;
+}
+
+// Converts the decoded frame (or, with none, what the converter still holds) into `pending`.
+static void convertInto(SwrContext* swr, const AVFrame* frame, PcmBuffer& pending) {
+    const int inFrames = frame != nullptr ? frame->nb_samples : 0;
+    const int capacity = swr_get_out_samples(swr, inFrames);
+    if (capacity < 0) {
+        throw decoderError(capacity);
+    }
+    const size_t start = pending.channels[0].size();
+    std::vector<uint8_t*> planes;
+    for (auto& ch : pending.channels) {
+        ch.resize(start + static_cast<size_t>(capacity));
+        planes.push_back(reinterpret_cast<uint8_t*>(ch.data() + start));
+    }
+    const int produced = swr_convert(
+        swr, planes.data(), capacity,
+        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
+    for (auto& ch : pending.channels) {
+        ch.resize(start + static_cast<size_t>(std::max(produced, 0)));
+    }
+    if (produced < 0) {
+        throw decoderError(produced);
+    }
+}
+
+bool AudioFile::decodeMore() {
+    State& s = *state_;
+    const size_t before = s.available();
+    for (;;) {
+        int rc = avcodec_receive_frame(s.decoder.get(), s.frame.get());
+        if (rc == 0) {
+            if (!s.swr) {
+                AVChannelLayout inLayout;
+                av_channel_layout_default(&inLayout, s.frame->ch_layout.nb_channels);
+                AVChannelLayout outLayout;
+                av_channel_layout_default(&outLayout, s.outputChannels);
+                SwrContext* raw = nullptr;
+                rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLTP, s.outputRate,
+                                         &inLayout, static_cast<AVSampleFormat>(s.frame->format),
+                                         s.frame->sample_rate, 0, nullptr);
+                s.swr.reset(raw);
+                if (rc >= 0) {
+                    rc = swr_init(s.swr.get());
+                }
+                av_channel_layout_uninit(&inLayout);
+                av_channel_layout_uninit(&outLayout);
+                if (rc < 0) {
+                    throw decoderError(rc);
+                }
+            }
+            convertInto(s.swr.get(), s.frame.get(), s.pending);
+            av_frame_unref(s.frame.get());
+            if (s.available() > before) {
+                return true;
+            }
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            if (!s.flushed) {
+                s.flushed = true;
+                if (s.swr) {
+                    convertInto(s.swr.get(), nullptr, s.pending);
+                }
+            }
+            return s.available() > before;
+        }
+        if (rc == AVERROR_INVALIDDATA) {
+            continue;  // a damaged frame is skipped
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            throw decoderError(rc);
+        }
+        ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
+                            s.inputEnded);
+    }
+}
+
+qint64 AudioFile::read(PcmBuffer& out, qint64 maxFrames) {
+    State& s = *state_;
+    const auto wanted = static_cast<size_t>(std::max<qint64>(maxFrames, 1));
+    while (s.available() < wanted && decodeMore()) {
+    }
+    const size_t n = std::min(wanted, s.available());
+    out.sampleRate = s.outputRate;
+    out.channels.resize(static_cast<size_t>(s.outputChannels));
+    for (size_t c = 0; c < out.channels.size(); ++c) {
+        const std::vector<float>& from = s.pending.channels[c];
+        const auto first = from.begin() + static_cast<std::ptrdiff_t>(s.pendingOffset);
+        out.channels[c].assign(first, first + static_cast<std::ptrdiff_t>(n));
+    }
+    s.pendingOffset += n;
+    if (s.pendingOffset > 0 && s.pendingOffset >= s.pending.channels[0].size() / 2) {
+        for (auto& ch : s.pending.channels) {
+            ch.erase(ch.begin(), ch.begin() + static_cast<std::ptrdiff_t>(s.pendingOffset));
+        }
+        s.pendingOffset = 0;
+    }
+    return static_cast<qint64>(n);
+}
+
+PcmBuffer AudioFile::readAll(const QString& path, int sampleRate, int channelCount,
+                             double maxSeconds) {
+    auto file = open(path, sampleRate, channelCount);
+    qint64 limit = std::numeric_limits<qint64>::max();
+    if (std::isfinite(maxSeconds)) {
+        limit = static_cast<qint64>(std::ceil(std::max(maxSeconds, 0.0) * file->sampleRate()));
+    }
+    PcmBuffer all;
+    all.sampleRate = file->sampleRate();
+    all.channels.resize(static_cast<size_t>(file->channelCount()));
+    PcmBuffer chunk;
+    while (all.frameCount() < limit) {
+        const qint64 n = file->read(chunk, std::min<qint64>(limit - all.frameCount(), 65536));
+        if (n == 0) {
+            break;
+        }
+        for (size_t c = 0; c < all.channels.size(); ++c) {
+            all.channels[c].insert(all.channels[c].end(), chunk.channels[c].begin(),
+                                   chunk.channels[c].end());
+        }
+    }
+    return all;
+}
+
+void AudioFile::writeM4a(const QString& path, const PcmBuffer& audio, qint64 bitRate) {
+    MovieWriterOptions options;
+    options.container = MovieContainer::AppleM4A;
+    options.audio = AudioTrackOptions{audio.sampleRate, audio.channelCount(), bitRate};
+    auto writer = MovieWriter::create(path, options);
+    constexpr qint64 kChunk = 8192;
+    PcmBuffer chunk;
+    chunk.sampleRate = audio.sampleRate;
+    chunk.channels.resize(audio.channels.size());
+    for (qint64 start = 0; start < audio.frameCount(); start += kChunk) {
+        const qint64 n = std::min(kChunk, audio.frameCount() - start);
+        for (size_t c = 0; c < audio.channels.size(); ++c) {
+            const auto first = audio.channels[c].begin() + static_cast<std::ptrdiff_t>(start);
+            chunk.channels[c].assign(first, first + static_cast<std::ptrdiff_t>(n));
+        }
+        const std::vector<float> samples = chunk.interleaved();
+        if (writer->appendAudioSamples(samples, MediaTime{start, audio.sampleRate}) !=
+            MovieWriter::AppendResult::Accepted) {
+            writer->finish();  // throws the writer's error when it failed
+            throw MediaError(QStringLiteral("writeFailed"),
+                             QStringLiteral("The audio could not be written."));
+        }
+    }
+    writer->finish();
+}
+
+void AudioFile::writeWav(const QString& path, const PcmBuffer& audio) {
+    quietFfmpegLog();
+    const int channels = audio.channelCount();
+    if (audio.sampleRate <= 0 || channels < 1 || channels > 8) {
+        throw MediaError(QStringLiteral("invalidFormat"),
+                         QStringLiteral("The audio sample rate or channel count is invalid."));
+    }
+    const QByteArray file = path.toUtf8();
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr, "wav", file.constData());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+    ffmpeg::OutputContextPtr out(raw);
+    AVStream* stream = avformat_new_stream(out.get(), nullptr);
+    if (stream == nullptr) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), AVERROR(ENOMEM));
+    }
+    AVCodecParameters* par = stream->codecpar;
+    par->codec_type = AVMEDIA_TYPE_AUDIO;
+    par->codec_id = AV_CODEC_ID_PCM_F32LE;
+    par->sample_rate = audio.sampleRate;
+    av_channel_layout_default(&par->ch_layout, channels);
+    par->bits_per_coded_sample = 32;
+    par->block_align = 4 * channels;
+    par->bit_rate = static_cast<int64_t>(audio.sampleRate) * 32 * channels;
+    stream->time_base = AVRational{1, audio.sampleRate};
+    const QByteArray url = QByteArrayLiteral("file:") + file;
+    rc = avio_open2(&out->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+    auto failed = [&](int code) {
+        out.reset();
+        QFile::remove(path);
+        return MediaError::fromAv(QStringLiteral("writeFailed"), code);
+    };
+    rc = avformat_write_header(out.get(), nullptr);
+    if (rc < 0) {
+        throw failed(rc);
+    }
+    ffmpeg::PacketPtr packet = ffmpeg::allocPacket();
+    constexpr qint64 kChunk = 8192;
+    for (qint64 start = 0; start < audio.frameCount(); start += kChunk) {
+        const qint64 n = std::min(kChunk, audio.frameCount() - start);
+        rc = av_new_packet(packet.get(), static_cast<int>(n * 4 * channels));
+        if (rc < 0) {
+            throw failed(rc);
+        }
+        auto* dst = reinterpret_cast<float*>(packet->data);
+        for (qint64 i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                dst[i * channels + c] =
+                    audio.channels[static_cast<size_t>(c)][static_cast<size_t>(start + i)];
+            }
+        }
+        packet->pts = packet->dts = start;
+        packet->duration = n;
+        packet->stream_index = stream->index;
+        rc = av_write_frame(out.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (rc < 0) {
+            throw failed(rc);
+        }
+    }
+    rc = av_write_trailer(out.get());
+    if (rc >= 0) {
+        rc = avio_closep(&out->pb);
+    }
+    if (rc < 0) {
+        throw failed(rc);
+    }
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,179 @@
+#include "platform/media/FfmpegHandles.h"
+
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaLog.h"
+
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavformat/avio.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
+#include <libavutil/display.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace quillorbit::ffmpeg {
+
+void InputContextDeleter::operator()(AVFormatContext* c) const {
+    avformat_close_input(&c);
+}
+
+void OutputContextDeleter::operator()(AVFormatContext* c) const {
+    if (c->oformat != nullptr && (c->oformat->flags & AVFMT_NOFILE) == 0) {
+        avio_closep(&c->pb);
+    }
+    avformat_free_context(c);
+}
+
+void CodecContextDeleter::operator()(AVCodecContext* c) const {
+    avcodec_free_context(&c);
+}
+void FrameDeleter::operator()(AVFrame* f) const {
+    av_frame_free(&f);
+}
+void PacketDeleter::operator()(AVPacket* p) const {
+    av_packet_free(&p);
+}
+void SwsDeleter::operator()(SwsContext* c) const {
+    sws_freeContext(c);
+}
+void SwrDeleter::operator()(SwrContext* c) const {
+    swr_free(&c);
+}
+void AudioFifoDeleter::operator()(AVAudioFifo* f) const {
+    av_audio_fifo_free(f);
+}
+
+Dictionary::~Dictionary() {
+    av_dict_free(&dict_);
+}
+
+void Dictionary::set(const char* key, const char* value) {
+    av_dict_set(&dict_, key, value, 0);
+}
+
+namespace {
+// Demuxers a document may lead us to: movies, audio files and sounds. No playlist, image
+// sequence, concat or network demuxer is among them.
+constexpr const char* kFormatWhitelist =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,w64,mp3,aac,flac,ogg,aiff,caf";
+}  // namespace
+
+InputContextPtr openInput(const QString& path) {
+    quietFfmpegLog();
+    Dictionary options;
+    options.set("protocol_whitelist", "file");
+    options.set("format_whitelist", kFormatWhitelist);
+    // The "file:" prefix keeps a path with a colon from naming another protocol.
+    const QByteArray url = QByteArrayLiteral("file:") + path.toUtf8();
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, url.constData(), nullptr, options.address());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("openFailed"), rc);
+    }
+    InputContextPtr ctx(raw);
+    rc = avformat_find_stream_info(ctx.get(), nullptr);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("openFailed"), rc);
+    }
+    return ctx;
+}
+
+// The clockwise rotation that shows a stream's picture upright, from its display matrix.
+int streamRotation(const AVStream* stream) {
+    const auto* matrix = reinterpret_cast<const int32_t*>(
+        av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (matrix == nullptr) {
+        return 0;
+    }
+    const double ccw = av_display_rotation_get(matrix);
+    if (std::isnan(ccw)) {
+        return 0;
+    }
+    int cw = static_cast<int>(std::lround(-ccw)) % 360;
+    if (cw < 0) {
+        cw += 360;
+    }
+    return (cw + 45) / 90 * 90 % 360;
+}
+
+StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
+                          const QString& missingMessage) {
+    const auto decoderError = [](int rc) {
+        return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+    };
+    const AVCodec* codec = nullptr;
+    StreamDecoder d;
+    d.streamIndex =
+        av_find_best_stream(input, static_cast<AVMediaType>(mediaType), -1, -1, &codec, 0);
+    if (d.streamIndex == AVERROR_STREAM_NOT_FOUND) {
+        throw MediaError(missingCase, missingMessage);
+    }
+    if (d.streamIndex < 0 || codec == nullptr) {
+        throw decoderError(d.streamIndex < 0 ? d.streamIndex : AVERROR_DECODER_NOT_FOUND);
+    }
+    d.decoder.reset(avcodec_alloc_context3(codec));
+    if (!d.decoder) {
+        throw decoderError(AVERROR(ENOMEM));
+    }
+    int rc =
+        avcodec_parameters_to_context(d.decoder.get(), input->streams[d.streamIndex]->codecpar);
+    if (rc < 0) {
+        throw decoderError(rc);
+    }
+    d.decoder->thread_count = 0;  // one per core
+    rc = avcodec_open2(d.decoder.get(), codec, nullptr);
+    if (rc < 0) {
+        throw decoderError(rc);
+    }
+    return d;
+}
+
+bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, int streamIndex,
+                 bool& inputEnded) {
+    int rc = av_read_frame(input, packet);
+    if (rc == AVERROR_EOF) {
+        if (inputEnded) {
+            return false;
+        }
+        inputEnded = true;
+        avcodec_send_packet(decoder, nullptr);
+        return true;
+    }
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+    }
+    if (packet->stream_index == streamIndex) {
+        rc = avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+            throw MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+        }
+    } else {
+        av_packet_unref(packet);
+    }
+    return true;
+}
+
+FramePtr allocFrame() {
+    FramePtr f(av_frame_alloc());
+    if (!f) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    return f;
+}
+
+PacketPtr allocPacket() {
+    PacketPtr p(av_packet_alloc());
+    if (!p) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    return p;
+}
+
+}  // namespace quillorbit::ffmpeg

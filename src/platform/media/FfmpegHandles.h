@@ -1,0 +1,101 @@
+#pragma once
+
+// Owners of FFmpeg's C handles, for the .cpp files of the media layer. Each handle has exactly
+// one owner: a std::unique_ptr with the deleter below, which calls the matching FFmpeg free
+// function. Only the structs are named here; FFmpeg's headers stay in the .cpp files.
+
+#include <QString>
+
+#include <memory>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+struct AVDictionary;
+struct AVAudioFifo;
+struct AVStream;
+
+namespace quillorbit::ffmpeg {
+
+struct InputContextDeleter {
+    void operator()(AVFormatContext* c) const;  // avformat_close_input
+};
+struct OutputContextDeleter {
+    void operator()(AVFormatContext* c) const;  // closes the file, avformat_free_context
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* c) const;
+};
+struct FrameDeleter {
+    void operator()(AVFrame* f) const;
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const;
+};
+struct SwsDeleter {
+    void operator()(SwsContext* c) const;
+};
+struct SwrDeleter {
+    void operator()(SwrContext* c) const;
+};
+struct AudioFifoDeleter {
+    void operator()(AVAudioFifo* f) const;
+};
+
+using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+
+// An AVDictionary of options, freed on destruction (the option functions take its address).
+class Dictionary {
+  public:
+    Dictionary() = default;
+    ~Dictionary();
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    void set(const char* key, const char* value);
+    AVDictionary** address() { return &dict_; }
+
+  private:
+    AVDictionary* dict_ = nullptr;
+};
+
+// Opens a local media file for reading with the "file" protocol alone and only the container
+// formats a recording, an import or a sound can use, so a crafted file cannot make FFmpeg
+// read playlists, other files or the network. Reads the stream information. Throws MediaError
+// "openFailed" with FFmpeg's message.
+InputContextPtr openInput(const QString& path);
+
+// The clockwise rotation (0, 90, 180 or 270 degrees) that shows a stream's picture upright.
+int streamRotation(const AVStream* stream);
+
+// Opens a decoder for the best stream of a media type (AVMEDIA_TYPE_AUDIO or _VIDEO, passed as
+// int). Throws MediaError `missingCase` with `missingMessage` when the file has no such stream,
+// "decoderFailed" with FFmpeg's message when the decoder cannot be opened.
+struct StreamDecoder {
+    int streamIndex = -1;
+    CodecContextPtr decoder;
+};
+StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
+                          const QString& missingMessage);
+
+// Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
+// of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are
+// skipped. Returns false when the input had already ended. Throws MediaError "decoderFailed".
+bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, int streamIndex,
+                 bool& inputEnded);
+
+// Throwing allocators: MediaError "outOfMemory" when FFmpeg cannot allocate.
+FramePtr allocFrame();
+PacketPtr allocPacket();
+
+}  // namespace quillorbit::ffmpeg

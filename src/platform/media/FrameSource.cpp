@@ -1,0 +1,233 @@
+#include "platform/media/FrameSource.h"
+
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaError.h"
+
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace quillorbit {
+
+namespace {
+
+// Forward requests closer than this decode on instead of seeking.
+constexpr double kForwardDecodeLimit = 3.0;
+// Times closer than this count as equal (frame times are rationals, requests doubles).
+constexpr double kTimeEpsilon = 1e-6;
+
+MediaError decoderError(int rc) {
+    return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+}
+
+}  // namespace
+
+struct FrameSource::State {
+    ffmpeg::InputContextPtr input;
+    ffmpeg::CodecContextPtr decoder;
+    ffmpeg::SwsPtr sws;
+    ffmpeg::PacketPtr packet;
+    int streamIndex = -1;
+    double timeBase = 0;
+    int rotation = 0;
+    double duration = 0;
+    QSize codedSize;
+
+    ffmpeg::FramePtr current;  // frame on screen at the last request
+    double currentTime = 0;
+    bool haveCurrent = false;
+    ffmpeg::FramePtr next;  // decoded ahead: the first frame after `current`
+    double nextTime = 0;
+    bool haveNext = false;
+    bool ended = false;       // the decoder gave its last frame
+    bool inputEnded = false;  // the decoder was sent its end
+    QImage image;             // `current` converted, when imageValid
+    bool imageValid = false;
+
+    qint64 decoded = 0;
+    qint64 seeks = 0;
+};
+
+std::unique_ptr<FrameSource> FrameSource::open(const QString& path) {
+    auto s = std::make_unique<State>();
+    s->input = ffmpeg::openInput(path);
+    ffmpeg::StreamDecoder opened =
+        ffmpeg::openDecoder(s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
+                            QStringLiteral("The file has no video."));
+    s->streamIndex = opened.streamIndex;
+    s->decoder = std::move(opened.decoder);
+    AVStream* stream = s->input->streams[s->streamIndex];
+    s->timeBase = av_q2d(stream->time_base);
+    s->rotation = ffmpeg::streamRotation(stream);
+    s->codedSize = QSize(stream->codecpar->width, stream->codecpar->height);
+    if (stream->duration > 0) {
+        s->duration = static_cast<double>(stream->duration) * s->timeBase;
+    } else if (s->input->duration > 0) {
+        s->duration = static_cast<double>(s->input->duration) / AV_TIME_BASE;
+    }
+    s->packet = ffmpeg::allocPacket();
+    s->current = ffmpeg::allocFrame();
+    s->next = ffmpeg::allocFrame();
+    return std::unique_ptr<FrameSource>(new FrameSource(std::move(s)));
+}
+
+FrameSource::FrameSource(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FrameSource::~FrameSource() = default;
+
+QSize FrameSource::size() const {
+    return state_->rotation % 180 == 0 ? state_->codedSize : state_->codedSize.transposed();
+}
+int FrameSource::rotation() const {
+    return state_->rotation;
+}
+double FrameSource::duration() const {
+    return state_->duration;
+}
+qint64 FrameSource::decodedFrameCount() const {
+    return state_->decoded;
+}
+qint64 FrameSource::seekCount() const {
+    return state_->seeks;
+}
+
+// Decodes the next frame into `next`; false at the end of the stream.
+bool FrameSource::decodeNext() {
+    State& s = *state_;
+    for (;;) {
+        int rc = avcodec_receive_frame(s.decoder.get(), s.next.get());
+        if (rc == 0) {
+            ++s.decoded;
+            const int64_t pts = s.next->best_effort_timestamp != AV_NOPTS_VALUE
+                                    ? s.next->best_effort_timestamp
+                                    : s.next->pts;
+            s.nextTime = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * s.timeBase
+                                               : (s.haveCurrent ? s.currentTime : 0.0);
+            s.haveNext = true;
+            return true;
+        }
+        if (rc == AVERROR_EOF) {
+            return false;
+        }
+        if (rc == AVERROR_INVALIDDATA) {
+            continue;
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            throw decoderError(rc);
+        }
+        if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
+                                 s.inputEnded)) {
+            return false;
+        }
+    }
+}
+
+void FrameSource::seekTo(double seconds) {
+    State& s = *state_;
+    const auto target = static_cast<int64_t>(std::floor(std::max(seconds, 0.0) / s.timeBase));
+    const int rc = av_seek_frame(s.input.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        throw decoderError(rc);
+    }
+    avcodec_flush_buffers(s.decoder.get());
+    ++s.seeks;
+    av_frame_unref(s.current.get());
+    av_frame_unref(s.next.get());
+    s.haveCurrent = false;
+    s.haveNext = false;
+    s.ended = false;
+    s.inputEnded = false;
+    s.imageValid = false;
+}
+
+QImage FrameSource::frameAt(double seconds) {
+    State& s = *state_;
+    if (!std::isfinite(seconds)) {
+        seconds = 0;
+    }
+    const bool atStart = !s.haveCurrent && !s.haveNext && s.seeks == 0 && s.decoded == 0;
+    const bool forward = s.haveCurrent ? seconds >= s.currentTime - kTimeEpsilon &&
+                                             seconds <= s.currentTime + kForwardDecodeLimit
+                                       : atStart && seconds <= kForwardDecodeLimit;
+    if (!forward) {
+        seekTo(seconds);
+    }
+    for (;;) {
+        if (!s.haveNext) {
+            if (s.ended || !decodeNext()) {
+                s.ended = true;
+                break;
+            }
+        }
+        if (s.haveCurrent && s.nextTime > seconds + kTimeEpsilon) {
+            break;
+        }
+        // `next` is on screen by `seconds`, or it is the first frame there is.
+        std::swap(s.current, s.next);
+        av_frame_unref(s.next.get());
+        s.currentTime = s.nextTime;
+        s.haveCurrent = true;
+        s.haveNext = false;
+        s.imageValid = false;
+    }
+    if (!s.haveCurrent) {
+        throw MediaError(QStringLiteral("decoderFailed"),
+                         QStringLiteral("No video frame could be decoded."));
+    }
+    if (!s.imageValid) {
+        s.image = convert();
+        s.imageValid = true;
+    }
+    return s.image;
+}
+
+QImage FrameSource::convert() {
+    State& s = *state_;
+    const AVFrame* f = s.current.get();
+    s.sws.reset(sws_getCachedContext(s.sws.release(), f->width, f->height,
+                                     static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                     AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!s.sws) {
+        throw MediaError(QStringLiteral("decoderFailed"),
+                         QStringLiteral("The video frame could not be converted."));
+    }
+    int matrix = SWS_CS_DEFAULT;
+    if (f->colorspace == AVCOL_SPC_BT709) {
+        matrix = SWS_CS_ITU709;
+    } else if (f->colorspace == AVCOL_SPC_BT2020_NCL || f->colorspace == AVCOL_SPC_BT2020_CL) {
+        matrix = SWS_CS_BT2020;
+    }
+    const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    // Formats FFmpeg marks as full range (yuvj*) keep their own handling.
+    int* invTable = nullptr;
+    int srcRange = 0;
+    int* table = nullptr;
+    int dstRange = 0;
+    int brightness = 0;
+    int contrast = 0;
+    int saturation = 0;
+    if (sws_getColorspaceDetails(s.sws.get(), &invTable, &srcRange, &table, &dstRange, &brightness,
+                                 &contrast, &saturation) >= 0) {
+        sws_setColorspaceDetails(s.sws.get(), sws_getCoefficients(matrix), srcRange | fullRange,
+                                 table, 1, brightness, contrast, saturation);
+    }
+    QImage image(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        throw decoderError(AVERROR(ENOMEM));
+    }
+    uint8_t* dst[1] = {image.bits()};
+    const int dstStride[1] = {static_cast<int>(image.bytesPerLine())};
+    sws_scale(s.sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
+    if (s.rotation != 0) {
+        image = image.transformed(QTransform().rotate(s.rotation));
+    }
+    return image;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+namespace quillorbit {
+
+// Decodes pictures of a movie's first video stream by time, as BGRA images
+// (QImage::Format_ARGB32_Premultiplied, opaque), turned upright by the stream's rotation.
+//
+// `frameAt(t)` gives the frame on screen at t: the last frame whose presentation time is at or
+// before t (the first frame for earlier times, the last frame for later ones), so it lies
+// within any tolerance a caller allows. Requests that move forward by less than a few seconds
+// decode forward from the current position; only a backward request or a long jump seeks.
+//
+// One thread at a time; every call blocks while it decodes.
+class FrameSource {
+  public:
+    // Throws MediaError "openFailed" (FFmpeg's message), "noVideo" or "decoderFailed".
+    [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path);
+    ~FrameSource();
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+
+    QSize size() const;  // as shown, after the rotation
+    int rotation() const;
+    double duration() const;  // seconds; 0 if unknown
+
+    // The frame on screen at `seconds`. Throws MediaError "decoderFailed" when nothing can be
+    // decoded there.
+    QImage frameAt(double seconds);
+
+    // Frames decoded and seeks made since opening (for tests and diagnostics).
+    qint64 decodedFrameCount() const;
+    qint64 seekCount() const;
+
+  private:
+    struct State;
+    explicit FrameSource(std::unique_ptr<State> state);
+    bool decodeNext();
+    void seekTo(double seconds);
+    QImage convert();
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,719 @@
+#include "platform/media/MovieWriter.h"
+
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaLog.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace quillorbit {
+
+namespace {
+
+// Video presentation times are kept at 1/90000 s: every common frame rate divides it.
+constexpr int kVideoTimescale = 90000;
+
+struct VideoItem {
+    QImage image;
+    qint64 pts = 0;  // at kVideoTimescale
+};
+
+struct AudioItem {
+    std::vector<float> samples;  // interleaved
+    qint64 position = 0;         // first sample's position on the track, in sample frames
+};
+
+MediaError optionError(const QString& message) {
+    return MediaError(QStringLiteral("invalidOptions"), message);
+}
+
+const char* containerName(MovieContainer c) {
+    switch (c) {
+        case MovieContainer::QuickTime:
+            return "mov";
+        case MovieContainer::Mpeg4:
+            return "mp4";
+        case MovieContainer::AppleM4A:
+            return "ipod";
+    }
+    return "mov";
+}
+
+}  // namespace
+
+class MovieWriter::Impl {
+  public:
+    Impl(QString path, MovieWriterOptions options)
+        : path_(std::move(path)), options_(std::move(options)) {}
+
+    ~Impl() { stopWorker(true); }
+
+    void open();
+    AppendResult appendVideo(const QImage& frame, MediaTime time);
+    AppendResult appendAudio(std::span<const float> samples, MediaTime time);
+    bool readyForVideo() const;
+    bool readyForAudio() const;
+    void finish();
+    void cancel();
+    Status status() const {
+        std::scoped_lock lock(mutex_);
+        return status_;
+    }
+    QString errorMessage() const {
+        std::scoped_lock lock(mutex_);
+        return error_;
+    }
+
+    const QString path_;
+    const MovieWriterOptions options_;
+    std::atomic<qint64> droppedVideo_{0};
+    std::atomic<qint64> droppedAudio_{0};
+    std::atomic<qint64> encodedVideo_{0};
+    std::atomic<qint64> encodedAudio_{0};
+
+  private:
+    void openVideoEncoder();
+    void openAudioEncoder();
+    void run();
+    void encodeVideo(const VideoItem& item);
+    void placeAudio(const AudioItem& item);
+    void encodePendingAudio(bool flushAll);
+    void sendFrame(AVCodecContext* enc, AVStream* stream, const AVFrame* frame);
+    void completeFile();
+    void fail(const QString& message);
+    void stopWorker(bool cancel);
+
+    // Encoder and muxer state: set up by open() before the worker starts, then worker only
+    // until the worker has been joined.
+    ffmpeg::OutputContextPtr format_;
+    ffmpeg::CodecContextPtr videoEncoder_;
+    AVStream* videoStream_ = nullptr;
+    ffmpeg::SwsPtr sws_;
+    ffmpeg::FramePtr yuv_;
+    ffmpeg::CodecContextPtr audioEncoder_;
+    AVStream* audioStream_ = nullptr;
+    ffmpeg::FramePtr audioFrame_;
+    ffmpeg::PacketPtr packet_;
+    std::vector<float> audioPending_;  // interleaved samples not yet encoded
+    qint64 audioPendingStart_ = 0;     // track position of audioPending_[0]
+    bool audioStarted_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable workAvailable_;   // worker waits; guarded by mutex_
+    std::condition_variable spaceAvailable_;  // offline producers wait; guarded by mutex_
+    std::deque<VideoItem> videoQueue_;        // guarded by mutex_
+    std::deque<AudioItem> audioQueue_;        // guarded by mutex_
+    qint64 lastVideoPts_ = -1;                // guarded by mutex_
+    bool finishRequested_ = false;            // guarded by mutex_
+    bool cancelRequested_ = false;            // guarded by mutex_
+    Status status_ = Status::Writing;         // guarded by mutex_
+    QString error_;                           // guarded by mutex_
+    std::thread worker_;                      // started by open(), joined by stopWorker()
+};
+
+void MovieWriter::Impl::open() {
+    const auto& o = options_;
+    if (!o.video && !o.audio) {
+        throw optionError(QStringLiteral("A movie needs a video or an audio track."));
+    }
+    if (o.video && o.container == MovieContainer::AppleM4A) {
+        throw optionError(QStringLiteral("An M4A file cannot hold a video track."));
+    }
+    if (o.video && (o.video->width < 2 || o.video->height < 2 || o.video->frameRate < 1)) {
+        throw optionError(QStringLiteral("The video size or frame rate is invalid."));
+    }
+    if (o.audio && (o.audio->sampleRate < 8000 || o.audio->sampleRate > 192000 ||
+                    o.audio->channelCount < 1 || o.audio->channelCount > 8)) {
+        throw optionError(QStringLiteral("The audio sample rate or channel count is invalid."));
+    }
+    if (o.videoQueueCapacity < 1 || o.audioQueueCapacity < 1) {
+        throw optionError(QStringLiteral("The queue capacity must be at least 1."));
+    }
+
+    AVFormatContext* raw = nullptr;
+    const QByteArray file = path_.toUtf8();
+    int rc =
+        avformat_alloc_output_context2(&raw, nullptr, containerName(o.container), file.constData());
+    if (rc < 0 || raw == nullptr) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), rc < 0 ? rc : AVERROR(ENOMEM));
+    }
+    format_.reset(raw);
+    packet_ = ffmpeg::allocPacket();
+
+    if (o.video) {
+        openVideoEncoder();
+    }
+    if (o.audio) {
+        openAudioEncoder();
+    }
+
+    // The "file:" prefix keeps a path with a colon from naming another protocol.
+    const QByteArray url = QByteArrayLiteral("file:") + file;
+    rc = avio_open2(&format_->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+
+    ffmpeg::Dictionary muxOptions;
+    if (o.realTime) {
+        if (o.video) {
+            muxOptions.set("movflags", "frag_keyframe+empty_moov+default_base_moof");
+        } else {
+            muxOptions.set("movflags", "empty_moov+default_base_moof");
+            muxOptions.set("frag_duration", "1000000");
+        }
+        format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        // A track that stops delivering must not hold the other's packets back for long.
+        format_->max_interleave_delta = 1000000;
+    }
+    rc = avformat_write_header(format_.get(), muxOptions.address());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+    worker_ = std::thread([this] { run(); });
+}
+
+void MovieWriter::Impl::openVideoEncoder() {
+    const VideoTrackOptions& v = *options_.video;
+    const bool hevc = v.codec == VideoCodec::Hevc;
+    const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    if (codec == nullptr) {
+        throw MediaError(QStringLiteral("encoderUnavailable"),
+                         QStringLiteral("The %1 encoder is not available.")
+                             .arg(hevc ? QStringLiteral("HEVC") : QStringLiteral("H.264")));
+    }
+    videoEncoder_.reset(avcodec_alloc_context3(codec));
+    if (!videoEncoder_) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    AVCodecContext* enc = videoEncoder_.get();
+    enc->width = v.width & ~1;
+    enc->height = v.height & ~1;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = AVRational{1, kVideoTimescale};
+    enc->framerate = AVRational{v.frameRate, 1};
+    const int keyInterval = v.keyFrameInterval >= 1 ? v.keyFrameInterval : v.frameRate;
+    enc->gop_size = keyInterval;
+    enc->keyint_min = keyInterval;
+    enc->max_b_frames = v.allowFrameReordering ? -1 : 0;
+    if (v.averageBitRate > 0) {
+        enc->bit_rate = v.averageBitRate;
+    }
+    enc->thread_count = v.threads > 0
+                            ? v.threads
+                            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    enc->color_primaries = AVCOL_PRI_BT709;
+    enc->color_trc = AVCOL_TRC_BT709;
+    enc->colorspace = AVCOL_SPC_BT709;
+    enc->color_range = AVCOL_RANGE_MPEG;
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+
+    ffmpeg::Dictionary opts;
+    opts.set("preset", options_.realTime ? "superfast" : "fast");
+    if (options_.realTime) {
+        opts.set("tune", "zerolatency");
+    }
+    const float q = std::clamp(v.quality, 0.0f, 1.0f);
+    const QByteArray crf = QByteArray::number(40.0 - 22.0 * static_cast<double>(q), 'f', 1);
+    QByteArray params;
+    if (hevc) {
+        // Periodic key frames only, so fragments and seek points come at the asked interval.
+        params = QByteArray("scenecut=0:log-level=error:keyint=") +
+                 QByteArray::number(keyInterval) + ":min-keyint=" + QByteArray::number(keyInterval);
+        if (!v.allowFrameReordering) {
+            params += ":bframes=0";
+        }
+        opts.set("x265-params", params.constData());
+    } else {
+        opts.set("profile", "high");
+        opts.set("x264-params", "scenecut=0");
+    }
+    if (v.averageBitRate <= 0) {
+        opts.set("crf", crf.constData());
+    }
+    int rc = avcodec_open2(enc, codec, opts.address());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encoderFailed"), rc);
+    }
+    videoStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (videoStream_ == nullptr) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    rc = avcodec_parameters_from_context(videoStream_->codecpar, enc);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encoderFailed"), rc);
+    }
+    videoStream_->time_base = enc->time_base;
+    videoStream_->avg_frame_rate = enc->framerate;
+    if (hevc) {
+        videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+    yuv_ = ffmpeg::allocFrame();
+    yuv_->format = enc->pix_fmt;
+    yuv_->width = enc->width;
+    yuv_->height = enc->height;
+    rc = av_frame_get_buffer(yuv_.get(), 0);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), rc);
+    }
+}
+
+void MovieWriter::Impl::openAudioEncoder() {
+    const AudioTrackOptions& a = *options_.audio;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (codec == nullptr) {
+        throw MediaError(QStringLiteral("encoderUnavailable"),
+                         QStringLiteral("The AAC encoder is not available."));
+    }
+    audioEncoder_.reset(avcodec_alloc_context3(codec));
+    if (!audioEncoder_) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    AVCodecContext* enc = audioEncoder_.get();
+    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->sample_rate = a.sampleRate;
+    av_channel_layout_default(&enc->ch_layout, a.channelCount);
+    enc->bit_rate = a.bitRate > 0 ? a.bitRate : 192000;
+    enc->time_base = AVRational{1, a.sampleRate};
+    if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    int rc = avcodec_open2(enc, codec, nullptr);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encoderFailed"), rc);
+    }
+    audioStream_ = avformat_new_stream(format_.get(), nullptr);
+    if (audioStream_ == nullptr) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
+    }
+    rc = avcodec_parameters_from_context(audioStream_->codecpar, enc);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encoderFailed"), rc);
+    }
+    audioStream_->time_base = enc->time_base;
+    audioFrame_ = ffmpeg::allocFrame();
+}
+
+MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, MediaTime time) {
+    if (!options_.video || frame.isNull() || time.timescale <= 0 || time.value < 0) {
+        return AppendResult::Rejected;
+    }
+    const qint64 pts = av_rescale(time.value, kVideoTimescale, time.timescale);
+    std::unique_lock lock(mutex_);
+    if (status_ != Status::Writing || finishRequested_) {
+        return AppendResult::Failed;
+    }
+    if (pts <= lastVideoPts_) {
+        return AppendResult::Rejected;
+    }
+    const auto capacity = static_cast<size_t>(options_.videoQueueCapacity);
+    if (videoQueue_.size() >= capacity) {
+        if (options_.realTime) {
+            ++droppedVideo_;
+            return AppendResult::Dropped;
+        }
+        spaceAvailable_.wait(
+            lock, [&] { return videoQueue_.size() < capacity || status_ != Status::Writing; });
+        if (status_ != Status::Writing) {
+            return AppendResult::Failed;
+        }
+    }
+    lastVideoPts_ = pts;
+    videoQueue_.push_back(VideoItem{frame, pts});
+    workAvailable_.notify_one();
+    return AppendResult::Accepted;
+}
+
+MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> samples,
+                                                         MediaTime time) {
+    if (!options_.audio || time.timescale <= 0 || time.value < 0) {
+        return AppendResult::Rejected;
+    }
+    const auto channels = static_cast<size_t>(options_.audio->channelCount);
+    if (samples.size() % channels != 0) {
+        return AppendResult::Rejected;
+    }
+    std::unique_lock lock(mutex_);
+    if (status_ != Status::Writing || finishRequested_) {
+        return AppendResult::Failed;
+    }
+    if (samples.empty()) {
+        return AppendResult::Accepted;
+    }
+    const auto capacity = static_cast<size_t>(options_.audioQueueCapacity);
+    if (audioQueue_.size() >= capacity) {
+        if (options_.realTime) {
+            ++droppedAudio_;
+            return AppendResult::Dropped;
+        }
+        spaceAvailable_.wait(
+            lock, [&] { return audioQueue_.size() < capacity || status_ != Status::Writing; });
+        if (status_ != Status::Writing) {
+            return AppendResult::Failed;
+        }
+    }
+    const qint64 position = av_rescale(time.value, options_.audio->sampleRate, time.timescale);
+    audioQueue_.push_back(AudioItem{std::vector<float>(samples.begin(), samples.end()), position});
+    workAvailable_.notify_one();
+    return AppendResult::Accepted;
+}
+
+bool MovieWriter::Impl::readyForVideo() const {
+    std::scoped_lock lock(mutex_);
+    return status_ == Status::Writing && !finishRequested_ &&
+           videoQueue_.size() < static_cast<size_t>(options_.videoQueueCapacity);
+}
+
+bool MovieWriter::Impl::readyForAudio() const {
+    std::scoped_lock lock(mutex_);
+    return status_ == Status::Writing && !finishRequested_ &&
+           audioQueue_.size() < static_cast<size_t>(options_.audioQueueCapacity);
+}
+
+void MovieWriter::Impl::run() {
+    for (;;) {
+        VideoItem video;
+        AudioItem audio;
+        bool haveVideo = false;
+        bool haveAudio = false;
+        {
+            std::unique_lock lock(mutex_);
+            workAvailable_.wait(lock, [&] {
+                return cancelRequested_ || finishRequested_ || !videoQueue_.empty() ||
+                       !audioQueue_.empty();
+            });
+            if (cancelRequested_ || status_ != Status::Writing) {
+                return;
+            }
+            if (videoQueue_.empty() && audioQueue_.empty()) {
+                break;  // finish requested and everything drained
+            }
+            // Take whichever queued sample comes first, so the muxer sees the tracks
+            // interleaved.
+            bool takeVideo = audioQueue_.empty();
+            if (!videoQueue_.empty() && !audioQueue_.empty()) {
+                const qint64 videoUs =
+                    av_rescale(videoQueue_.front().pts, 1000000, kVideoTimescale);
+                const qint64 audioUs =
+                    av_rescale(audioQueue_.front().position, 1000000, options_.audio->sampleRate);
+                takeVideo = videoUs <= audioUs;
+            }
+            if (takeVideo) {
+                video = std::move(videoQueue_.front());
+                videoQueue_.pop_front();
+                haveVideo = true;
+            } else {
+                audio = std::move(audioQueue_.front());
+                audioQueue_.pop_front();
+                haveAudio = true;
+            }
+            spaceAvailable_.notify_all();
+        }
+        try {
+            if (haveVideo) {
+                encodeVideo(video);
+            }
+            if (haveAudio) {
+                placeAudio(audio);
+                encodePendingAudio(false);
+            }
+        } catch (const MediaError& e) {
+            fail(e.userMessage());
+            return;
+        }
+    }
+    try {
+        completeFile();
+    } catch (const MediaError& e) {
+        fail(e.userMessage());
+        return;
+    }
+    std::scoped_lock lock(mutex_);
+    status_ = Status::Completed;
+}
+
+void MovieWriter::Impl::encodeVideo(const VideoItem& item) {
+    QImage image = item.image;
+    const QImage::Format f = image.format();
+    if (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32 &&
+        f != QImage::Format_RGB32) {
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    AVCodecContext* enc = videoEncoder_.get();
+    SwsContext* cached = sws_getCachedContext(
+        sws_.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, enc->width, enc->height,
+        AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    sws_.reset(cached);
+    if (!sws_) {
+        throw MediaError(QStringLiteral("conversionFailed"),
+                         QStringLiteral("The frame could not be converted for encoding."));
+    }
+    // BT.709 matrix, limited range, as the stream is tagged.
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(sws_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    int rc = av_frame_make_writable(yuv_.get());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+    }
+    const uint8_t* src[1] = {image.constBits()};
+    const int srcStride[1] = {static_cast<int>(image.bytesPerLine())};
+    sws_scale(sws_.get(), src, srcStride, 0, image.height(), yuv_->data, yuv_->linesize);
+    yuv_->pts = item.pts;
+    sendFrame(enc, videoStream_, yuv_.get());
+    ++encodedVideo_;
+}
+
+void MovieWriter::Impl::placeAudio(const AudioItem& item) {
+    const auto channels = static_cast<qint64>(options_.audio->channelCount);
+    const qint64 frames = static_cast<qint64>(item.samples.size()) / channels;
+    // Clock jitter of up to half an AAC frame is absorbed; larger gaps become silence and
+    // overlaps are skipped.
+    constexpr qint64 kTolerance = 512;
+    const qint64 trackEnd =
+        audioPendingStart_ + static_cast<qint64>(audioPending_.size()) / channels;
+    qint64 skip = 0;
+    if (!audioStarted_) {
+        audioStarted_ = true;
+        audioPending_.assign(static_cast<size_t>(item.position * channels), 0.0f);
+    } else if (item.position > trackEnd + kTolerance) {
+        audioPending_.resize(
+            audioPending_.size() + static_cast<size_t>((item.position - trackEnd) * channels),
+            0.0f);
+    } else if (item.position < trackEnd - kTolerance) {
+        skip = std::min(frames, trackEnd - item.position);
+    }
+    audioPending_.insert(audioPending_.end(), item.samples.begin() + skip * channels,
+                         item.samples.end());
+    encodedAudio_ += frames - skip;
+}
+
+void MovieWriter::Impl::encodePendingAudio(bool flushAll) {
+    AVCodecContext* enc = audioEncoder_.get();
+    const int channels = options_.audio->channelCount;
+    const int frameSize = enc->frame_size > 0 ? enc->frame_size : 1024;
+    size_t offset = 0;
+    for (;;) {
+        const size_t available = (audioPending_.size() - offset) / static_cast<size_t>(channels);
+        if (available == 0 || (available < static_cast<size_t>(frameSize) && !flushAll)) {
+            break;
+        }
+        const int n = static_cast<int>(std::min(available, static_cast<size_t>(frameSize)));
+        av_frame_unref(audioFrame_.get());
+        audioFrame_->format = AV_SAMPLE_FMT_FLTP;
+        audioFrame_->sample_rate = enc->sample_rate;
+        audioFrame_->nb_samples = n;
+        int rc = av_channel_layout_copy(&audioFrame_->ch_layout, &enc->ch_layout);
+        if (rc >= 0) {
+            rc = av_frame_get_buffer(audioFrame_.get(), 0);
+        }
+        if (rc < 0) {
+            throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+        }
+        const float* in = audioPending_.data() + offset;
+        for (int c = 0; c < channels; ++c) {
+            auto* out = reinterpret_cast<float*>(audioFrame_->extended_data[c]);
+            for (int i = 0; i < n; ++i) {
+                out[i] = in[static_cast<size_t>(i) * static_cast<size_t>(channels) +
+                            static_cast<size_t>(c)];
+            }
+        }
+        audioFrame_->pts = audioPendingStart_;
+        sendFrame(enc, audioStream_, audioFrame_.get());
+        offset += static_cast<size_t>(n) * static_cast<size_t>(channels);
+        audioPendingStart_ += n;
+    }
+    audioPending_.erase(audioPending_.begin(),
+                        audioPending_.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+// Sends a frame (or null to drain) and writes every packet the encoder returns.
+void MovieWriter::Impl::sendFrame(AVCodecContext* enc, AVStream* stream, const AVFrame* frame) {
+    int rc = avcodec_send_frame(enc, frame);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+    }
+    for (;;) {
+        rc = avcodec_receive_packet(enc, packet_.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return;
+        }
+        if (rc < 0) {
+            throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+        }
+        av_packet_rescale_ts(packet_.get(), enc->time_base, stream->time_base);
+        packet_->stream_index = stream->index;
+        rc = av_interleaved_write_frame(format_.get(), packet_.get());
+        if (rc < 0) {
+            throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
+        }
+    }
+}
+
+void MovieWriter::Impl::completeFile() {
+    if (videoEncoder_) {
+        sendFrame(videoEncoder_.get(), videoStream_, nullptr);
+    }
+    if (audioEncoder_) {
+        encodePendingAudio(true);
+        sendFrame(audioEncoder_.get(), audioStream_, nullptr);
+    }
+    int rc = av_write_trailer(format_.get());
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
+    }
+    rc = avio_closep(&format_->pb);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
+    }
+}
+
+void MovieWriter::Impl::fail(const QString& message) {
+    std::scoped_lock lock(mutex_);
+    status_ = Status::Failed;
+    error_ = message;
+    videoQueue_.clear();
+    audioQueue_.clear();
+    spaceAvailable_.notify_all();
+}
+
+void MovieWriter::Impl::stopWorker(bool cancel) {
+    {
+        std::scoped_lock lock(mutex_);
+        if (cancel) {
+            cancelRequested_ = true;
+        } else {
+            finishRequested_ = true;
+        }
+        workAvailable_.notify_all();
+        spaceAvailable_.notify_all();
+    }
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+void MovieWriter::Impl::finish() {
+    {
+        std::scoped_lock lock(mutex_);
+        if (status_ == Status::Cancelled) {
+            throw MediaError(QStringLiteral("cancelled"),
+                             QStringLiteral("The movie was cancelled."));
+        }
+    }
+    stopWorker(false);
+    std::scoped_lock lock(mutex_);
+    if (status_ == Status::Failed) {
+        throw MediaError(QStringLiteral("writeFailed"), error_);
+    }
+}
+
+void MovieWriter::Impl::cancel() {
+    {
+        std::scoped_lock lock(mutex_);
+        if (status_ == Status::Completed || status_ == Status::Cancelled) {
+            return;
+        }
+    }
+    stopWorker(true);
+    format_.reset();  // closes the file
+    QFile::remove(path_);
+    std::scoped_lock lock(mutex_);
+    if (status_ != Status::Completed) {
+        status_ = Status::Cancelled;
+        videoQueue_.clear();
+        audioQueue_.clear();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const QString& path,
+                                                 const MovieWriterOptions& options) {
+    quietFfmpegLog();
+    auto impl = std::make_unique<Impl>(path, options);
+    try {
+        impl->open();
+    } catch (...) {
+        impl.reset();
+        QFile::remove(path);
+        throw;
+    }
+    return std::unique_ptr<MovieWriter>(new MovieWriter(std::move(impl)));
+}
+
+MovieWriter::MovieWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MovieWriter::~MovieWriter() {
+    if (impl_->status() == Status::Writing) {
+        impl_->cancel();
+    }
+}
+
+const MovieWriterOptions& MovieWriter::options() const {
+    return impl_->options_;
+}
+QString MovieWriter::path() const {
+    return impl_->path_;
+}
+
+MovieWriter::AppendResult MovieWriter::appendVideoFrame(const QImage& frame,
+                                                        MediaTime presentationTime) {
+    return impl_->appendVideo(frame, presentationTime);
+}
+
+MovieWriter::AppendResult MovieWriter::appendAudioSamples(std::span<const float> interleaved,
+                                                          MediaTime presentationTime) {
+    return impl_->appendAudio(interleaved, presentationTime);
+}
+
+bool MovieWriter::isReadyForVideo() const {
+    return impl_->readyForVideo();
+}
+bool MovieWriter::isReadyForAudio() const {
+    return impl_->readyForAudio();
+}
+void MovieWriter::finish() {
+    impl_->finish();
+}
+void MovieWriter::cancel() {
+    impl_->cancel();
+}
+MovieWriter::Status MovieWriter::status() const {
+    return impl_->status();
+}
+QString MovieWriter::errorMessage() const {
+    return impl_->errorMessage();
+}
+qint64 MovieWriter::droppedVideoFrames() const {
+    return impl_->droppedVideo_;
+}
+qint64 MovieWriter::droppedAudioBuffers() const {
+    return impl_->droppedAudio_;
+}
+qint64 MovieWriter::encodedVideoFrames() const {
+    return impl_->encodedVideo_;
+}
+qint64 MovieWriter::encodedAudioFrames() const {
+    return impl_->encodedAudio_;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "model/MediaTime.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace quillorbit {
+
+// Container of a written file; the file name's extension is not looked at.
+enum class MovieContainer {
+    QuickTime,  // .mov
+    Mpeg4,      // .mp4
+    AppleM4A,   // .m4a (audio only)
+};
+
+enum class VideoCodec {
+    H264,  // libx264, profile High
+    Hevc,  // libx265, tagged "hvc1"
+};
+
+struct VideoTrackOptions {
+    VideoCodec codec = VideoCodec::H264;
+    // Size of the encoded picture (rounded down to even numbers). Appended frames of another
+    // size are scaled to it.
+    int width = 1920;
+    int height = 1080;
+    // Expected frames per second (rate control); presentation times come from the caller.
+    int frameRate = 30;
+    // Largest number of frames from one key frame to the next (at most one second at
+    // frameRate is the usual choice). Values below 1 mean frameRate.
+    int keyFrameInterval = 30;
+    // Average bit rate in bits per second; 0 lets `quality` decide.
+    qint64 averageBitRate = 0;
+    // Quality 0...1 (1 best), used for the constant-quality setting when averageBitRate is 0
+    // and, with a bit rate, ignored.
+    float quality = 0.8f;
+    // B-frames (frame reordering). Off for recordings and exports.
+    bool allowFrameReordering = false;
+    // Encoder threads; 0 means one per core.
+    int threads = 0;
+};
+
+struct AudioTrackOptions {
+    // Rate and channel count of the appended samples and of the AAC track.
+    int sampleRate = 48000;
+    int channelCount = 2;
+    qint64 bitRate = 192000;
+};
+
+struct MovieWriterOptions {
+    MovieContainer container = MovieContainer::QuickTime;
+    std::optional<VideoTrackOptions> video;  // absent: no video track
+    std::optional<AudioTrackOptions> audio;  // absent: no audio track
+    // Real-time (recording) mode: the encoder runs in its zero-latency configuration (x264
+    // preset "superfast", tune "zerolatency"), a sample that finds its queue full is dropped
+    // instead of waited for, and the file is written fragmented (a fragment at every video key
+    // frame, or about every second for audio-only files) and flushed to disk as each fragment
+    // completes, so a process that dies mid-way leaves a playable file missing at most the last
+    // fragment. Offline (export) mode uses a quality preset, waits for room in the queue and
+    // writes a regular file whose index is written by `finish`.
+    bool realTime = false;
+    // Capacity of the video queue in frames and of the audio queue in appended buffers.
+    int videoQueueCapacity = 8;
+    int audioQueueCapacity = 64;
+};
+
+// Writes one movie or audio file with at most one video and one audio track.
+//
+// The timeline starts at time zero: presentation times given to the append functions are
+// offsets from the start of the file, and the first video frame should come at zero. Encoding
+// and muxing run on the writer's own worker thread, fed by one bounded queue per track.
+//
+// Threads: every member may be called from any thread; appends of one track must come from one
+// thread at a time (video and audio may come from two different threads). `finish` and `cancel`
+// block until the worker has stopped; call them once, after the last append, without holding a
+// lock an appending thread may wait for.
+//
+// Failure: the first error of the encoder or the muxer moves the writer to `Failed`; later
+// appends return `Failed`, `finish` throws that error (a MediaError carrying FFmpeg's message)
+// and `errorMessage` gives its text.
+class MovieWriter {
+  public:
+    enum class Status { Writing, Completed, Failed, Cancelled };
+
+    enum class AppendResult {
+        Accepted,  // queued for encoding
+        Dropped,   // real-time mode: the queue was full; counted in dropped*()
+        Rejected,  // invalid sample (null image, negative or non-increasing time, wrong size of
+                   // buffer, no such track); the writer goes on
+        Failed,    // the writer is not writing (failed, finished or cancelled)
+    };
+
+    // Creates the file (replacing one that exists) and starts writing. Throws MediaError when
+    // the options are invalid (no track, an audio-only container with a video track, a size
+    // below 2x2), when an encoder cannot be opened, or when the file cannot be created. Blocks
+    // while the encoders open.
+    [[nodiscard]] static std::unique_ptr<MovieWriter> create(const QString& path,
+                                                             const MovieWriterOptions& options);
+
+    ~MovieWriter();  // cancels when neither finished nor cancelled
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    const MovieWriterOptions& options() const;
+    QString path() const;
+
+    // Appends one BGRA frame (QImage::Format_ARGB32_Premultiplied, Format_ARGB32 or
+    // Format_RGB32; other formats are converted) at `presentationTime`, which must be later
+    // than the previous frame's after rounding to 1/90000 s. The writer keeps a shallow copy of
+    // the image until it is encoded: an image that wraps memory the caller reuses must be
+    // deep-copied first. Offline mode blocks while the video queue is full.
+    AppendResult appendVideoFrame(const QImage& frame, MediaTime presentationTime);
+
+    // Appends interleaved float samples (channelCount values per frame, nominally −1...1) that
+    // start at `presentationTime`. Samples are placed on the track at their time: a gap before
+    // them is filled with silence, samples overlapping what is already written are skipped.
+    // An empty buffer is accepted and does nothing. The samples are copied. Offline mode
+    // blocks while the audio queue is full.
+    AppendResult appendAudioSamples(std::span<const float> interleaved, MediaTime presentationTime);
+
+    // True when an append of that track would not wait (offline) or drop (real-time).
+    bool isReadyForVideo() const;
+    bool isReadyForAudio() const;
+
+    // Drains both queues, flushes the encoders and completes the file. Throws MediaError when
+    // the writer failed before or fails now; the file is then left as written. Calling it again
+    // after success does nothing.
+    void finish();
+
+    // Stops writing, discards what is queued and removes the file. Does nothing after a
+    // successful `finish`. Never throws.
+    void cancel();
+
+    Status status() const;
+    QString errorMessage() const;  // empty unless Failed
+
+    // Samples dropped in real-time mode because their queue was full.
+    qint64 droppedVideoFrames() const;
+    qint64 droppedAudioBuffers() const;
+    // Video frames and audio sample frames that reached the encoders.
+    qint64 encodedVideoFrames() const;
+    qint64 encodedAudioFrames() const;
+
+  private:
+    class Impl;
+    explicit MovieWriter(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,145 @@
+#include "platform/media/FrameSource.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaInfo.h"
+
+#include "platform/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+// A 160x120, 30 fps movie of 90 frames whose picture shows its own frame number in binary:
+// column b (20 pixels wide) is white when bit b of the number is set. Key frames every 30.
+class MediaFrameSourceTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        movie_ = dir_->filePath("numbered.mp4");
+        ffmpeg({"-f", "lavfi", "-i",
+                "nullsrc=s=160x120:r=30:d=3,format=gray,"
+                "geq=lum='255*mod(floor(N/pow(2,floor(X/20))),2)'",
+                "-c:v", "libx264", "-g", "30", "-bf", "2", "-pix_fmt", "yuv420p", movie_});
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    static int frameNumber(const QImage& image) {
+        int n = 0;
+        for (int b = 0; b < 8; ++b) {
+            if (qGray(image.pixel(b * 20 + 10, 60)) > 128) {
+                n |= 1 << b;
+            }
+        }
+        return n;
+    }
+
+    static QTemporaryDir* dir_;
+    static QString movie_;
+};
+
+QTemporaryDir* MediaFrameSourceTest::dir_ = nullptr;
+QString MediaFrameSourceTest::movie_;
+
+TEST_F(MediaFrameSourceTest, ReturnsTheFrameOnScreenAtATime) {
+    auto source = FrameSource::open(movie_);
+    EXPECT_EQ(source->size(), QSize(160, 120));
+    EXPECT_NEAR(source->duration(), 3.0, 0.05);
+    struct Case {
+        double time;
+        int frame;
+    };
+    // Out of order on purpose: backward requests seek.
+    const Case cases[] = {
+        {0.0, 0},         {1.0 / 30, 1},   {0.05, 1},       {2.0, 60},
+        {2.0 - 1e-3, 59}, {1.5, 45},       {0.5, 15},       {-1.0, 0},
+        {10.0, 89},       {89.0 / 30, 89}, {45.0 / 30, 45}, {46.0 / 30 - 1e-4, 45},
+    };
+    for (const Case& c : cases) {
+        const QImage image = source->frameAt(c.time);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(frameNumber(image), c.frame) << "time " << c.time;
+    }
+}
+
+TEST_F(MediaFrameSourceTest, ReadingForwardDecodesEachFrameOnceWithoutSeeking) {
+    auto source = FrameSource::open(movie_);
+    for (int k = 0; k < 90; ++k) {
+        ASSERT_EQ(frameNumber(source->frameAt(k / 30.0)), k);
+    }
+    EXPECT_EQ(source->seekCount(), 0);
+    EXPECT_EQ(source->decodedFrameCount(), 90);
+    // Half-rate reading skips frames by decoding, still without a seek.
+    auto half = FrameSource::open(movie_);
+    for (int k = 0; k < 90; k += 2) {
+        ASSERT_EQ(frameNumber(half->frameAt(k / 30.0)), k);
+    }
+    EXPECT_EQ(half->seekCount(), 0);
+    // Going back seeks.
+    EXPECT_EQ(frameNumber(half->frameAt(0.5)), 15);
+    EXPECT_EQ(half->seekCount(), 1);
+}
+
+TEST_F(MediaFrameSourceTest, RotatedStreamIsTurnedUpright) {
+    const QString rotated = dir_->filePath("rotated.mov");
+    // The tag makes a display matrix of 90 degrees counterclockwise; the ffmpeg tool shows
+    // such a stream turned a quarter counterclockwise, with the left column at the bottom.
+    ffmpeg({"-i", movie_, "-c", "copy", "-metadata:s:v:0", "rotate=90", rotated});
+    const MediaInfo info = MediaInfo::probe(rotated);
+    ASSERT_EQ(info.rotation, 270);
+    EXPECT_EQ(info.displaySize(), QSize(120, 160));
+    auto source = FrameSource::open(rotated);
+    EXPECT_EQ(source->size(), QSize(120, 160));
+    const QImage image = source->frameAt(1.0 / 30);  // frame 1: only column 0 (left) is white
+    ASSERT_EQ(image.size(), QSize(120, 160));
+    EXPECT_LT(qGray(image.pixel(60, 10)), 128);
+    EXPECT_GT(qGray(image.pixel(60, 150)), 128);
+    EXPECT_LT(qGray(image.pixel(10, 80)), 128);
+    EXPECT_LT(qGray(image.pixel(110, 80)), 128);
+}
+
+TEST_F(MediaFrameSourceTest, MediaInfoReadsTracks) {
+    const MediaInfo video = MediaInfo::probe(movie_);
+    EXPECT_TRUE(video.hasVideo);
+    EXPECT_FALSE(video.hasAudio);
+    EXPECT_EQ(video.videoSize, QSize(160, 120));
+    EXPECT_NEAR(video.frameRate, 30.0, 1e-6);
+    EXPECT_NEAR(video.duration, 3.0, 0.05);
+    EXPECT_EQ(video.rotation, 0);
+
+    const QString tone = dir_->filePath("tone.m4a");
+    ffmpeg({"-f", "lavfi", "-i", "sine=f=440:r=44100:d=1.5", "-ac", "2", "-c:a", "aac", tone});
+    const MediaInfo audio = MediaInfo::probe(tone);
+    EXPECT_FALSE(audio.hasVideo);
+    EXPECT_TRUE(audio.hasAudio);
+    EXPECT_EQ(audio.audioSampleRate, 44100);
+    EXPECT_EQ(audio.audioChannelCount, 2);
+    EXPECT_NEAR(audio.duration, 1.5, 0.05);
+
+    EXPECT_THROW(FrameSource::open(tone), MediaError);
+}
+
+// Inputs are opened with the file protocol and known containers only: a playlist that FFmpeg
+// itself would follow to another file is refused, and so is a path naming another protocol.
+TEST_F(MediaFrameSourceTest, PlaylistsAndOtherProtocolsAreRefused) {
+    const QString playlist = dir_->filePath("list.m3u8");
+    ffmpeg({"-i", movie_, "-c", "copy", "-f", "hls", "-hls_time", "1", playlist});
+    ASSERT_FALSE(streamOfType(ffprobe(playlist), "video").isEmpty());  // a valid playlist
+
+    const QStringList refused = {playlist, "concat:" + movie_ + "|" + movie_,
+                                 dir_->filePath("missing.mov")};
+    for (const QString& path : refused) {
+        try {
+            MediaInfo::probe(path);
+            ADD_FAILURE() << path.toStdString() << " was opened";
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.caseName(), "openFailed") << path.toStdString();
+        }
+    }
+}
+
+}  // namespace

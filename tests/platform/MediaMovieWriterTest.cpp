@@ -1,0 +1,341 @@
+#include "platform/media/MediaError.h"
+#include "platform/media/MovieWriter.h"
+
+#include "platform/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+QImage solidFrame(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+// A frame that changes with its index, so the encoder has real work.
+QImage movingFrame(int w, int h, int index) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            line[x] = 0xff000000u | static_cast<quint32>(((x + index * 4) & 0xff) << 16) |
+                      static_cast<quint32>(((y + index * 2) & 0xff) << 8) |
+                      static_cast<quint32>((x ^ y) & 0xff);
+        }
+    }
+    return image;
+}
+
+// Interleaved stereo sine samples starting at sample frame `first`.
+std::vector<float> sine(int frames, int first, int rate, int channels = 2, double hz = 440.0) {
+    std::vector<float> s(static_cast<size_t>(frames * channels));
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<float>(0.5 * std::sin(2 * M_PI * hz * (first + i) / rate));
+        for (int c = 0; c < channels; ++c) {
+            s[static_cast<size_t>(i * channels + c)] = v;
+        }
+    }
+    return s;
+}
+
+MovieWriterOptions movOptions(bool realTime) {
+    MovieWriterOptions o;
+    o.container = MovieContainer::QuickTime;
+    o.realTime = realTime;
+    VideoTrackOptions v;
+    v.width = 320;
+    v.height = 240;
+    v.frameRate = 30;
+    v.keyFrameInterval = 15;
+    v.averageBitRate = 2'000'000;
+    v.threads = 2;
+    o.video = v;
+    o.audio = AudioTrackOptions{};
+    return o;
+}
+
+class MediaMovieWriterTest : public ::testing::Test {
+  protected:
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(MediaMovieWriterTest, MovIsHighProfileWithoutBFramesAtTheAskedKeyIntervalWithAac) {
+    const QString path = file(QStringLiteral("out.mov"));
+    auto writer = MovieWriter::create(path, movOptions(false));
+    constexpr int kFrames = 60;
+    for (int k = 0; k < kFrames; ++k) {
+        // Frames of another size are scaled to the track's size.
+        const QImage frame = movingFrame(k % 2 == 0 ? 320 : 640, k % 2 == 0 ? 240 : 480, k);
+        ASSERT_EQ(writer->appendVideoFrame(frame, MediaTime{k, 30}),
+                  MovieWriter::AppendResult::Accepted);
+        const auto audio = sine(1600, k * 1600, 48000);
+        ASSERT_EQ(writer->appendAudioSamples(audio, MediaTime{k * 1600, 48000}),
+                  MovieWriter::AppendResult::Accepted);
+    }
+    writer->finish();
+    EXPECT_EQ(writer->status(), MovieWriter::Status::Completed);
+    EXPECT_EQ(writer->encodedVideoFrames(), kFrames);
+
+    const QJsonObject probe = ffprobe(path);
+    EXPECT_TRUE(probe.value("format").toObject().value("format_name").toString().contains("mov"));
+    const QJsonObject v = streamOfType(probe, "video");
+    EXPECT_EQ(v.value("codec_name").toString(), "h264");
+    EXPECT_EQ(v.value("profile").toString(), "High");
+    EXPECT_EQ(v.value("has_b_frames").toInt(-1), 0);
+    EXPECT_EQ(v.value("width").toInt(), 320);
+    EXPECT_EQ(v.value("height").toInt(), 240);
+    const QJsonObject a = streamOfType(probe, "audio");
+    EXPECT_EQ(a.value("codec_name").toString(), "aac");
+    EXPECT_EQ(a.value("sample_rate").toString(), "48000");
+    EXPECT_EQ(a.value("channels").toInt(), 2);
+
+    const QJsonArray packets = packetsOf(path, "v:0");
+    ASSERT_EQ(packets.size(), kFrames);
+    double previous = -1;
+    for (int i = 0; i < packets.size(); ++i) {
+        const QJsonObject p = packets[i].toObject();
+        const double t = p.value("pts_time").toString().toDouble();
+        if (i == 0) {
+            EXPECT_EQ(t, 0.0);
+        }
+        EXPECT_GT(t, previous) << "packet " << i;
+        EXPECT_NEAR(t, i / 30.0, 1e-4);
+        // Decode order equals presentation order: no reordering.
+        EXPECT_EQ(p.value("pts").toInteger(), p.value("dts").toInteger()) << "packet " << i;
+        EXPECT_EQ(p.value("flags").toString().startsWith('K'), i % 15 == 0) << "packet " << i;
+        previous = t;
+    }
+    // Audio carries 2 s of samples (plus the encoder's priming).
+    const double audioDuration = a.value("duration").toString().toDouble();
+    EXPECT_NEAR(audioDuration, 2.0, 0.05);
+}
+
+TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
+    const QString path = file(QStringLiteral("out.mp4"));
+    MovieWriterOptions o;
+    o.container = MovieContainer::Mpeg4;
+    VideoTrackOptions v;
+    v.codec = VideoCodec::Hevc;
+    v.width = 320;
+    v.height = 240;
+    v.keyFrameInterval = 30;
+    v.averageBitRate = 1'000'000;
+    o.video = v;
+    auto writer = MovieWriter::create(path, o);
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30}),
+                  MovieWriter::AppendResult::Accepted);
+    }
+    writer->finish();
+    const QJsonObject probe = ffprobe(path);
+    EXPECT_TRUE(probe.value("format").toObject().value("format_name").toString().contains("mp4"));
+    const QJsonObject s = streamOfType(probe, "video");
+    EXPECT_EQ(s.value("codec_name").toString(), "hevc");
+    EXPECT_EQ(s.value("codec_tag_string").toString(), "hvc1");
+    EXPECT_EQ(packetsOf(path, "v:0").size(), 10);
+    EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
+}
+
+// BGRA bytes reach the file as the colours they are (no channel swap, matching matrix).
+TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
+    const QString path = file(QStringLiteral("colour.mov"));
+    MovieWriterOptions o = movOptions(false);
+    o.audio.reset();
+    auto writer = MovieWriter::create(path, o);
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 210)};
+    for (int k = 0; k < 3; ++k) {
+        writer->appendVideoFrame(solidFrame(320, 240, colours[k]), MediaTime{k, 30});
+    }
+    writer->finish();
+    const QByteArray rgb = decodeVideoRgb(path);
+    ASSERT_EQ(rgb.size(), 3 * 320 * 240 * 3);
+    for (int k = 0; k < 3; ++k) {
+        const auto* px =
+            reinterpret_cast<const uchar*>(rgb.constData()) + (k * 320 * 240 + 120 * 320 + 160) * 3;
+        EXPECT_NEAR(px[0], colours[k].red(), 6) << "frame " << k;
+        EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
+        EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
+    }
+}
+
+// Audio is placed at its presentation time: a gap becomes silence, an overlap is skipped.
+TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
+    const QString path = file(QStringLiteral("gap.m4a"));
+    MovieWriterOptions o;
+    o.container = MovieContainer::AppleM4A;
+    o.audio = AudioTrackOptions{48000, 1, 128000};
+    auto writer = MovieWriter::create(path, o);
+    // 0...0.5 s tone, 1.0...1.5 s tone, and a repeat of 1.25...1.5 s that must be skipped.
+    writer->appendAudioSamples(sine(24000, 0, 48000, 1), MediaTime{0, 48000});
+    writer->appendAudioSamples(sine(24000, 48000, 48000, 1), MediaTime{48000, 48000});
+    writer->appendAudioSamples(sine(12000, 60000, 48000, 1), MediaTime{60000, 48000});
+    writer->finish();
+    EXPECT_EQ(writer->encodedAudioFrames(), 48000);
+
+    const QJsonObject a = streamOfType(ffprobe(path), "audio");
+    EXPECT_EQ(a.value("channels").toInt(), 1);
+    EXPECT_NEAR(a.value("duration").toString().toDouble(), 1.5, 1024.0 / 48000);
+    const std::vector<float> pcm = decodeAudio(path);
+    ASSERT_GE(pcm.size(), 70000U);
+    auto peak = [&](double from, double to) {
+        float m = 0;
+        for (auto i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); ++i) {
+            m = std::max(m, std::abs(pcm[i]));
+        }
+        return m;
+    };
+    EXPECT_GT(peak(0.1, 0.4), 0.4f);
+    EXPECT_LT(peak(0.6, 0.9), 0.01f);
+    EXPECT_GT(peak(1.1, 1.4), 0.4f);
+}
+
+TEST_F(MediaMovieWriterTest, InvalidSamplesAreRejectedAndTheWriterGoesOn) {
+    const QString path = file(QStringLiteral("reject.mov"));
+    auto writer = MovieWriter::create(path, movOptions(false));
+    const QImage frame = solidFrame(320, 240, Qt::gray);
+    using R = MovieWriter::AppendResult;
+    EXPECT_EQ(writer->appendVideoFrame(QImage(), MediaTime{0, 30}), R::Rejected);
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{-1, 30}), R::Rejected);
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{0, 0}), R::Rejected);
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{0, 30}), R::Accepted);
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{0, 30}), R::Rejected);
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{1, 90000}), R::Accepted);
+    const float odd[3] = {0, 0, 0};  // not a whole number of stereo frames
+    EXPECT_EQ(writer->appendAudioSamples(odd, MediaTime{0, 48000}), R::Rejected);
+    writer->finish();
+    EXPECT_EQ(writer->appendVideoFrame(frame, MediaTime{2, 30}), R::Failed);
+    EXPECT_EQ(packetsOf(path, "v:0").size(), 2);
+}
+
+TEST_F(MediaMovieWriterTest, CreationErrorsAreThrown) {
+    struct Case {
+        const char* name;
+        MovieWriterOptions options;
+        QString path;
+        QString caseName;
+    };
+    MovieWriterOptions none;
+    MovieWriterOptions videoInM4a = movOptions(false);
+    videoInM4a.container = MovieContainer::AppleM4A;
+    MovieWriterOptions tiny = movOptions(false);
+    tiny.video->width = 1;
+    const Case cases[] = {
+        {"no track", none, file("a.mov"), "invalidOptions"},
+        {"video in m4a", videoInM4a, file("b.m4a"), "invalidOptions"},
+        {"tiny", tiny, file("c.mov"), "invalidOptions"},
+        {"missing folder", movOptions(false), file("missing/d.mov"), "createFailed"},
+    };
+    for (const Case& c : cases) {
+        try {
+            auto w = MovieWriter::create(c.path, c.options);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const MediaError& e) {
+            EXPECT_EQ(e.caseName(), c.caseName) << c.name;
+            EXPECT_FALSE(e.userMessage().isEmpty()) << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(c.path)) << c.name;
+    }
+    // FFmpeg's own message passes through.
+    try {
+        auto w = MovieWriter::create(file("missing/e.mov"), movOptions(false));
+    } catch (const MediaError& e) {
+        EXPECT_EQ(e.userMessage(), "No such file or directory");
+    }
+}
+
+TEST_F(MediaMovieWriterTest, CancelRemovesTheFile) {
+    const QString path = file(QStringLiteral("cancel.mov"));
+    auto writer = MovieWriter::create(path, movOptions(true));
+    writer->appendVideoFrame(solidFrame(320, 240, Qt::red), MediaTime{0, 30});
+    EXPECT_TRUE(QFile::exists(path));
+    writer->cancel();
+    EXPECT_EQ(writer->status(), MovieWriter::Status::Cancelled);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(writer->appendVideoFrame(solidFrame(320, 240, Qt::red), MediaTime{1, 30}),
+              MovieWriter::AppendResult::Failed);
+    EXPECT_THROW(writer->finish(), MediaError);
+}
+
+// Real-time mode never waits: a sample that finds its queue full is dropped and counted, and
+// what was accepted is in the file.
+TEST_F(MediaMovieWriterTest, RealTimeDropsWhenTheQueueIsFull) {
+    const QString path = file(QStringLiteral("rt.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    o.videoQueueCapacity = 1;
+    o.video->width = 1280;
+    o.video->height = 720;
+    auto writer = MovieWriter::create(path, o);
+    const QImage frame = movingFrame(1280, 720, 1);
+    int accepted = 0;
+    int dropped = 0;
+    for (int k = 0; k < 60; ++k) {
+        const auto r = writer->appendVideoFrame(frame, MediaTime{k, 30});
+        accepted += r == MovieWriter::AppendResult::Accepted ? 1 : 0;
+        dropped += r == MovieWriter::AppendResult::Dropped ? 1 : 0;
+    }
+    writer->finish();
+    EXPECT_GT(dropped, 0);
+    EXPECT_EQ(accepted + dropped, 60);
+    EXPECT_EQ(writer->droppedVideoFrames(), dropped);
+    EXPECT_EQ(packetsOf(path, "v:0").size(), accepted);
+}
+
+// A recording whose process dies before finish keeps every complete fragment (one per key
+// frame, here every second).
+TEST_F(MediaMovieWriterTest, KilledRealTimeWriterLeavesTheFragmentsWritten) {
+    const QString path = file(QStringLiteral("killed.mov"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        MovieWriterOptions o = movOptions(true);
+        o.video->keyFrameInterval = 30;
+        auto writer = MovieWriter::create(path, o);
+        for (int k = 0; k < 105; ++k) {  // 3.5 s
+            // Paced by the writer, so a busy machine drops nothing.
+            while (!writer->isReadyForVideo() || !writer->isReadyForAudio()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
+            writer->appendAudioSamples(sine(1600, k * 1600, 48000), MediaTime{k * 1600, 48000});
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (writer->droppedVideoFrames() != 0 || writer->droppedAudioBuffers() != 0) {
+            _exit(3);
+        }
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exit code " << WEXITSTATUS(status);
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    const QJsonArray packets = packetsOf(path, "v:0");
+    EXPECT_EQ(packets.size(), 90);  // three complete one-second fragments
+    const QJsonObject a = streamOfType(ffprobe(path), "audio");
+    EXPECT_EQ(a.value("codec_name").toString(), "aac");
+    EXPECT_EQ(decodeVideoRgb(path).size(), 90 * 320 * 240 * 3);
+}
+
+}  // namespace
