@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/CodableColor.h"
+#include "model/Geometry.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <optional>
+
+namespace quillorbit {
+
+// A soft drop shadow of a shape: the shape's mask blurred (Gaussian of standard deviation
+// `blur`), cut to the shape's rectangle grown by `spread` on every side, filled with
+// `color`'s red, green and blue at `alpha`, and moved by `offset` (y up).
+struct ShadowSpec {
+    enum class Shape { roundedRect, circle, rectangle };
+    Rect rect;  // the shape's rectangle, y-up canvas
+    Shape shape = Shape::roundedRect;
+    double cornerRadius = 0;  // for roundedRect
+    double blur = 0;
+    double spread = 0;
+    CodableColor color;  // its alpha is not used
+    double alpha = 0;
+    Point offset;
+
+    bool operator==(const ShadowSpec&) const = default;
+};
+
+// Draws shadows and keeps the last one built, so a shadow that only changes with the style
+// is blurred once. Not thread-safe.
+class ShadowLayer {
+  public:
+    void draw(QPainter& painter, double canvasHeight, const ShadowSpec& spec);
+
+    // How many shadows have been built.
+    int buildCount() const { return builds_; }
+
+    // The shadow image and the canvas point (y up) of its lower-left corner.
+    struct Built {
+        QImage image;
+        Point origin;
+    };
+    static Built build(const ShadowSpec& spec);
+
+  private:
+    std::optional<ShadowSpec> key_;
+    Built built_;
+    int builds_ = 0;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/CameraLayoutSegment.h"
+#include "model/Geometry.h"
+#include "model/KeyPressEvent.h"
+#include "model/OverlayElement.h"
+#include "model/StylePreset.h"
+#include "model/TitleCardSegment.h"
+#include "processing/CursorDrawing.h"
+#include "processing/FrameBackground.h"
+#include "processing/MotionBlurFilter.h"
+#include "processing/ShadowLayer.h"
+#include "processing/TextLayers.h"
+#include "processing/WebcamLayout.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillorbit {
+
+// Composes one output frame: background, the recorded screen moved by the frame's zoom and
+// placed with rounded corners and a shadow, the cursor with its click pulse, the webcam, key
+// badges, overlays, the caption line, title cards and the watermark.
+//
+// Spaces: source space is pixels of the recorded frame and the output canvas pixels of the
+// output frame, both with the origin at the bottom left and y up; a QImage is top-down and
+// CanvasSpace converts. Every style length is multiplied by canvasScale(W, H).
+//
+// Not thread-safe: one owner calls it frame after frame from one flow. It keeps, between
+// frames, only caches that never change the output: the background with its key, the
+// background with the screen's shadow, built shadows and scratch images.
+class VideoRenderer {
+  public:
+    // Everything one output frame shows; the caller sets every field.
+    struct FrameInputs {
+        QImage sourceFrame;                   // the recorded screen picture at this time
+        double timestamp = 0;                 // carried for the caller; not read here
+        AffineTransform zoomTransform;        // source space to output canvas
+        std::optional<Point> cursorPosition;  // source space; absent without a sample
+        bool cursorVisible = false;
+        float cursorAlpha = 1;
+        double cursorScale = 1;
+        bool isClicking = false;
+        // −1…0 before a click, 0…1 after it; absent when no click is near.
+        std::optional<double> clickAnimationProgress;
+        std::optional<QImage> webcamFrame;  // absent when the webcam is off or has no picture
+        QList<KeyPressEvent> activeShortcuts;
+        std::optional<QString> subtitleText;
+        Point motionBlurVelocity;  // output pixels per 1/60 s; (0, 0) outside transitions
+        QList<OverlayElement> activeOverlays;
+        QList<TitleCardSegment> activeTitleCards;
+        double zoomScale = 1;  // output pixels per source pixel of the frame's transform
+        CameraLayoutMode cameraLayoutMode = CameraLayoutMode::defaultOverlay;
+    };
+
+    // Where the screen layout puts the screen image of extent e on a W × H canvas.
+    struct ScreenPlacement {
+        double k = 1;               // scale of the screen image
+        Rect placed;                // P: the screen's rectangle, centred
+        AffineTransform fit;        // maps e onto P
+        AffineTransform cursorMap;  // F: the whole canvas fitted the same way
+        Rect recording;             // R = F of the whole canvas
+    };
+
+    // The theme's cursors (or our drawn ones).
+    VideoRenderer();
+    explicit VideoRenderer(CursorDrawing cursors);
+
+    // max(min(W, H) / 1080, 0.25).
+    static double canvasScale(Size output);
+    // The part of the canvas the zoomed source covers: the transformed source rectangle cut
+    // to (0, 0, W, H).
+    static Rect screenExtent(Size source, const AffineTransform& zoom, Size output);
+    static ScreenPlacement screenPlacement(const Rect& extent, Size output,
+                                           const StylePreset& config, double canvasScale);
+    // The shadow of the screen rectangle P, or none when the opacity is not above 0.
+    static std::optional<ShadowSpec> screenShadow(const Rect& placed, const StylePreset& config,
+                                                  double canvasScale);
+
+    // The composed frame in a new W × H image (W, H rounded, at least 1); none when the image
+    // cannot be allocated.
+    std::optional<QImage> renderFrame(const FrameInputs& inputs, const StylePreset& config,
+                                      Size outputSize);
+    // Composes into `target`, whose size is the output size. A target that is neither
+    // Format_ARGB32_Premultiplied nor Format_RGB32 is converted first. Nothing is allocated
+    // per frame once the caches are warm.
+    void renderFrame(const FrameInputs& inputs, const StylePreset& config, QImage& target);
+
+    const FrameBackground& background() const { return background_; }
+    const CursorDrawing& cursors() const { return cursors_; }
+    // How many times the background with the screen's shadow has been built.
+    int backdropBuildCount() const { return backdropBuilds_; }
+
+  private:
+    struct BackdropKey {
+        int backgroundBuild = 0;
+        std::optional<ShadowSpec> shadow;
+        bool operator==(const BackdropKey&) const = default;
+    };
+
+    const QImage& backdrop(Size output, const StylePreset& config,
+                           const std::optional<ShadowSpec>& shadow);
+    void drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,
+                        QImage& target);
+
+    CursorDrawing cursors_;
+    MotionBlurFilter motionBlurFilter_;
+    FrameBackground background_;
+    WebcamLayout webcam_;
+    TextLayers text_;
+    std::optional<BackdropKey> backdropKey_;
+    QImage backdrop_;
+    int backdropBuilds_ = 0;
+    QImage zoomed_;   // the zoomed screen before motion blur
+    QImage blurred_;  // after it
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,239 @@
+#include "processing/WebcamLayout.h"
+
+#include "platform/imaging/ImageFilters.h"
+#include "processing/CanvasSpace.h"
+#include "processing/LayerPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillorbit {
+
+namespace {
+
+QColor borderColor(const StylePreset& config) {
+    CodableColor c = config.webcamBorderColor.sanitized();
+    c.a = 0.72;
+    return c.toQColor();
+}
+
+}  // namespace
+
+Size WebcamLayout::resolvedWebcamSize(const StylePreset& config, double s, double zoomScale) {
+    const double f = zoomScale > 1.01 ? std::clamp(config.webcamZoomScale, 0.8, 1.5) : 1.0;
+    if (config.webcamShape == WebcamShape::circle) {
+        const double d = f * config.webcamSize * s;
+        return {d, d};
+    }
+    const double w = config.webcamWidth > 0 ? config.webcamWidth : config.webcamSize;
+    const double h = config.webcamHeight > 0 ? config.webcamHeight : config.webcamSize;
+    return {std::max(f * w * s, 1.0), std::max(f * h * s, 1.0)};
+}
+
+Rect WebcamLayout::webcamCropRect(const Rect& e, Size t, WebcamShape shape) {
+    if (shape == WebcamShape::circle) {
+        const double side = std::max(std::min(e.width(), e.height()), 1.0);
+        return {e.midX() - side / 2, e.midY() - side / 2, side, side};
+    }
+    const double a = std::max(t.width, 1.0) / std::max(t.height, 1.0);
+    const double pictureAspect =
+        e.height() <= 1 ? std::max(e.width(), 1.0) : std::max(e.width(), 1.0) / e.height();
+    if (a < pictureAspect) {
+        return {e.midX() - a * e.height() / 2, e.minY(), a * e.height(), e.height()};
+    }
+    return {e.minX(), e.midY() - e.width() / a / 2, e.width(), e.width() / a};
+}
+
+Point WebcamLayout::bubbleOrigin(const StylePreset& config, Size bubble, const Rect& r, double s) {
+    const double g = 20 * s;
+    const double bw = bubble.width;
+    const double bh = bubble.height;
+    Point p;
+    switch (config.webcamPosition) {
+        case WebcamPosition::bottomRight:
+            p = {r.maxX() - bw - g, r.minY() + g};
+            break;
+        case WebcamPosition::bottomLeft:
+            p = {r.minX() + g, r.minY() + g};
+            break;
+        case WebcamPosition::topRight:
+            p = {r.maxX() - bw - g, r.maxY() - bh - g};
+            break;
+        case WebcamPosition::topLeft:
+            p = {r.minX() + g, r.maxY() - bh - g};
+            break;
+    }
+    p.x = std::min(std::max(p.x + config.webcamOffsetX * s, r.minX() - 0.75 * bw),
+                   r.maxX() - 0.25 * bw);
+    p.y = std::min(std::max(p.y + config.webcamOffsetY * s, r.minY() - 0.75 * bh),
+                   r.maxY() - 0.25 * bh);
+    return p;
+}
+
+WebcamLayout::SideBySide WebcamLayout::sideBySideRects(Size out, const StylePreset& config,
+                                                       double s) {
+    const double gap = std::max(28 * s, 18.0);
+    const double g = std::max(config.padding * 0.45, 36.0) * s;
+    const double cw = std::max(out.width - 2 * g - gap, 1.0);
+    const double ph = std::max(out.height - 2 * g, 1.0);
+    const Rect screen{g, g, 0.64 * cw, ph};
+    return {screen, Rect{screen.maxX() + gap, g, cw - 0.64 * cw, ph}};
+}
+
+Rect WebcamLayout::cameraOnlyRect(Size out, const StylePreset& config, double s) {
+    const double m = s * std::max(config.padding * 0.55, 44.0);
+    return {m, m, std::max(out.width - 2 * m, 1.0), std::max(out.height - 2 * m, 1.0)};
+}
+
+WebcamLayout::ImageFitLayout WebcamLayout::fitImageLayout(const Rect& e, const Rect& d) {
+    const double k = std::min(d.width() / std::max(e.width(), 1.0),
+                              e.height() <= 1 ? d.height() : d.height() / e.height());
+    const Rect cover{d.midX() - k * e.width() / 2, d.midY() - k * e.height() / 2, k * e.width(),
+                     k * e.height()};
+    return {AffineTransform{k, 0, 0, k, cover.x() - k * e.minX(), cover.y() - k * e.minY()}, cover};
+}
+
+ShadowSpec WebcamLayout::panelShadow(const Rect& panel, const StylePreset& config, double s) {
+    ShadowSpec spec;
+    spec.rect = panel;
+    spec.shape = ShadowSpec::Shape::roundedRect;
+    spec.cornerRadius = config.cornerRadius * s;
+    spec.blur = config.webcamShadowRadius * s;
+    spec.spread = 2 * spec.blur;
+    spec.color = CodableColor{0, 0, 0, 1};
+    spec.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 1.0);
+    spec.offset = {0, 16 * s};
+    return spec;
+}
+
+void WebcamLayout::prepare(const QImage& webcam, Size target, WebcamShape shape,
+                           const StylePreset& config) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(target.width))),
+                     std::max(1, static_cast<int>(std::ceil(target.height))));
+    if (prepared_.size() != size) {
+        prepared_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    prepared_.fill(Qt::transparent);
+    if (webcam.isNull()) {
+        return;
+    }
+    const Rect extent{0, 0, static_cast<double>(webcam.width()),
+                      static_cast<double>(webcam.height())};
+    const Rect crop = webcamCropRect(extent, target, shape);
+    const QRectF source = CanvasSpace::toDevice(crop, webcam.height());
+    const QRectF destination(0, size.height() - target.height, target.width, target.height);
+    {
+        QPainter painter(&prepared_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (config.webcamMirror) {
+            painter.translate(target.width, 0);
+            painter.scale(-1, 1);
+        }
+        painter.drawImage(destination, webcam, source);
+    }
+    if (config.webcamEnhanceEnabled) {
+        ImageFilters::colorControls(prepared_,
+                                    std::clamp<double>(config.webcamBrightness, -0.2, 0.2),
+                                    std::clamp<double>(config.webcamContrast, 0.75, 1.35),
+                                    std::clamp<double>(config.webcamSaturation, 0.5, 1.6));
+    }
+}
+
+void WebcamLayout::drawBubble(QPainter& painter, Size output, const QImage& webcam,
+                              const StylePreset& config, const Rect& recording, double s,
+                              double zoomScale) {
+    const Size size = resolvedWebcamSize(config, s, zoomScale);
+    const double bw = size.width;
+    const double bh = size.height;
+    prepare(webcam, size, config.webcamShape, config);
+    const double ph = prepared_.height();
+    const Rect local{0, 0, bw, bh};
+    if (config.webcamShape != WebcamShape::square) {
+        if (mask_.size() != prepared_.size()) {
+            mask_ = QImage(prepared_.size(), QImage::Format_ARGB32_Premultiplied);
+        }
+        if (config.webcamShape == WebcamShape::circle) {
+            ImageFilters::radialMask(mask_, CanvasSpace::toDevice({bw / 2, bh / 2}, ph), bw / 2 - 1,
+                                     bw / 2);
+        } else {
+            mask_.fill(Qt::transparent);
+            ImageFilters::fillRoundedRect(mask_, CanvasSpace::toDevice(local, ph),
+                                          config.webcamCornerRadius * s, Qt::white);
+        }
+        ImageFilters::blendWithAlphaMask(prepared_, mask_);
+    }
+    const Point origin = bubbleOrigin(config, size, recording, s);
+    const Rect placed{origin.x, origin.y, bw, bh};
+    const double H = output.height;
+    if (config.webcamShadowEnabled && config.webcamShadowOpacity > 0) {
+        ShadowSpec spec;
+        spec.rect = placed;
+        spec.shape = config.webcamShape == WebcamShape::circle ? ShadowSpec::Shape::circle
+                     : config.webcamShape == WebcamShape::roundedRect
+                         ? ShadowSpec::Shape::roundedRect
+                         : ShadowSpec::Shape::rectangle;
+        spec.cornerRadius = config.webcamCornerRadius * s;
+        spec.blur = std::max(config.webcamShadowRadius * s, 1.0);
+        spec.spread = 2.5 * spec.blur;
+        spec.color = CodableColor{0, 0, 0, 1};
+        spec.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 0.8);
+        bubbleShadow_.draw(painter, H, spec);
+    }
+    const QTransform toDevice =
+        CanvasSpace::imageToDevice(AffineTransform::translation(origin.x, origin.y), ph, H);
+    LayerPainter::drawClipped(painter, H, prepared_, toDevice, placed, 0);
+    if (config.webcamBorderEnabled && config.webcamBorderWidth > 0) {
+        const double lw = std::max(config.webcamBorderWidth * s, 1.0);
+        const Rect path{origin.x, origin.y, std::max(bw - lw, 1.0), std::max(bh - lw, 1.0)};
+        if (config.webcamShape == WebcamShape::circle) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(borderColor(config), lw));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(CanvasSpace::toDevice(path, H));
+            painter.restore();
+        } else {
+            const double radius =
+                config.webcamShape == WebcamShape::roundedRect
+                    ? std::max(0.0, std::min(std::min(path.width(), path.height()) / 2,
+                                             config.webcamCornerRadius * s))
+                    : 0.0;
+            LayerPainter::strokeRounded(painter, H, path, radius, borderColor(config), lw);
+        }
+    }
+}
+
+void WebcamLayout::drawCameraOnly(QPainter& painter, Size output, const QImage& webcam,
+                                  const StylePreset& config, double s) {
+    const Rect rect = cameraOnlyRect(output, config, s);
+    prepare(webcam, rect.size, WebcamShape::roundedRect, config);
+    const double H = output.height;
+    if (config.webcamShadowEnabled) {
+        panelShadow_.draw(painter, H, panelShadow(rect, config, s));
+    }
+    const QTransform toDevice = CanvasSpace::imageToDevice(
+        AffineTransform::translation(rect.x(), rect.y()), prepared_.height(), H);
+    LayerPainter::drawClipped(painter, H, prepared_, toDevice, rect,
+                              s * std::max(config.webcamCornerRadius, 22.0));
+}
+
+void WebcamLayout::drawSideBySideCamera(QPainter& painter, Size output, const QImage& webcam,
+                                        const StylePreset& config, const Rect& panel, double s) {
+    prepare(webcam, panel.size, WebcamShape::roundedRect, config);
+    const double H = output.height;
+    const double radius = std::max(config.webcamCornerRadius, 20.0) * s;
+    if (config.webcamShadowEnabled) {
+        panelShadow_.draw(painter, H, panelShadow(panel, config, s));
+    }
+    const QTransform toDevice = CanvasSpace::imageToDevice(
+        AffineTransform::translation(panel.x(), panel.y()), prepared_.height(), H);
+    LayerPainter::drawClipped(painter, H, prepared_, toDevice, panel, radius);
+    if (config.webcamBorderEnabled) {
+        const double lw = std::max(config.webcamBorderWidth * s, 1.0);
+        const Rect inset{panel.x() + lw / 2, panel.y() + lw / 2, panel.width() - lw,
+                         panel.height() - lw};
+        LayerPainter::strokeRounded(painter, H, inset, radius, borderColor(config), lw);
+    }
+}
+
+}  // namespace quillorbit
