@@ -1,0 +1,274 @@
+#include "processing/CursorSmoother.h"
+
+#include "model/Numeric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillorbit {
+
+namespace {
+
+struct Smoothing {
+    int chaikinPasses = 0;
+    double sigma = 0;  // 0: no Gaussian
+};
+
+Smoothing smoothingOf(CursorMovementStyle style) {
+    switch (style) {
+        case CursorMovementStyle::rapid:
+            return {0, 0};
+        case CursorMovementStyle::quick:
+            return {1, 0};
+        case CursorMovementStyle::default_:
+            return {2, 0.75};
+        case CursorMovementStyle::slow:
+            return {3, 2};
+    }
+    return {2, 0.75};
+}
+
+bool isUsable(const CursorFrame& f) {
+    return std::isfinite(f.timestamp) && std::isfinite(f.position.x) && std::isfinite(f.position.y);
+}
+
+bool isClickEvent(const CursorFrame& f) {
+    return f.clickType.has_value() || f.isClicking;
+}
+
+// The click state an output frame takes from the event nearest to it.
+void applyClickState(CursorFrame& out, const CursorFrame* event) {
+    out.isClicking = false;
+    out.clickType.reset();
+    if (event == nullptr) {
+        return;
+    }
+    if (!event->clickType) {
+        out.isClicking = true;  // a held button
+        return;
+    }
+    out.clickType = event->clickType;
+    switch (*event->clickType) {
+        case CursorFrame::ClickType::leftDown:
+        case CursorFrame::ClickType::rightDown:
+            out.isClicking = true;
+            break;
+        case CursorFrame::ClickType::leftUp:
+        case CursorFrame::ClickType::rightUp:
+            out.isClicking = false;
+            break;
+        case CursorFrame::ClickType::other:
+            out.isClicking = event->isClicking;
+            break;
+    }
+}
+
+}  // namespace
+
+QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
+                                          CursorMovementStyle style, double targetFPS) const {
+    const auto earlier = [](const CursorFrame& a, const CursorFrame& b) {
+        return a.timestamp < b.timestamp;
+    };
+    // A mapped track is usually clean and sorted already; then it is shared, not copied.
+    QList<CursorFrame> usable;
+    if (std::all_of(frames.cbegin(), frames.cend(), isUsable) &&
+        std::is_sorted(frames.cbegin(), frames.cend(), earlier)) {
+        usable = frames;
+    } else {
+        usable.reserve(frames.size());
+        std::copy_if(frames.cbegin(), frames.cend(), std::back_inserter(usable), isUsable);
+        std::stable_sort(usable.begin(), usable.end(), earlier);
+    }
+    if (usable.size() <= 1) {
+        return usable;
+    }
+    QList<CursorFrame> resampled = resample(usable, targetFPS);
+    if (resampled.size() < 3) {
+        return resampled;
+    }
+    const Smoothing smoothing = smoothingOf(style);
+    return interpolateFrames(std::move(resampled), smoothing.chaikinPasses,
+                             gaussianKernel(smoothing.sigma));
+}
+
+QList<CursorFrame> CursorSmoother::resample(const QList<CursorFrame>& frames, double targetFPS) {
+    if (frames.isEmpty()) {
+        return {};
+    }
+    const double fps = std::isfinite(targetFPS) && targetFPS > 0 ? targetFPS : 60.0;
+    const double step = 1.0 / fps;
+    const qsizetype n = frames.size();
+    const CursorFrame& last = frames.last();
+    const double lastTime = last.timestamp;
+    const auto count = saturatingCast<qsizetype>(std::floor(fps * std::max(lastTime, step)));
+
+    std::vector<const CursorFrame*> events;
+    for (const CursorFrame& f : frames) {
+        if (isClickEvent(f)) {
+            events.push_back(&f);
+        }
+    }
+    const double window = std::max(0.55 * step, 0.001);
+
+    QList<CursorFrame> out;
+    out.reserve(std::min<qsizetype>(count, qsizetype{1} << 24) + 1);
+    qsizetype m = 0;
+    std::size_t firstEvent = 0;
+    for (qsizetype i = 0; i <= count; ++i) {
+        const double o = static_cast<double>(i) * step;
+        while (m + 1 < n && frames[m + 1].timestamp <= o) {
+            ++m;
+        }
+        CursorFrame frame;
+        frame.timestamp = o;
+        if (m == n - 1 || lastTime <= o) {
+            frame.position = last.position;
+            frame.scrollDelta = last.scrollDelta;
+        } else {
+            const CursorFrame& a = frames[m];
+            const CursorFrame& b = frames[m + 1];
+            const double span = b.timestamp - a.timestamp;
+            // Not clamped: times before the first frame extrapolate along the first two.
+            const double f = span != 0 ? (o - a.timestamp) / span : 0.0;
+            frame.position = {a.position.x + (b.position.x - a.position.x) * f,
+                              a.position.y + (b.position.y - a.position.y) * f};
+            const double da = a.scrollDelta.value_or(0);
+            const double db = b.scrollDelta.value_or(0);
+            const double delta = da + (db - da) * f;
+            if (delta != 0) {
+                frame.scrollDelta = delta;
+            }
+        }
+
+        // Events before the window are passed for good; the scan ends past the window.
+        while (firstEvent < events.size() && o - events[firstEvent]->timestamp > window) {
+            ++firstEvent;
+        }
+        const CursorFrame* nearest = nullptr;
+        double nearestDistance = 0;
+        for (std::size_t e = firstEvent; e < events.size(); ++e) {
+            const double t = events[e]->timestamp;
+            if (t - o > window) {
+                break;
+            }
+            const double distance = std::abs(t - o);
+            if (distance <= window && (nearest == nullptr || distance < nearestDistance)) {
+                nearest = events[e];
+                nearestDistance = distance;
+            }
+        }
+        applyClickState(frame, nearest);
+        out.append(frame);
+    }
+    return out;
+}
+
+void CursorSmoother::chaikinCut(const std::vector<Point>& points, std::vector<Point>& out) {
+    out.clear();
+    if (points.size() < 2) {
+        out = points;
+        return;
+    }
+    out.reserve(points.size() * 2);
+    out.push_back(points.front());
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point p = points[i];
+        const Point q = points[i + 1];
+        out.push_back({0.75 * p.x + 0.25 * q.x, 0.75 * p.y + 0.25 * q.y});
+        out.push_back({0.25 * p.x + 0.75 * q.x, 0.25 * p.y + 0.75 * q.y});
+    }
+    out.push_back(points.back());
+}
+
+QList<CursorFrame> CursorSmoother::interpolateFrames(QList<CursorFrame> frames, int chaikinPasses,
+                                                     const std::vector<double>& kernel) {
+    const qsizetype a = frames.size();
+    if (a == 0 || (chaikinPasses == 0 && kernel.empty())) {
+        return frames;
+    }
+    // With b = a 2^k cut points, frame i takes point floor(b i / a) = 2^k i. The path is cut
+    // block by block, each block with a margin of original points on both sides: away from its
+    // two ends a block's cut points are the very numbers the whole path's cut gives (the ends
+    // of a cut list are its own first and last points, so only a few points next to them
+    // differ, well inside the margin). Small blocks stay in the cache and the whole path is
+    // never held 2^k times over.
+    constexpr qsizetype kBlock = 1024;
+    constexpr qsizetype kMargin = 4;
+    const qsizetype scale = qsizetype{1} << chaikinPasses;
+    std::vector<Point> original;
+    original.reserve(static_cast<std::size_t>(a));
+    for (const CursorFrame& f : frames) {
+        original.push_back(f.position);
+    }
+    std::vector<Point> cut;
+    std::vector<Point> scratch;
+    for (qsizetype blockStart = 0; blockStart < a; blockStart += kBlock) {
+        const qsizetype blockEnd = std::min(a, blockStart + kBlock);
+        const qsizetype first = std::max<qsizetype>(0, blockStart - kMargin);
+        const qsizetype last = std::min(a, blockEnd + kMargin);
+        cut.assign(original.begin() + first, original.begin() + last);
+        for (int pass = 0; pass < chaikinPasses; ++pass) {
+            chaikinCut(cut, scratch);
+            cut.swap(scratch);
+        }
+        for (qsizetype i = blockStart; i < blockEnd; ++i) {
+            frames[i].position = weightedPoint(cut, scale * (i - first), kernel);
+        }
+    }
+    return frames;
+}
+
+std::vector<double> CursorSmoother::gaussianKernel(double sigma) {
+    if (!(sigma > 0)) {
+        return {};
+    }
+    const auto size = saturatingCast<int>(std::ceil(3 * sigma));
+    if (size <= 1) {
+        return {};
+    }
+    const int half = size / 2;
+    std::vector<double> weights;
+    weights.reserve(static_cast<std::size_t>(2 * half + 1));
+    double sum = 0;
+    for (int k = -half; k <= half; ++k) {
+        const double w = std::exp(-0.5 * (k / sigma) * (k / sigma));
+        weights.push_back(w);
+        sum += w;
+    }
+    for (double& w : weights) {
+        w /= sum;
+    }
+    return weights;
+}
+
+Point CursorSmoother::weightedPoint(const std::vector<Point>& points, qsizetype i,
+                                    const std::vector<double>& kernel) {
+    if (kernel.empty()) {
+        return points[static_cast<std::size_t>(i)];
+    }
+    const auto n = static_cast<qsizetype>(points.size());
+    const auto half = static_cast<qsizetype>(kernel.size() / 2);
+    Point acc;
+    for (qsizetype k = -half; k <= half; ++k) {
+        const Point& p = points[static_cast<std::size_t>(std::clamp<qsizetype>(i + k, 0, n - 1))];
+        const double w = kernel[static_cast<std::size_t>(k + half)];
+        acc.x += w * p.x;
+        acc.y += w * p.y;
+    }
+    return acc;
+}
+
+std::vector<Point> CursorSmoother::gaussianSmooth(const std::vector<Point>& points, double sigma) {
+    const std::vector<double> kernel = gaussianKernel(sigma);
+    if (kernel.empty() || points.size() <= 1) {
+        return points;
+    }
+    std::vector<Point> out(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out[i] = weightedPoint(points, static_cast<qsizetype>(i), kernel);
+    }
+    return out;
+}
+
+}  // namespace quillorbit

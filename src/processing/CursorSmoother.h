@@ -1,0 +1,51 @@
+#pragma once
+
+#include "model/CursorFrame.h"
+#include "model/Geometry.h"
+#include "model/StyleEnums.h"
+
+#include <QList>
+
+#include <vector>
+
+namespace quillorbit {
+
+// Resamples a render-space cursor track to one frame per output frame and smooths its path by
+// the style's cursor movement style:
+//
+//   style     Chaikin passes   then Gaussian
+//   rapid     0                none
+//   quick     1                none
+//   default   2                sigma 0.75 (3 taps)
+//   slow      3                sigma 2    (7 taps)
+//
+// The Gaussian runs on the Chaikin result, before every 2^k-th point is picked back onto the
+// resampled frames. Holds no state; any thread. Linear in the input plus the output length.
+class CursorSmoother {
+  public:
+    // Frames at times 0, 1/targetFPS, ... up to the last input time, with smoothed positions
+    // and the click state of the nearest press or release within about half a frame. Frames
+    // with a non-finite time or position are dropped; a single frame is returned unchanged.
+    QList<CursorFrame> smooth(const QList<CursorFrame>& frames, CursorMovementStyle style,
+                              double targetFPS) const;
+
+    // Gaussian smoothing over `sigma` samples with ceil(3 sigma) / 2 taps on each side; the ends
+    // repeat the first and last points. Returns the input when that reaches no neighbour.
+    static std::vector<Point> gaussianSmooth(const std::vector<Point>& points, double sigma);
+
+  private:
+    static QList<CursorFrame> resample(const QList<CursorFrame>& frames, double targetFPS);
+    // One pass of corner cutting from `points` into `out`: n points become 2n.
+    static void chaikinCut(const std::vector<Point>& points, std::vector<Point>& out);
+    // Puts the smoothed path onto the resampled frames: after k passes of corner cutting the
+    // path has 2^k points per frame and frame i takes point 2^k i, weighted by `kernel` (none:
+    // as is).
+    static QList<CursorFrame> interpolateFrames(QList<CursorFrame> frames, int chaikinPasses,
+                                                const std::vector<double>& kernel);
+    // The normalised weights for `sigma`, or none when they would reach no neighbour.
+    static std::vector<double> gaussianKernel(double sigma);
+    static Point weightedPoint(const std::vector<Point>& points, qsizetype i,
+                               const std::vector<double>& kernel);
+};
+
+}  // namespace quillorbit
