@@ -11,7 +11,7 @@ namespace quillorbit {
 // controllers compare); `message` is the sentence shown to people. An error without a message
 // of its own shows its case name; errors of libraries pass their own message through unchanged.
 class Error : public std::exception {
-public:
+  public:
     explicit Error(QString caseName, QString message = {});
 
     const QString& caseName() const { return caseName_; }
@@ -19,7 +19,7 @@ public:
     QString userMessage() const { return message_.isEmpty() ? caseName_ : message_; }
     const char* what() const noexcept override { return what_.constData(); }
 
-private:
+  private:
     QString caseName_;
     QString message_;
     QByteArray what_;

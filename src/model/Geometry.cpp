@@ -5,17 +5,27 @@
 
 namespace quillorbit {
 
-double Rect::minX() const { return std::min(origin.x, origin.x + size.width); }
-double Rect::minY() const { return std::min(origin.y, origin.y + size.height); }
-double Rect::maxX() const { return std::max(origin.x, origin.x + size.width); }
-double Rect::maxY() const { return std::max(origin.y, origin.y + size.height); }
+double Rect::minX() const {
+    return std::min(origin.x, origin.x + size.width);
+}
+double Rect::minY() const {
+    return std::min(origin.y, origin.y + size.height);
+}
+double Rect::maxX() const {
+    return std::max(origin.x, origin.x + size.width);
+}
+double Rect::maxY() const {
+    return std::max(origin.y, origin.y + size.height);
+}
 
 bool Rect::isFinite() const {
     return std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(size.width) &&
            std::isfinite(size.height);
 }
 
-Rect Rect::standardized() const { return {minX(), minY(), maxX() - minX(), maxY() - minY()}; }
+Rect Rect::standardized() const {
+    return {minX(), minY(), maxX() - minX(), maxY() - minY()};
+}
 
 Rect Rect::intersected(const Rect& other) const {
     const double x0 = std::max(minX(), other.minX());
@@ -33,8 +43,8 @@ bool Rect::contains(const Point& p) const {
 }
 
 AffineTransform AffineTransform::concatenated(const AffineTransform& t) const {
-    return {a * t.a + b * t.c,         a * t.b + b * t.d,         c * t.a + d * t.c,
-            c * t.b + d * t.d,         tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 Rect AffineTransform::apply(const Rect& r) const {

@@ -51,9 +51,9 @@ QString typeName(const QJsonValue& v) {
 }
 
 [[noreturn]] void mismatch(const QJsonValue& v, const QString& path, const char* expected) {
-    throw JsonDecodeError(QStringLiteral("typeMismatch"), path,
-                          QStringLiteral("expected %1 but found %2")
-                              .arg(QLatin1StringView(expected), typeName(v)));
+    throw JsonDecodeError(
+        QStringLiteral("typeMismatch"), path,
+        QStringLiteral("expected %1 but found %2").arg(QLatin1StringView(expected), typeName(v)));
 }
 
 [[noreturn]] void corrupted(const QString& path, const QString& detail) {
@@ -83,10 +83,9 @@ qint64 toInteger(const QJsonValue& v, const QString& path, qint64 min, qint64 ma
     constexpr double kTwo63 = 9223372036854775808.0;
     if (!std::isfinite(d) || std::trunc(d) != d || d >= kTwo63 || d < -kTwo63 ||
         static_cast<qint64>(d) < min || static_cast<qint64>(d) > max) {
-        corrupted(path, QStringLiteral("number %1 is not an integer from %2 to %3")
-                            .arg(d)
-                            .arg(min)
-                            .arg(max));
+        corrupted(
+            path,
+            QStringLiteral("number %1 is not an integer from %2 to %3").arg(d).arg(min).arg(max));
     }
     return static_cast<qint64>(d);
 }
@@ -124,7 +123,8 @@ QUuid toUuid(const QJsonValue& v, const QString& path) {
         "\\A[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\z"));
     const QString text = toString(v, path);
     const QUuid id(text);
-    if (!canonical.match(text).hasMatch() || (id.isNull() && text != QUuid().toString(QUuid::WithoutBraces))) {
+    if (!canonical.match(text).hasMatch() ||
+        (id.isNull() && text != QUuid().toString(QUuid::WithoutBraces))) {
         corrupted(path, QStringLiteral("invalid UUID string \"%1\"").arg(text));
     }
     return id;
@@ -132,13 +132,15 @@ QUuid toUuid(const QJsonValue& v, const QString& path) {
 
 QDateTime toDate(const QJsonValue& v, const QString& path) {
     // yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm; no fraction of a second.
-    static const QRegularExpression form(QStringLiteral(
-        "\\A(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:([Zz])|([+-])(\\d{2}):(\\d{2}))\\z"));
+    static const QRegularExpression form(
+        QStringLiteral("\\A(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:([Zz])|([+-])"
+                       "(\\d{2}):(\\d{2}))\\z"));
     const QString text = toString(v, path);
     const auto m = form.match(text);
     if (!m.hasMatch()) {
-        corrupted(path, QStringLiteral("expected date string to be ISO8601-formatted, found \"%1\"")
-                            .arg(text));
+        corrupted(
+            path,
+            QStringLiteral("expected date string to be ISO8601-formatted, found \"%1\"").arg(text));
     }
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
@@ -149,7 +151,8 @@ QDateTime toDate(const QJsonValue& v, const QString& path) {
         if (hours > 23 || minutes > 59) {
             corrupted(path, QStringLiteral("invalid zone designator in \"%1\"").arg(text));
         }
-        offsetSeconds = (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
+        offsetSeconds =
+            (hours * 3600 + minutes * 60) * (m.captured(8) == QLatin1String("-") ? -1 : 1);
     }
     if (!date.isValid() || !time.isValid()) {
         corrupted(path, QStringLiteral("invalid date \"%1\"").arg(text));
@@ -173,7 +176,8 @@ std::pair<double, double> numberPair(const QJsonValue& v, const QString& path) {
     if (a.size() != 2) {
         corrupted(path, QStringLiteral("expected an array of two numbers"));
     }
-    return {toDouble(a.at(0), path + QStringLiteral("[0]")), toDouble(a.at(1), path + QStringLiteral("[1]"))};
+    return {toDouble(a.at(0), path + QStringLiteral("[0]")),
+            toDouble(a.at(1), path + QStringLiteral("[1]"))};
 }
 }  // namespace
 
@@ -192,7 +196,8 @@ Rect toRect(const QJsonValue& v, const QString& path) {
     if (a.size() != 2) {
         corrupted(path, QStringLiteral("expected [[x, y], [width, height]]"));
     }
-    return {toPoint(a.at(0), path + QStringLiteral("[0]")), toSize(a.at(1), path + QStringLiteral("[1]"))};
+    return {toPoint(a.at(0), path + QStringLiteral("[0]")),
+            toSize(a.at(1), path + QStringLiteral("[1]"))};
 }
 
 void requireFinite(const QJsonValue& v, const QString& path) {
@@ -214,19 +219,35 @@ void requireFinite(const QJsonValue& v, const QString& path) {
     }
 }
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
 QString dateText(const QDateTime& date) {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
-QJsonValue fromUuid(const QUuid& id) { return uuidText(id); }
-QJsonValue fromDate(const QDateTime& date) { return dateText(date); }
-QJsonValue fromUrl(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
-QJsonValue fromPoint(const Point& p) { return QJsonArray{p.x, p.y}; }
-QJsonValue fromSize(const Size& s) { return QJsonArray{s.width, s.height}; }
-QJsonValue fromRect(const Rect& r) { return QJsonArray{fromPoint(r.origin), fromSize(r.size)}; }
-QJsonValue fromFloat(float f) { return floatToJsonDouble(f); }
+QJsonValue fromUuid(const QUuid& id) {
+    return uuidText(id);
+}
+QJsonValue fromDate(const QDateTime& date) {
+    return dateText(date);
+}
+QJsonValue fromUrl(const QUrl& url) {
+    return url.toString(QUrl::FullyEncoded);
+}
+QJsonValue fromPoint(const Point& p) {
+    return QJsonArray{p.x, p.y};
+}
+QJsonValue fromSize(const Size& s) {
+    return QJsonArray{s.width, s.height};
+}
+QJsonValue fromRect(const Rect& r) {
+    return QJsonArray{fromPoint(r.origin), fromSize(r.size)};
+}
+QJsonValue fromFloat(float f) {
+    return floatToJsonDouble(f);
+}
 
 }  // namespace json
 

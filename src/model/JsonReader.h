@@ -48,20 +48,20 @@ std::optional<E> enumFromName(std::span<const EnumName<E>> table, QStringView na
 
 // Thrown when a stored record cannot be read; the message names the key path.
 class JsonDecodeError : public Error {
-public:
+  public:
     JsonDecodeError(QString caseName, const QString& path, const QString& detail);
 };
 
 // Thrown when a value cannot be written as JSON (a number that is not finite); `path` names
 // the key inside the object being written.
 class JsonEncodeError : public Error {
-public:
+  public:
     explicit JsonEncodeError(QString path);
     const QString& path() const { return path_; }
     // The same error with `prefix` put before the path, for the owner of a nested record.
     JsonEncodeError under(const QString& prefix) const;
 
-private:
+  private:
     QString path_;
 };
 
@@ -110,7 +110,7 @@ QString dateText(const QDateTime& date);
 // key that is missing or null gives an absent value; keys the record does not define are
 // ignored. Every failure throws JsonDecodeError naming the key path.
 class JsonReader {
-public:
+  public:
     explicit JsonReader(QJsonObject object, QString path = {});
 
     // Present and not null.
@@ -162,14 +162,16 @@ public:
     }
     template <class E>
     std::optional<E> optEnumeration(QStringView key, std::span<const EnumName<E>> table) const {
-        return optional(
-            key, [&](const QJsonValue& v, const QString& path) { return enumValue(v, path, table); });
+        return optional(key, [&](const QJsonValue& v, const QString& path) {
+            return enumValue(v, path, table);
+        });
     }
 
     // A required list whose elements are read by `read(const QJsonValue&, const QString& path)`.
     template <class F>
     auto list(QStringView key, F read) const {
-        return get(key, [&](const QJsonValue& v, const QString& path) { return readList(v, path, read); });
+        return get(
+            key, [&](const QJsonValue& v, const QString& path) { return readList(v, path, read); });
     }
     template <class F>
     auto optList(QStringView key, F read) const {
@@ -178,7 +180,8 @@ public:
     }
 
     template <class E>
-    static E enumValue(const QJsonValue& v, const QString& path, std::span<const EnumName<E>> table) {
+    static E enumValue(const QJsonValue& v, const QString& path,
+                       std::span<const EnumName<E>> table) {
         const QString name = json::toString(v, path);
         if (auto e = enumFromName(table, name)) {
             return *e;
@@ -194,19 +197,20 @@ public:
         QList<decltype(read(QJsonValue(), QString()))> out;
         out.reserve(array.size());
         for (qsizetype i = 0; i < array.size(); ++i) {
-            out.append(read(array.at(i), path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
+            out.append(
+                read(array.at(i), path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']')));
         }
         return out;
     }
 
-private:
+  private:
     QJsonObject object_;
     QString path_;
 };
 
 // Builds one JSON object: required fields always, optional ones only when present.
 class JsonWriter {
-public:
+  public:
     void set(const QString& key, const QJsonValue& v) { object_.insert(key, v); }
     template <class T, class F>
     void setOptional(const QString& key, const std::optional<T>& v, F encode) {
@@ -246,7 +250,7 @@ public:
 
     const QJsonObject& object() const { return object_; }
 
-private:
+  private:
     QJsonObject object_;
 };
 
