@@ -1,0 +1,205 @@
+// Screen recording benchmark: 10 s of 1920x1080 at 30 and 60 fps of a screen that changes
+// every frame, through CaptureEngine with 2 encoder threads and with one per core, against
+// `ffmpeg -f x11grab` with the same encoder settings, in the same run on a private Xvfb.
+// Prints frames written, frames missing from the constant-rate timeline and CPU seconds.
+
+#include "platform/capture/DisplayCatalog.h"
+#include "recording/CaptureEngine.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+using namespace quillorbit;
+using namespace std::chrono_literals;
+
+namespace {
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Repaints the whole screen with a new colour every `interval` from its own connection.
+class Animator {
+  public:
+    explicit Animator(std::chrono::milliseconds interval) {
+        thread_ = std::thread([this, interval] {
+            xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const xcb_window_t window = xcb_generate_id(c);
+            const uint32_t values[] = {screen->black_pixel, 1};
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0,
+                              screen->width_in_pixels, screen->height_in_pixels, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+            const xcb_gcontext_t gc = xcb_generate_id(c);
+            xcb_create_gc(c, gc, window, 0, nullptr);
+            xcb_map_window(c, window);
+            uint32_t step = 0;
+            while (running_) {
+                const uint32_t colour[] = {(step * 0x050709u) & 0xffffffu};
+                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, colour);
+                // Stripes, so the encoder has real pictures to work on.
+                for (int y = 0; y < screen->height_in_pixels; y += 60) {
+                    const xcb_rectangle_t r{
+                        static_cast<int16_t>((step * 13 + y) % 400), static_cast<int16_t>(y),
+                        static_cast<uint16_t>(screen->width_in_pixels - 400), 30};
+                    xcb_poly_fill_rectangle(c, window, gc, 1, &r);
+                }
+                std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+                ++step;
+                std::this_thread::sleep_for(interval);
+            }
+            xcb_disconnect(c);
+        });
+    }
+    ~Animator() {
+        running_ = false;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+int countFrames(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+             QStringLiteral("v:0"), QStringLiteral("-count_packets"),
+             QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
+             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+}
+
+struct Result {
+    int frames = 0;
+    double cpu = 0;
+};
+
+Result runEngine(const QString& path, int fps, int threads, double seconds) {
+    CaptureEngine engine(QUrl::fromLocalFile(path));
+    CaptureEngine::Config config;
+    config.display = DisplayCatalog::displays().first();
+    config.maximumFrameRate = fps;
+    config.capturesAudio = false;
+    config.encoderThreads = threads;
+    const double cpu0 = cpuSeconds(RUSAGE_SELF);
+    engine.start(config).waitForFinished();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    engine.stop().waitForFinished();
+    const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+    const CaptureEngine::Statistics s = engine.statistics();
+    std::printf("    engine: delivered %lld appended %lld dropped-by-writer %lld\n",
+                static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
+                static_cast<long long>(s.framesDropped));
+    return {countFrames(path), cpu};
+}
+
+Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
+    const qint64 rate = CaptureEngine::screenVideoBitrate(1920, 1080, fps);
+    const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"),
+                                       QStringLiteral("error"),
+                                       QStringLiteral("-y"),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("x11grab"),
+                                       QStringLiteral("-draw_mouse"),
+                                       QStringLiteral("0"),
+                                       QStringLiteral("-framerate"),
+                                       QString::number(fps),
+                                       QStringLiteral("-video_size"),
+                                       QStringLiteral("1920x1080"),
+                                       QStringLiteral("-i"),
+                                       qEnvironmentVariable("DISPLAY"),
+                                       QStringLiteral("-t"),
+                                       QString::number(seconds),
+                                       QStringLiteral("-c:v"),
+                                       QStringLiteral("libx264"),
+                                       QStringLiteral("-preset"),
+                                       QStringLiteral("superfast"),
+                                       QStringLiteral("-tune"),
+                                       QStringLiteral("zerolatency"),
+                                       QStringLiteral("-profile:v"),
+                                       QStringLiteral("high"),
+                                       QStringLiteral("-b:v"),
+                                       QString::number(rate),
+                                       QStringLiteral("-g"),
+                                       QString::number(fps),
+                                       QStringLiteral("-bf"),
+                                       QStringLiteral("0"),
+                                       QStringLiteral("-pix_fmt"),
+                                       QStringLiteral("yuv420p"),
+                                       QStringLiteral("-threads"),
+                                       QString::number(threads),
+                                       QStringLiteral("-movflags"),
+                                       QStringLiteral("frag_keyframe+empty_moov+default_base_moof"),
+                                       path});
+    p.waitForFinished(120000);
+    return {countFrames(path), cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QTemporaryDir dir;
+    // A private X server of our own.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!xvfb.waitForReadyRead(10000)) {
+        std::printf("Xvfb did not start\n");
+        return 1;
+    }
+    const QString display =
+        QStringLiteral(":") + QString::fromUtf8(xvfb.readAllStandardOutput()).trimmed();
+    qputenv("DISPLAY", display.toUtf8());
+    const int cores = QThread::idealThreadCount();
+    std::printf("1920x1080, %.0f s per run, %d cores, display %s\n", seconds, cores,
+                qPrintable(display));
+    for (int fps : {30, 60}) {
+        Animator animator(std::chrono::milliseconds(1000 / fps / 2));
+        for (int threads : {2, cores}) {
+            const Result ours =
+                runEngine(dir.filePath(QStringLiteral("engine.mov")), fps, threads, seconds);
+            const Result ref =
+                runFfmpeg(dir.filePath(QStringLiteral("ffmpeg.mov")), fps, threads, seconds);
+            const int expected = static_cast<int>(seconds * fps);
+            std::printf(
+                "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing), %.2f s CPU | "
+                "ffmpeg x11grab %d frames (%d missing), %.2f s CPU | CPU ratio %.2f\n",
+                fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.cpu,
+                ref.frames, std::max(0, expected - ref.frames), ref.cpu,
+                ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
+            std::fflush(stdout);
+        }
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "model/Error.h"
+
+namespace quillorbit {
+
+// A failure of the sound server backend. PulseAudio's own message passes through unchanged.
+class AudioBackendError : public Error {
+  public:
+    using Error::Error;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,116 @@
+#include "platform/capture/CaptureBackendError.h"
+#include "platform/capture/DisplayCatalog.h"
+#include "platform/capture/ScreenStream.h"
+#include "recording/session/CaptureTestScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillorbit {
+namespace {
+
+TEST(CaptureDisplayCatalogTest, ListsTheSessionDisplayAndFindsItByIdentifier) {
+    const QList<DisplayInfo> displays = DisplayCatalog::displays();
+    ASSERT_EQ(displays.size(), 1);
+    const DisplayInfo& display = displays.first();
+    EXPECT_NE(display.displayID, 0u);
+    EXPECT_FALSE(display.name.isEmpty());
+    EXPECT_EQ(display.frame, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(DisplayCatalog::display(display.displayID), display);
+    EXPECT_FALSE(DisplayCatalog::display(display.displayID + 12345).has_value());
+}
+
+TEST(CaptureDisplayCatalogTest, UnreachableServerThrows) {
+    EXPECT_THROW((void)DisplayCatalog::displays(":4242"), CaptureBackendError);
+}
+
+struct Received {
+    std::mutex mutex;
+    std::vector<ScreenFrame> frames;  // guarded by mutex
+    std::vector<ScreenFrame> take() {
+        std::lock_guard lock(mutex);
+        return frames;
+    }
+};
+
+TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
+    testing::CaptureTestScreen screen;
+    screen.fill(0x2040c0);
+    Received received;
+    ScreenStreamConfig config;
+    config.sourceArea = QRect(100, 50, 640, 360);
+    config.frameSize = QSize(640, 360);
+    config.framesPerSecond = 30;
+    auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
+        std::lock_guard lock(received.mutex);
+        received.frames.push_back(frame);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    screen.fill(0xc04020);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stream->stop();
+    const std::vector<ScreenFrame> frames = received.take();
+    const qint64 countAfterStop = static_cast<qint64>(frames.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(static_cast<qint64>(received.take().size()), countAfterStop);
+
+    // About 30 frames in one second, one tick apart.
+    ASSERT_GE(frames.size(), 27u);
+    EXPECT_LE(frames.size(), 32u);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].durationNs, 1'000'000'000 / 30);
+        EXPECT_GE(frames[i].timeNs - frames[i - 1].timeNs, frames[i].durationNs - 1);
+    }
+    EXPECT_EQ(frames.front().image.size(), QSize(640, 360));
+    EXPECT_EQ(frames.front().image.pixel(10, 10), 0xff2040c0u);
+    EXPECT_EQ(frames.back().image.pixel(600, 300), 0xffc04020u);
+
+    // The still screen is delivered again without grabbing; the change is grabbed.
+    size_t repeated = 0;
+    size_t grabbedAfterChange = 0;
+    for (const ScreenFrame& f : frames) {
+        repeated += f.repeated ? 1 : 0;
+        if (!f.repeated && f.image.pixel(0, 0) == 0xffc04020u) {
+            ++grabbedAfterChange;
+        }
+    }
+    EXPECT_GE(repeated, frames.size() - 4);
+    EXPECT_GE(grabbedAfterChange, 1u);
+    const ScreenStreamStats stats = stream->stats();
+    EXPECT_EQ(stats.delivered, countAfterStop);
+    EXPECT_EQ(stats.grabbed + stats.repeated, stats.delivered);
+    EXPECT_FALSE(stream->failure().has_value());
+}
+
+TEST(CaptureScreenStreamTest, ScalesToTheFrameSizeAndRefusesAnAreaOffScreen) {
+    testing::CaptureTestScreen screen;
+    screen.fill(0x00ff00);
+    std::mutex mutex;
+    QImage last;
+    ScreenStreamConfig config;
+    config.sourceArea = QRect(0, 0, 1920, 1080);
+    config.frameSize = QSize(480, 270);
+    config.framesPerSecond = 20;
+    auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
+        std::lock_guard lock(mutex);
+        last = frame.image;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    stream->stop();
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(last.size(), QSize(480, 270));
+        EXPECT_EQ(last.pixel(240, 135), 0xff00ff00u);
+    }
+
+    config.sourceArea = QRect(3000, 0, 100, 100);
+    EXPECT_THROW((void)ScreenStream::start(config, [](const ScreenFrame&) {}), CaptureBackendError);
+}
+
+}  // namespace
+}  // namespace quillorbit
