@@ -1,0 +1,363 @@
+#include "recording/CaptureEngine.h"
+
+#include "platform/media/MediaError.h"
+#include "recording/BackgroundTask.h"
+#include "recording/SampleRetimer.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace quillorbit {
+
+namespace {
+
+constexpr qint32 kNanoTimescale = 1'000'000'000;
+constexpr int kVideoTrack = 0;
+constexpr int kAudioTrack = 1;
+
+QString caseText(CaptureEngineError::Case c) {
+    switch (c) {
+        case CaptureEngineError::Case::writerFailedToStart:
+            return QStringLiteral("writerFailedToStart");
+        case CaptureEngineError::Case::writerFailedToFinish:
+            return QStringLiteral("writerFailedToFinish");
+        case CaptureEngineError::Case::noFramesCaptured:
+            return QStringLiteral("noFramesCaptured");
+    }
+    return {};
+}
+
+QString messageText(CaptureEngineError::Case c) {
+    switch (c) {
+        case CaptureEngineError::Case::writerFailedToStart:
+            return QStringLiteral("The screen recording writer could not start.");
+        case CaptureEngineError::Case::writerFailedToFinish:
+            return QStringLiteral("The screen recording writer could not finish the movie file.");
+        case CaptureEngineError::Case::noFramesCaptured:
+            return QStringLiteral(
+                "No complete screen frames were captured. Check Screen Recording permission and "
+                "try "
+                "a slightly longer recording.");
+    }
+    return {};
+}
+
+int clampDimension(int v) {
+    return std::clamp(v, 2, 8192);
+}
+
+void printLine(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+CaptureEngineError::CaptureEngineError(Case c) : Error(caseText(c), messageText(c)), case_(c) {}
+
+// The engine's state, shared with its background tasks so they never outlive it.
+class CaptureEngine::Core {
+  public:
+    Core(QUrl url, CaptureSources sources) : url_(std::move(url)), sources_(std::move(sources)) {}
+
+    ~Core() {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        stopStreams();
+        std::unique_ptr<MovieWriter> writer;
+        bool started = false;
+        {
+            std::lock_guard lock(mutex_);
+            writer = std::move(writer_);
+            started = retimer_.hasStarted();
+        }
+        if (writer && started) {
+            try {
+                writer->finish();
+            } catch (const std::exception& e) {
+                printLine(QStringLiteral("Screen recording could not be finished: ") +
+                          QString::fromUtf8(e.what()));
+            }
+        }
+    }
+
+    void start(const Config& config) {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        const int fps = framesPerSecond(config.maximumFrameRate);
+        const int displayWidth = config.display.width();
+        const int displayHeight = config.display.height();
+        QRect area = config.display.frame;
+        int width = clampDimension(displayWidth);
+        int height = clampDimension(displayHeight);
+        if (const auto crop =
+                sanitizedSourceRect(config.captureRect, displayWidth, displayHeight)) {
+            area = QRect(config.display.frame.x() + static_cast<int>(crop->x()),
+                         config.display.frame.y() + static_cast<int>(crop->y()),
+                         static_cast<int>(crop->width()), static_cast<int>(crop->height()));
+            width = sanitizedCaptureDimension(crop->width());
+            height = sanitizedCaptureDimension(crop->height());
+        } else {
+            area.setSize(QSize(width, height));
+        }
+
+        MovieWriterOptions options;
+        options.container = MovieContainer::QuickTime;
+        options.video = screenVideoSettings(width, height, fps);
+        options.video->threads = std::max(0, config.encoderThreads);
+        if (config.capturesAudio) {
+            options.audio = AudioTrackOptions{48000, 2, 192000};
+        }
+        options.realTime = true;
+        std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
+        if (writer->status() != MovieWriter::Status::Writing) {
+            throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            writer_ = std::move(writer);
+            retimer_ = SampleRetimer(2);
+            stats_ = {};
+        }
+
+        try {
+            ScreenStreamConfig screen;
+            screen.sourceArea = area;
+            screen.frameSize = QSize(width, height);
+            screen.framesPerSecond = fps;
+            screen_ =
+                sources_.startScreen(screen, [this](const ScreenFrame& frame) { onFrame(frame); });
+            if (config.capturesAudio) {
+                AudioCaptureConfig audio;
+                audio.sourceName = QStringLiteral("@DEFAULT_MONITOR@");
+                audio.sampleRate = 48000;
+                audio.channelCount = 2;
+                audio.streamName = QStringLiteral("QuillOrbit system audio");
+                audio_ =
+                    sources_.startAudio(audio, [this](const AudioChunk& chunk) { onAudio(chunk); });
+            }
+        } catch (...) {
+            stopStreams();
+            std::lock_guard lock(mutex_);
+            writer_.reset();  // cancels; the caller removes the file as well
+            throw;
+        }
+    }
+
+    QUrl stop() {
+        std::lock_guard lifecycle(lifecycleMutex_);
+        // The streams end first, so nothing appends while the writer finishes.
+        stopStreams();
+        std::unique_ptr<MovieWriter> writer;
+        bool started = false;
+        {
+            std::lock_guard lock(mutex_);
+            writer = std::move(writer_);
+            started = retimer_.hasStarted();
+        }
+        if (!writer) {
+            return url_;
+        }
+        if (!started) {
+            writer->cancel();
+            QFile::remove(url_.toLocalFile());
+            throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
+        }
+        reportFailedAppends(*writer);
+        writer->finish();  // a MediaError with FFmpeg's message passes through
+        if (writer->status() != MovieWriter::Status::Completed) {
+            throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
+        }
+        return url_;
+    }
+
+    void pause() {
+        std::lock_guard lock(mutex_);
+        retimer_.pause();
+    }
+
+    void resume() {
+        std::lock_guard lock(mutex_);
+        retimer_.resume();
+    }
+
+    Statistics statistics() const {
+        std::lock_guard lock(mutex_);
+        return stats_;
+    }
+
+  private:
+    // Capture thread.
+    void onFrame(const ScreenFrame& frame) {
+        std::lock_guard lock(mutex_);
+        const std::optional<qint64> placed =
+            retimer_.place(kVideoTrack, frame.timeNs, frame.durationNs, true);
+        if (!placed || !writer_) {
+            return;
+        }
+        ++stats_.framesDelivered;
+        switch (writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale})) {
+            case MovieWriter::AppendResult::Accepted:
+                ++stats_.framesAppended;
+                break;
+            case MovieWriter::AppendResult::Dropped:
+                ++stats_.framesDropped;
+                break;
+            case MovieWriter::AppendResult::Rejected:
+            case MovieWriter::AppendResult::Failed:
+                ++stats_.failedVideoAppends;
+                break;
+        }
+    }
+
+    // Sound server thread.
+    void onAudio(const AudioChunk& chunk) {
+        if (chunk.sampleRate <= 0 || chunk.frameCount <= 0) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        const qint64 duration = chunk.frameCount * 1'000'000'000 / chunk.sampleRate;
+        const std::optional<qint64> placed =
+            retimer_.place(kAudioTrack, chunk.timeNs, duration, false);
+        if (!placed || !writer_) {
+            return;
+        }
+        switch (
+            writer_->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale})) {
+            case MovieWriter::AppendResult::Accepted:
+                ++stats_.audioBuffersAppended;
+                break;
+            case MovieWriter::AppendResult::Dropped:
+                ++stats_.audioBuffersDropped;
+                break;
+            case MovieWriter::AppendResult::Rejected:
+            case MovieWriter::AppendResult::Failed:
+                ++stats_.failedAudioAppends;
+                break;
+        }
+    }
+
+    // Lifecycle lock held.
+    void stopStreams() {
+        for (std::unique_ptr<CaptureSources::Stream>* stream : {&screen_, &audio_}) {
+            if (*stream) {
+                (*stream)->stop();
+                if (const auto failure = (*stream)->failure()) {
+                    printLine(QStringLiteral("Screen capture stream ended early: ") + *failure);
+                }
+                stream->reset();
+            }
+        }
+    }
+
+    void reportFailedAppends(const MovieWriter& writer) {
+        const Statistics s = statistics();
+        const QString reason = writer.errorMessage().isEmpty()
+                                   ? QStringLiteral("unknown writer error")
+                                   : writer.errorMessage();
+        if (s.failedVideoAppends > 0) {
+            printLine(QStringLiteral("Failed to append video sample: %1 (%2 samples)")
+                          .arg(reason)
+                          .arg(s.failedVideoAppends));
+        }
+        if (s.failedAudioAppends > 0) {
+            printLine(QStringLiteral("Failed to append audio sample: %1 (%2 samples)")
+                          .arg(reason)
+                          .arg(s.failedAudioAppends));
+        }
+    }
+
+    const QUrl url_;
+    const CaptureSources sources_;
+
+    // Serialises start, stop and destruction; never taken by the stream threads.
+    std::mutex lifecycleMutex_;
+    std::unique_ptr<CaptureSources::Stream> screen_;  // guarded by lifecycleMutex_
+    std::unique_ptr<CaptureSources::Stream> audio_;   // guarded by lifecycleMutex_
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<MovieWriter> writer_;  // guarded by mutex_
+    SampleRetimer retimer_{2};             // guarded by mutex_
+    Statistics stats_;                     // guarded by mutex_
+};
+
+CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources)
+    : outputURL_(std::move(outputURL)),
+      core_(std::make_shared<Core>(outputURL_, std::move(sources))) {}
+
+CaptureEngine::~CaptureEngine() = default;
+
+QFuture<void> CaptureEngine::start(const Config& config) {
+    return runInBackground([core = core_, config] { core->start(config); });
+}
+
+QFuture<QUrl> CaptureEngine::stop() {
+    return runInBackground([core = core_] { return core->stop(); });
+}
+
+void CaptureEngine::pause() {
+    core_->pause();
+}
+
+void CaptureEngine::resume() {
+    core_->resume();
+}
+
+CaptureEngine::Statistics CaptureEngine::statistics() const {
+    return core_->statistics();
+}
+
+int CaptureEngine::framesPerSecond(int maximumFrameRate) {
+    return maximumFrameRate < 1 ? 60 : std::min(maximumFrameRate, 120);
+}
+
+std::optional<Rect> CaptureEngine::sanitizedSourceRect(const std::optional<Rect>& rect,
+                                                       int displayWidth, int displayHeight) {
+    if (!rect) {
+        return std::nullopt;
+    }
+    const double w = std::abs(rect->width());
+    const double h = std::abs(rect->height());
+    if (!std::isfinite(rect->x()) || !std::isfinite(rect->y()) || !std::isfinite(w) ||
+        !std::isfinite(h) || w == 0 || h == 0) {
+        return std::nullopt;
+    }
+    const double W = clampDimension(displayWidth);
+    const double H = clampDimension(displayHeight);
+    const double x = std::clamp(rect->x(), 0.0, W - 1);
+    const double y = std::clamp(rect->y(), 0.0, H - 1);
+    const double width = std::min(std::max(w, 2.0), std::max(W - x, 1.0));
+    const double height = std::min(std::max(h, 2.0), std::max(H - y, 1.0));
+    return Rect(std::floor(x), std::floor(y), std::floor(width), std::floor(height));
+}
+
+int CaptureEngine::sanitizedCaptureDimension(double length) {
+    if (!std::isfinite(length)) {
+        return 2;
+    }
+    return static_cast<int>(std::clamp(std::round(length), 2.0, 8192.0));
+}
+
+qint64 CaptureEngine::screenVideoBitrate(int width, int height, int fps) {
+    const double rate = static_cast<double>(framesPerSecond(fps)) *
+                        (static_cast<double>(clampDimension(width)) * clampDimension(height)) *
+                        0.18;
+    return static_cast<qint64>(std::clamp(rate, 25'000'000.0, 140'000'000.0));
+}
+
+VideoTrackOptions CaptureEngine::screenVideoSettings(int width, int height, int fps) {
+    const int rate = framesPerSecond(fps);
+    VideoTrackOptions video;
+    video.codec = VideoCodec::H264;
+    video.width = clampDimension(width);
+    video.height = clampDimension(height);
+    video.frameRate = rate;
+    video.keyFrameInterval = rate;
+    video.averageBitRate = screenVideoBitrate(width, height, fps);
+    video.allowFrameReordering = false;
+    return video;
+}
+
+}  // namespace quillorbit

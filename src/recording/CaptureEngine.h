@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/Error.h"
+#include "model/Geometry.h"
+#include "platform/capture/DisplayCatalog.h"
+#include "platform/media/MovieWriter.h"
+#include "recording/CaptureSources.h"
+
+#include <QFuture>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+// Failures of the screen recording itself; errors of the backends pass through unchanged.
+class CaptureEngineError : public Error {
+  public:
+    enum class Case { writerFailedToStart, writerFailedToFinish, noFramesCaptured };
+
+    explicit CaptureEngineError(Case c);
+    Case errorCase() const { return case_; }
+
+  private:
+    Case case_;
+};
+
+// Records one display into one QuickTime movie: H.264 video of the display and, when asked,
+// an AAC track of the system audio. Time zero is the first screen frame written; paused time
+// is cut out of the timeline. One engine serves one recording: started once, stopped once.
+//
+// Threads: start() and stop() run their work on the thread pool and may be called from any
+// thread; pause() and resume() return at once and take effect for the samples handled after
+// them. Frames arrive on the screen stream's thread and audio on the sound server's thread;
+// the timing state and the writer are guarded by one lock shared with pause() and resume().
+class CaptureEngine {
+  public:
+    static constexpr quint32 kPixelFormat32BGRA = 0x42475241;  // 'BGRA'
+
+    struct Config {
+        // The display to record.
+        DisplayInfo display;
+        // Optional crop in the display's coordinates (origin top left, pixels).
+        std::optional<Rect> captureRect;
+        // Carried along; the frame rate follows maximumFrameRate alone.
+        int minimumFrameRate = 30;
+        int maximumFrameRate = 60;
+        // Pixel format of the delivered frames; frames are always 32-bit BGRA.
+        quint32 pixelFormat = kPixelFormat32BGRA;
+        bool capturesAudio = true;
+        // An X root grab shows every window and a sink monitor carries every application's
+        // sound, so this is carried along without effect.
+        bool excludesCurrentProcess = true;
+        // H.264 encoder threads; 0: one per core.
+        int encoderThreads = 0;
+    };
+
+    struct Statistics {
+        qint64 framesDelivered = 0;  // by the screen stream while recording and not paused
+        qint64 framesAppended = 0;   // accepted by the writer
+        qint64 framesDropped = 0;    // refused by the writer's full queue
+        qint64 audioBuffersAppended = 0;
+        qint64 audioBuffersDropped = 0;
+        qint64 failedVideoAppends = 0;
+        qint64 failedAudioAppends = 0;
+    };
+
+    explicit CaptureEngine(QUrl outputURL, CaptureSources sources = CaptureSources::system());
+    // Ends the streams; a movie with frames is finished, one without is removed.
+    virtual ~CaptureEngine();
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    // Creates the movie writer and starts the display stream (and the system audio stream).
+    // The future finishes once the streams capture, or carries the error. After a failure the
+    // engine is discarded; the caller removes the output file.
+    virtual QFuture<void> start(const Config& config);
+    // Stops the streams and finishes the movie; yields outputURL. Carries noFramesCaptured
+    // (and leaves no file) when no frame was written, or the writer's error.
+    virtual QFuture<QUrl> stop();
+    virtual void pause();
+    virtual void resume();
+
+    QUrl outputURL() const { return outputURL_; }
+    Statistics statistics() const;
+
+    // Frames per second for a requested maximum: 60 below 1, else at most 120.
+    static int framesPerSecond(int maximumFrameRate);
+    // The crop to record, or absent to record the whole display.
+    static std::optional<Rect> sanitizedSourceRect(const std::optional<Rect>& rect,
+                                                   int displayWidth, int displayHeight);
+    static int sanitizedCaptureDimension(double length);
+    static qint64 screenVideoBitrate(int width, int height, int fps);
+    static VideoTrackOptions screenVideoSettings(int width, int height, int fps);
+
+  private:
+    class Core;
+    const QUrl outputURL_;
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace quillorbit

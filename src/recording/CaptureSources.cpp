@@ -1,0 +1,36 @@
+#include "recording/CaptureSources.h"
+
+namespace quillorbit {
+
+namespace {
+
+template <class Backend>
+class BackendStream final : public CaptureSources::Stream {
+  public:
+    explicit BackendStream(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+    void stop() override { backend_->stop(); }
+    std::optional<QString> failure() const override { return backend_->failure(); }
+
+  private:
+    std::unique_ptr<Backend> backend_;
+};
+
+template <class Backend, class Config, class Handler>
+std::unique_ptr<CaptureSources::Stream> startBackend(const Config& config, Handler handler) {
+    return std::make_unique<BackendStream<Backend>>(Backend::start(config, std::move(handler)));
+}
+
+}  // namespace
+
+CaptureSources CaptureSources::system() {
+    CaptureSources sources;
+    sources.startScreen =
+        &startBackend<ScreenStream, ScreenStreamConfig, ScreenStream::FrameHandler>;
+    sources.startAudio =
+        &startBackend<AudioCaptureStream, AudioCaptureConfig, AudioCaptureStream::ChunkHandler>;
+    sources.startCamera =
+        &startBackend<CameraStream, CameraStreamConfig, CameraStream::FrameHandler>;
+    return sources;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/audio/AudioCaptureStream.h"
+#include "platform/capture/CameraStream.h"
+#include "platform/capture/ScreenStream.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+// The capture services a recorder starts, injected so the recorders run on fakes in tests.
+// Each factory starts a stream that calls the handler on a thread of its own until the
+// returned stream is stopped, and throws the backend's error when it cannot start.
+struct CaptureSources {
+    class Stream {
+      public:
+        virtual ~Stream() = default;
+        // Ends the stream; no handler call runs after it returns. Never throws.
+        virtual void stop() = 0;
+        // Why the stream ended on its own, if it did.
+        virtual std::optional<QString> failure() const = 0;
+    };
+
+    std::function<std::unique_ptr<Stream>(const ScreenStreamConfig&, ScreenStream::FrameHandler)>
+        startScreen;
+    std::function<std::unique_ptr<Stream>(const AudioCaptureConfig&,
+                                          AudioCaptureStream::ChunkHandler)>
+        startAudio;
+    std::function<std::unique_ptr<Stream>(const CameraStreamConfig&, CameraStream::FrameHandler)>
+        startCamera;
+
+    // The X11, PulseAudio and V4L2 backends.
+    static CaptureSources system();
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,321 @@
+#include "recording/CursorTracker.h"
+
+#include "model/Console.h"
+#include "model/CursorRecording.h"
+#include "model/Error.h"
+#include "model/JsonReader.h"
+#include "recording/InAppInputFilter.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+
+namespace quillorbit {
+
+namespace {
+
+// A new click equal to the last frame's click within this time and distance is the same click
+// seen by a second source.
+constexpr double kClickRepeatSeconds = 0.06;
+constexpr double kClickRepeatDistance = 4;
+// Move thinning: plain moves closer than this to the last plain frame are dropped...
+constexpr double kMoveMinDistance = 0.5;
+// ...and so are those closer than this that follow it within kMoveMinInterval.
+constexpr double kMoveSlowDistance = 1.5;
+constexpr double kMoveMinInterval = 1.0 / 120;
+
+double distance(const Point& a, const Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+CursorFrame frameFor(const InputPointerEvent& event, double t, const Point& position) {
+    using Kind = InputPointerEvent::Kind;
+    using Button = InputPointerEvent::Button;
+    using Click = CursorFrame::ClickType;
+    CursorFrame frame;
+    frame.timestamp = t;
+    frame.position = position;
+    switch (event.kind) {
+        case Kind::buttonDown:
+        case Kind::buttonUp: {
+            const bool down = event.kind == Kind::buttonDown;
+            frame.isClicking = down;
+            switch (event.button) {
+                case Button::left:
+                    frame.clickType = down ? Click::leftDown : Click::leftUp;
+                    break;
+                case Button::right:
+                    frame.clickType = down ? Click::rightDown : Click::rightUp;
+                    break;
+                case Button::other:
+                    frame.clickType = Click::other;
+                    break;
+            }
+            break;
+        }
+        case Kind::scroll:
+            frame.scrollDelta = event.scrollDelta;
+            break;
+        case Kind::moved:
+            break;
+    }
+    return frame;
+}
+
+}  // namespace
+
+CursorTracker::Services CursorTracker::x11Services() {
+    Services s;
+    s.eventSource = [] { return InputEventSource::createX11(); };
+    s.pointerLocator = [] { return PointerLocator::createX11(); };
+    s.clock = steadySeconds;
+    return s;
+}
+
+CursorTracker::CursorTracker() : CursorTracker(x11Services()) {}
+
+CursorTracker::CursorTracker(Services services) : services_(std::move(services)) {}
+
+CursorTracker::~CursorTracker() {
+    stopSources();
+}
+
+void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
+                          const Rect& displayBounds) {
+    stopSources();
+    outputPath_ = outputPath;
+    displayBounds_ = displayBounds;
+    captureRect_ = captureRect;
+    screenSize_ = captureRect.size;
+    locator_.reset();
+    if (services_.pointerLocator) {
+        try {
+            locator_ = services_.pointerLocator();
+        } catch (const Error& e) {
+            printLine(QStringLiteral("Cursor tracker cannot read the pointer position: %1")
+                          .arg(e.userMessage()));
+        }
+    }
+    {
+        const std::scoped_lock lock(mutex_);
+        startTime_ = services_.clock();
+        paused_ = false;
+        pauseStartedAt_.reset();
+        accumulatedPause_ = 0;
+        frames_.clear();
+    }
+    takeSample(0.0);
+
+    if (services_.samplingInterval > 0) {
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(services_.samplingInterval));
+        sampler_ = std::jthread([this, interval](std::stop_token stop) {
+            std::mutex m;
+            std::condition_variable_any wake;
+            std::unique_lock lock(m);
+            auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            for (;;) {
+                wake.wait_until(lock, stop, next, [] { return false; });
+                if (stop.stop_requested()) {
+                    return;
+                }
+                samplePosition();
+                next = std::max(next + interval, std::chrono::steady_clock::now());
+            }
+        });
+    }
+
+    inAppFilter_ =
+        InAppInputFilter::install([this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
+
+    if (services_.eventSource) {
+        try {
+            source_ = services_.eventSource();
+            source_->start([this](const InputPointerEvent& e) { onSourcePointer(e); }, {});
+        } catch (const Error& e) {
+            source_.reset();
+            printLine(QStringLiteral("Cursor tracker records without system-wide pointer "
+                                     "events: %1")
+                          .arg(e.userMessage()));
+        }
+    }
+}
+
+void CursorTracker::pause() {
+    const std::scoped_lock lock(mutex_);
+    if (!paused_) {
+        paused_ = true;
+        pauseStartedAt_ = services_.clock();
+    }
+}
+
+void CursorTracker::resume() {
+    std::optional<double> resumedAt;
+    {
+        const std::scoped_lock lock(mutex_);
+        const double now = services_.clock();
+        if (paused_ && pauseStartedAt_) {
+            accumulatedPause_ += now - *pauseStartedAt_;
+            resumedAt = std::max(recordingTimeLocked(now), 0.0);
+        }
+        paused_ = false;
+        pauseStartedAt_.reset();
+    }
+    if (resumedAt) {
+        takeSample(*resumedAt);
+    }
+}
+
+QString CursorTracker::stop() {
+    stopSources();
+    double t = 0;
+    {
+        const std::scoped_lock lock(mutex_);
+        const double now = services_.clock();
+        const double runningPause = paused_ && pauseStartedAt_ ? now - *pauseStartedAt_ : 0;
+        t = std::max(now - startTime_ - (accumulatedPause_ + runningPause), 0.0);
+    }
+    takeSample(t);
+    locator_.reset();
+
+    const QString destination =
+        !outputPath_.isEmpty()
+            ? outputPath_
+            : QDir(QDir::tempPath())
+                  .filePath(json::uuidText(QUuid::createUuid()) + QStringLiteral("-cursor.json"));
+    CursorRecording recording;
+    recording.frames = frames();
+    recording.sampleRate = 60;
+    recording.screenSize = screenSize_;
+    recording.cursorType = CursorRecording::CursorType::arrow;
+    try {
+        recording.sanitizedForUse().writeFile(destination);
+    } catch (const Error& e) {
+        printLine(QStringLiteral("Cursor data could not be written to %1: %2")
+                      .arg(destination, e.userMessage()));
+    }
+    return destination;
+}
+
+void CursorTracker::samplePosition() {
+    const std::optional<QPointF> global = locator_ ? locator_->position() : std::nullopt;
+    if (!global) {
+        return;
+    }
+    const Point position = mapped(*global);
+    const std::scoped_lock lock(mutex_);
+    const std::optional<double> t = eventTimeLocked(/*raiseToZero=*/true);
+    if (!t ||
+        (!frames_.isEmpty() && distance(frames_.last().position, position) < kMoveMinDistance)) {
+        return;
+    }
+    appendLocked(CursorFrame{*t, position});
+}
+
+QList<CursorFrame> CursorTracker::frames() const {
+    const std::scoped_lock lock(mutex_);
+    return frames_;
+}
+
+void CursorTracker::onSourcePointer(const InputPointerEvent& event) {
+    const Point position = mapped(event.position);
+    const std::scoped_lock lock(mutex_);
+    if (const std::optional<double> t = eventTimeLocked(/*raiseToZero=*/false)) {
+        appendLocked(frameFor(event, *t, position));
+    }
+}
+
+void CursorTracker::onInAppPointer(const InputPointerEvent& event) {
+    // Where the pointer is now; the event's own position when it cannot be read.
+    const std::optional<QPointF> now = locator_ ? locator_->position() : std::nullopt;
+    const Point position = mapped(now.value_or(event.position));
+    const std::scoped_lock lock(mutex_);
+    if (const std::optional<double> t = eventTimeLocked(/*raiseToZero=*/true)) {
+        appendLocked(frameFor(event, *t, position));
+    }
+}
+
+void CursorTracker::takeSample(double t) {
+    const std::optional<QPointF> global = locator_ ? locator_->position() : std::nullopt;
+    if (!global) {
+        return;
+    }
+    const Point position = mapped(*global);
+    const std::scoped_lock lock(mutex_);
+    if (std::isfinite(t) && t >= 0) {
+        appendLocked(CursorFrame{t, position});
+    }
+}
+
+void CursorTracker::stopSources() {
+    if (source_) {
+        source_->stop();
+        source_.reset();
+    }
+    if (sampler_.joinable()) {
+        sampler_.request_stop();
+        sampler_.join();
+    }
+    inAppFilter_.reset();
+}
+
+Point CursorTracker::mapped(const QPointF& global) const {
+    const double x = global.x() - displayBounds_.x() - captureRect_.x();
+    const double y = global.y() - displayBounds_.y() - captureRect_.y();
+    // A side that is not a positive number clamps to 0.
+    auto side = [](double v) { return std::isfinite(v) && v > 0 ? v : 0.0; };
+    return {std::clamp(x, 0.0, side(screenSize_.width)),
+            std::clamp(y, 0.0, side(screenSize_.height))};
+}
+
+double CursorTracker::recordingTimeLocked(double now) const {
+    return now - startTime_ - accumulatedPause_;
+}
+
+std::optional<double> CursorTracker::eventTimeLocked(bool raiseToZero) const {
+    if (paused_) {
+        return std::nullopt;
+    }
+    double t = recordingTimeLocked(services_.clock());
+    if (raiseToZero) {
+        t = std::max(t, 0.0);
+    }
+    if (!std::isfinite(t) || t < 0) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+void CursorTracker::appendLocked(const CursorFrame& frame) {
+    if (!frames_.isEmpty()) {
+        const CursorFrame& last = frames_.last();
+        const double d = distance(last.position, frame.position);
+        if (frame.clickType) {
+            // The button state is compared too: a quick press and release of another button
+            // share the click type `other` but are two events.
+            if (last.clickType == frame.clickType && last.isClicking == frame.isClicking &&
+                std::abs(frame.timestamp - last.timestamp) < kClickRepeatSeconds &&
+                d < kClickRepeatDistance) {
+                return;
+            }
+        } else if (frame.isPlainMove() && last.isPlainMove()) {
+            const double dt = frame.timestamp - last.timestamp;
+            if (d < kMoveMinDistance ||
+                (d < kMoveSlowDistance && dt >= 0 && dt < kMoveMinInterval)) {
+                return;
+            }
+        }
+    }
+    frames_.append(frame);
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/CursorFrame.h"
+#include "model/Geometry.h"
+#include "platform/capture/InputEventSource.h"
+#include "platform/capture/PointerLocator.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quillorbit {
+
+class InAppInputFilter;
+
+// Records the pointer while a recording runs: positions, button presses and releases, and
+// wheel steps, as a CursorRecording written to "cursor_data.json" at stop. Three sources feed
+// one track: the display's input events (own thread), a 60 Hz position sampler (own thread)
+// and this application's own mouse events (main thread). A click seen by two of them within a
+// short window is kept once.
+//
+// Times are seconds of the media clock since start(), paused time left out. Positions are
+// pixels of the captured area, origin at its top-left corner, y growing downward, clamped
+// into the area. On X11 the capture stream's units are root-window pixels, so the captured
+// rectangle is used as given, also when it is a crop of the display.
+//
+// start, pause, resume and stop are called from one owning thread (the application's main
+// thread for in-app mouse events to be seen); they return promptly.
+class CursorTracker {
+  public:
+    struct Services {
+        // The display's input events; may throw, then only the other sources run.
+        std::function<std::unique_ptr<InputEventSource>()> eventSource;
+        // The pointer position for samples and in-app events; may throw, then no samples.
+        std::function<std::unique_ptr<PointerLocator>()> pointerLocator;
+        // The media clock in seconds.
+        std::function<double()> clock;
+        // Seconds between position samples; 0 starts no sampling thread (samplePosition()
+        // then takes samples on demand).
+        double samplingInterval = 1.0 / 60;
+    };
+
+    // The X11 backends on $DISPLAY and the steady clock.
+    static Services x11Services();
+
+    CursorTracker();
+    explicit CursorTracker(Services services);
+    ~CursorTracker();
+    CursorTracker(const CursorTracker&) = delete;
+    CursorTracker& operator=(const CursorTracker&) = delete;
+
+    // Starts a new track written to `outputPath` at stop (empty: a new file in the temporary
+    // folder). `captureRect` is the captured area relative to the display, `displayBounds`
+    // the display in root-window pixels. Never fails.
+    void start(const QString& outputPath, const Rect& captureRect, const Rect& displayBounds);
+    void pause();
+    // Ends a pause and samples the position at the resumed time.
+    void resume();
+    // Ends the sources, samples the position once more and writes the sanitised track. A
+    // failed write is printed as a line. Returns the file written (or meant to be written).
+    QString stop();
+
+    // One tick of the position sampler: a plain frame unless paused or the pointer moved less
+    // than half a pixel since the last frame. Any thread.
+    void samplePosition();
+
+    // The frames so far. Any thread.
+    QList<CursorFrame> frames() const;
+    // Size of the captured area of the current or last recording.
+    Size screenSize() const { return screenSize_; }
+
+  private:
+    void onSourcePointer(const InputPointerEvent& event);
+    void onInAppPointer(const InputPointerEvent& event);
+    // A plain frame at recording time `t` (forced: even when the pointer has not moved).
+    void takeSample(double t);
+    void stopSources();
+    Point mapped(const QPointF& global) const;
+    double recordingTimeLocked(double now) const;
+    // The recording time of an event arriving now; nothing while paused or when the time is
+    // not finite or negative (a negative time raised to 0 when asked).
+    std::optional<double> eventTimeLocked(bool raiseToZero) const;
+    void appendLocked(const CursorFrame& frame);
+
+    const Services services_;
+
+    // Written by start() before any source runs and read-only while the sources run.
+    QString outputPath_;
+    Rect captureRect_;
+    Rect displayBounds_;
+    Size screenSize_{1920, 1080};
+    double startTime_ = 0;
+    std::unique_ptr<PointerLocator> locator_;
+
+    // Owning thread only.
+    std::unique_ptr<InputEventSource> source_;
+    std::unique_ptr<InAppInputFilter> inAppFilter_;
+    std::jthread sampler_;
+
+    mutable std::mutex mutex_;
+    QList<CursorFrame> frames_;             // guarded by mutex_
+    bool paused_ = false;                   // guarded by mutex_
+    std::optional<double> pauseStartedAt_;  // guarded by mutex_
+    double accumulatedPause_ = 0;           // guarded by mutex_
+};
+
+}  // namespace quillorbit

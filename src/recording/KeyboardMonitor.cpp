@@ -1,0 +1,188 @@
+#include "recording/KeyboardMonitor.h"
+
+#include "model/Console.h"
+#include "model/Error.h"
+#include "model/PrivacyPermissions.h"
+#include "platform/capture/KeyboardLayout.h"
+#include "recording/InAppInputFilter.h"
+#include "recording/KeyFormatter.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quillorbit {
+
+namespace {
+
+// A press of the same key with the same modifiers this close to the last stored one is a
+// repeat or the same press seen by a second source.
+constexpr double kRepeatSeconds = 0.06;
+
+double steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+KeyboardMonitor::Services KeyboardMonitor::x11Services() {
+    Services s;
+    s.eventSource = [] { return InputEventSource::createX11(); };
+    s.clock = steadySeconds;
+    s.inputMonitoringDeclared = [] {
+        return PrivacyPermissions::hasUsageDescription(PrivacyPermission::inputMonitoring);
+    };
+    return s;
+}
+
+KeyboardMonitor::KeyboardMonitor() : KeyboardMonitor(x11Services()) {}
+
+KeyboardMonitor::KeyboardMonitor(Services services) : services_(std::move(services)) {}
+
+KeyboardMonitor::~KeyboardMonitor() {
+    stopSources();
+}
+
+void KeyboardMonitor::start(const QString& outputPath) {
+    stopSources();
+    outputPath_ = outputPath;
+    if (!outputPath_.isEmpty()) {
+        QFile::remove(outputPath_);
+    }
+    {
+        const std::scoped_lock lock(mutex_);
+        events_.clear();
+        startTime_ = services_.clock();
+        paused_ = false;
+        pauseStartedAt_.reset();
+        accumulatedPause_ = 0;
+    }
+    inAppFilter_ =
+        InAppInputFilter::install({}, [this](const InAppKeyPress& key) { onInAppKey(key); });
+
+    if (!services_.inputMonitoringDeclared || !services_.inputMonitoringDeclared()) {
+        printLine(QStringLiteral(
+            "Keyboard monitor input monitoring usage description is missing. Run the installed "
+            "application so keyboard shortcut capture can be granted."));
+        return;
+    }
+    try {
+        if (!services_.eventSource) {
+            throw Error(QStringLiteral("inputMonitoringUnavailable"));
+        }
+        source_ = services_.eventSource();
+        source_->start({}, [this](const InputKeyEvent& key) { onSourceKey(key); });
+    } catch (const Error& e) {
+        source_.reset();
+        printLine(QStringLiteral("Keyboard monitor event tap could not start. Keys typed in this "
+                                 "application are still recorded, but an X11 display with "
+                                 "XInput 2.2 is required for reliable keyboard badges. (%1)")
+                      .arg(e.userMessage()));
+    }
+}
+
+void KeyboardMonitor::pause() {
+    const std::scoped_lock lock(mutex_);
+    if (!paused_) {
+        paused_ = true;
+        pauseStartedAt_ = services_.clock();
+    }
+}
+
+void KeyboardMonitor::resume() {
+    const std::scoped_lock lock(mutex_);
+    if (paused_ && pauseStartedAt_) {
+        accumulatedPause_ += services_.clock() - *pauseStartedAt_;
+    }
+    paused_ = false;
+    pauseStartedAt_.reset();
+}
+
+std::optional<QString> KeyboardMonitor::stop() {
+    stopSources();
+    if (outputPath_.isEmpty()) {
+        return std::nullopt;
+    }
+    // The sanitiser puts the events in time order.
+    const QList<KeyPressEvent> stored = KeyPressEvent::sanitized(events());
+    if (stored.isEmpty()) {
+        QFile::remove(outputPath_);
+        return std::nullopt;
+    }
+    try {
+        KeyPressEvent::writeFile(outputPath_, stored);
+    } catch (const Error& e) {
+        printLine(QStringLiteral("Key events could not be written to %1: %2")
+                      .arg(outputPath_, e.userMessage()));
+        return std::nullopt;
+    }
+    return outputPath_;
+}
+
+QList<KeyPressEvent> KeyboardMonitor::events() const {
+    const std::scoped_lock lock(mutex_);
+    return events_;
+}
+
+void KeyboardMonitor::onSourceKey(const InputKeyEvent& key) {
+    if (const std::optional<QString> text = KeyFormatter::characters(key.keyCode, key.text)) {
+        appendEvent(key.keyCode, ModifierFlags(key.modifiers), *text);
+    }
+}
+
+void KeyboardMonitor::onInAppKey(const InAppKeyPress& key) {
+    // The display's source knows where the key sits; without it the key is known by its
+    // Qt key and text.
+    std::optional<quint16> keyCode;
+    if (source_ && key.nativeKeycode != 0) {
+        keyCode = source_->virtualKeyCode(key.nativeKeycode);
+    } else {
+        keyCode = KeyFormatter::keyCodeForQtKey(key.qtKey, key.text);
+    }
+    const quint16 code = keyCode.value_or(
+        static_cast<quint16>(KeyboardLayout::kUnmappedKeyCodeBase + (key.nativeKeycode & 0xFF)));
+    if (const std::optional<QString> text = KeyFormatter::characters(code, key.text)) {
+        appendEvent(code, ModifierFlags(key.modifiers), *text);
+    }
+}
+
+void KeyboardMonitor::appendEvent(quint16 keyCode, ModifierFlags modifiers,
+                                  const QString& characters) {
+    const std::scoped_lock lock(mutex_);
+    if (paused_) {
+        return;
+    }
+    const double t = services_.clock() - startTime_ - accumulatedPause_;
+    if (!std::isfinite(t) || t < 0) {
+        return;
+    }
+    if (!events_.isEmpty()) {
+        const KeyPressEvent& last = events_.last();
+        if (last.keyCode == keyCode && last.modifiers == modifiers &&
+            std::abs(t - last.timestamp) < kRepeatSeconds) {
+            return;
+        }
+    }
+    KeyPressEvent event;
+    event.id = QUuid::createUuid();
+    event.timestamp = t;
+    event.keyCode = keyCode;
+    event.modifiers = modifiers;
+    event.characters = characters;
+    event.displayString = modifiers.symbolString() + characters;
+    events_.append(event);
+}
+
+void KeyboardMonitor::stopSources() {
+    if (source_) {
+        source_->stop();
+        source_.reset();
+    }
+    inAppFilter_.reset();
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/KeyPressEvent.h"
+#include "model/ModifierFlags.h"
+#include "platform/capture/InputEventSource.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace quillorbit {
+
+class InAppInputFilter;
+struct InAppKeyPress;
+
+// Records the keys pressed while a recording runs, as KeyPressEvent values written to
+// "key_events.json" at stop. Two sources feed it: the display's key events (own thread) and
+// this application's own key events (main thread); a press seen by both is kept once.
+// Presses of modifier keys alone are not recorded.
+//
+// Times are seconds of the media clock since start(), paused time left out. start, pause,
+// resume and stop are called from one owning thread (the application's main thread for
+// in-app keys to be seen); they return promptly. Problems are printed as lines.
+class KeyboardMonitor {
+  public:
+    struct Services {
+        // The display's key events; may throw, then only in-app keys are recorded.
+        std::function<std::unique_ptr<InputEventSource>()> eventSource;
+        // The media clock in seconds.
+        std::function<double()> clock;
+        // Whether the application declares its use of input monitoring; without it the
+        // display's key events are not listened to.
+        std::function<bool()> inputMonitoringDeclared;
+    };
+
+    // The X11 backend on $DISPLAY, the steady clock and the application's declarations.
+    static Services x11Services();
+
+    KeyboardMonitor();
+    explicit KeyboardMonitor(Services services);
+    ~KeyboardMonitor();
+    KeyboardMonitor(const KeyboardMonitor&) = delete;
+    KeyboardMonitor& operator=(const KeyboardMonitor&) = delete;
+
+    // Starts a new list written to `outputPath` at stop; a file already there is removed.
+    void start(const QString& outputPath);
+    void pause();
+    void resume();
+    // Ends the sources and writes the sanitised events. Returns the file written, or nothing
+    // when there is no output path, no event to write (any old file is removed) or the write
+    // failed (printed as a line).
+    std::optional<QString> stop();
+
+    // The events so far, in arrival order. Any thread.
+    QList<KeyPressEvent> events() const;
+
+  private:
+    void onSourceKey(const InputKeyEvent& key);
+    void onInAppKey(const InAppKeyPress& key);
+    void appendEvent(quint16 keyCode, ModifierFlags modifiers, const QString& characters);
+    void stopSources();
+
+    const Services services_;
+
+    // Owning thread only.
+    QString outputPath_;
+    std::unique_ptr<InputEventSource> source_;
+    std::unique_ptr<InAppInputFilter> inAppFilter_;
+
+    mutable std::mutex mutex_;
+    QList<KeyPressEvent> events_;           // guarded by mutex_
+    double startTime_ = 0;                  // guarded by mutex_
+    bool paused_ = false;                   // guarded by mutex_
+    std::optional<double> pauseStartedAt_;  // guarded by mutex_
+    double accumulatedPause_ = 0;           // guarded by mutex_
+};
+
+}  // namespace quillorbit

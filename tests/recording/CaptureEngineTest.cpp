@@ -1,0 +1,227 @@
+#include "recording/CaptureEngine.h"
+#include "recording/CaptureFakes.h"
+#include "recording/CaptureProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace quillorbit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(CaptureEngineTest, FrameRateAndWriterSettingsFollowTheRequestedMaximum) {
+    const struct {
+        int requested;
+        int fps;
+    } cases[] = {{0, 60}, {-5, 60}, {1, 1}, {30, 30}, {120, 120}, {240, 120}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureEngine::framesPerSecond(c.requested), c.fps) << c.requested;
+        const VideoTrackOptions v = CaptureEngine::screenVideoSettings(1920, 1080, c.requested);
+        EXPECT_EQ(v.frameRate, c.fps) << c.requested;
+        EXPECT_EQ(v.keyFrameInterval, c.fps) << c.requested;
+        EXPECT_EQ(v.codec, VideoCodec::H264);
+        EXPECT_FALSE(v.allowFrameReordering);
+    }
+    const VideoTrackOptions narrow = CaptureEngine::screenVideoSettings(1, 9000, 60);
+    EXPECT_EQ(narrow.width, 2);
+    EXPECT_EQ(narrow.height, 8192);
+}
+
+TEST(CaptureEngineTest, BitRateIsClampedBetweenItsFloorAndCeiling) {
+    const struct {
+        int w, h, fps;
+        qint64 rate;
+    } cases[] = {
+        {1920, 1080, 60, 25'000'000},  // 22,394,880 before the floor
+        {3840, 2160, 60, 89'579'520},   {5120, 2880, 60, 140'000'000},  // above the ceiling
+        {3840, 2160, 0, 89'579'520},                                    // fps 0 counts as 60
+        {3840, 2160, 500, 140'000'000},                                 // 120 fps
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureEngine::screenVideoBitrate(c.w, c.h, c.fps), c.rate)
+            << c.w << "x" << c.h << "@" << c.fps;
+        EXPECT_EQ(CaptureEngine::screenVideoSettings(c.w, c.h, c.fps).averageBitRate, c.rate);
+    }
+}
+
+TEST(CaptureEngineTest, CaptureDimensionIsRoundedAndClamped) {
+    const struct {
+        double in;
+        int out;
+    } cases[] = {{kNaN, 2}, {kInf, 2},   {-kInf, 2}, {0, 2},
+                 {1, 2},    {99.5, 100}, {99.4, 99}, {9000, 8192}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureEngine::sanitizedCaptureDimension(c.in), c.out) << c.in;
+    }
+}
+
+TEST(CaptureEngineTest, CropIsSanitisedAgainstTheDisplay) {
+    const struct {
+        const char* what;
+        std::optional<Rect> crop;
+        int dw, dh;
+        std::optional<Rect> out;
+    } cases[] = {
+        {"absent", std::nullopt, 1440, 900, std::nullopt},
+        {"zero width", Rect(10, 10, 0, 100), 1440, 900, std::nullopt},
+        {"non-finite origin", Rect(kNaN, 0, 100, 100), 1440, 900, std::nullopt},
+        {"non-finite height", Rect(0, 0, 100, kInf), 1440, 900, std::nullopt},
+        {"negative origin, 1 high", Rect(-50, -50, 100, 1), 1440, 900, Rect(0, 0, 100, 2)},
+        {"past the right edge", Rect(1400.7, 10.2, 300, 50.9), 1440, 900, Rect(1400, 10, 39, 50)},
+        {"origin beyond the display", Rect(5000, 5000, 10, 10), 1440, 900, Rect(1439, 899, 1, 1)},
+        {"negative size taken without sign", Rect(100, 100, -40, -30), 1440, 900,
+         Rect(100, 100, 40, 30)},
+        {"display wider than 8192", Rect(0, 0, 10000, 10), 9000, 900, Rect(0, 0, 8192, 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureEngine::sanitizedSourceRect(c.crop, c.dw, c.dh), c.out) << c.what;
+    }
+}
+
+struct EngineFixture : ::testing::Test {
+    QTemporaryDir dir;
+    testing::FakeCapture fake;
+    QUrl url() const { return QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov"))); }
+
+    static CaptureEngine::Config config(bool audio) {
+        CaptureEngine::Config c;
+        c.display.displayID = 77;
+        c.display.name = QStringLiteral("HDMI-1");
+        c.display.frame = QRect(1920, 0, 320, 240);
+        c.maximumFrameRate = 30;
+        c.capturesAudio = audio;
+        return c;
+    }
+};
+
+TEST_F(EngineFixture, StartConfiguresTheStreamsForTheDisplayAndItsCrop) {
+    CaptureEngine engine(url(), fake.sources());
+    CaptureEngine::Config c = config(true);
+    c.captureRect = Rect(-50, -50, 100, 1);
+    c.maximumFrameRate = 0;
+    engine.start(c).waitForFinished();
+    ASSERT_TRUE(fake.state->screenConfig);
+    EXPECT_EQ(fake.state->screenConfig->sourceArea, QRect(1920, 0, 100, 2));
+    EXPECT_EQ(fake.state->screenConfig->frameSize, QSize(100, 2));
+    EXPECT_EQ(fake.state->screenConfig->framesPerSecond, 60);
+    ASSERT_TRUE(fake.state->audioConfig);
+    EXPECT_EQ(fake.state->audioConfig->sourceName, QStringLiteral("@DEFAULT_MONITOR@"));
+    EXPECT_EQ(fake.state->audioConfig->sampleRate, 48000);
+    EXPECT_EQ(fake.state->audioConfig->channelCount, 2);
+    EXPECT_EQ(fake.state->running, 2);
+    EXPECT_THROW(engine.stop().waitForFinished(), CaptureEngineError);
+    EXPECT_EQ(fake.state->running, 0);
+}
+
+TEST_F(EngineFixture, StopBeforeAnyFrameFailsAndLeavesNoFile) {
+    CaptureEngine engine(url(), fake.sources());
+    engine.start(config(false)).waitForFinished();
+    EXPECT_FALSE(fake.state->audioConfig);
+    EXPECT_TRUE(QFile::exists(url().toLocalFile()));
+    try {
+        engine.stop().waitForFinished();
+        FAIL() << "stop succeeded without frames";
+    } catch (const CaptureEngineError& e) {
+        EXPECT_EQ(e.errorCase(), CaptureEngineError::Case::noFramesCaptured);
+        EXPECT_EQ(e.userMessage(),
+                  QStringLiteral("No complete screen frames were captured. Check Screen Recording "
+                                 "permission and try a slightly longer recording."));
+    }
+    EXPECT_FALSE(QFile::exists(url().toLocalFile()));
+}
+
+TEST_F(EngineFixture, StopWithoutStartYieldsTheURL) {
+    CaptureEngine engine(url(), fake.sources());
+    EXPECT_EQ(engine.stop().result(), url());
+}
+
+TEST_F(EngineFixture, AStreamThatCannotStartFailsTheStartWithItsOwnError) {
+    fake.state->failAudioWith = QStringLiteral("Connection refused");
+    CaptureEngine engine(url(), fake.sources());
+    try {
+        engine.start(config(true)).waitForFinished();
+        FAIL() << "start succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Connection refused");
+    }
+    EXPECT_EQ(fake.state->running, 0);  // the screen stream that did start was ended
+}
+
+TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
+    CaptureEngine engine(url(), fake.sources());
+    engine.start(config(true)).waitForFinished();
+    QImage image(320, 240, QImage::Format_RGB32);
+    const qint64 tick = 1'000'000'000 / 30;
+    const qint64 t0 = 50'000'000'000;
+    std::vector<float> tone(480 * 2);
+    for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = 0.5f * std::sin(static_cast<float>(i / 2) * 0.0576f);
+    }
+    const auto sendAudio = [&](qint64 t) {
+        fake.state->audio(AudioChunk{std::span<const float>(tone), 480, 2, 48000, t});
+    };
+    sendAudio(t0 - 30'000'000);  // before the first frame: dropped
+    qint64 audioTime = t0;
+    bool paused = false;
+    const auto runFor = [&](qint64 from, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            const qint64 t = from + i * tick;
+            image.fill(qRgb(i * 8 % 256, 40, 90));
+            fake.state->screen(ScreenFrame{image.copy(), t, tick, false});
+            if (!paused) {
+                std::this_thread::sleep_for(std::chrono::nanoseconds(tick));  // a real-time writer
+            }
+            while (audioTime < t + tick) {
+                sendAudio(audioTime);
+                audioTime += 10'000'000;
+            }
+        }
+    };
+    runFor(t0, 30);
+    engine.pause();
+    paused = true;
+    runFor(t0 + 30 * tick, 60);  // two seconds while paused
+    paused = false;
+    engine.resume();
+    runFor(t0 + 90 * tick, 30);
+    const QUrl result = engine.stop().result();
+    EXPECT_EQ(result, url());
+
+    const CaptureEngine::Statistics stats = engine.statistics();
+    EXPECT_EQ(stats.framesDelivered, 60);
+    EXPECT_EQ(stats.framesAppended + stats.framesDropped, 60);
+    EXPECT_EQ(stats.failedVideoAppends, 0);
+
+    const testing::Probe probe = testing::probe(result.toLocalFile());
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 2.0, 0.1);
+    const std::vector<double> video =
+        testing::packetTimes(result.toLocalFile(), QStringLiteral("v"));
+    ASSERT_EQ(video.size(), static_cast<size_t>(stats.framesAppended));
+    EXPECT_EQ(video.front(), 0.0);
+    // Every step is exactly one tick, also across the pause.
+    ASSERT_GE(video.size(), 3u);
+    for (size_t i = 1; i < video.size(); ++i) {
+        EXPECT_NEAR(video[i] - video[i - 1], 1.0 / 30, 0.002) << i;
+    }
+    const std::vector<double> audio =
+        testing::packetTimes(result.toLocalFile(), QStringLiteral("a"));
+    ASSERT_FALSE(audio.empty());
+    for (size_t i = 1; i < audio.size(); ++i) {
+        EXPECT_GT(audio[i], audio[i - 1]) << i;
+    }
+}
+
+}  // namespace
+}  // namespace quillorbit

@@ -1,0 +1,257 @@
+#include "recording/KeyboardMonitor.h"
+
+#include "model/Error.h"
+#include "recording/InputFakes.h"
+#include "support/QtPrinters.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace quillorbit {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeInputEventSource;
+
+struct Rig {
+    FakeClock clock;
+    FakeInputEventSource* source = nullptr;
+    int sourcesCreated = 0;
+    std::unique_ptr<KeyboardMonitor> monitor;
+
+    explicit Rig(bool declared = true, bool sourceFails = false) {
+        KeyboardMonitor::Services s;
+        s.eventSource = [this, sourceFails]() -> std::unique_ptr<InputEventSource> {
+            ++sourcesCreated;
+            if (sourceFails) {
+                throw Error("inputMonitoringUnavailable", "no XInput here");
+            }
+            auto fake = std::make_unique<FakeInputEventSource>();
+            source = fake.get();
+            return fake;
+        };
+        s.clock = clock.function();
+        s.inputMonitoringDeclared = [declared] { return declared; };
+        monitor = std::make_unique<KeyboardMonitor>(std::move(s));
+    }
+    void at(double t) { clock.set(t); }
+    QStringList shown() const {
+        QStringList out;
+        for (const KeyPressEvent& e : monitor->events()) {
+            out << e.displayString;
+        }
+        return out;
+    }
+};
+
+void sendKey(QWindow& window, int key, Qt::KeyboardModifiers mods, quint32 nativeKeycode,
+             const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, nativeKeycode, 0, 0, text);
+    QCoreApplication::sendEvent(&window, &press);
+}
+
+TEST(KeyboardMonitor, PressesBecomeEventsWithSymbolsAndNames) {
+    Rig rig;
+    rig.monitor->start({});
+    rig.at(1);
+    rig.source->key(8, "c", InputModifier::control);
+    rig.at(2);
+    rig.source->key(36, "", 0);
+    rig.at(3);
+    rig.source->key(0, "a", InputModifier::command | InputModifier::shift);
+    rig.at(4);
+    rig.source->key(256 + 67, "", 0);  // F1: no name, no text, no table entry
+    EXPECT_EQ(rig.shown(), (QStringList{"⌃C", "Return", "⌘⇧A"}));
+
+    const QList<KeyPressEvent> events = rig.monitor->events();
+    EXPECT_EQ(events[0].keyCode, 8);
+    EXPECT_EQ(events[0].modifiers, ModifierFlags::control);
+    EXPECT_EQ(events[0].characters, "C");
+    EXPECT_EQ(events[0].timestamp, 1);
+    EXPECT_EQ(events[2].modifiers.rawValue, 9u);
+    EXPECT_NE(events[0].id, events[1].id);
+}
+
+TEST(KeyboardMonitor, APressSeenByTheDisplayAndThisApplicationIsStoredOnce) {
+    Rig rig;
+    rig.monitor->start({});
+    rig.at(1);
+    rig.source->key(8, "c", InputModifier::control);
+    rig.at(1.01);
+    QWindow window;
+    // The fake source maps X key code 16 to virtual key code 8 (C).
+    sendKey(window, Qt::Key_C, Qt::ControlModifier, 16, QStringLiteral("\x03"));
+    EXPECT_EQ(rig.shown(), QStringList{"⌃C"});
+
+    // Keys seen only in this application are recorded; modifier keys alone are not.
+    rig.at(2);
+    sendKey(window, Qt::Key_Control, Qt::ControlModifier, 37);
+    sendKey(window, Qt::Key_Return, Qt::NoModifier, 44);
+    sendKey(window, Qt::Key_Exclam, Qt::ShiftModifier, 18, "!");
+    EXPECT_EQ(rig.shown(), (QStringList{"⌃C", "Return", "⇧!"}));
+}
+
+TEST(KeyboardMonitor, RepeatsWithinTheWindowAreDropped) {
+    struct Press {
+        double t;
+        quint16 key;
+        quint32 modifiers;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        std::vector<double> kept;
+    };
+    const Case cases[] = {
+        {"auto-repeat compared with the last stored press",
+         {{1.00, 0, 0}, {1.03, 0, 0}, {1.059, 0, 0}, {1.061, 0, 0}, {1.09, 0, 0}},
+         {1.00, 1.061}},
+        {"other modifiers", {{1.00, 0, 0}, {1.02, 0, InputModifier::shift}}, {1.00, 1.02}},
+        {"other key", {{1.00, 0, 0}, {1.02, 1, 0}}, {1.00, 1.02}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.monitor->start({});
+        for (const Press& p : c.presses) {
+            rig.at(p.t);
+            rig.source->key(p.key, "x", p.modifiers);
+        }
+        std::vector<double> kept;
+        for (const KeyPressEvent& e : rig.monitor->events()) {
+            kept.push_back(e.timestamp);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
+TEST(KeyboardMonitor, PausedTimeIsLeftOut) {
+    Rig rig;
+    rig.monitor->start({});
+    rig.at(2);
+    rig.source->key(0, "a");
+    rig.monitor->pause();
+    rig.at(4);
+    rig.source->key(1, "s");
+    rig.at(7);
+    rig.monitor->resume();
+    rig.monitor->resume();  // a second resume changes nothing
+    rig.at(8);
+    rig.source->key(2, "d");
+    const QList<KeyPressEvent> events = rig.monitor->events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].timestamp, 2);
+    EXPECT_EQ(events[1].timestamp, 3);
+    EXPECT_EQ(events[1].displayString, "D");
+}
+
+TEST(KeyboardMonitor, PressesBeforeTheStartTimeAreIgnored) {
+    Rig rig;
+    rig.at(10);
+    rig.monitor->start({});
+    rig.at(9.5);
+    rig.source->key(0, "a");
+    EXPECT_TRUE(rig.monitor->events().isEmpty());
+}
+
+TEST(KeyboardMonitor, StopWritesTheSanitisedEvents) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("key_events.json");
+    Rig rig;
+    rig.monitor->start(path);
+    rig.at(1);
+    rig.source->key(36, "");
+    rig.at(1.5);
+    rig.source->key(8, "c", InputModifier::control);
+    EXPECT_EQ(rig.monitor->stop(), path);
+    const QList<KeyPressEvent> stored = KeyPressEvent::readFile(path);
+    EXPECT_EQ(stored, KeyPressEvent::sanitized(rig.monitor->events()));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].displayString, "⌃C");
+
+    // Events stay readable until the next start, which removes the old file.
+    EXPECT_EQ(rig.monitor->events().size(), 2);
+    rig.monitor->start(path);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(rig.monitor->events().isEmpty());
+}
+
+TEST(KeyboardMonitor, NoPressesLeaveNoFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("key_events.json");
+    Rig rig;
+    rig.monitor->start(path);
+    // A file written after the start (by anyone) is removed at stop as well.
+    QFile stale(path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("[]");
+    stale.close();
+    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(KeyboardMonitor, StopWithoutAPathOrWithAFailedWriteGivesNothing) {
+    Rig rig;
+    rig.monitor->start({});
+    rig.at(1);
+    rig.source->key(0, "a");
+    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing-folder/key_events.json");
+    rig.monitor->start(path);
+    rig.source->key(0, "a");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Key events could not be written to " + path.toStdString()),
+              std::string::npos)
+        << out;
+}
+
+TEST(KeyboardMonitor, WithoutTheDisplaysEventsOnlyInAppKeysAreRecorded) {
+    struct Case {
+        const char* name;
+        bool declared;
+        bool sourceFails;
+        const char* message;
+        int sourcesCreated;
+    };
+    const Case cases[] = {
+        {"undeclared", false, false,
+         "Keyboard monitor input monitoring usage description is missing.", 0},
+        {"source fails", true, true,
+         "Keyboard monitor event tap could not start. Keys typed in this application are still "
+         "recorded",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.declared, c.sourceFails);
+        ::testing::internal::CaptureStdout();
+        rig.monitor->start({});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(rig.sourcesCreated, c.sourcesCreated);
+
+        rig.at(1);
+        QWindow window;
+        // Without the display's source the key is known by its Qt key.
+        sendKey(window, Qt::Key_A, Qt::MetaModifier, 0, "a");
+        sendKey(window, Qt::Key_Escape, Qt::NoModifier, 0);
+        const QList<KeyPressEvent> events = rig.monitor->events();
+        ASSERT_EQ(events.size(), 2);
+        EXPECT_EQ(events[0].displayString, "⌘A");
+        EXPECT_EQ(events[0].keyCode, 0);
+        EXPECT_EQ(events[1].displayString, "Esc");
+        EXPECT_EQ(events[1].keyCode, 53);
+    }
+}
+
+}  // namespace
+}  // namespace quillorbit

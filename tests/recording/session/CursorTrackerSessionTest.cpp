@@ -1,0 +1,112 @@
+// Input injected into the private X server with xdotool reaches the cursor tracker and the
+// keyboard monitor through the display's raw input events. The test case names start with
+// "InputInjection." so they can hold the "input" resource lock.
+#include "model/CursorRecording.h"
+#include "model/KeyPressEvent.h"
+#include "recording/CursorTracker.h"
+#include "recording/KeyboardMonitor.h"
+#include "support/QtPrinters.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quillorbit {
+namespace {
+
+void xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // Leave the event thread time to handle what the server delivered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+const CursorFrame* findFrame(const QList<CursorFrame>& frames,
+                             const std::function<bool(const CursorFrame&)>& match) {
+    for (const CursorFrame& f : frames) {
+        if (match(f)) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+TEST(InputInjection, PointerAndKeysFromXdotool) {
+    QTemporaryDir dir;
+    const QString cursorPath = dir.filePath("cursor_data.json");
+    const QString keyPath = dir.filePath("key_events.json");
+    xdotool({"mousemove", "10", "10"});
+
+    CursorTracker tracker;
+    KeyboardMonitor monitor;
+    const Rect display(0, 0, 1920, 1080);
+    tracker.start(cursorPath, display, display);
+    monitor.start(keyPath);
+
+    xdotool({"mousemove", "300", "400"});
+    xdotool({"click", "1"});
+    xdotool({"mousemove", "500", "600"});
+    xdotool({"click", "3"});
+    xdotool({"click", "4"});
+    xdotool({"click", "5"});
+    xdotool({"key", "ctrl+c", "Return", "a"});
+
+    EXPECT_EQ(tracker.stop(), cursorPath);
+    ASSERT_EQ(monitor.stop(), keyPath);
+
+    using Click = CursorFrame::ClickType;
+    const QList<CursorFrame> frames = CursorRecording::readFile(cursorPath).frames;
+    struct Expect {
+        Click click;
+        bool clicking;
+        Point at;
+    };
+    const Expect clicks[] = {
+        {Click::leftDown, true, {300, 400}},
+        {Click::leftUp, false, {300, 400}},
+        {Click::rightDown, true, {500, 600}},
+        {Click::rightUp, false, {500, 600}},
+    };
+    double lastTime = 0;
+    for (const Expect& e : clicks) {
+        const CursorFrame* f =
+            findFrame(frames, [&](const CursorFrame& f) { return f.clickType == e.click; });
+        ASSERT_NE(f, nullptr) << "no frame of click type " << static_cast<int>(e.click);
+        EXPECT_EQ(f->position, e.at);
+        EXPECT_EQ(f->isClicking, e.clicking);
+        EXPECT_GE(f->timestamp, lastTime);
+        lastTime = f->timestamp;
+    }
+    for (double delta : {1.0, -1.0}) {
+        const CursorFrame* f =
+            findFrame(frames, [&](const CursorFrame& f) { return f.scrollDelta == delta; });
+        ASSERT_NE(f, nullptr) << "no scroll frame of delta " << delta;
+        EXPECT_EQ(f->position, (Point{500, 600}));
+        EXPECT_GT(f->timestamp, lastTime);
+    }
+    EXPECT_TRUE(findFrame(frames, [](const CursorFrame& f) {
+        return f.isPlainMove() && f.position == Point{300, 400};
+    })) << "the move to (300, 400) is recorded";
+
+    const QList<KeyPressEvent> keys = KeyPressEvent::readFile(keyPath);
+    QStringList shown;
+    for (const KeyPressEvent& k : keys) {
+        shown << k.displayString;
+    }
+    EXPECT_EQ(shown, (QStringList{"⌃C", "Return", "A"}));
+    ASSERT_EQ(keys.size(), 3);
+    EXPECT_EQ(keys[0].keyCode, 8);
+    EXPECT_EQ(keys[0].modifiers, ModifierFlags::control);
+    EXPECT_EQ(keys[1].keyCode, 36);
+    EXPECT_EQ(keys[2].keyCode, 0);
+    EXPECT_GT(keys[0].timestamp, lastTime);
+}
+
+}  // namespace
+}  // namespace quillorbit
