@@ -1,0 +1,208 @@
+#pragma once
+
+#include "model/Error.h"
+#include "model/Geometry.h"
+#include "model/RecordingProject.h"
+#include "recording/RecordingServices.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QTimer>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+// Errors of the recording controller itself.
+class RecordingVMError : public Error {
+  public:
+    enum class Case { noDisplaySelected, alreadyRecording };
+    explicit RecordingVMError(Case c);
+    Case errorCase() const { return case_; }
+
+  private:
+    Case case_;
+};
+
+// The recording controller: holds every recording choice, starts, pauses, resumes and stops
+// one recording across all recorders, saves the finished project and makes its captions
+// afterwards. Lives on the main thread; every property and operation belongs to it. The
+// services it drives are injected and owned for its whole life; only the screen recording is
+// made anew for each start.
+class RecordingVM : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(double recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+    Q_PROPERTY(bool capturesMic READ capturesMic WRITE setCapturesMic NOTIFY capturesMicChanged)
+    Q_PROPERTY(bool capturesSystemAudio READ capturesSystemAudio WRITE setCapturesSystemAudio NOTIFY
+                   capturesSystemAudioChanged)
+    Q_PROPERTY(bool capturesWebcam READ capturesWebcam WRITE setCapturesWebcam NOTIFY
+                   capturesWebcamChanged)
+    Q_PROPERTY(bool generatesSubtitles READ generatesSubtitles WRITE setGeneratesSubtitles NOTIFY
+                   generatesSubtitlesChanged)
+    Q_PROPERTY(QString selectedMicrophoneID READ selectedMicrophoneID WRITE setSelectedMicrophoneID
+                   NOTIFY selectedMicrophoneIDChanged)
+    Q_PROPERTY(QString selectedCameraID READ selectedCameraID WRITE setSelectedCameraID NOTIFY
+                   selectedCameraIDChanged)
+    Q_PROPERTY(bool hideDesktopIcons READ hideDesktopIcons WRITE setHideDesktopIcons NOTIFY
+                   hideDesktopIconsChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(
+        QString speakerNotes READ speakerNotes WRITE setSpeakerNotes NOTIFY speakerNotesChanged)
+
+  public:
+    // `microphoneAuthorized`: whether microphone access is already granted, which makes the
+    // microphone switch start on.
+    RecordingVM(RecordingServices services, bool microphoneAuthorized, QObject* parent = nullptr);
+    ~RecordingVM() override;
+
+    bool isRecording() const { return isRecording_; }
+    bool isPaused() const { return isPaused_; }
+    double recordingDuration() const { return recordingDuration_; }
+    const std::optional<DisplayInfo>& selectedDisplay() const { return selectedDisplay_; }
+    void setSelectedDisplay(std::optional<DisplayInfo> display);
+    const QList<DisplayInfo>& displays() const { return displays_; }
+    void setDisplays(QList<DisplayInfo> displays);
+    bool capturesMic() const { return capturesMic_; }
+    void setCapturesMic(bool on);
+    bool capturesSystemAudio() const { return capturesSystemAudio_; }
+    void setCapturesSystemAudio(bool on);
+    bool capturesWebcam() const { return capturesWebcam_; }
+    void setCapturesWebcam(bool on);
+    bool generatesSubtitles() const { return generatesSubtitles_; }
+    void setGeneratesSubtitles(bool on);
+    const QList<MediaDeviceOption>& microphoneDevices() const { return microphoneDevices_; }
+    const QList<MediaDeviceOption>& cameraDevices() const { return cameraDevices_; }
+    QString selectedMicrophoneID() const { return selectedMicrophoneID_; }
+    void setSelectedMicrophoneID(const QString& id);
+    QString selectedCameraID() const { return selectedCameraID_; }
+    void setSelectedCameraID(const QString& id);
+    const std::optional<Rect>& cropRect() const { return cropRect_; }
+    void setCropRect(std::optional<Rect> rect);
+    bool hideDesktopIcons() const { return hideDesktopIcons_; }
+    void setHideDesktopIcons(bool on);
+    const std::optional<QString>& lastErrorMessage() const { return lastErrorMessage_; }
+    void setLastErrorMessage(std::optional<QString> message);
+    bool isStopping() const { return isStopping_; }
+    QString speakerNotes() const { return speakerNotes_; }
+    void setSpeakerNotes(const QString& notes);
+    const std::optional<RecordingProject>& finishedProject() const { return finishedProject_; }
+
+    // Re-reads both device lists; a selection whose device is gone becomes "default".
+    void refreshMediaDevices();
+    QString selectedMicrophoneName() const;
+    QString selectedCameraName() const;
+
+    // Starts a recording. The future finishes once the display capture and every side track
+    // that could start are running, or fails with RecordingVMError,
+    // MissingPrivacyUsageDescriptionError, a folder error or the display capture's error.
+    QFuture<void> startRecording();
+    // Stops the recording, saves its project and publishes it in `finishedProject`; fails only
+    // with the display capture's stop error (after the controller is reset).
+    QFuture<void> stopRecording();
+    // Pauses or resumes every track; nothing happens unless a recording is in progress.
+    void togglePause();
+    // For quitting: stops a recording that is starting or running and saves its project, so no
+    // recording is lost; finishes at once when there is none.
+    QFuture<void> stopBeforeQuit();
+
+    // The path when a file exists there, else nothing.
+    static std::optional<QString> existingRecordedMediaPath(const std::optional<QString>& path);
+
+    // The duration counter's tick; one second unless a test shortens it.
+    void setDurationTickInterval(int milliseconds);
+
+  signals:
+    void isRecordingChanged();
+    void isPausedChanged();
+    void recordingDurationChanged();
+    void selectedDisplayChanged();
+    void displaysChanged();
+    void capturesMicChanged();
+    void capturesSystemAudioChanged();
+    void capturesWebcamChanged();
+    void generatesSubtitlesChanged();
+    void microphoneDevicesChanged();
+    void cameraDevicesChanged();
+    void selectedMicrophoneIDChanged();
+    void selectedCameraIDChanged();
+    void cropRectChanged();
+    void hideDesktopIconsChanged();
+    void lastErrorMessageChanged();
+    void isStoppingChanged();
+    void speakerNotesChanged();
+    void finishedProjectChanged();
+
+  private:
+    struct StartRun;
+    struct StopRun;
+
+    template <class T>
+    void publish(T& field, T value, void (RecordingVM::*changed)());
+
+    void startAfterAuthorization(const std::shared_ptr<StartRun>& run);
+    void startCapture(const std::shared_ptr<StartRun>& run, bool withAudio, bool isRetry);
+    void captureStarted(const std::shared_ptr<StartRun>& run, bool isRetry);
+    void captureFailed(const std::shared_ptr<StartRun>& run, std::exception_ptr error,
+                       bool isRetry);
+    void startMicrophone(const std::shared_ptr<StartRun>& run);
+    void startWebcam(const std::shared_ptr<StartRun>& run);
+    void finishStart(const std::shared_ptr<StartRun>& run, std::exception_ptr error = nullptr);
+
+    void stopSideTracks(const std::shared_ptr<StopRun>& run);
+    void stopWebcam(const std::shared_ptr<StopRun>& run);
+    void finishStop(const std::shared_ptr<StopRun>& run);
+    void saveFinishedProject(const std::shared_ptr<StopRun>& run, const MovieFacts& facts);
+    void resetAfterStop();
+    void setFinishedProject(const RecordingProject& project);
+
+    QString projectDocumentPath(const QUuid& id) const;
+    void writeProject(const RecordingProject& project) const;
+    void generateCaptionsAfterSaving(const RecordingProject& project, const QString& audioPath,
+                                     const QString& outputPath);
+    QFuture<std::optional<QString>> generateCaptionsIfNeeded(const QString& audioPath,
+                                                             const QString& outputPath);
+    void startDurationTimer();
+
+    RecordingServices services_;
+
+    bool isRecording_ = false;
+    bool isPaused_ = false;
+    double recordingDuration_ = 0;
+    std::optional<DisplayInfo> selectedDisplay_;
+    QList<DisplayInfo> displays_;
+    bool capturesMic_ = false;
+    bool capturesSystemAudio_ = true;
+    bool capturesWebcam_ = false;
+    bool generatesSubtitles_ = true;
+    QList<MediaDeviceOption> microphoneDevices_;
+    QList<MediaDeviceOption> cameraDevices_;
+    QString selectedMicrophoneID_ = QStringLiteral("default");
+    QString selectedCameraID_ = QStringLiteral("default");
+    std::optional<Rect> cropRect_;
+    bool hideDesktopIcons_ = false;
+    std::optional<QString> lastErrorMessage_;
+    bool isStopping_ = false;
+    QString speakerNotes_;
+
+    bool isStarting_ = false;
+    std::unique_ptr<ScreenCaptureService> captureEngine_;
+    std::optional<QString> projectDir_;
+    std::optional<QUuid> currentProjectID_;
+    std::optional<QString> keysPath_;
+    std::optional<QString> activeWebcamPath_;
+    bool micAudioActive_ = false;
+    bool activeSystemAudioCapture_ = false;
+    QTimer timer_;
+    std::optional<QDateTime> startTime_;
+    QFuture<void> startFuture_;
+    QFuture<void> stopFuture_;
+
+    std::optional<RecordingProject> finishedProject_;
+};
+
+}  // namespace quillorbit
