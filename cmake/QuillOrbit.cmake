@@ -31,12 +31,14 @@ function(qo_library name)
     endif()
 endfunction()
 
-# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION])
+# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. SESSION tests run inside the private X server and
-# PulseAudio server started by the "session" fixture (tests/support/test-session.sh).
+# PulseAudio server started by the "session" fixture (tests/support/test-session.sh);
+# RUN_SERIAL tests run alone, for those that drive the shared pointer and keyboard or need the
+# machine's time to keep a frame rate.
 function(qo_test_folder name)
-    cmake_parse_arguments(ARG "SESSION" "" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL" "" "LABELS;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -51,9 +53,15 @@ function(qo_test_folder name)
     target_compile_definitions(${name} PRIVATE
         QO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     qo_warnings(${name})
-    set(props LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Labels go on the folder: a list-valued property does not survive the trip to the
+    # discovered tests, while the folder's labels apply to every test in it.
+    set_property(DIRECTORY PROPERTY LABELS ${ARG_LABELS})
+    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(ARG_SESSION)
         list(APPEND props FIXTURES_REQUIRED session)
+    endif()
+    if(ARG_RUN_SERIAL)
+        list(APPEND props RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

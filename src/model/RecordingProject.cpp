@@ -304,7 +304,7 @@ Rect RecordingProject::normalizedRect(const Rect& rect, const Rect& fallback) {
 }
 
 void RecordingProject::sanitizeForUse() {
-    style.sanitize();
+    style.sanitizeForUse();
 
     const double seconds = duration.seconds();
     duration = MediaTime::fromSeconds(

@@ -178,7 +178,7 @@ StylePreset StylePreset::fromJson(const QJsonValue& value, const QString& path) 
 #define QUILLORBIT_STYLE_READ(type, name, def, rule) readField(reader, u"" #name, style.name);
     QUILLORBIT_STYLE_PRESET_FIELDS(QUILLORBIT_STYLE_READ)
 #undef QUILLORBIT_STYLE_READ
-    style.sanitize();
+    style.sanitizeForUse();
     return style;
 }
 
@@ -190,7 +190,7 @@ QJsonObject StylePreset::toJson() const {
     return o;
 }
 
-void StylePreset::sanitize() {
+void StylePreset::sanitizeForUse() {
 #define QUILLORBIT_STYLE_REPAIR(type, name, def, rule) repair(name, type(def), rule);
     QUILLORBIT_STYLE_PRESET_FIELDS(QUILLORBIT_STYLE_REPAIR)
 #undef QUILLORBIT_STYLE_REPAIR
@@ -202,7 +202,7 @@ void StylePreset::sanitize() {
 
 StylePreset StylePreset::sanitized() const {
     StylePreset copy = *this;
-    copy.sanitize();
+    copy.sanitizeForUse();
     return copy;
 }
 

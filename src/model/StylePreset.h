@@ -134,7 +134,7 @@ struct StylePreset {
     // ranged numbers are clamped, a non-finite one takes its default; the webcam width and
     // height are 0 or inside their ranges. Booleans, cases, URLs and the watermark text stay.
     // Applying it twice gives the same record as once.
-    void sanitize();
+    void sanitizeForUse();
     StylePreset sanitized() const;
 
     // The gradient used when a gradient background has fewer than two colours.

@@ -2,6 +2,7 @@
 
 #include "model/Console.h"
 #include "model/PrivacyPermissions.h"
+#include "processing/CaptionFileWriter.h"
 #include "processing/TranscriptionError.h"
 
 #include <QCoreApplication>
@@ -200,6 +201,14 @@ QList<CaptionSegment> TranscriptionEngine::parseTranscriptionResult(
         captions.append(open.close());
     }
     return captions;
+}
+
+void TranscriptionEngine::writeSRT(const QList<CaptionSegment>& segments, const QString& path) {
+    CaptionFileWriter::writeSRT(segments, path);
+}
+
+void TranscriptionEngine::writeVTT(const QList<CaptionSegment>& segments, const QString& path) {
+    CaptionFileWriter::writeVTT(segments, path);
 }
 
 }  // namespace quillorbit

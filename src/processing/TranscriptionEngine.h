@@ -65,6 +65,11 @@ class TranscriptionEngine : public QObject {
     // from 0 to 3 s with its trimmed text (none when that is empty).
     static QList<CaptionSegment> parseTranscriptionResult(const SpeechTranscription& transcription);
 
+    // The SubRip and WebVTT files of a caption list (see CaptionFileWriter); throw Error when
+    // the file cannot be written.
+    static void writeSRT(const QList<CaptionSegment>& segments, const QString& path);
+    static void writeVTT(const QList<CaptionSegment>& segments, const QString& path);
+
   private:
     // Throws TranscriptionError when recognition may not be used.
     void ensureAuthorized();

@@ -140,7 +140,7 @@ TEST(StylePreset, RepairReplacesNonFiniteNumbersByDefaults) {
         SCOPED_TRACE(c.what);
         StylePreset s;
         c.set(s);
-        s.sanitize();
+        s.sanitizeForUse();
         EXPECT_EQ(s, StylePreset::defaults());
     }
 }
@@ -164,7 +164,7 @@ TEST(StylePreset, RepairFixesEveryColourAndKeepsUnrangedFields) {
     expected.webcamBorderColor = {0, 0.5, 0.5, 1};
     expected.shortcutBadgeBackgroundColor = {0.5, 0.5, 0.5, 1};
     expected.shortcutBadgeTextColor = {1, 1, 1, 1};
-    s.sanitize();
+    s.sanitizeForUse();
     EXPECT_EQ(s, expected);
     EXPECT_EQ(s.sanitized(), s);
 }

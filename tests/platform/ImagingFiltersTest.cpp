@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <random>
 
 namespace quillorbit {
 namespace {
@@ -71,6 +74,55 @@ TEST(ImagingFiltersTest, MotionBlurSmearsAlongItsAngleOnly) {
     EXPECT_EQ(qAlpha(out.pixel(6, 10)), 0);
     ImageFilters::motionBlur(dot, out, 0.2, 0);  // below half a pixel: a copy
     EXPECT_EQ(out, dot);
+}
+
+TEST(ImagingFiltersTest, MotionBlurIsTheMeanOfItsTapsInEveryDirection) {
+    // Random premultiplied pixels; every output component must be the mean of the n taps
+    // along the angle (edge pixels repeated), rounded: within one of the exact mean.
+    std::mt19937 random(11);
+    QImage src(37, 29, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < src.height(); ++y) {
+        for (int x = 0; x < src.width(); ++x) {
+            const auto a = static_cast<std::uint32_t>(random() % 256);
+            const auto c = [&] { return static_cast<std::uint32_t>(random() % (a + 1)); };
+            // Raw premultiplied words: pixel()/setPixel() would convert.
+            reinterpret_cast<std::uint32_t*>(src.scanLine(y))[x] =
+                (a << 24) | (c() << 16) | (c() << 8) | c();
+        }
+    }
+    QImage out;
+    for (const double radius : {1.2, 4.0, 12.0, 30.0}) {
+        for (int step = 0; step < 16; ++step) {
+            const double angle = step * std::numbers::pi / 8 + 0.05 * (step % 3);
+            ImageFilters::motionBlur(src, out, radius, angle);
+            const int n = std::min(2 * static_cast<int>(std::ceil(radius)) + 1, 25);
+            for (int y = 0; y < src.height(); ++y) {
+                for (int x = 0; x < src.width(); ++x) {
+                    double sum[4] = {0, 0, 0, 0};
+                    for (int k = 0; k < n; ++k) {
+                        const double t = -radius + 2.0 * radius * k / (n - 1);
+                        const int sx =
+                            std::clamp(x + static_cast<int>(std::lround(t * std::cos(angle))), 0,
+                                       src.width() - 1);
+                        const int sy =
+                            std::clamp(y + static_cast<int>(std::lround(-t * std::sin(angle))), 0,
+                                       src.height() - 1);
+                        const QRgb p = reinterpret_cast<const QRgb*>(src.constScanLine(sy))[sx];
+                        sum[0] += qRed(p);
+                        sum[1] += qGreen(p);
+                        sum[2] += qBlue(p);
+                        sum[3] += qAlpha(p);
+                    }
+                    const QRgb got = reinterpret_cast<const QRgb*>(out.constScanLine(y))[x];
+                    const int channels[4] = {qRed(got), qGreen(got), qBlue(got), qAlpha(got)};
+                    for (int c = 0; c < 4; ++c) {
+                        ASSERT_LT(std::abs(channels[c] - sum[c] / n), 1.0)
+                            << "radius " << radius << " angle " << angle << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ImagingFiltersTest, AlphaMaskAndAlphaMultiply) {

@@ -79,54 +79,64 @@ class MediaMovieWriterTest : public ::testing::Test {
 };
 
 TEST_F(MediaMovieWriterTest, MovIsHighProfileWithoutBFramesAtTheAskedKeyIntervalWithAac) {
-    const QString path = file(QStringLiteral("out.mov"));
-    auto writer = MovieWriter::create(path, movOptions(false));
-    constexpr int kFrames = 60;
-    for (int k = 0; k < kFrames; ++k) {
-        // Frames of another size are scaled to the track's size.
-        const QImage frame = movingFrame(k % 2 == 0 ? 320 : 640, k % 2 == 0 ? 240 : 480, k);
-        ASSERT_EQ(writer->appendVideoFrame(frame, MediaTime{k, 30}),
-                  MovieWriter::AppendResult::Accepted);
-        const auto audio = sine(1600, k * 1600, 48000);
-        ASSERT_EQ(writer->appendAudioSamples(audio, MediaTime{k * 1600, 48000}),
-                  MovieWriter::AppendResult::Accepted);
-    }
-    writer->finish();
-    EXPECT_EQ(writer->status(), MovieWriter::Status::Completed);
-    EXPECT_EQ(writer->encodedVideoFrames(), kFrames);
-
-    const QJsonObject probe = ffprobe(path);
-    EXPECT_TRUE(probe.value("format").toObject().value("format_name").toString().contains("mov"));
-    const QJsonObject v = streamOfType(probe, "video");
-    EXPECT_EQ(v.value("codec_name").toString(), "h264");
-    EXPECT_EQ(v.value("profile").toString(), "High");
-    EXPECT_EQ(v.value("has_b_frames").toInt(-1), 0);
-    EXPECT_EQ(v.value("width").toInt(), 320);
-    EXPECT_EQ(v.value("height").toInt(), 240);
-    const QJsonObject a = streamOfType(probe, "audio");
-    EXPECT_EQ(a.value("codec_name").toString(), "aac");
-    EXPECT_EQ(a.value("sample_rate").toString(), "48000");
-    EXPECT_EQ(a.value("channels").toInt(), 2);
-
-    const QJsonArray packets = packetsOf(path, "v:0");
-    ASSERT_EQ(packets.size(), kFrames);
-    double previous = -1;
-    for (int i = 0; i < packets.size(); ++i) {
-        const QJsonObject p = packets[i].toObject();
-        const double t = p.value("pts_time").toString().toDouble();
-        if (i == 0) {
-            EXPECT_EQ(t, 0.0);
+    // Regular (offline) and fragmented (real-time) files alike: video times start at 0 and
+    // are the caller's, whatever the audio encoder's priming does to the audio track.
+    for (const bool realTime : {false, true}) {
+        SCOPED_TRACE(realTime ? "real-time" : "offline");
+        const QString path = file(realTime ? QStringLiteral("rt.mov") : QStringLiteral("out.mov"));
+        auto writer = MovieWriter::create(path, movOptions(realTime));
+        constexpr int kFrames = 60;
+        for (int k = 0; k < kFrames; ++k) {
+            // Paced by the writer, so a busy machine drops nothing in real-time mode.
+            while (!writer->isReadyForVideo() || !writer->isReadyForAudio()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // Frames of another size are scaled to the track's size.
+            const QImage frame = movingFrame(k % 2 == 0 ? 320 : 640, k % 2 == 0 ? 240 : 480, k);
+            ASSERT_EQ(writer->appendVideoFrame(frame, MediaTime{k, 30}),
+                      MovieWriter::AppendResult::Accepted);
+            const auto audio = sine(1600, k * 1600, 48000);
+            ASSERT_EQ(writer->appendAudioSamples(audio, MediaTime{k * 1600, 48000}),
+                      MovieWriter::AppendResult::Accepted);
         }
-        EXPECT_GT(t, previous) << "packet " << i;
-        EXPECT_NEAR(t, i / 30.0, 1e-4);
-        // Decode order equals presentation order: no reordering.
-        EXPECT_EQ(p.value("pts").toInteger(), p.value("dts").toInteger()) << "packet " << i;
-        EXPECT_EQ(p.value("flags").toString().startsWith('K'), i % 15 == 0) << "packet " << i;
-        previous = t;
+        writer->finish();
+        EXPECT_EQ(writer->status(), MovieWriter::Status::Completed);
+        EXPECT_EQ(writer->encodedVideoFrames(), kFrames);
+
+        const QJsonObject probe = ffprobe(path);
+        EXPECT_TRUE(
+            probe.value("format").toObject().value("format_name").toString().contains("mov"));
+        const QJsonObject v = streamOfType(probe, "video");
+        EXPECT_EQ(v.value("codec_name").toString(), "h264");
+        EXPECT_EQ(v.value("profile").toString(), "High");
+        EXPECT_EQ(v.value("has_b_frames").toInt(-1), 0);
+        EXPECT_EQ(v.value("width").toInt(), 320);
+        EXPECT_EQ(v.value("height").toInt(), 240);
+        const QJsonObject a = streamOfType(probe, "audio");
+        EXPECT_EQ(a.value("codec_name").toString(), "aac");
+        EXPECT_EQ(a.value("sample_rate").toString(), "48000");
+        EXPECT_EQ(a.value("channels").toInt(), 2);
+
+        const QJsonArray packets = packetsOf(path, "v:0");
+        ASSERT_EQ(packets.size(), kFrames);
+        double previous = -1;
+        for (int i = 0; i < packets.size(); ++i) {
+            const QJsonObject p = packets[i].toObject();
+            const double t = p.value("pts_time").toString().toDouble();
+            if (i == 0) {
+                EXPECT_EQ(t, 0.0);
+            }
+            EXPECT_GT(t, previous) << "packet " << i;
+            EXPECT_NEAR(t, i / 30.0, 1e-4);
+            // Decode order equals presentation order: no reordering.
+            EXPECT_EQ(p.value("pts").toInteger(), p.value("dts").toInteger()) << "packet " << i;
+            EXPECT_EQ(p.value("flags").toString().startsWith('K'), i % 15 == 0) << "packet " << i;
+            previous = t;
+        }
+        // Audio carries 2 s of samples (plus the encoder's priming).
+        const double audioDuration = a.value("duration").toString().toDouble();
+        EXPECT_NEAR(audioDuration, 2.0, 0.05);
     }
-    // Audio carries 2 s of samples (plus the encoder's priming).
-    const double audioDuration = a.value("duration").toString().toDouble();
-    EXPECT_NEAR(audioDuration, 2.0, 0.05);
 }
 
 TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
@@ -179,33 +189,43 @@ TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
 
 // Audio is placed at its presentation time: a gap becomes silence, an overlap is skipped.
 TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
-    const QString path = file(QStringLiteral("gap.m4a"));
-    MovieWriterOptions o;
-    o.container = MovieContainer::AppleM4A;
-    o.audio = AudioTrackOptions{48000, 1, 128000};
-    auto writer = MovieWriter::create(path, o);
-    // 0...0.5 s tone, 1.0...1.5 s tone, and a repeat of 1.25...1.5 s that must be skipped.
-    writer->appendAudioSamples(sine(24000, 0, 48000, 1), MediaTime{0, 48000});
-    writer->appendAudioSamples(sine(24000, 48000, 48000, 1), MediaTime{48000, 48000});
-    writer->appendAudioSamples(sine(12000, 60000, 48000, 1), MediaTime{60000, 48000});
-    writer->finish();
-    EXPECT_EQ(writer->encodedAudioFrames(), 48000);
+    {
+        const QString path = file(QStringLiteral("gap.m4a"));
+        MovieWriterOptions o;
+        o.container = MovieContainer::AppleM4A;
+        o.audio = AudioTrackOptions{48000, 1, 128000};
+        auto writer = MovieWriter::create(path, o);
+        // 0...0.5 s tone, 1.0...1.5 s tone, and a repeat of 1.25...1.5 s that must be skipped.
+        writer->appendAudioSamples(sine(24000, 0, 48000, 1), MediaTime{0, 48000});
+        writer->appendAudioSamples(sine(24000, 48000, 48000, 1), MediaTime{48000, 48000});
+        writer->appendAudioSamples(sine(12000, 60000, 48000, 1), MediaTime{60000, 48000});
+        writer->finish();
+        EXPECT_EQ(writer->encodedAudioFrames(), 48000);
 
-    const QJsonObject a = streamOfType(ffprobe(path), "audio");
-    EXPECT_EQ(a.value("channels").toInt(), 1);
-    EXPECT_NEAR(a.value("duration").toString().toDouble(), 1.5, 1024.0 / 48000);
-    const std::vector<float> pcm = decodeAudio(path);
-    ASSERT_GE(pcm.size(), 70000U);
-    auto peak = [&](double from, double to) {
-        float m = 0;
-        for (auto i = static_cast<size_t>(from * 48000); i < static_cast<size_t>(to * 48000); ++i) {
-            m = std::max(m, std::abs(pcm[i]));
-        }
-        return m;
-    };
-    EXPECT_GT(peak(0.1, 0.4), 0.4f);
-    EXPECT_LT(peak(0.6, 0.9), 0.01f);
-    EXPECT_GT(peak(1.1, 1.4), 0.4f);
+        const QJsonObject a = streamOfType(ffprobe(path), "audio");
+        EXPECT_EQ(a.value("channels").toInt(), 1);
+        EXPECT_NEAR(a.value("duration").toString().toDouble(), 1.5, 1024.0 / 48000);
+        const std::vector<float> pcm = decodeAudio(path);
+        ASSERT_GE(pcm.size(), 70000U);
+        // Decoding starts at the track's first sample, at its start time; the encoder's
+        // priming must not delay the sound.
+        const double start = a.value("start_time").toString().toDouble();
+        EXPECT_LE(start, 0.0);
+        auto peak = [&](double from, double to) {
+            float m = 0;
+            for (auto i = static_cast<size_t>((from - start) * 48000);
+                 i < static_cast<size_t>((to - start) * 48000); ++i) {
+                m = std::max(m, std::abs(pcm[i]));
+            }
+            return m;
+        };
+        EXPECT_GT(peak(0.1, 0.4), 0.4f);
+        EXPECT_LT(peak(0.6, 0.9), 0.01f);
+        // The second tone begins at 1.0 s, not one priming (21 ms) later.
+        EXPECT_LT(peak(0.95, 0.99), 0.05f);
+        EXPECT_GT(peak(1.003, 1.018), 0.3f);
+        EXPECT_GT(peak(1.1, 1.4), 0.4f);
+    }
 }
 
 TEST_F(MediaMovieWriterTest, InvalidSamplesAreRejectedAndTheWriterGoesOn) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Starts or stops the private test session: an Xvfb server (free display number, 24-bit,
-# 1920x1080) and a PulseAudio server with a null sink as default sink. Nothing of the host's
-# own display or sound server is touched. Usage: test-session.sh start|stop <dir>
+# 1920x1080) and a PulseAudio server with a null sink "qo_sink" as default sink, and a test
+# microphone: the source "qo_mic" (the default source) remapped from the monitor of a second
+# null sink "qo_mic_sink", so sound played into qo_mic_sink is what the microphone hears.
+# Nothing of the host's own display or sound server is touched.
+# Usage: test-session.sh start|stop <dir>
 set -euo pipefail
 action=$1
 dir=$2
@@ -40,7 +43,9 @@ chmod 700 "$dir/runtime"
 
 # X server: -displayfd picks a free display number and reports it.
 exec 3>"$dir/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -ac >"$dir/xvfb.log" 2>&1 &
+# -noreset: without it the server resets whenever its last client leaves, dropping or
+# delaying every connection made meanwhile.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp -ac >"$dir/xvfb.log" 2>&1 &
 echo $! >>"$dir/pids"
 exec 3>&-
 for _ in $(seq 1 100); do
@@ -61,6 +66,8 @@ HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
     --log-target=file:"$dir/pulse.log" \
     -L "module-native-protocol-unix socket=$sock auth-anonymous=1" \
     -L "module-null-sink sink_name=qo_sink rate=48000 channels=2" \
+    -L "module-null-sink sink_name=qo_mic_sink rate=48000 channels=1 sink_properties=device.description=Test_microphone_feed" \
+    -L "module-remap-source source_name=qo_mic master=qo_mic_sink.monitor channels=1 source_properties=device.description=Test_microphone" \
     >/dev/null 2>&1 &
 echo $! >>"$dir/pids"
 for _ in $(seq 1 100); do
@@ -73,6 +80,15 @@ if ! PULSE_SERVER="unix:$sock" pactl info >/dev/null 2>&1; then
     exit 1
 fi
 PULSE_SERVER="unix:$sock" pactl set-default-sink qo_sink
+PULSE_SERVER="unix:$sock" pactl set-default-source qo_mic
+# A null sink renders ahead in blocks as long as the lowest latency any client asks of it (up
+# to 2 s when nobody asks), so a stream started later would wait seconds for its first sound.
+# One idle low-latency reader per sink keeps both sinks in 10 ms blocks for the whole session.
+for sink in qo_sink qo_mic_sink; do
+    PULSE_SERVER="unix:$sock" parec --device="$sink.monitor" --latency-msec=10 --raw \
+        --client-name=qo-session-clock >/dev/null 2>&1 &
+    echo $! >>"$dir/pids"
+done
 
 cat >"$dir/env" <<ENV
 DISPLAY=:$display

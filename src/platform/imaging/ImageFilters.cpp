@@ -160,6 +160,160 @@ void ImageFilters::gaussianBlur(QImage& image, double sigma, Edge edge) {
     }
 }
 
+namespace {
+
+// One direct tap of a motion blur: a source row read `off` pixels to the right.
+struct Tap {
+    const std::uint32_t* row = nullptr;
+    int off = 0;
+};
+
+// Adds row[clamp(x + off)] of `tap` for x in begin…end − 1 into the accumulators.
+void addTapClamped(const Tap& tap, int begin, int end, int w, std::uint32_t* lo,
+                   std::uint32_t* hi) {
+    for (int x = begin; x < end; ++x) {
+        const std::uint32_t p = tap.row[std::clamp(x + tap.off, 0, w - 1)];
+        lo[x] += p & kLaneMask;
+        hi[x] += (p >> 8) & kLaneMask;
+    }
+}
+
+// Adds K taps in one pass over the accumulators (K ≤ 4, so a lane gains at most 4 × 255).
+// Columns where some tap reads past the row's ends take the clamped path.
+template <int K>
+void addTaps(const Tap* taps, int w, std::uint32_t* __restrict lo, std::uint32_t* __restrict hi) {
+    int begin = 0;
+    int end = w;
+    for (int k = 0; k < K; ++k) {
+        begin = std::max(begin, std::clamp(-taps[k].off, 0, w));
+        end = std::min(end, std::clamp(w - taps[k].off, 0, w));
+    }
+    end = std::max(end, begin);
+    for (int k = 0; k < K; ++k) {
+        addTapClamped(taps[k], 0, begin, w, lo, hi);
+        addTapClamped(taps[k], end, w, w, lo, hi);
+    }
+    const std::uint32_t* __restrict rows[K];
+    for (int k = 0; k < K; ++k) {
+        rows[k] = taps[k].row + taps[k].off;
+    }
+    for (int x = begin; x < end; ++x) {
+        std::uint32_t sumLo = 0;
+        std::uint32_t sumHi = 0;
+        for (int k = 0; k < K; ++k) {
+            const std::uint32_t p = rows[k][x];
+            sumLo += p & kLaneMask;
+            sumHi += (p >> 8) & kLaneMask;
+        }
+        lo[x] += sumLo;
+        hi[x] += sumHi;
+    }
+}
+
+// Adds every tap of `taps`, four at a time.
+void addAllTaps(const std::vector<Tap>& taps, int w, std::uint32_t* lo, std::uint32_t* hi) {
+    size_t k = 0;
+    for (; k + 4 <= taps.size(); k += 4) {
+        addTaps<4>(&taps[k], w, lo, hi);
+    }
+    switch (taps.size() - k) {
+        case 3:
+            addTaps<3>(&taps[k], w, lo, hi);
+            break;
+        case 2:
+            addTaps<2>(&taps[k], w, lo, hi);
+            break;
+        case 1:
+            addTaps<1>(&taps[k], w, lo, hi);
+            break;
+        default:
+            break;
+    }
+}
+
+// Adds already split lane sums, shifted by `off` with the edge repeated, into the accumulators.
+void addShiftedLanes(const std::uint32_t* sLo, const std::uint32_t* sHi, int off, int w,
+                     std::uint32_t* __restrict lo, std::uint32_t* __restrict hi) {
+    const int x0 = std::clamp(-off, 0, w);
+    const int x1 = std::clamp(w - off, x0, w);
+    for (int x = 0; x < x0; ++x) {
+        lo[x] += sLo[0];
+        hi[x] += sHi[0];
+    }
+    const std::uint32_t* __restrict shiftedLo = sLo + off;
+    const std::uint32_t* __restrict shiftedHi = sHi + off;
+    for (int x = x0; x < x1; ++x) {
+        lo[x] += shiftedLo[x];
+        hi[x] += shiftedHi[x];
+    }
+    for (int x = x1; x < w; ++x) {
+        lo[x] += sLo[w - 1];
+        hi[x] += sHi[w - 1];
+    }
+}
+
+// Adds Σ s[clamp(x + j)] for j in first…last to the accumulators with one running sum per
+// row. Every lane of the running sum stays a true sum of at most 26 bytes, so adding the
+// entering pixel before taking out the leaving one never carries or borrows across lanes.
+void addRowRun(const std::uint32_t* s, int first, int last, int w, std::uint32_t* __restrict lo,
+               std::uint32_t* __restrict hi) {
+    const auto at = [s, w](int i) { return s[std::clamp(i, 0, w - 1)]; };
+    std::uint32_t sumLo = 0;
+    std::uint32_t sumHi = 0;
+    for (int j = first; j <= last; ++j) {
+        const std::uint32_t p = at(j);
+        sumLo += p & kLaneMask;
+        sumHi += (p >> 8) & kLaneMask;
+    }
+    for (int x = 0; x < w; ++x) {
+        lo[x] += sumLo;
+        hi[x] += sumHi;
+        const std::uint32_t in = at(x + last + 1);
+        const std::uint32_t out = at(x + first);
+        sumLo = sumLo + (in & kLaneMask) - (out & kLaneMask);
+        sumHi = sumHi + ((in >> 8) & kLaneMask) - ((out >> 8) & kLaneMask);
+    }
+}
+
+// The taps of a motion blur that share one coordinate (`key`: dy when runs go along rows, dx
+// when they go down columns). Offsets along the run that form one gap-free sequence without
+// repeats are summed as a box; any other set is summed tap by tap.
+struct TapGroup {
+    int key = 0;
+    std::vector<int> offsets;  // sorted
+    bool isRun() const {
+        constexpr size_t kShortestRun = 4;
+        if (offsets.size() < kShortestRun) {
+            return false;
+        }
+        for (size_t i = 1; i < offsets.size(); ++i) {
+            if (offsets[i] != offsets[i - 1] + 1) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+std::vector<TapGroup> groupTaps(const std::vector<int>& keys, const std::vector<int>& offsets) {
+    std::vector<TapGroup> groups;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const TapGroup& g) { return g.key == keys[k]; });
+        if (it == groups.end()) {
+            groups.push_back(TapGroup{keys[k], {}});
+            it = groups.end() - 1;
+        }
+        it->offsets.push_back(offsets[k]);
+    }
+    for (TapGroup& g : groups) {
+        std::sort(g.offsets.begin(), g.offsets.end());
+    }
+    return groups;
+}
+
+}  // namespace
+
 void ImageFilters::motionBlur(const QImage& src, QImage& dst, double radius, double angle) {
     if (dst.size() != src.size() || dst.format() != src.format()) {
         dst = QImage(src.size(), src.format());
@@ -180,37 +334,71 @@ void ImageFilters::motionBlur(const QImage& src, QImage& dst, double radius, dou
         dx[static_cast<size_t>(k)] = static_cast<int>(std::lround(t * std::cos(angle)));
         dy[static_cast<size_t>(k)] = static_cast<int>(std::lround(-t * std::sin(angle)));
     }
+    // The sum is the same whatever order the taps are added in: a mostly horizontal blur runs
+    // its taps along rows, a mostly vertical one down columns, keeping per-column running sums.
+    const bool alongRows = std::abs(std::cos(angle)) >= std::abs(std::sin(angle));
+    const std::vector<TapGroup> groups = alongRows ? groupTaps(dy, dx) : groupTaps(dx, dy);
+    std::vector<std::vector<std::uint32_t>> columns;  // lo and hi sums of each column run
+    if (!alongRows) {
+        for (const TapGroup& g : groups) {
+            if (!g.isRun()) {
+                continue;
+            }
+            std::vector<std::uint32_t> lo(static_cast<size_t>(w), 0u);
+            std::vector<std::uint32_t> hi(static_cast<size_t>(w), 0u);
+            for (const int j : g.offsets) {
+                const std::uint32_t* s = rowOf(src, std::clamp(j, 0, h - 1));
+                for (int x = 0; x < w; ++x) {
+                    lo[static_cast<size_t>(x)] += s[x] & kLaneMask;
+                    hi[static_cast<size_t>(x)] += (s[x] >> 8) & kLaneMask;
+                }
+            }
+            columns.push_back(std::move(lo));
+            columns.push_back(std::move(hi));
+        }
+    }
     const std::uint32_t inv = static_cast<std::uint32_t>(std::lround(65536.0 / n));
     std::vector<std::uint32_t> accLo(static_cast<size_t>(w));
     std::vector<std::uint32_t> accHi(static_cast<size_t>(w));
+    std::vector<Tap> direct;  // the taps of the current row summed one by one
+    direct.reserve(static_cast<size_t>(n));
     for (int y = 0; y < h; ++y) {
         std::fill(accLo.begin(), accLo.end(), 0u);
         std::fill(accHi.begin(), accHi.end(), 0u);
-        for (int k = 0; k < n; ++k) {
-            const int sy = std::clamp(y + dy[static_cast<size_t>(k)], 0, h - 1);
-            const std::uint32_t* s = rowOf(src, sy);
-            const int off = dx[static_cast<size_t>(k)];
-            const int x0 = std::clamp(-off, 0, w);
-            const int x1 = std::clamp(w - off, x0, w);
-            std::uint32_t* __restrict lo = accLo.data();
-            std::uint32_t* __restrict hi = accHi.data();
-            for (int x = 0; x < x0; ++x) {
-                const std::uint32_t p = s[0];
-                lo[x] += p & kLaneMask;
-                hi[x] += (p >> 8) & kLaneMask;
-            }
-            const std::uint32_t* __restrict shifted = s + off;
-            for (int x = x0; x < x1; ++x) {
-                const std::uint32_t p = shifted[x];
-                lo[x] += p & kLaneMask;
-                hi[x] += (p >> 8) & kLaneMask;
-            }
-            for (int x = x1; x < w; ++x) {
-                const std::uint32_t p = s[w - 1];
-                lo[x] += p & kLaneMask;
-                hi[x] += (p >> 8) & kLaneMask;
+        size_t column = 0;
+        direct.clear();
+        for (const TapGroup& g : groups) {
+            if (alongRows) {
+                const std::uint32_t* s = rowOf(src, std::clamp(y + g.key, 0, h - 1));
+                if (g.isRun()) {
+                    addRowRun(s, g.offsets.front(), g.offsets.back(), w, accLo.data(),
+                              accHi.data());
+                } else {
+                    for (const int off : g.offsets) {
+                        direct.push_back(Tap{s, off});
+                    }
+                }
+            } else if (g.isRun()) {
+                std::uint32_t* __restrict cLo = columns[column].data();
+                std::uint32_t* __restrict cHi = columns[column + 1].data();
+                column += 2;
+                addShiftedLanes(cLo, cHi, g.key, w, accLo.data(), accHi.data());
+                // Slide the column run one row down: the entering row goes in before the
+                // leaving one comes out, so no lane borrows.
+                const std::uint32_t* in =
+                    rowOf(src, std::clamp(y + g.offsets.back() + 1, 0, h - 1));
+                const std::uint32_t* out = rowOf(src, std::clamp(y + g.offsets.front(), 0, h - 1));
+                for (int x = 0; x < w; ++x) {
+                    cLo[x] = cLo[x] + (in[x] & kLaneMask) - (out[x] & kLaneMask);
+                    cHi[x] = cHi[x] + ((in[x] >> 8) & kLaneMask) - ((out[x] >> 8) & kLaneMask);
+                }
+            } else {
+                for (const int off : g.offsets) {
+                    direct.push_back(Tap{rowOf(src, std::clamp(y + off, 0, h - 1)), g.key});
+                }
             }
         }
+        addAllTaps(direct, w, accLo.data(), accHi.data());
         std::uint32_t* __restrict out = rowOf(dst, y);
         const std::uint32_t* __restrict los = accLo.data();
         const std::uint32_t* __restrict his = accHi.data();

@@ -8,11 +8,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
 #ifdef QO_TEST_SESSION_ENV
+    // Listing the tests (CTest does so before the session starts) needs no session.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i) {
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    }
     QFile env(QStringLiteral(QO_TEST_SESSION_ENV));
-    if (!env.open(QIODevice::ReadOnly)) {
+    if (!env.open(QIODevice::ReadOnly) && !listing) {
         std::fprintf(stderr, "test session is not running (%s missing)\n", QO_TEST_SESSION_ENV);
         return 1;
     }
