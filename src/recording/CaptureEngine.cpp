@@ -55,6 +55,23 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
+// Adds one append's outcome to its counters.
+void countAppend(MovieWriter::AppendResult result, qint64& accepted, qint64& dropped,
+                 qint64& failed) {
+    switch (result) {
+        case MovieWriter::AppendResult::Accepted:
+            ++accepted;
+            break;
+        case MovieWriter::AppendResult::Dropped:
+            ++dropped;
+            break;
+        case MovieWriter::AppendResult::Rejected:
+        case MovieWriter::AppendResult::Failed:
+            ++failed;
+            break;
+    }
+}
+
 }  // namespace
 
 CaptureEngineError::CaptureEngineError(Case c) : Error(caseText(c), messageText(c)), case_(c) {}
@@ -198,18 +215,8 @@ class CaptureEngine::Core {
             return;
         }
         ++stats_.framesDelivered;
-        switch (writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale})) {
-            case MovieWriter::AppendResult::Accepted:
-                ++stats_.framesAppended;
-                break;
-            case MovieWriter::AppendResult::Dropped:
-                ++stats_.framesDropped;
-                break;
-            case MovieWriter::AppendResult::Rejected:
-            case MovieWriter::AppendResult::Failed:
-                ++stats_.failedVideoAppends;
-                break;
-        }
+        countAppend(writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale}),
+                    stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
     }
 
     // Sound server thread.
@@ -224,19 +231,9 @@ class CaptureEngine::Core {
         if (!placed || !writer_) {
             return;
         }
-        switch (
-            writer_->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale})) {
-            case MovieWriter::AppendResult::Accepted:
-                ++stats_.audioBuffersAppended;
-                break;
-            case MovieWriter::AppendResult::Dropped:
-                ++stats_.audioBuffersDropped;
-                break;
-            case MovieWriter::AppendResult::Rejected:
-            case MovieWriter::AppendResult::Failed:
-                ++stats_.failedAudioAppends;
-                break;
-        }
+        countAppend(
+            writer_->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale}),
+            stats_.audioBuffersAppended, stats_.audioBuffersDropped, stats_.failedAudioAppends);
     }
 
     // Lifecycle lock held.
