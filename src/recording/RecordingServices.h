@@ -10,6 +10,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -110,8 +111,10 @@ class RecordingEnvironment {
                                                        CaptureMediaType kind) = 0;
     // Whether the microphone may be used; asks the user when that is still undecided.
     virtual QFuture<bool> requestMicrophoneAccess() = 0;
-    // The application's "Recordings" folder, created when missing; throws Error.
-    virtual QString recordingsFolder() = 0;
+    // Creates the private media folder of a new recording and returns its path; throws Error.
+    virtual QString createMediaFolder(const QUuid& projectID) = 0;
+    // Where the project document of a recording is saved.
+    virtual QString documentPath(const QUuid& projectID) = 0;
     // Reads a finished movie; blocks (called on a worker thread).
     virtual MovieFacts probeMovie(const QString& path) = 0;
 };

@@ -1,6 +1,7 @@
 #include "recording/RecordingVM.h"
 
 #include "model/Console.h"
+#include "model/JsonFile.h"
 #include "model/JsonReader.h"
 #include "model/StylePreset.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <charconv>
@@ -335,17 +335,9 @@ QFuture<void> RecordingVM::startRecording() {
 
 void RecordingVM::startAfterAuthorization(const std::shared_ptr<StartRun>& run) {
     QString folder;
-    QUuid id = QUuid::createUuid();
+    const QUuid id = QUuid::createUuid();
     try {
-        const QString recordings = services_.environment->recordingsFolder();
-        folder = QDir(recordings).filePath(json::uuidText(id));
-        QDir dir;
-        if (!dir.mkpath(folder)) {
-            throw Error(QStringLiteral("fileWriteUnknown"),
-                        QStringLiteral("The folder “%1” couldn’t be created.").arg(folder));
-        }
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        folder = services_.environment->createMediaFolder(id);
     } catch (...) {
         finishStart(run, std::current_exception());
         return;
@@ -780,15 +772,10 @@ QFuture<void> RecordingVM::stopBeforeQuit() {
 
 // ---- Saving and captions -------------------------------------------------------------------
 
-QString RecordingVM::projectDocumentPath(const QUuid& id) const {
-    return QDir(services_.environment->recordingsFolder())
-        .filePath(json::uuidText(id) + QStringLiteral(".json"));
-}
-
 void RecordingVM::writeProject(const RecordingProject& project) const {
     RecordingProject copy = project;
     copy.sanitizeForUse();
-    copy.writeFile(projectDocumentPath(project.id));
+    copy.writeFile(services_.environment->documentPath(project.id));
 }
 
 void RecordingVM::generateCaptionsAfterSaving(const RecordingProject& project,
@@ -803,7 +790,7 @@ void RecordingVM::generateCaptionsAfterSaving(const RecordingProject& project,
             RecordingProject updated = project;
             try {
                 // Start from the saved document so edits saved meanwhile are kept.
-                const QString documentPath = projectDocumentPath(project.id);
+                const QString documentPath = services_.environment->documentPath(project.id);
                 if (QFileInfo::exists(documentPath)) {
                     updated = RecordingProject::readFile(documentPath);
                     updated.sanitizeForUse();
@@ -874,14 +861,7 @@ QFuture<std::optional<QString>> RecordingVM::generateCaptionsIfNeeded(const QStr
                 for (const CaptionSegment& segment : segments) {
                     array.append(segment.toJson());
                 }
-                QSaveFile file(outputPath);
-                if (!file.open(QIODevice::WriteOnly) ||
-                    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact)) < 0 ||
-                    !file.commit()) {
-                    throw Error(
-                        QStringLiteral("fileWriteUnknown"),
-                        QStringLiteral("The captions couldn’t be saved: ") + file.errorString());
-                }
+                JsonFile::write(outputPath, QJsonDocument(array).toJson(QJsonDocument::Compact));
             } catch (...) {
                 report(std::current_exception());
                 return;

@@ -160,7 +160,6 @@ class RecordingVM : public QObject {
     void resetAfterStop();
     void setFinishedProject(const RecordingProject& project);
 
-    QString projectDocumentPath(const QUuid& id) const;
     void writeProject(const RecordingProject& project) const;
     void generateCaptionsAfterSaving(const RecordingProject& project, const QString& audioPath,
                                      const QString& outputPath);

@@ -131,7 +131,12 @@ class Environment : public RecordingEnvironment {
     }
     // The sound server asks nobody: a declared microphone may be used.
     QFuture<bool> requestMicrophoneAccess() override { return readyFuture(true); }
-    QString recordingsFolder() override { return ProjectLibrary::recordingsFolder(); }
+    QString createMediaFolder(const QUuid& projectID) override {
+        return ProjectLibrary::createMediaFolder(projectID);
+    }
+    QString documentPath(const QUuid& projectID) override {
+        return ProjectLibrary::documentPath(projectID);
+    }
     MovieFacts probeMovie(const QString& path) override {
         const MediaInfo info = MediaInfo::probe(path);
         MovieFacts facts;

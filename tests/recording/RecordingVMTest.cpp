@@ -278,10 +278,17 @@ class FakeEnvironment : public RecordingEnvironment {
         return CaptureDevice{id, id, {}};
     }
     QFuture<bool> requestMicrophoneAccess() override { return ready(micAccess); }
-    QString recordingsFolder() override {
-        const QString folder = QDir(root_).filePath(QStringLiteral("Recordings"));
-        QDir().mkpath(folder);
+    QString createMediaFolder(const QUuid& id) override {
+        const QString folder =
+            QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id));
+        if (!QDir().mkpath(folder)) {
+            throw Error(QStringLiteral("createFailed"));
+        }
         return folder;
+    }
+    QString documentPath(const QUuid& id) override {
+        return QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id) +
+                                    QStringLiteral(".json"));
     }
     MovieFacts probeMovie(const QString&) override { return facts; }
 
