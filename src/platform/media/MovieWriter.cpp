@@ -56,6 +56,35 @@ const char* containerName(MovieContainer c) {
     return "mov";
 }
 
+// BGRA pictures of `input` size to the encoder's YUV 4:2:0, scaled bicubically, with the BT.709
+// matrix and limited range the stream is tagged with. The conversion runs in slices on as many
+// threads as the encoder uses, so it keeps up with a multi-threaded encoder.
+ffmpeg::SwsPtr makeConverter(QSize input, const AVCodecContext* enc) {
+    ffmpeg::SwsPtr sws(sws_alloc_context());
+    const auto failed = [] {
+        return MediaError(QStringLiteral("conversionFailed"),
+                          QStringLiteral("The frame could not be converted for encoding."));
+    };
+    if (!sws) {
+        throw failed();
+    }
+    SwsContext* c = sws.get();
+    av_opt_set_int(c, "srcw", input.width(), 0);
+    av_opt_set_int(c, "srch", input.height(), 0);
+    av_opt_set_int(c, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(c, "dstw", enc->width, 0);
+    av_opt_set_int(c, "dsth", enc->height, 0);
+    av_opt_set_int(c, "dst_format", enc->pix_fmt, 0);
+    av_opt_set_int(c, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(c, "threads", std::max(enc->thread_count, 1), 0);
+    if (sws_init_context(c, nullptr, nullptr) < 0) {
+        throw failed();
+    }
+    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(c, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    return sws;
+}
+
 }  // namespace
 
 class MovieWriter::Impl {
@@ -106,6 +135,8 @@ class MovieWriter::Impl {
     ffmpeg::CodecContextPtr videoEncoder_;
     AVStream* videoStream_ = nullptr;
     ffmpeg::SwsPtr sws_;
+    QSize swsInput_;         // the picture size sws_ was made for
+    ffmpeg::FramePtr bgra_;  // lends each appended picture's pixels to sws_
     ffmpeg::FramePtr yuv_;
     ffmpeg::CodecContextPtr audioEncoder_;
     AVStream* audioStream_ = nullptr;
@@ -271,6 +302,7 @@ void MovieWriter::Impl::openVideoEncoder() {
     if (hevc) {
         videoStream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     }
+    bgra_ = ffmpeg::allocFrame();
     yuv_ = ffmpeg::allocFrame();
     yuv_->format = enc->pix_fmt;
     yuv_->width = enc->width;
@@ -463,24 +495,35 @@ void MovieWriter::Impl::encodeVideo(const VideoItem& item) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     AVCodecContext* enc = videoEncoder_.get();
-    SwsContext* cached = sws_getCachedContext(
-        sws_.release(), image.width(), image.height(), AV_PIX_FMT_BGRA, enc->width, enc->height,
-        AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    sws_.reset(cached);
-    if (!sws_) {
-        throw MediaError(QStringLiteral("conversionFailed"),
-                         QStringLiteral("The frame could not be converted for encoding."));
+    if (!sws_ || image.size() != swsInput_) {
+        sws_ = makeConverter(image.size(), enc);
+        swsInput_ = image.size();
     }
-    // BT.709 matrix, limited range, as the stream is tagged.
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
     int rc = av_frame_make_writable(yuv_.get());
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
     }
-    const uint8_t* src[1] = {image.constBits()};
-    const int srcStride[1] = {static_cast<int>(image.bytesPerLine())};
-    sws_scale(sws_.get(), src, srcStride, 0, image.height(), yuv_->data, yuv_->linesize);
+    // The converter reads the picture in place: the buffer below only lends it the image's
+    // pixels for the duration of the call and frees nothing.
+    AVFrame* src = bgra_.get();
+    src->format = AV_PIX_FMT_BGRA;
+    src->width = image.width();
+    src->height = image.height();
+    src->linesize[0] = static_cast<int>(image.bytesPerLine());
+    src->data[0] = const_cast<uint8_t*>(image.constBits());
+    src->buf[0] = av_buffer_create(
+        src->data[0], static_cast<size_t>(image.sizeInBytes()), [](void*, uint8_t*) {}, nullptr,
+        AV_BUFFER_FLAG_READONLY);
+    if (!src->buf[0]) {
+        av_frame_unref(src);
+        throw MediaError(QStringLiteral("outOfMemory"),
+                         QStringLiteral("There is not enough memory to encode the frame."));
+    }
+    rc = sws_scale_frame(sws_.get(), yuv_.get(), src);
+    av_frame_unref(src);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("conversionFailed"), rc);
+    }
     yuv_->pts = item.pts;
     sendFrame(enc, videoStream_, yuv_.get());
     ++encodedVideo_;
