@@ -16,6 +16,8 @@ class BoundedImageReader {
     static constexpr int kMaxSide = 16384;
     static constexpr qint64 kMaxPixels = qint64{8192} * 8192;
 
+    // Sizes and pictures are upright: an orientation recorded in the file (EXIF) is applied.
+
     // The dimensions in the file's header when its content is an image format we read and the
     // dimensions are within the limits; nothing otherwise. Decodes no pixels.
     static std::optional<QSize> imageSize(const QString& path);

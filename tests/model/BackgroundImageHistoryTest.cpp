@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -229,4 +230,47 @@ TEST(BoundedImageReader, DecodesScaledToFit) {
     EXPECT_EQ(BoundedImageReader::readScaled(path, {1000, 1000}).size(), QSize(400, 200));
     EXPECT_EQ(BoundedImageReader::readScaled(path, {1000, 1000}).pixelColor(10, 10),
               QColor(Qt::blue));
+}
+
+// A photo stored sideways with an EXIF orientation comes out upright, scaled in its upright
+// shape.
+TEST(BoundedImageReader, AppliesTheRecordedOrientation) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("portrait.jpg");
+    QImage stored(400, 200, QImage::Format_RGB32);
+    stored.fill(Qt::white);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            stored.setPixelColor(x, y, Qt::red);  // the stored picture's left quarter
+        }
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(stored.save(&buffer, "JPEG", 95));
+    }
+    // An APP1 segment right after the start marker: Exif, big-endian TIFF header, one IFD
+    // entry: Orientation (0x0112), SHORT, 1 value: 6 (turn a quarter clockwise to show).
+    const char exif[] =
+        "\xFF\xE1\x00\x22"
+        "Exif\0\0"
+        "MM\x00\x2A\x00\x00\x00\x08"
+        "\x00\x01"
+        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+        "\x00\x00\x00\x00";
+    jpeg.insert(2, QByteArray(exif, sizeof(exif) - 1));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(jpeg), jpeg.size());
+    }
+
+    EXPECT_EQ(BoundedImageReader::imageSize(path), QSize(200, 400));
+    const QImage upright = BoundedImageReader::readScaled(path, {100, 100});
+    ASSERT_EQ(upright.size(), QSize(50, 100));
+    // Turned a quarter clockwise, the stored left quarter is the top quarter.
+    EXPECT_GT(upright.pixelColor(25, 5).red(), 200);
+    EXPECT_LT(upright.pixelColor(25, 5).green(), 60);
+    EXPECT_GT(upright.pixelColor(25, 95).green(), 200);
 }
