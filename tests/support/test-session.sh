@@ -89,6 +89,13 @@ for sink in qo_sink qo_mic_sink; do
         --client-name=qo-session-clock >/dev/null 2>&1 &
     echo $! >>"$dir/pids"
 done
+# The block a sink was rendering when the readers came still runs out first: wait until both
+# the speakers' monitor and the microphone deliver their first sound, so the session is in
+# short blocks before any test starts.
+for source in qo_sink.monitor qo_mic; do
+    PULSE_SERVER="unix:$sock" timeout 5 parec --device="$source" --latency-msec=10 --raw \
+        --client-name=qo-session-warmup 2>/dev/null | head -c 3840 >/dev/null || true
+done
 
 cat >"$dir/env" <<ENV
 DISPLAY=:$display
