@@ -1,3 +1,4 @@
+#include "platform/media/AudioFile.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MovieWriter.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace quillorbit;
@@ -187,13 +189,18 @@ TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
     }
 }
 
-// Audio is placed at its presentation time: a gap becomes silence, an overlap is skipped.
+// Audio is placed at its presentation time: a gap becomes silence, an overlap is skipped; the
+// encoder's priming delays no sound, whether the file is written at once or in fragments as it
+// is recorded, read by the ffmpeg tool or by AudioFile.
 TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
-    {
-        const QString path = file(QStringLiteral("gap.m4a"));
+    for (const bool realTime : {false, true}) {
+        SCOPED_TRACE(realTime ? "real time" : "offline");
+        const QString path =
+            file(realTime ? QStringLiteral("live.m4a") : QStringLiteral("gap.m4a"));
         MovieWriterOptions o;
         o.container = MovieContainer::AppleM4A;
         o.audio = AudioTrackOptions{48000, 1, 128000};
+        o.realTime = realTime;
         auto writer = MovieWriter::create(path, o);
         // 0...0.5 s tone, 1.0...1.5 s tone, and a repeat of 1.25...1.5 s that must be skipped.
         writer->appendAudioSamples(sine(24000, 0, 48000, 1), MediaTime{0, 48000});
@@ -205,26 +212,33 @@ TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
         const QJsonObject a = streamOfType(ffprobe(path), "audio");
         EXPECT_EQ(a.value("channels").toInt(), 1);
         EXPECT_NEAR(a.value("duration").toString().toDouble(), 1.5, 1024.0 / 48000);
-        const std::vector<float> pcm = decodeAudio(path);
-        ASSERT_GE(pcm.size(), 70000U);
-        // Decoding starts at the track's first sample, at its start time; the encoder's
-        // priming must not delay the sound.
+        // The tool decodes from the track's first sample, at its start time.
         const double start = a.value("start_time").toString().toDouble();
         EXPECT_LE(start, 0.0);
-        auto peak = [&](double from, double to) {
-            float m = 0;
-            for (auto i = static_cast<size_t>((from - start) * 48000);
-                 i < static_cast<size_t>((to - start) * 48000); ++i) {
-                m = std::max(m, std::abs(pcm[i]));
-            }
-            return m;
-        };
-        EXPECT_GT(peak(0.1, 0.4), 0.4f);
-        EXPECT_LT(peak(0.6, 0.9), 0.01f);
-        // The second tone begins at 1.0 s, not one priming (21 ms) later.
-        EXPECT_LT(peak(0.95, 0.99), 0.05f);
-        EXPECT_GT(peak(1.003, 1.018), 0.3f);
-        EXPECT_GT(peak(1.1, 1.4), 0.4f);
+        const std::vector<float> tool = decodeAudio(path);
+        const PcmBuffer ours = AudioFile::readAll(path);
+        ASSERT_EQ(ours.channels.size(), 1U);
+        EXPECT_NEAR(static_cast<double>(ours.frameCount()), 72000.0, 1024.0);
+        for (const auto& [reader, pcm, origin] :
+             {std::tuple{"ffmpeg", &tool, start},
+              std::tuple{"AudioFile", &ours.channels[0], 0.0}}) {
+            SCOPED_TRACE(reader);
+            ASSERT_GE(pcm->size(), 70000U);
+            auto peak = [&, pcm = pcm, origin = origin](double from, double to) {
+                float m = 0;
+                for (auto i = static_cast<size_t>((from - origin) * 48000);
+                     i < static_cast<size_t>((to - origin) * 48000); ++i) {
+                    m = std::max(m, std::abs((*pcm)[i]));
+                }
+                return m;
+            };
+            EXPECT_GT(peak(0.1, 0.4), 0.4f);
+            EXPECT_LT(peak(0.6, 0.9), 0.01f);
+            // The second tone begins at 1.0 s, not one priming (21 ms) later.
+            EXPECT_LT(peak(0.95, 0.99), 0.05f);
+            EXPECT_GT(peak(1.003, 1.018), 0.3f);
+            EXPECT_GT(peak(1.1, 1.4), 0.4f);
+        }
     }
 }
 

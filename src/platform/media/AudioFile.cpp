@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -95,9 +96,20 @@ qint64 AudioFile::estimatedFrameCount() const {
     return state_->estimatedFrames;
 }
 
-// Converts the decoded frame (or, with none, what the converter still holds) into `pending`.
-static void convertInto(SwrContext* swr, const AVFrame* frame, PcmBuffer& pending) {
-    const int inFrames = frame != nullptr ? frame->nb_samples : 0;
+// Converts the decoded frame from its sample `skip` on (or, with no frame, what the converter
+// still holds) into `pending`.
+static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuffer& pending) {
+    const int inFrames = frame != nullptr ? frame->nb_samples - skip : 0;
+    std::array<const uint8_t*, AV_NUM_DATA_POINTERS> input{};
+    if (frame != nullptr) {
+        const auto format = static_cast<AVSampleFormat>(frame->format);
+        const int planar = av_sample_fmt_is_planar(format);
+        const int channels = frame->ch_layout.nb_channels;
+        const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+        for (int p = 0; p < (planar ? channels : 1) && p < AV_NUM_DATA_POINTERS; ++p) {
+            input[static_cast<size_t>(p)] = frame->extended_data[p] + ptrdiff_t{skip} * step;
+        }
+    }
     const int capacity = swr_get_out_samples(swr, inFrames);
     if (capacity < 0) {
         throw decoderError(capacity);
@@ -108,9 +120,8 @@ static void convertInto(SwrContext* swr, const AVFrame* frame, PcmBuffer& pendin
         ch.resize(start + static_cast<size_t>(capacity));
         planes.push_back(reinterpret_cast<uint8_t*>(ch.data() + start));
     }
-    const int produced = swr_convert(
-        swr, planes.data(), capacity,
-        frame != nullptr ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inFrames);
+    const int produced = swr_convert(swr, planes.data(), capacity,
+                                     frame != nullptr ? input.data() : nullptr, inFrames);
     for (auto& ch : pending.channels) {
         ch.resize(start + static_cast<size_t>(std::max(produced, 0)));
     }
@@ -144,7 +155,17 @@ bool AudioFile::decodeMore() {
                     throw decoderError(rc);
                 }
             }
-            convertInto(s.swr.get(), s.frame.get(), s.pending);
+            // Samples before time 0 are the encoder's priming, which a fragmented file's edit
+            // list puts there: they are not part of the sound.
+            const AVStream* stream = s.input->streams[s.streamIndex];
+            qint64 lead = 0;
+            if (s.frame->pts != AV_NOPTS_VALUE && s.frame->pts < 0) {
+                lead = av_rescale_q(-s.frame->pts, stream->time_base,
+                                    AVRational{1, s.frame->sample_rate});
+            }
+            if (lead < s.frame->nb_samples) {
+                convertInto(s.swr.get(), s.frame.get(), static_cast<int>(lead), s.pending);
+            }
             av_frame_unref(s.frame.get());
             if (s.available() > before) {
                 return true;
@@ -155,7 +176,7 @@ bool AudioFile::decodeMore() {
             if (!s.flushed) {
                 s.flushed = true;
                 if (s.swr) {
-                    convertInto(s.swr.get(), nullptr, s.pending);
+                    convertInto(s.swr.get(), nullptr, 0, s.pending);
                 }
             }
             return s.available() > before;

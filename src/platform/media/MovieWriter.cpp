@@ -204,14 +204,14 @@ void MovieWriter::Impl::open() {
 
     ffmpeg::Dictionary muxOptions;
     if (o.realTime) {
-        // With video, the index goes out with the first fragment (delay_moov), once the first
-        // packets are known: the AAC encoder's priming then stays in the audio track alone
-        // (before 0). Without it the muxer would shift every track by the priming, and video
-        // would no longer start at 0.
+        // The index goes out with the first fragment (delay_moov), once the first packets are
+        // known: its edit list then puts the AAC encoder's priming before 0, so the sound
+        // starts at 0 and, with video, the video track starts at 0 too. Fragments are cut at
+        // video key frames, or every second for audio alone.
         if (o.video) {
             muxOptions.set("movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof");
         } else {
-            muxOptions.set("movflags", "empty_moov+default_base_moof");
+            muxOptions.set("movflags", "empty_moov+delay_moov+default_base_moof");
             muxOptions.set("frag_duration", "1000000");
         }
         format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
