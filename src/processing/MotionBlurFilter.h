@@ -2,13 +2,12 @@
 
 #include "model/Geometry.h"
 
-#include <QImage>
-
 #include <optional>
 
 namespace quillorbit {
 
-// Directional blur of the screen layer while a zoom moves. Keeps no state.
+// The directional blur of the screen layer while a zoom moves (drawn with
+// ImageFilters::motionBlur). Keeps no state.
 class MotionBlurFilter {
   public:
     struct Config {
@@ -23,11 +22,6 @@ class MotionBlurFilter {
 
     // The blur for `velocity`, or none when its speed √(vx² + vy²) is at most the threshold.
     static std::optional<Blur> blurFor(Point velocity, const Config& config);
-
-    // `image` blurred for `velocity` into `scratch`; returns `scratch`, or `image` itself
-    // when nothing is blurred. `scratch` is reused between frames.
-    const QImage& apply(const QImage& image, QImage& scratch, Point velocity,
-                        const Config& config) const;
 };
 
 }  // namespace quillorbit

@@ -52,20 +52,25 @@ ShadowLayer::Built ShadowLayer::build(const ShadowSpec& spec) {
 }
 
 void ShadowLayer::draw(QPainter& painter, double canvasHeight, const ShadowSpec& spec) {
-    if (!key_ || !(*key_ == spec)) {
-        built_ = build(spec);
-        key_ = spec;
-        ++builds_;
+    if (!latest_ || !(latest_->spec == spec)) {
+        if (previous_ && previous_->spec == spec) {
+            std::swap(latest_, previous_);
+        } else {
+            previous_ = std::move(latest_);
+            latest_ = Entry{spec, build(spec)};
+            ++builds_;
+        }
     }
-    if (built_.image.isNull()) {
+    const Built& built = latest_->built;
+    if (built.image.isNull()) {
         return;
     }
-    const Rect area{built_.origin.x, built_.origin.y, static_cast<double>(built_.image.width()),
-                    static_cast<double>(built_.image.height())};
+    const Rect area{built.origin.x, built.origin.y, static_cast<double>(built.image.width()),
+                    static_cast<double>(built.image.height())};
     const QRectF device = CanvasSpace::toDevice(area, canvasHeight);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(device.topLeft(), built_.image);
+    painter.drawImage(device.topLeft(), built.image);
     painter.restore();
 }
 

@@ -27,8 +27,9 @@ struct ShadowSpec {
     bool operator==(const ShadowSpec&) const = default;
 };
 
-// Draws shadows and keeps the last one built, so a shadow that only changes with the style
-// is blurred once. Not thread-safe.
+// Draws shadows and keeps the last two built, so a shadow that only changes with the style is
+// blurred once, and one that switches between two shapes (the webcam bubble while the screen is
+// magnified and while it is not) is blurred once for each. Not thread-safe.
 class ShadowLayer {
   public:
     void draw(QPainter& painter, double canvasHeight, const ShadowSpec& spec);
@@ -44,8 +45,12 @@ class ShadowLayer {
     static Built build(const ShadowSpec& spec);
 
   private:
-    std::optional<ShadowSpec> key_;
-    Built built_;
+    struct Entry {
+        ShadowSpec spec;
+        Built built;
+    };
+    std::optional<Entry> latest_;
+    std::optional<Entry> previous_;
     int builds_ = 0;
 };
 

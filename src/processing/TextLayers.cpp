@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quillorbit {
 
@@ -348,7 +350,21 @@ void TextLayers::drawOverlay(QImage& frame, const OverlayElement& overlay, doubl
         const QRect device = CanvasSpace::toDevice(r, H).toAlignedRect();
         const QRect area = device.adjusted(-margin, -margin, margin, margin)
                                .intersected(QRect(0, 0, frame.width(), frame.height()));
-        patch_ = frame.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (frame.format() == QImage::Format_ARGB32_Premultiplied ||
+            frame.format() == QImage::Format_RGB32) {
+            // Premultiplied ARGB and RGB32 (0xffRRGGBB) words copy as they are, into the patch
+            // kept from the last frame.
+            if (patch_.size() != area.size()) {
+                patch_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            }
+            for (int y = 0; y < area.height() && !patch_.isNull(); ++y) {
+                std::memcpy(patch_.scanLine(y),
+                            frame.constScanLine(area.y() + y) + area.x() * sizeof(std::uint32_t),
+                            area.width() * sizeof(std::uint32_t));
+            }
+        } else {
+            patch_ = frame.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
         ImageFilters::gaussianBlur(patch_, sigma, ImageFilters::Edge::Clamp);
         QPainter painter(&frame);
         painter.setClipRect(CanvasSpace::toDevice(r, H));

@@ -1,12 +1,14 @@
 #include "processing/VideoRenderer.h"
 
 #include "model/Numeric.h"
+#include "platform/imaging/ImageFilters.h"
 #include "processing/CanvasSpace.h"
 #include "processing/LayerPainter.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quillorbit {
@@ -21,6 +23,19 @@ void copyPixels(const QImage& src, QImage& dst) {
     for (int y = 0; y < rows; ++y) {
         std::memcpy(dst.scanLine(y), src.constScanLine(y), bytes);
     }
+}
+
+// A `size` image over the top-left corner of `storage`, which grows (never shrinks) to hold
+// it, so the frames of a zoom reuse one buffer. Null when the storage cannot be allocated.
+QImage scratchView(QImage& storage, QSize size) {
+    if (storage.width() < size.width() || storage.height() < size.height()) {
+        storage = QImage(size.expandedTo(storage.size()), QImage::Format_ARGB32_Premultiplied);
+        if (storage.isNull()) {
+            return {};
+        }
+    }
+    return QImage(storage.bits(), size.width(), size.height(), storage.bytesPerLine(),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -133,26 +148,13 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
     const CameraLayoutMode mode =
         hasWebcam ? inputs.cameraLayoutMode : CameraLayoutMode::screenOnly;
 
-    // The screen image: the source through the zoom, or its motion-blurred copy.
-    const QImage* screen = &source;
-    AffineTransform screenToCanvas = zoom;
+    // The screen's motion blur, in output pixels before the screen is fitted into place.
+    std::optional<MotionBlurFilter::Blur> blur;
     if (mode != CameraLayoutMode::cameraOnly && config.motionBlurEnabled) {
         const MotionBlurFilter::Config blurConfig{std::max(config.motionBlurStrength, 0.0f), 0.5f};
-        const auto blur = MotionBlurFilter::blurFor(inputs.motionBlurVelocity, blurConfig);
-        if (blur && blur->radius >= 0.5) {
-            if (zoomed_.size() != target.size()) {
-                zoomed_ = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-            }
-            zoomed_.fill(Qt::transparent);
-            {
-                QPainter painter(&zoomed_);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.setTransform(CanvasSpace::imageToDevice(zoom, source.height(), H));
-                painter.drawImage(QPointF(0, 0), source);
-            }
-            screen =
-                &motionBlurFilter_.apply(zoomed_, blurred_, inputs.motionBlurVelocity, blurConfig);
-            screenToCanvas = AffineTransform::identity();
+        blur = MotionBlurFilter::blurFor(inputs.motionBlurVelocity, blurConfig);
+        if (blur && !(blur->radius >= 0.5)) {
+            blur.reset();
         }
     }
 
@@ -173,11 +175,8 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
                 WebcamLayout::fitImageLayout(extent, panels.screen);
             copyPixels(backdrop(out, config, screenShadow(panels.screen, config, s)), target);
             QPainter painter(&target);
-            LayerPainter::drawClipped(
-                painter, H, *screen,
-                CanvasSpace::imageToDevice(screenToCanvas.concatenated(fit.transform),
-                                           screen->height(), H),
-                panels.screen, std::max(config.cornerRadius, 10.0) * s, fit.covered);
+            drawScreen(painter, source, zoom, fit.transform, blur, panels.screen,
+                       std::max(config.cornerRadius, 10.0) * s, fit.covered);
             if (drawCursor) {
                 const Point p = fit.transform.apply(zoom.apply(*inputs.cursorPosition));
                 cursors_.draw(painter, H, p, s, cursorState, config.useHighResCursors);
@@ -193,11 +192,8 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
                 config.shadowEnabled ? screenShadow(placement.placed, config, s) : std::nullopt;
             copyPixels(backdrop(out, config, shadow), target);
             QPainter painter(&target);
-            LayerPainter::drawClipped(
-                painter, H, *screen,
-                CanvasSpace::imageToDevice(screenToCanvas.concatenated(placement.fit),
-                                           screen->height(), H),
-                placement.placed, s * config.cornerRadius);
+            drawScreen(painter, source, zoom, placement.fit, blur, placement.placed,
+                       s * config.cornerRadius, std::nullopt);
             if (drawCursor) {
                 const Point p = placement.cursorMap.apply(zoom.apply(*inputs.cursorPosition));
                 cursors_.draw(painter, H, p, s, cursorState, config.useHighResCursors);
@@ -210,6 +206,66 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
         }
     }
     drawTextLayers(inputs, config, s, target);
+}
+
+void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
+                               const AffineTransform& fit,
+                               const std::optional<MotionBlurFilter::Blur>& blur, const Rect& clip,
+                               double radius, const std::optional<Rect>& within) {
+    const double H = painter.device()->height();
+    const QTransform toDevice =
+        CanvasSpace::imageToDevice(zoom.concatenated(fit), source.height(), H);
+    if (!blur) {
+        LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
+        return;
+    }
+    // The fit is a uniform scale by |a|: a streak of the blur's radius before the fit is
+    // radius × |a| long after it.
+    const double fittedRadius = blur->radius * std::abs(fit.a);
+    const int reach = static_cast<int>(std::ceil(fittedRadius)) + 1;
+    // The blur needs the pixels the clip shows and those within its reach, but none beyond the
+    // fitted canvas: the zoomed screen ends there and the blur repeats its edge pixels.
+    const Rect shown = within ? clip.intersected(*within) : clip;
+    const QRectF frame = CanvasSpace::toDevice(
+        fit.apply(Rect{0, 0, static_cast<double>(painter.device()->width()), H}), H);
+    const QRect centresInFrame(QPoint(static_cast<int>(std::ceil(frame.left() - 0.5)),
+                                      static_cast<int>(std::ceil(frame.top() - 0.5))),
+                               QPoint(static_cast<int>(std::floor(frame.right() - 0.5)),
+                                      static_cast<int>(std::floor(frame.bottom() - 0.5))));
+    const QRect area =
+        CanvasSpace::toDevice(shown, H)
+            .toAlignedRect()
+            .adjusted(-reach, -reach, reach, reach)
+            .intersected(centresInFrame)
+            .intersected(QRect(0, 0, painter.device()->width(), painter.device()->height()));
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage fitted = scratchView(fitted_, area.size());
+    QImage blurred = scratchView(blurred_, area.size());
+    if (fitted.isNull() || blurred.isNull()) {
+        LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
+        return;
+    }
+    const QTransform sourceToArea = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
+    // Where the source covers every pixel it replaces the old content; elsewhere the uncovered
+    // pixels start transparent.
+    const bool covers = sourceToArea.mapRect(QRectF(source.rect())).contains(QRectF(fitted.rect()));
+    if (!covers) {
+        fitted.fill(Qt::transparent);
+    }
+    {
+        QPainter fitter(&fitted);
+        if (covers) {
+            fitter.setCompositionMode(QPainter::CompositionMode_Source);
+        }
+        fitter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        fitter.setTransform(sourceToArea);
+        fitter.drawImage(QPointF(0, 0), source);
+    }
+    ImageFilters::motionBlur(fitted, blurred, fittedRadius, blur->angle);
+    LayerPainter::drawClipped(painter, H, blurred, QTransform::fromTranslate(area.x(), area.y()),
+                              clip, radius, within);
 }
 
 void VideoRenderer::drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,

@@ -103,18 +103,23 @@ class VideoRenderer {
 
     const QImage& backdrop(Size output, const StylePreset& config,
                            const std::optional<ShadowSpec>& shadow);
+    // The screen: `source` through the zoom and then `fit`, cut to `clip` with corners of
+    // `radius` and to `within`. A blur is applied once the screen is fitted, with its radius
+    // scaled by the fit, over the pixels it can reach.
+    void drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
+                    const AffineTransform& fit, const std::optional<MotionBlurFilter::Blur>& blur,
+                    const Rect& clip, double radius, const std::optional<Rect>& within);
     void drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,
                         QImage& target);
 
     CursorDrawing cursors_;
-    MotionBlurFilter motionBlurFilter_;
     FrameBackground background_;
     WebcamLayout webcam_;
     TextLayers text_;
     std::optional<BackdropKey> backdropKey_;
     QImage backdrop_;
     int backdropBuilds_ = 0;
-    QImage zoomed_;   // the zoomed screen before motion blur
+    QImage fitted_;   // the screen through the zoom and the fit, before the motion blur
     QImage blurred_;  // after it
 };
 

@@ -108,13 +108,32 @@ ShadowSpec WebcamLayout::panelShadow(const Rect& panel, const StylePreset& confi
 
 void WebcamLayout::prepare(const QImage& webcam, Size target, WebcamShape shape,
                            const StylePreset& config) {
+    prepare(webcam, target, shape, config, std::nullopt);
+}
+
+void WebcamLayout::prepare(const QImage& webcam, Size target, WebcamShape shape,
+                           const StylePreset& config, const std::optional<BubbleMask>& mask) {
     const QSize size(std::max(1, static_cast<int>(std::ceil(target.width))),
                      std::max(1, static_cast<int>(std::ceil(target.height))));
+    PreparedKey key{webcam.isNull() ? 0 : webcam.cacheKey(),
+                    target,
+                    shape,
+                    config.webcamMirror,
+                    config.webcamEnhanceEnabled,
+                    config.webcamBrightness,
+                    config.webcamContrast,
+                    config.webcamSaturation,
+                    mask};
+    if (preparedKey_ && *preparedKey_ == key && prepared_.size() == size) {
+        return;
+    }
+    preparedKey_.reset();
     if (prepared_.size() != size) {
         prepared_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     }
     prepared_.fill(Qt::transparent);
     if (webcam.isNull()) {
+        preparedKey_ = key;
         return;
     }
     const Rect extent{0, 0, static_cast<double>(webcam.width()),
@@ -137,6 +156,35 @@ void WebcamLayout::prepare(const QImage& webcam, Size target, WebcamShape shape,
                                     std::clamp<double>(config.webcamContrast, 0.75, 1.35),
                                     std::clamp<double>(config.webcamSaturation, 0.5, 1.6));
     }
+    if (mask) {
+        ImageFilters::blendWithAlphaMask(prepared_, bubbleMask(target, *mask));
+    }
+    preparedKey_ = key;
+}
+
+const QImage& WebcamLayout::bubbleMask(Size bubble, const BubbleMask& mask) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(bubble.width))),
+                     std::max(1, static_cast<int>(std::ceil(bubble.height))));
+    const MaskKey key{bubble, mask};
+    if (maskKey_ && *maskKey_ == key && mask_.size() == size) {
+        return mask_;
+    }
+    if (mask_.size() != size) {
+        mask_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
+    const double bw = bubble.width;
+    const double bh = bubble.height;
+    const double ph = size.height();
+    if (mask.shape == WebcamShape::circle) {
+        ImageFilters::radialMask(mask_, CanvasSpace::toDevice({bw / 2, bh / 2}, ph), bw / 2 - 1,
+                                 bw / 2);
+    } else {
+        mask_.fill(Qt::transparent);
+        ImageFilters::fillRoundedRect(mask_, CanvasSpace::toDevice(Rect{0, 0, bw, bh}, ph),
+                                      mask.cornerRadius, Qt::white);
+    }
+    maskKey_ = key;
+    return mask_;
 }
 
 void WebcamLayout::drawBubble(QPainter& painter, Size output, const QImage& webcam,
@@ -145,23 +193,14 @@ void WebcamLayout::drawBubble(QPainter& painter, Size output, const QImage& webc
     const Size size = resolvedWebcamSize(config, s, zoomScale);
     const double bw = size.width;
     const double bh = size.height;
-    prepare(webcam, size, config.webcamShape, config);
-    const double ph = prepared_.height();
-    const Rect local{0, 0, bw, bh};
+    std::optional<BubbleMask> mask;
     if (config.webcamShape != WebcamShape::square) {
-        if (mask_.size() != prepared_.size()) {
-            mask_ = QImage(prepared_.size(), QImage::Format_ARGB32_Premultiplied);
-        }
-        if (config.webcamShape == WebcamShape::circle) {
-            ImageFilters::radialMask(mask_, CanvasSpace::toDevice({bw / 2, bh / 2}, ph), bw / 2 - 1,
-                                     bw / 2);
-        } else {
-            mask_.fill(Qt::transparent);
-            ImageFilters::fillRoundedRect(mask_, CanvasSpace::toDevice(local, ph),
-                                          config.webcamCornerRadius * s, Qt::white);
-        }
-        ImageFilters::blendWithAlphaMask(prepared_, mask_);
+        mask = BubbleMask{config.webcamShape, config.webcamShape == WebcamShape::circle
+                                                  ? 0.0
+                                                  : config.webcamCornerRadius * s};
     }
+    prepare(webcam, size, config.webcamShape, config, mask);
+    const double ph = prepared_.height();
     const Point origin = bubbleOrigin(config, size, recording, s);
     const Rect placed{origin.x, origin.y, bw, bh};
     const double H = output.height;

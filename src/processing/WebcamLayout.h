@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <optional>
+
 namespace quillorbit {
 
 // Where and how the webcam picture is drawn: the bubble over the screen, the camera-only
@@ -57,12 +59,47 @@ class WebcamLayout {
 
     // The picture cropped, mirrored when asked, colour-adjusted and scaled to `target`, as a
     // top-down image whose bottom-left ⌈target⌉ pixel area holds the picture's (0, 0, target).
+    // Kept until the picture (its QImage::cacheKey()), the target or the style's webcam values
+    // change.
     void prepare(const QImage& webcam, Size target, WebcamShape shape, const StylePreset& config);
     const QImage& prepared() const { return prepared_; }
 
   private:
+    // The bubble's shape mask: a circle, or a rounded rectangle of `cornerRadius`.
+    struct BubbleMask {
+        WebcamShape shape = WebcamShape::roundedRect;
+        double cornerRadius = 0;
+        bool operator==(const BubbleMask&) const = default;
+    };
+    struct PreparedKey {
+        qint64 picture = 0;
+        Size target;
+        WebcamShape shape = WebcamShape::roundedRect;
+        bool mirror = false;
+        bool enhance = false;
+        float brightness = 0;
+        float contrast = 0;
+        float saturation = 0;
+        std::optional<BubbleMask> mask;
+        bool operator==(const PreparedKey&) const = default;
+    };
+    struct MaskKey {
+        Size bubble;
+        BubbleMask mask;
+        bool operator==(const MaskKey&) const = default;
+    };
+
+    // prepare(), then every pixel multiplied by the alpha of `mask` when one is given.
+    void prepare(const QImage& webcam, Size target, WebcamShape shape, const StylePreset& config,
+                 const std::optional<BubbleMask>& mask);
+    // The mask of a bubble of `bubble` size, top-down like prepared(); rebuilt only when the
+    // size or the shape changes.
+    const QImage& bubbleMask(Size bubble, const BubbleMask& mask);
+
     QImage prepared_;
+    std::optional<PreparedKey> preparedKey_;
     QImage mask_;
+    std::optional<MaskKey> maskKey_;
     ShadowLayer bubbleShadow_;
     ShadowLayer panelShadow_;
 };

@@ -59,6 +59,80 @@ TEST(ImagingFiltersTest, BlurEdgesAreTransparentOrExtended) {
     EXPECT_EQ(qAlpha(faded.pixel(15, 15)), 255);
 }
 
+// Random premultiplied pixels.
+QImage noise(int w, int h, unsigned seed) {
+    std::mt19937 random(seed);
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const auto a = static_cast<std::uint32_t>(random() % 256);
+            const auto c = [&] { return static_cast<std::uint32_t>(random() % (a + 1)); };
+            // Raw premultiplied words: pixel()/setPixel() would convert.
+            reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] =
+                (a << 24) | (c() << 16) | (c() << 8) | c();
+        }
+    }
+    return image;
+}
+
+// The blur as ImageFilters.h states it: three box widths from the rule, each a pass along
+// the rows and then down the columns, one component at a time.
+QImage referenceGaussian(const QImage& src, double sigma, ImageFilters::Edge edge) {
+    int wl = static_cast<int>(std::floor(std::sqrt(12 * sigma * sigma / 3 + 1)));
+    wl = std::max(wl % 2 == 0 ? wl - 1 : wl, 1);
+    const long small =
+        std::lround((12 * sigma * sigma - 3 * wl * wl - 12 * wl - 9) / (-4.0 * wl - 4));
+    QImage image = src.copy();
+    const int w = image.width();
+    const int h = image.height();
+    for (int pass = 0; pass < 3; ++pass) {
+        const int width = pass < small ? wl : wl + 2;
+        const int r = (width - 1) / 2;
+        for (const bool rows : {true, false}) {
+            const QImage before = image.copy();
+            const auto at = [&](int x, int y) -> std::uint32_t {
+                if (x < 0 || x >= w || y < 0 || y >= h) {
+                    if (edge == ImageFilters::Edge::Transparent) {
+                        return 0;
+                    }
+                    x = std::clamp(x, 0, w - 1);
+                    y = std::clamp(y, 0, h - 1);
+                }
+                return reinterpret_cast<const std::uint32_t*>(before.constScanLine(y))[x];
+            };
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    std::uint32_t out = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        std::uint32_t sum = 0;
+                        for (int j = -r; j <= r; ++j) {
+                            sum += (at(rows ? x + j : x, rows ? y : y + j) >> (8 * c)) & 0xFFu;
+                        }
+                        const auto mean = (sum + static_cast<std::uint32_t>(width / 2)) /
+                                          static_cast<std::uint32_t>(width);
+                        out |= std::min(mean, 255u) << (8 * c);
+                    }
+                    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = out;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+TEST(ImagingFiltersTest, GaussianBlurIsItsThreeBoxPassesExactly) {
+    // Narrow and wide boxes (beyond 256 bytes a box takes another path), both edge rules.
+    const QImage src = noise(23, 19, 7);
+    for (const double sigma : {0.8, 3.0, 9.0, 80.0, 140.0}) {
+        for (const auto edge : {ImageFilters::Edge::Transparent, ImageFilters::Edge::Clamp}) {
+            QImage blurred = src.copy();
+            ImageFilters::gaussianBlur(blurred, sigma, edge);
+            EXPECT_EQ(blurred, referenceGaussian(src, sigma, edge))
+                << sigma << " " << static_cast<int>(edge);
+        }
+    }
+}
+
 TEST(ImagingFiltersTest, MotionBlurSmearsAlongItsAngleOnly) {
     // A single opaque pixel; angle 0 smears it sideways, angle π/2 up and down.
     QImage dot = blank(21, 21);
@@ -79,17 +153,7 @@ TEST(ImagingFiltersTest, MotionBlurSmearsAlongItsAngleOnly) {
 TEST(ImagingFiltersTest, MotionBlurIsTheMeanOfItsTapsInEveryDirection) {
     // Random premultiplied pixels; every output component must be the mean of the n taps
     // along the angle (edge pixels repeated), rounded: within one of the exact mean.
-    std::mt19937 random(11);
-    QImage src(37, 29, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < src.height(); ++y) {
-        for (int x = 0; x < src.width(); ++x) {
-            const auto a = static_cast<std::uint32_t>(random() % 256);
-            const auto c = [&] { return static_cast<std::uint32_t>(random() % (a + 1)); };
-            // Raw premultiplied words: pixel()/setPixel() would convert.
-            reinterpret_cast<std::uint32_t*>(src.scanLine(y))[x] =
-                (a << 24) | (c() << 16) | (c() << 8) | c();
-        }
-    }
+    const QImage src = noise(37, 29, 11);
     QImage out;
     for (const double radius : {1.2, 4.0, 12.0, 30.0}) {
         for (int step = 0; step < 16; ++step) {

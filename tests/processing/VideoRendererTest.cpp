@@ -5,6 +5,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillorbit {
 namespace {
 
@@ -179,6 +182,72 @@ TEST(VideoRendererTest, WebcamMirrorFlipsLeftAndRight) {
     EXPECT_EQ(out.pixel(right), QColor(Qt::green).rgb());
 }
 
+TEST(VideoRendererTest, WebcamBubbleFollowsItsPictureAndStyle) {
+    // The bubble is prepared once and kept while nothing changes: a new picture, the same
+    // picture painted over, or new colour controls must each show on the next frame.
+    VideoRenderer renderer(probeCursor());
+    StylePreset style = plainStyle();
+    const Size out{320, 180};
+    const double s = VideoRenderer::canvasScale(out);
+    const Size bubble = WebcamLayout::resolvedWebcamSize(style, s, 1);
+    const Point origin = WebcamLayout::bubbleOrigin(
+        style, bubble, VideoRenderer::screenPlacement({0, 0, 320, 180}, out, style, s).recording,
+        s);
+    const QPoint centre(static_cast<int>(origin.x + bubble.width / 2),
+                        static_cast<int>(out.height - origin.y - bubble.height / 2));
+    QImage camera(160, 90, QImage::Format_ARGB32_Premultiplied);
+    camera.fill(Qt::blue);
+    auto in = screenInputs(pattern(320, 180));
+    in.webcamFrame = camera;
+    in.cameraLayoutMode = CameraLayoutMode::defaultOverlay;
+    EXPECT_EQ(render(renderer, in, style).pixel(centre), QColor(Qt::blue).rgb());
+    QImage other(160, 90, QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::red);
+    in.webcamFrame = other;
+    EXPECT_EQ(render(renderer, in, style).pixel(centre), QColor(Qt::red).rgb());
+    camera.fill(Qt::green);  // the first picture, painted over
+    in.webcamFrame = camera;
+    EXPECT_EQ(render(renderer, in, style).pixel(centre), QColor(Qt::green).rgb());
+    style.webcamEnhanceEnabled = true;
+    style.webcamBrightness = 0.12f;
+    style.webcamContrast = 1;
+    style.webcamSaturation = 1;
+    const QRgb brighter = render(renderer, in, style).pixel(centre);
+    EXPECT_NEAR(qRed(brighter), 31, 1);
+    EXPECT_EQ(qGreen(brighter), 255);
+    style.webcamEnhanceEnabled = false;
+    EXPECT_EQ(render(renderer, in, style).pixel(centre), QColor(Qt::green).rgb());
+}
+
+TEST(VideoRendererTest, ShadowLayerKeepsTwoShadowsApart) {
+    // Switching between two shadows builds each once and draws each as built alone.
+    ShadowSpec small;
+    small.rect = {40, 40, 60, 40};
+    small.blur = 6;
+    small.spread = 12;
+    small.color = {0, 0, 0, 1};
+    small.alpha = 1;
+    ShadowSpec large = small;
+    large.rect = {30, 30, 120, 80};
+    const auto drawn = [](ShadowLayer& layer, const ShadowSpec& spec) {
+        QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layer.draw(painter, 150, spec);
+        return image;
+    };
+    ShadowLayer fresh;
+    const QImage smallAlone = drawn(fresh, small);
+    ShadowLayer layer;
+    const QImage first = drawn(layer, small);
+    const QImage second = drawn(layer, large);
+    EXPECT_EQ(first, smallAlone);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(drawn(layer, small), first);
+    EXPECT_EQ(drawn(layer, large), second);
+    EXPECT_EQ(layer.buildCount(), 2);
+}
+
 TEST(VideoRendererTest, LayoutsThatIgnoreInputs) {
     VideoRenderer renderer(probeCursor());
     const StylePreset style = plainStyle();
@@ -249,6 +318,76 @@ TEST(VideoRendererTest, OverlaysApplyInOrder) {
     // colour (both have the blur box's faint white fill).
     EXPECT_LT(qRed(sharp.pixel(74, 90)), 12);
     EXPECT_GT(qRed(blurred.pixel(74, 90)), qRed(sharp.pixel(74, 90)) + 15);
+}
+
+// The red weight along device row y between columns from … to − 1: its total (Σ red / 255),
+// its mean column and its standard deviation in pixels.
+struct RowSpread {
+    double mass = 0;
+    double mean = 0;
+    double sd = 0;
+};
+
+RowSpread redSpread(const QImage& image, int y, int from, int to) {
+    RowSpread r;
+    double sum = 0;
+    double squares = 0;
+    for (int x = from; x < to; ++x) {
+        const double m = qRed(image.pixel(x, y)) / 255.0;
+        r.mass += m;
+        sum += m * x;
+        squares += m * x * x;
+    }
+    r.mean = sum / r.mass;
+    r.sd = std::sqrt(std::max(squares / r.mass - r.mean * r.mean, 0.0));
+    return r;
+}
+
+TEST(VideoRendererTest, MotionBlurStreaksAlongTheMotionAtTheFittedLength) {
+    // A one-pixel red column on black, fitted into place with padding (scale k < 1). A
+    // sideways motion of radius 4 smears it over the taps' offsets round(t), t spread evenly
+    // over ±4k, keeping its weight and centre; a vertical motion leaves the row as it was.
+    VideoRenderer renderer(probeCursor());
+    QImage source(320, 180, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::black);
+    QPainter(&source).fillRect(160, 0, 1, 180, Qt::red);
+    StylePreset style = plainStyle();
+    style.padding = 80;  // 20 px at the canvas scale 0.25
+    style.motionBlurEnabled = true;
+    style.motionBlurStrength = 4;
+    const Size out{320, 180};
+    const auto placement = VideoRenderer::screenPlacement({0, 0, 320, 180}, out, style,
+                                                          VideoRenderer::canvasScale(out));
+    const double k = placement.k;
+    ASSERT_LT(k, 0.9);
+    const double centre = placement.fit.apply(Point{160.5, 90}).x - 0.5;
+    const int y = 90;
+
+    auto in = screenInputs(source);
+    const QImage still = render(renderer, in, style);
+    const RowSpread sharp = redSpread(still, y, 100, 220);
+    EXPECT_NEAR(sharp.mean, centre, 0.3);
+
+    const int n = 2 * static_cast<int>(std::ceil(4 * k)) + 1;
+    double tapVariance = 0;
+    for (int i = 0; i < n; ++i) {
+        const double offset = std::round(-4 * k + 8 * k * i / (n - 1));
+        tapVariance += offset * offset / n;
+    }
+    in.motionBlurVelocity = {10, 0};
+    const QImage sideways = render(renderer, in, style);
+    const RowSpread streak = redSpread(sideways, y, 100, 220);
+    EXPECT_NEAR(streak.mass, sharp.mass, 0.03);
+    EXPECT_NEAR(streak.mean, centre, 0.3);
+    EXPECT_NEAR(streak.sd, std::sqrt(sharp.sd * sharp.sd + tapVariance), 0.15);
+    // Outside the screen's rectangle the background is untouched.
+    EXPECT_EQ(sideways.pixel(5, y), still.pixel(5, y));
+    EXPECT_EQ(sideways.pixel(160, 3), still.pixel(160, 3));
+
+    in.motionBlurVelocity = {0, 10};
+    const RowSpread upright = redSpread(render(renderer, in, style), y, 100, 220);
+    EXPECT_NEAR(upright.sd, sharp.sd, 0.05);
+    EXPECT_NEAR(upright.mean, centre, 0.3);
 }
 
 TEST(VideoRendererTest, NewBufferHasTheRoundedOutputSize) {

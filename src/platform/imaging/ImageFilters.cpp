@@ -93,6 +93,123 @@ void boxLine(std::uint32_t* data, int n, qsizetype stride, int radius, ImageFilt
     }
 }
 
+// (sum + width / 2) / width for the sums of a box of at most 256 bytes, in single precision:
+// the dividend stays below 2^16, the product's error below 2^-15 and a quotient that is not
+// whole at least 1/256 below the next integer, so adding 2^-12 before truncating gives the
+// exact quotient.
+struct BoxMean {
+    static constexpr int kWidest = 256;
+    explicit BoxMean(int width)
+        : half(static_cast<std::uint32_t>(width / 2)), inv(1.0f / static_cast<float>(width)) {}
+    std::uint32_t operator()(std::uint32_t sum) const {
+        const float q = static_cast<float>(static_cast<int>(sum + half)) * inv + 0x1p-12f;
+        return static_cast<std::uint32_t>(static_cast<int>(q));
+    }
+    // The four bytes of the lane sums `lo` (bytes 0 and 2) and `hi` (bytes 1 and 3).
+    std::uint32_t pixel(std::uint32_t lo, std::uint32_t hi) const {
+        return (*this)(lo & 0xFFFFu) | ((*this)(hi & 0xFFFFu) << 8) | ((*this)(lo >> 16) << 16) |
+               ((*this)(hi >> 16) << 24);
+    }
+    std::uint32_t half;
+    float inv;
+};
+
+// out[i] = the means of the lane sums lo[i] and hi[i].
+__attribute__((target_clones("avx2", "default"))) void boxMeans(const std::uint32_t* __restrict lo,
+                                                                const std::uint32_t* __restrict hi,
+                                                                int n, BoxMean mean,
+                                                                std::uint32_t* __restrict out) {
+    for (int i = 0; i < n; ++i) {
+        out[i] = mean.pixel(lo[i], hi[i]);
+    }
+}
+
+// One box pass along a row of n pixels with 16-bit lane sums (boxes of at most 256 bytes, so
+// a lane holds at most 257 × 255 while the window slides: the entering pixel is added before
+// the leaving one is taken out). `padded` receives the row with `radius` outside values on
+// each side, followed by the sums.
+void boxRowLanes(std::uint32_t* row, int n, int radius, ImageFilters::Edge edge,
+                 const BoxMean& mean, std::vector<std::uint32_t>& padded) {
+    const bool clamp = edge == ImageFilters::Edge::Clamp;
+    const auto r = static_cast<std::ptrdiff_t>(radius);
+    // The padded row, then room for the lane sums of every pixel.
+    padded.resize(static_cast<size_t>(3 * n + 2 * radius + 1));
+    std::fill(padded.begin(), padded.begin() + r, clamp ? row[0] : 0u);
+    std::copy_n(row, n, padded.begin() + r);
+    std::fill(padded.begin() + r + n, padded.begin() + 2 * r + n + 1, clamp ? row[n - 1] : 0u);
+    const std::uint32_t* p = padded.data();
+    std::uint32_t lo = 0;
+    std::uint32_t hi = 0;
+    for (std::ptrdiff_t i = 0; i <= 2 * r; ++i) {
+        lo += p[i] & kLaneMask;
+        hi += (p[i] >> 8) & kLaneMask;
+    }
+    // The running sums first, then the means in a separate loop that vectorises.
+    std::uint32_t* __restrict sumsLo = padded.data() + padded.size() - 2 * static_cast<size_t>(n);
+    std::uint32_t* __restrict sumsHi = sumsLo + n;
+    for (int i = 0; i < n; ++i) {
+        sumsLo[i] = lo;
+        sumsHi[i] = hi;
+        const std::uint32_t in = p[i + 2 * r + 1];
+        const std::uint32_t out = p[i];
+        lo = lo + (in & kLaneMask) - (out & kLaneMask);
+        hi = hi + ((in >> 8) & kLaneMask) - ((out >> 8) & kLaneMask);
+    }
+    boxMeans(sumsLo, sumsHi, n, mean, row);
+}
+
+// One box pass down every column at once, row by row, with 16-bit lane sums per column.
+// Rows already written are read back from a ring of the last radius + 1 rows as they were.
+void boxColumnsLanes(QImage& image, int radius, ImageFilters::Edge edge, const BoxMean& mean,
+                     std::vector<std::uint32_t>& scratch) {
+    const int w = image.width();
+    const int h = image.height();
+    const bool clamp = edge == ImageFilters::Edge::Clamp;
+    const auto width = static_cast<size_t>(w);
+    const auto ring = static_cast<size_t>(radius) + 1;
+    scratch.assign(width * (2 + ring), 0u);
+    std::uint32_t* __restrict lo = scratch.data();
+    std::uint32_t* __restrict hi = scratch.data() + width;
+    std::uint32_t* saved = scratch.data() + 2 * width;
+    const auto slot = [&](int y) { return saved + static_cast<size_t>(y) % ring * width; };
+    for (int j = -radius; j <= radius; ++j) {
+        const int y = clamp ? std::clamp(j, 0, h - 1) : j;
+        if (y < 0 || y >= h) {
+            continue;
+        }
+        const std::uint32_t* s = rowOf(image, y);
+        for (int x = 0; x < w; ++x) {
+            lo[x] += s[x] & kLaneMask;
+            hi[x] += (s[x] >> 8) & kLaneMask;
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = rowOf(image, y);
+        std::copy_n(row, w, slot(y));
+        boxMeans(lo, hi, w, mean, row);
+        if (y + 1 == h) {
+            break;
+        }
+        // The entering row is below every row written so far; the leaving one is in the ring.
+        const int in = clamp ? std::min(y + radius + 1, h - 1) : y + radius + 1;
+        const int out = clamp ? std::max(y - radius, 0) : y - radius;
+        if (in < h) {
+            const std::uint32_t* __restrict entering = rowOf(image, in);
+            for (int x = 0; x < w; ++x) {
+                lo[x] += entering[x] & kLaneMask;
+                hi[x] += (entering[x] >> 8) & kLaneMask;
+            }
+        }
+        if (out >= 0) {
+            const std::uint32_t* __restrict leaving = slot(out);
+            for (int x = 0; x < w; ++x) {
+                lo[x] -= leaving[x] & kLaneMask;
+                hi[x] -= (leaving[x] >> 8) & kLaneMask;
+            }
+        }
+    }
+}
+
 double clamp01(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
@@ -150,6 +267,14 @@ void ImageFilters::gaussianBlur(QImage& image, double sigma, Edge edge) {
         if (radius == 0) {
             continue;
         }
+        if (width <= BoxMean::kWidest) {
+            const BoxMean mean(width);
+            for (int y = 0; y < h; ++y) {
+                boxRowLanes(rowOf(image, y), w, radius, edge, mean, line);
+            }
+            boxColumnsLanes(image, radius, edge, mean, line);
+            continue;
+        }
         for (int y = 0; y < h; ++y) {
             boxLine(rowOf(image, y), w, 1, radius, edge, line);
         }
@@ -162,37 +287,21 @@ void ImageFilters::gaussianBlur(QImage& image, double sigma, Edge edge) {
 
 namespace {
 
-// One direct tap of a motion blur: a source row read `off` pixels to the right.
+// Up to this many taps.
+constexpr int kMaxMotionTaps = 25;
+
+// One tap of a motion blur: a source row read `off` pixels to the right.
 struct Tap {
     const std::uint32_t* row = nullptr;
     int off = 0;
 };
 
-// Adds row[clamp(x + off)] of `tap` for x in begin…end − 1 into the accumulators.
-void addTapClamped(const Tap& tap, int begin, int end, int w, std::uint32_t* lo,
-                   std::uint32_t* hi) {
-    for (int x = begin; x < end; ++x) {
-        const std::uint32_t p = tap.row[std::clamp(x + tap.off, 0, w - 1)];
-        lo[x] += p & kLaneMask;
-        hi[x] += (p >> 8) & kLaneMask;
-    }
-}
-
-// Adds K taps in one pass over the accumulators (K ≤ 4, so a lane gains at most 4 × 255).
-// Columns where some tap reads past the row's ends take the clamped path.
-template <int K>
-void addTaps(const Tap* taps, int w, std::uint32_t* __restrict lo, std::uint32_t* __restrict hi) {
-    int begin = 0;
-    int end = w;
-    for (int k = 0; k < K; ++k) {
-        begin = std::max(begin, std::clamp(-taps[k].off, 0, w));
-        end = std::min(end, std::clamp(w - taps[k].off, 0, w));
-    }
-    end = std::max(end, begin);
-    for (int k = 0; k < K; ++k) {
-        addTapClamped(taps[k], 0, begin, w, lo, hi);
-        addTapClamped(taps[k], end, w, w, lo, hi);
-    }
+// Sums K taps (K ≤ 4, so a lane gains at most 4 × 255) over the columns begin…end − 1, where
+// every tap reads inside its row, into the lane accumulators: stored when `first`, else added.
+template <int K, bool first>
+inline __attribute__((always_inline)) void sumTaps(const Tap* taps, int begin, int end,
+                                                   std::uint32_t* __restrict lo,
+                                                   std::uint32_t* __restrict hi) {
     const std::uint32_t* __restrict rows[K];
     for (int k = 0; k < K; ++k) {
         rows[k] = taps[k].row + taps[k].off;
@@ -205,111 +314,72 @@ void addTaps(const Tap* taps, int w, std::uint32_t* __restrict lo, std::uint32_t
             sumLo += p & kLaneMask;
             sumHi += (p >> 8) & kLaneMask;
         }
-        lo[x] += sumLo;
-        hi[x] += sumHi;
+        lo[x] = first ? sumLo : lo[x] + sumLo;
+        hi[x] = first ? sumHi : hi[x] + sumHi;
     }
 }
 
-// Adds every tap of `taps`, four at a time.
-void addAllTaps(const std::vector<Tap>& taps, int w, std::uint32_t* lo, std::uint32_t* hi) {
-    size_t k = 0;
-    for (; k + 4 <= taps.size(); k += 4) {
-        addTaps<4>(&taps[k], w, lo, hi);
-    }
-    switch (taps.size() - k) {
+template <bool first>
+inline __attribute__((always_inline)) void sumTapGroup(const Tap* taps, int count, int begin,
+                                                       int end, std::uint32_t* lo,
+                                                       std::uint32_t* hi) {
+    switch (count) {
+        case 4:
+            sumTaps<4, first>(taps, begin, end, lo, hi);
+            break;
         case 3:
-            addTaps<3>(&taps[k], w, lo, hi);
+            sumTaps<3, first>(taps, begin, end, lo, hi);
             break;
         case 2:
-            addTaps<2>(&taps[k], w, lo, hi);
-            break;
-        case 1:
-            addTaps<1>(&taps[k], w, lo, hi);
+            sumTaps<2, first>(taps, begin, end, lo, hi);
             break;
         default:
+            sumTaps<1, first>(taps, begin, end, lo, hi);
             break;
     }
 }
 
-// Adds already split lane sums, shifted by `off` with the edge repeated, into the accumulators.
-void addShiftedLanes(const std::uint32_t* sLo, const std::uint32_t* sHi, int off, int w,
-                     std::uint32_t* __restrict lo, std::uint32_t* __restrict hi) {
-    const int x0 = std::clamp(-off, 0, w);
-    const int x1 = std::clamp(w - off, x0, w);
-    for (int x = 0; x < x0; ++x) {
-        lo[x] += sLo[0];
-        hi[x] += sHi[0];
+// The pixel whose bytes are the lanes of `lo` (bytes 0 and 2) and `hi` (bytes 1 and 3), each
+// scaled by inv / 65536 and rounded.
+inline __attribute__((always_inline)) std::uint32_t tapMean(std::uint32_t lo, std::uint32_t hi,
+                                                            std::uint32_t inv) {
+    const std::uint32_t b = ((lo & 0xFFFFu) * inv + 32768u) >> 16;
+    const std::uint32_t r = ((lo >> 16) * inv + 32768u) >> 16;
+    const std::uint32_t g = ((hi & 0xFFFFu) * inv + 32768u) >> 16;
+    const std::uint32_t a = ((hi >> 16) * inv + 32768u) >> 16;
+    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) |
+           std::min(b, 255u);
+}
+
+// One output row of a motion blur over the columns begin…end − 1, where every tap reads inside
+// its row: the n taps (1 ≤ n ≤ kMaxMotionTaps) summed four at a time in 16-bit lanes (a lane
+// holds at most 25 × 255), then their mean.
+__attribute__((target_clones("avx2", "default"))) void motionBlurRow(
+    const Tap* taps, int n, int begin, int end, std::uint32_t inv, std::uint32_t* __restrict lo,
+    std::uint32_t* __restrict hi, std::uint32_t* __restrict out) {
+    sumTapGroup<true>(taps, std::min(n, 4), begin, end, lo, hi);
+    for (int k = 4; k < n; k += 4) {
+        sumTapGroup<false>(taps + k, std::min(n - k, 4), begin, end, lo, hi);
     }
-    const std::uint32_t* __restrict shiftedLo = sLo + off;
-    const std::uint32_t* __restrict shiftedHi = sHi + off;
-    for (int x = x0; x < x1; ++x) {
-        lo[x] += shiftedLo[x];
-        hi[x] += shiftedHi[x];
-    }
-    for (int x = x1; x < w; ++x) {
-        lo[x] += sLo[w - 1];
-        hi[x] += sHi[w - 1];
+    for (int x = begin; x < end; ++x) {
+        out[x] = tapMean(lo[x], hi[x], inv);
     }
 }
 
-// Adds Σ s[clamp(x + j)] for j in first…last to the accumulators with one running sum per
-// row. Every lane of the running sum stays a true sum of at most 26 bytes, so adding the
-// entering pixel before taking out the leaving one never carries or borrows across lanes.
-void addRowRun(const std::uint32_t* s, int first, int last, int w, std::uint32_t* __restrict lo,
-               std::uint32_t* __restrict hi) {
-    const auto at = [s, w](int i) { return s[std::clamp(i, 0, w - 1)]; };
-    std::uint32_t sumLo = 0;
-    std::uint32_t sumHi = 0;
-    for (int j = first; j <= last; ++j) {
-        const std::uint32_t p = at(j);
-        sumLo += p & kLaneMask;
-        sumHi += (p >> 8) & kLaneMask;
-    }
-    for (int x = 0; x < w; ++x) {
-        lo[x] += sumLo;
-        hi[x] += sumHi;
-        const std::uint32_t in = at(x + last + 1);
-        const std::uint32_t out = at(x + first);
-        sumLo = sumLo + (in & kLaneMask) - (out & kLaneMask);
-        sumHi = sumHi + ((in >> 8) & kLaneMask) - ((out >> 8) & kLaneMask);
-    }
-}
-
-// The taps of a motion blur that share one coordinate (`key`: dy when runs go along rows, dx
-// when they go down columns). Offsets along the run that form one gap-free sequence without
-// repeats are summed as a box; any other set is summed tap by tap.
-struct TapGroup {
-    int key = 0;
-    std::vector<int> offsets;  // sorted
-    bool isRun() const {
-        constexpr size_t kShortestRun = 4;
-        if (offsets.size() < kShortestRun) {
-            return false;
+// The same for the columns whose taps may read past the row's ends, which repeat its edge
+// pixels.
+void motionBlurEdgeColumns(const Tap* taps, int n, int begin, int end, int w, std::uint32_t inv,
+                           std::uint32_t* out) {
+    for (int x = begin; x < end; ++x) {
+        std::uint32_t lo = 0;
+        std::uint32_t hi = 0;
+        for (int k = 0; k < n; ++k) {
+            const std::uint32_t p = taps[k].row[std::clamp(x + taps[k].off, 0, w - 1)];
+            lo += p & kLaneMask;
+            hi += (p >> 8) & kLaneMask;
         }
-        for (size_t i = 1; i < offsets.size(); ++i) {
-            if (offsets[i] != offsets[i - 1] + 1) {
-                return false;
-            }
-        }
-        return true;
+        out[x] = tapMean(lo, hi, inv);
     }
-};
-
-std::vector<TapGroup> groupTaps(const std::vector<int>& keys, const std::vector<int>& offsets) {
-    std::vector<TapGroup> groups;
-    for (size_t k = 0; k < keys.size(); ++k) {
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const TapGroup& g) { return g.key == keys[k]; });
-        if (it == groups.end()) {
-            groups.push_back(TapGroup{keys[k], {}});
-            it = groups.end() - 1;
-        }
-        it->offsets.push_back(offsets[k]);
-    }
-    for (TapGroup& g : groups) {
-        std::sort(g.offsets.begin(), g.offsets.end());
-    }
-    return groups;
 }
 
 }  // namespace
@@ -326,93 +396,35 @@ void ImageFilters::motionBlur(const QImage& src, QImage& dst, double radius, dou
         }
         return;
     }
-    const int n = std::min(2 * static_cast<int>(std::ceil(radius)) + 1, 25);
-    std::vector<int> dx(static_cast<size_t>(n));
-    std::vector<int> dy(static_cast<size_t>(n));
+    const int n = std::min(2 * static_cast<int>(std::ceil(radius)) + 1, kMaxMotionTaps);
+    int dx[kMaxMotionTaps];
+    int dy[kMaxMotionTaps];
+    // The columns where every tap reads inside the row.
+    int begin = 0;
+    int end = w;
     for (int k = 0; k < n; ++k) {
-        const double t = n == 1 ? 0.0 : -radius + 2.0 * radius * k / (n - 1);
-        dx[static_cast<size_t>(k)] = static_cast<int>(std::lround(t * std::cos(angle)));
-        dy[static_cast<size_t>(k)] = static_cast<int>(std::lround(-t * std::sin(angle)));
+        const double t = -radius + 2.0 * radius * k / (n - 1);
+        dx[k] = static_cast<int>(std::lround(t * std::cos(angle)));
+        dy[k] = static_cast<int>(std::lround(-t * std::sin(angle)));
+        begin = std::max(begin, std::clamp(-dx[k], 0, w));
+        end = std::min(end, std::clamp(w - dx[k], 0, w));
     }
-    // The sum is the same whatever order the taps are added in: a mostly horizontal blur runs
-    // its taps along rows, a mostly vertical one down columns, keeping per-column running sums.
-    const bool alongRows = std::abs(std::cos(angle)) >= std::abs(std::sin(angle));
-    const std::vector<TapGroup> groups = alongRows ? groupTaps(dy, dx) : groupTaps(dx, dy);
-    std::vector<std::vector<std::uint32_t>> columns;  // lo and hi sums of each column run
-    if (!alongRows) {
-        for (const TapGroup& g : groups) {
-            if (!g.isRun()) {
-                continue;
-            }
-            std::vector<std::uint32_t> lo(static_cast<size_t>(w), 0u);
-            std::vector<std::uint32_t> hi(static_cast<size_t>(w), 0u);
-            for (const int j : g.offsets) {
-                const std::uint32_t* s = rowOf(src, std::clamp(j, 0, h - 1));
-                for (int x = 0; x < w; ++x) {
-                    lo[static_cast<size_t>(x)] += s[x] & kLaneMask;
-                    hi[static_cast<size_t>(x)] += (s[x] >> 8) & kLaneMask;
-                }
-            }
-            columns.push_back(std::move(lo));
-            columns.push_back(std::move(hi));
-        }
-    }
+    end = std::max(end, begin);
     const std::uint32_t inv = static_cast<std::uint32_t>(std::lround(65536.0 / n));
-    std::vector<std::uint32_t> accLo(static_cast<size_t>(w));
-    std::vector<std::uint32_t> accHi(static_cast<size_t>(w));
-    std::vector<Tap> direct;  // the taps of the current row summed one by one
-    direct.reserve(static_cast<size_t>(n));
+    // Lane sums of one row, kept by the thread between calls.
+    thread_local std::vector<std::uint32_t> lanes;
+    if (lanes.size() < 2 * static_cast<size_t>(w)) {
+        lanes.resize(2 * static_cast<size_t>(w));
+    }
+    Tap taps[kMaxMotionTaps];
     for (int y = 0; y < h; ++y) {
-        std::fill(accLo.begin(), accLo.end(), 0u);
-        std::fill(accHi.begin(), accHi.end(), 0u);
-        size_t column = 0;
-        direct.clear();
-        for (const TapGroup& g : groups) {
-            if (alongRows) {
-                const std::uint32_t* s = rowOf(src, std::clamp(y + g.key, 0, h - 1));
-                if (g.isRun()) {
-                    addRowRun(s, g.offsets.front(), g.offsets.back(), w, accLo.data(),
-                              accHi.data());
-                } else {
-                    for (const int off : g.offsets) {
-                        direct.push_back(Tap{s, off});
-                    }
-                }
-            } else if (g.isRun()) {
-                std::uint32_t* __restrict cLo = columns[column].data();
-                std::uint32_t* __restrict cHi = columns[column + 1].data();
-                column += 2;
-                addShiftedLanes(cLo, cHi, g.key, w, accLo.data(), accHi.data());
-                // Slide the column run one row down: the entering row goes in before the
-                // leaving one comes out, so no lane borrows.
-                const std::uint32_t* in =
-                    rowOf(src, std::clamp(y + g.offsets.back() + 1, 0, h - 1));
-                const std::uint32_t* out = rowOf(src, std::clamp(y + g.offsets.front(), 0, h - 1));
-                for (int x = 0; x < w; ++x) {
-                    cLo[x] = cLo[x] + (in[x] & kLaneMask) - (out[x] & kLaneMask);
-                    cHi[x] = cHi[x] + ((in[x] >> 8) & kLaneMask) - ((out[x] >> 8) & kLaneMask);
-                }
-            } else {
-                for (const int off : g.offsets) {
-                    direct.push_back(Tap{rowOf(src, std::clamp(y + off, 0, h - 1)), g.key});
-                }
-            }
+        for (int k = 0; k < n; ++k) {
+            taps[k] = Tap{rowOf(src, std::clamp(y + dy[k], 0, h - 1)), dx[k]};
         }
-        addAllTaps(direct, w, accLo.data(), accHi.data());
-        std::uint32_t* __restrict out = rowOf(dst, y);
-        const std::uint32_t* __restrict los = accLo.data();
-        const std::uint32_t* __restrict his = accHi.data();
-        // Each lane holds at most 25 × 255, so lane × inv / 65536 stays below 256.
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t lo = los[x];
-            const std::uint32_t hi = his[x];
-            const std::uint32_t b = ((lo & 0xFFFFu) * inv + 32768u) >> 16;
-            const std::uint32_t r = ((lo >> 16) * inv + 32768u) >> 16;
-            const std::uint32_t g = ((hi & 0xFFFFu) * inv + 32768u) >> 16;
-            const std::uint32_t a = ((hi >> 16) * inv + 32768u) >> 16;
-            out[x] = (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) |
-                     (std::min(g, 255u) << 8) | std::min(b, 255u);
-        }
+        std::uint32_t* out = rowOf(dst, y);
+        motionBlurRow(taps, n, begin, end, inv, lanes.data(), lanes.data() + w, out);
+        motionBlurEdgeColumns(taps, n, 0, begin, w, inv, out);
+        motionBlurEdgeColumns(taps, n, end, w, w, inv, out);
     }
 }
 
@@ -466,30 +478,42 @@ void ImageFilters::radialMask(QImage& image, QPointF center, double r0, double r
     }
 }
 
+namespace {
+
+// Colour controls over one row, in single precision: a premultiplied component C of a pixel
+// of alpha A is C / A unpremultiplied, and an adjusted component c ∈ 0…1 goes back as
+// round(c × A). Transparent pixels are kept.
+__attribute__((target_clones("avx2", "default"))) void colorControlsRow(
+    std::uint32_t* __restrict row, int w, float brightness, float contrast, float saturation) {
+    for (int x = 0; x < w; ++x) {
+        const std::uint32_t p = row[x];
+        const std::uint32_t alpha = p >> 24;
+        const float a = static_cast<float>(static_cast<int>(alpha));
+        const float inv = 1.0f / (a > 1.0f ? a : 1.0f);
+        const float r = static_cast<float>(static_cast<int>((p >> 16) & 0xFFu)) * inv;
+        const float g = static_cast<float>(static_cast<int>((p >> 8) & 0xFFu)) * inv;
+        const float b = static_cast<float>(static_cast<int>(p & 0xFFu)) * inv;
+        const float l = 0.2125f * r + 0.7154f * g + 0.0721f * b;
+        const auto adjust = [&](float c) {
+            c = l + (c - l) * saturation + brightness;
+            c = (c - 0.5f) * contrast + 0.5f;
+            c = c > 0.0f ? c : 0.0f;
+            c = c < 1.0f ? c : 1.0f;
+            return static_cast<std::uint32_t>(static_cast<int>(c * a + 0.5f));
+        };
+        const std::uint32_t out = (alpha << 24) | (adjust(r) << 16) | (adjust(g) << 8) | adjust(b);
+        const std::uint32_t keep = 0u - static_cast<std::uint32_t>(alpha == 0);
+        row[x] = (out & ~keep) | (p & keep);
+    }
+}
+
+}  // namespace
+
 void ImageFilters::colorControls(QImage& image, double brightness, double contrast,
                                  double saturation) {
     for (int y = 0; y < image.height(); ++y) {
-        std::uint32_t* row = rowOf(image, y);
-        for (int x = 0; x < image.width(); ++x) {
-            const std::uint32_t p = row[x];
-            const double a = (p >> 24) / 255.0;
-            if (a <= 0) {
-                continue;
-            }
-            double r = ((p >> 16) & 0xFFu) / 255.0 / a;
-            double g = ((p >> 8) & 0xFFu) / 255.0 / a;
-            double b = (p & 0xFFu) / 255.0 / a;
-            const double l = 0.2125 * r + 0.7154 * g + 0.0721 * b;
-            auto adjust = [&](double c) {
-                c = l + (c - l) * saturation;
-                c += brightness;
-                return clamp01((c - 0.5) * contrast + 0.5);
-            };
-            r = adjust(r);
-            g = adjust(g);
-            b = adjust(b);
-            row[x] = premultipliedPixel(r, g, b, a);
-        }
+        colorControlsRow(rowOf(image, y), image.width(), static_cast<float>(brightness),
+                         static_cast<float>(contrast), static_cast<float>(saturation));
     }
 }
 
