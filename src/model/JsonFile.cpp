@@ -1,7 +1,7 @@
 #include "model/JsonFile.h"
 
-#include "model/Error.h"
 #include "model/JsonReader.h"
+#include "platform/base/Error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "model/JsonReader.h"
 
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Error.h"
 #include "model/PrivacyPermissions.h"
+#include "platform/base/Error.h"
 
 namespace quillorbit {
 

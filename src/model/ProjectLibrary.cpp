@@ -1,10 +1,10 @@
 #include "model/ProjectLibrary.h"
 
 #include "model/AppBrand.h"
-#include "model/Console.h"
-#include "model/Error.h"
 #include "model/JsonFile.h"
 #include "model/JsonReader.h"
+#include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "platform/desktop/DataFolders.h"
 
 #include <QFile>

@@ -5,12 +5,12 @@
 #include "model/EditAction.h"
 #include "model/EffectSegment.h"
 #include "model/Geometry.h"
-#include "model/MediaTime.h"
 #include "model/OverlayElement.h"
 #include "model/SharePageSettings.h"
 #include "model/StylePreset.h"
 #include "model/TitleCardSegment.h"
 #include "model/ZoomSegment.h"
+#include "platform/base/MediaTime.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

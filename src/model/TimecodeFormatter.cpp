@@ -1,6 +1,6 @@
 #include "model/TimecodeFormatter.h"
 
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "processing/AudioProcessor.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"

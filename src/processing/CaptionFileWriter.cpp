@@ -1,7 +1,7 @@
 #include "processing/CaptionFileWriter.h"
 
-#include "model/Error.h"
-#include "model/Numeric.h"
+#include "platform/base/Error.h"
+#include "platform/base/Numeric.h"
 
 #include <QSaveFile>
 #include <QStringList>

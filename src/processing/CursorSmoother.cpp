@@ -1,6 +1,6 @@
 #include "processing/CursorSmoother.h"
 
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 
 #include <algorithm>
 #include <cmath>

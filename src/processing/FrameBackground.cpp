@@ -1,7 +1,7 @@
 #include "processing/FrameBackground.h"
 
 #include "model/BoundedImageReader.h"
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 #include "platform/imaging/ImageFilters.h"
 
 #include <QDir>

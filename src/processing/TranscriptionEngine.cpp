@@ -1,7 +1,7 @@
 #include "processing/TranscriptionEngine.h"
 
-#include "model/Console.h"
 #include "model/PrivacyPermissions.h"
+#include "platform/base/Console.h"
 #include "processing/CaptionFileWriter.h"
 #include "processing/TranscriptionError.h"
 

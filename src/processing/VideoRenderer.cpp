@@ -1,6 +1,6 @@
 #include "processing/VideoRenderer.h"
 
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 #include "platform/imaging/ImageFilters.h"
 #include "processing/CanvasSpace.h"
 #include "processing/LayerPainter.h"

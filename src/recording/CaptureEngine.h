@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Error.h"
 #include "model/Geometry.h"
+#include "platform/base/Error.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureSources.h"

@@ -1,9 +1,9 @@
 #include "recording/CursorTracker.h"
 
-#include "model/Console.h"
 #include "model/CursorRecording.h"
-#include "model/Error.h"
 #include "model/JsonReader.h"
+#include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "recording/InAppInputFilter.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "recording/KeyboardMonitor.h"
 
-#include "model/Console.h"
-#include "model/Error.h"
 #include "model/PrivacyPermissions.h"
+#include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "platform/capture/KeyboardLayout.h"
 #include "recording/InAppInputFilter.h"
 #include "recording/KeyFormatter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "recording/CaptureSources.h"
 #include "recording/MediaDeviceCatalog.h"
 #include "recording/SideTrackRecorder.h"

@@ -1,9 +1,9 @@
 #include "recording/RecordingVM.h"
 
-#include "model/Console.h"
 #include "model/JsonFile.h"
 #include "model/JsonReader.h"
 #include "model/StylePreset.h"
+#include "platform/base/Console.h"
 
 #include <QDir>
 #include <QFile>

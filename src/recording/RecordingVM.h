@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Error.h"
 #include "model/Geometry.h"
 #include "model/RecordingProject.h"
+#include "platform/base/Error.h"
 #include "recording/RecordingServices.h"
 
 #include <QDateTime>

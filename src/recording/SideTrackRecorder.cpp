@@ -1,6 +1,6 @@
 #include "recording/SideTrackRecorder.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 
 #include <QFile>
 

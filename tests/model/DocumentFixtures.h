@@ -2,7 +2,7 @@
 
 // Sample JSON of the project document and its timeline records, shared by the model tests.
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

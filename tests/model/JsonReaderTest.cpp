@@ -1,6 +1,6 @@
 #include "model/JsonReader.h"
-#include "model/MediaTime.h"
-#include "model/Numeric.h"
+#include "platform/base/MediaTime.h"
+#include "platform/base/Numeric.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,5 +1,5 @@
-#include "model/Error.h"
 #include "model/KeyPressEvent.h"
+#include "platform/base/Error.h"
 
 #include "DocumentFixtures.h"
 #include "support/QtPrinters.h"

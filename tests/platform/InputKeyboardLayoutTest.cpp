@@ -2,7 +2,7 @@
 
 #include "support/QtPrinters.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 
 #include <gtest/gtest.h>
 

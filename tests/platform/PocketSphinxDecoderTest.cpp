@@ -1,6 +1,6 @@
 #include "platform/speech/PocketSphinxDecoder.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 
 #include <gtest/gtest.h>

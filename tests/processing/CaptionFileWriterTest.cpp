@@ -1,6 +1,6 @@
 #include "processing/CaptionFileWriter.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "recording/DesktopIconHider.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "platform/desktop/FileOperations.h"
 
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
 #include "recording/KeyboardMonitor.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "recording/InputFakes.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 
 namespace quillorbit {
 

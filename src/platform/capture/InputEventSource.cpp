@@ -1,6 +1,6 @@
 #include "platform/capture/InputEventSource.h"
 
-#include "model/Console.h"
+#include "platform/base/Console.h"
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/KeyboardLayout.h"
 #include "platform/capture/PointerLocator.h"

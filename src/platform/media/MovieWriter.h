@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MediaTime.h"
+#include "platform/base/MediaTime.h"
 
 #include <QImage>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/speech/PocketSphinxRecognizer.h"
 
-#include "model/Error.h"
+#include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/PcmBuffer.h"
 #include "platform/speech/PocketSphinxDecoder.h"

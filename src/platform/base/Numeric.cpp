@@ -1,4 +1,4 @@
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "model/Console.h"
+#include "platform/base/Console.h"
 
 #include <cstdio>
 

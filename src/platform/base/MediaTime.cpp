@@ -1,6 +1,6 @@
-#include "model/MediaTime.h"
+#include "platform/base/MediaTime.h"
 
-#include "model/Numeric.h"
+#include "platform/base/Numeric.h"
 
 namespace quillorbit {
 
