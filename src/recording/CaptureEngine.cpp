@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace quillorbit {
 
@@ -83,14 +84,7 @@ class CaptureEngine::Core {
 
     ~Core() {
         std::lock_guard lifecycle(lifecycleMutex_);
-        stopStreams();
-        std::unique_ptr<MovieWriter> writer;
-        bool started = false;
-        {
-            std::lock_guard lock(mutex_);
-            writer = std::move(writer_);
-            started = retimer_.hasStarted();
-        }
+        auto [writer, started] = detachWriter();
         if (writer && started) {
             try {
                 writer->finish();
@@ -165,15 +159,7 @@ class CaptureEngine::Core {
 
     QUrl stop() {
         std::lock_guard lifecycle(lifecycleMutex_);
-        // The streams end first, so nothing appends while the writer finishes.
-        stopStreams();
-        std::unique_ptr<MovieWriter> writer;
-        bool started = false;
-        {
-            std::lock_guard lock(mutex_);
-            writer = std::move(writer_);
-            started = retimer_.hasStarted();
-        }
+        auto [writer, started] = detachWriter();
         if (!writer) {
             return url_;
         }
@@ -206,6 +192,14 @@ class CaptureEngine::Core {
     }
 
   private:
+    // Ends the streams first, so nothing appends while the writer finishes, then takes the
+    // writer and whether any sample reached it. Under lifecycleMutex_.
+    std::pair<std::unique_ptr<MovieWriter>, bool> detachWriter() {
+        stopStreams();
+        std::lock_guard lock(mutex_);
+        return {std::move(writer_), retimer_.hasStarted()};
+    }
+
     // Capture thread.
     void onFrame(const ScreenFrame& frame) {
         std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 #include "platform/base/MediaTime.h"
 #include "platform/base/Numeric.h"
 
+#include "DocumentFixtures.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,12 @@
 #include <limits>
 
 using namespace quillorbit;
+using fixtures::failureCase;
 
 namespace {
 
 QJsonObject parse(const char* text) {
     return QJsonDocument::fromJson(text).object();
-}
-
-template <class F>
-QString failureCase(F f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.caseName();
-    }
-    return QStringLiteral("no error");
 }
 
 }  // namespace

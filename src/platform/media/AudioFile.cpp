@@ -21,14 +21,6 @@ extern "C" {
 
 namespace quillorbit {
 
-namespace {
-
-MediaError decoderError(int rc) {
-    return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
-}
-
-}  // namespace
-
 struct AudioFile::State {
     ffmpeg::InputContextPtr input;
     ffmpeg::CodecContextPtr decoder;
@@ -61,7 +53,7 @@ std::unique_ptr<AudioFile> AudioFile::open(const QString& path, int sampleRate, 
     const int sourceRate = s->decoder->sample_rate;
     const int sourceChannels = s->decoder->ch_layout.nb_channels;
     if (sourceRate <= 0 || sourceChannels <= 0) {
-        throw decoderError(AVERROR_INVALIDDATA);
+        throw MediaError::decoderFailed(AVERROR_INVALIDDATA);
     }
     s->outputRate = sampleRate > 0 ? sampleRate : sourceRate;
     s->outputChannels = channelCount > 0 ? channelCount : sourceChannels;
@@ -112,7 +104,7 @@ static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuff
     }
     const int capacity = swr_get_out_samples(swr, inFrames);
     if (capacity < 0) {
-        throw decoderError(capacity);
+        throw MediaError::decoderFailed(capacity);
     }
     const size_t start = pending.channels[0].size();
     std::vector<uint8_t*> planes;
@@ -126,7 +118,7 @@ static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuff
         ch.resize(start + static_cast<size_t>(std::max(produced, 0)));
     }
     if (produced < 0) {
-        throw decoderError(produced);
+        throw MediaError::decoderFailed(produced);
     }
 }
 
@@ -152,7 +144,7 @@ bool AudioFile::decodeMore() {
                 av_channel_layout_uninit(&inLayout);
                 av_channel_layout_uninit(&outLayout);
                 if (rc < 0) {
-                    throw decoderError(rc);
+                    throw MediaError::decoderFailed(rc);
                 }
             }
             // Samples before time 0 are the encoder's priming, which a fragmented file's edit
@@ -185,7 +177,7 @@ bool AudioFile::decodeMore() {
             continue;  // a damaged frame is skipped
         }
         if (rc != AVERROR(EAGAIN)) {
-            throw decoderError(rc);
+            throw MediaError::decoderFailed(rc);
         }
         ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
                             s.inputEnded);

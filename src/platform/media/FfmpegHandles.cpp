@@ -104,9 +104,6 @@ int streamRotation(const AVStream* stream) {
 
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
                           const QString& missingMessage) {
-    const auto decoderError = [](int rc) {
-        return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
-    };
     const AVCodec* codec = nullptr;
     StreamDecoder d;
     d.streamIndex =
@@ -115,21 +112,22 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
         throw MediaError(missingCase, missingMessage);
     }
     if (d.streamIndex < 0 || codec == nullptr) {
-        throw decoderError(d.streamIndex < 0 ? d.streamIndex : AVERROR_DECODER_NOT_FOUND);
+        throw MediaError::decoderFailed(d.streamIndex < 0 ? d.streamIndex
+                                                          : AVERROR_DECODER_NOT_FOUND);
     }
     d.decoder.reset(avcodec_alloc_context3(codec));
     if (!d.decoder) {
-        throw decoderError(AVERROR(ENOMEM));
+        throw MediaError::decoderFailed(AVERROR(ENOMEM));
     }
     int rc =
         avcodec_parameters_to_context(d.decoder.get(), input->streams[d.streamIndex]->codecpar);
     if (rc < 0) {
-        throw decoderError(rc);
+        throw MediaError::decoderFailed(rc);
     }
     d.decoder->thread_count = 0;  // one per core
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) {
-        throw decoderError(rc);
+        throw MediaError::decoderFailed(rc);
     }
     return d;
 }
@@ -146,13 +144,13 @@ bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* pack
         return true;
     }
     if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+        throw MediaError::decoderFailed(rc);
     }
     if (packet->stream_index == streamIndex) {
         rc = avcodec_send_packet(decoder, packet);
         av_packet_unref(packet);
         if (rc < 0 && rc != AVERROR_INVALIDDATA) {
-            throw MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
+            throw MediaError::decoderFailed(rc);
         }
     } else {
         av_packet_unref(packet);

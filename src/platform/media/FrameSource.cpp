@@ -23,10 +23,6 @@ constexpr double kForwardDecodeLimit = 3.0;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
 constexpr double kTimeEpsilon = 1e-6;
 
-MediaError decoderError(int rc) {
-    return MediaError::fromAv(QStringLiteral("decoderFailed"), rc);
-}
-
 }  // namespace
 
 struct FrameSource::State {
@@ -119,7 +115,7 @@ bool FrameSource::decodeNext() {
             continue;
         }
         if (rc != AVERROR(EAGAIN)) {
-            throw decoderError(rc);
+            throw MediaError::decoderFailed(rc);
         }
         if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
                                  s.inputEnded)) {
@@ -133,7 +129,7 @@ void FrameSource::seekTo(double seconds) {
     const auto target = static_cast<int64_t>(std::floor(std::max(seconds, 0.0) / s.timeBase));
     const int rc = av_seek_frame(s.input.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
-        throw decoderError(rc);
+        throw MediaError::decoderFailed(rc);
     }
     avcodec_flush_buffers(s.decoder.get());
     ++s.seeks;
@@ -219,7 +215,7 @@ QImage FrameSource::convert() {
     }
     QImage image(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        throw decoderError(AVERROR(ENOMEM));
+        throw MediaError::decoderFailed(AVERROR(ENOMEM));
     }
     uint8_t* dst[1] = {image.bits()};
     const int dstStride[1] = {static_cast<int>(image.bytesPerLine())};

@@ -16,4 +16,8 @@ MediaError MediaError::fromAv(const QString& caseName, int averror) {
     return MediaError(caseName, avErrorText(averror));
 }
 
+MediaError MediaError::decoderFailed(int averror) {
+    return fromAv(QStringLiteral("decoderFailed"), averror);
+}
+
 }  // namespace quillorbit

@@ -12,6 +12,8 @@ class MediaError : public Error {
 
     // An error for an FFmpeg return code; the message is FFmpeg's text for it.
     static MediaError fromAv(const QString& caseName, int averror);
+    // "decoderFailed" for an FFmpeg return code of opening or running a decoder.
+    static MediaError decoderFailed(int averror);
 };
 
 // FFmpeg's text for an error code.

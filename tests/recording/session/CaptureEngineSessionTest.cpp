@@ -51,6 +51,22 @@ CaptureEngine::Config sessionConfig() {
     return config;
 }
 
+// A screen that changes every 10 ms and a tone on the speakers, recorded by a started engine
+// into a temporary "raw_video.mov".
+struct ScreenRecording {
+    QTemporaryDir dir;
+    testing::CaptureTestScreen screen;
+    TonePlayer tone{QStringLiteral("qo_sink"), dir.path(), 8};
+    QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
+    CaptureEngine engine{url};
+
+    ScreenRecording() {
+        screen.animate(10ms);
+        std::this_thread::sleep_for(200ms);
+        engine.start(sessionConfig()).waitForFinished();
+    }
+};
+
 void expectStrictlyIncreasing(const std::vector<double>& times, const char* what) {
     for (size_t i = 1; i < times.size(); ++i) {
         ASSERT_GT(times[i], times[i - 1]) << what << " packet " << i;
@@ -58,17 +74,12 @@ void expectStrictlyIncreasing(const std::vector<double>& times, const char* what
 }
 
 TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
-    QTemporaryDir dir;
-    testing::CaptureTestScreen screen;
-    screen.animate(10ms);
-    TonePlayer tone(QStringLiteral("qo_sink"), dir.path(), 8);
-    std::this_thread::sleep_for(200ms);
-    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
-    CaptureEngine engine(url);
-    engine.start(sessionConfig()).waitForFinished();
+    ScreenRecording recording;
+    CaptureEngine& engine = recording.engine;
+    const QUrl& url = recording.url;
     std::this_thread::sleep_for(3s);
     ASSERT_EQ(engine.stop().result(), url);
-    screen.stopAnimation();
+    recording.screen.stopAnimation();
 
     const QString path = url.toLocalFile();
     const testing::Probe probe = testing::probe(path);
@@ -102,14 +113,9 @@ TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
 }
 
 TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
-    QTemporaryDir dir;
-    testing::CaptureTestScreen screen;
-    screen.animate(10ms);
-    TonePlayer tone(QStringLiteral("qo_sink"), dir.path(), 8);
-    std::this_thread::sleep_for(200ms);
-    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
-    CaptureEngine engine(url);
-    engine.start(sessionConfig()).waitForFinished();
+    ScreenRecording recording;
+    CaptureEngine& engine = recording.engine;
+    const QUrl& url = recording.url;
     std::this_thread::sleep_for(1s);
     engine.pause();
     std::this_thread::sleep_for(2s);
