@@ -1,9 +1,9 @@
 // Cursor mapping, smoothing and automatic zoom over one hour of 60 Hz cursor samples with a
 // click every few seconds. Prints the best of several runs of each step, in milliseconds.
 #include "model/CursorRecording.h"
-#include "processing/AutoZoomCalculator.h"
-#include "processing/CursorCoordinateMapper.h"
-#include "processing/CursorSmoother.h"
+#include "processing/cursor/CursorCoordinateMapper.h"
+#include "processing/cursor/CursorSmoother.h"
+#include "processing/zoom/AutoZoomCalculator.h"
 
 #include <algorithm>
 #include <chrono>

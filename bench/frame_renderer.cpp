@@ -6,8 +6,8 @@
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/StylePreset.h"
-#include "processing/VideoRenderer.h"
-#include "processing/ZoomTransformer.h"
+#include "processing/render/VideoRenderer.h"
+#include "processing/zoom/ZoomTransformer.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>

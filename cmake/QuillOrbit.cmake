@@ -12,13 +12,19 @@ function(qo_warnings target)
     endif()
 endfunction()
 
-# qo_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
-# One static library made of every .cpp in the current folder. Headers are included as
-# "<folder>/<File>.h" relative to src/.
+# qo_library(<name> [SUBFOLDERS <folders...>] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+# One static library made of every .cpp in the current folder and in the named subfolders.
+# Headers are included as "<folder>/[<subfolder>/]<File>.h" relative to src/.
 function(qo_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;RESOURCES" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "" "SUBFOLDERS;DEPS;PRIVATE_DEPS;RESOURCES" ${ARGN})
+    set(source_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(header_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(sub IN LISTS ARG_SUBFOLDERS)
+        list(APPEND source_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+        list(APPEND header_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${source_globs})
+    file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
     if(sources)
         add_library(${name} STATIC ${sources} ${headers} ${ARG_RESOURCES})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -3,7 +3,7 @@
 #include "model/PrivacyPermissions.h"
 #include "model/ProjectLibrary.h"
 #include "platform/media/MediaInfo.h"
-#include "processing/TranscriptionEngine.h"
+#include "processing/captions/TranscriptionEngine.h"
 #include "recording/CursorTracker.h"
 #include "recording/DesktopIconHider.h"
 #include "recording/KeyboardMonitor.h"

@@ -1,6 +1,6 @@
-#include "processing/AudioProcessor.h"
+#include "processing/audio/AudioProcessor.h"
 
-#include "processing/AudioProcessorError.h"
+#include "processing/audio/AudioProcessorError.h"
 
 #include "platform/MediaTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "processing/AutoZoomCalculator.h"
+#include "processing/zoom/AutoZoomCalculator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processing/CursorCoordinateMapper.h"
+#include "processing/cursor/CursorCoordinateMapper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processing/CursorSmoother.h"
+#include "processing/cursor/CursorSmoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processing/FrameBackground.h"
+#include "processing/render/FrameBackground.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Geometry of the frame's layers as pure functions.
-#include "processing/CursorDrawing.h"
-#include "processing/MotionBlurFilter.h"
-#include "processing/TextLayers.h"
-#include "processing/VideoRenderer.h"
-#include "processing/WebcamLayout.h"
+#include "processing/render/CursorDrawing.h"
+#include "processing/render/MotionBlurFilter.h"
+#include "processing/render/TextLayers.h"
+#include "processing/render/VideoRenderer.h"
+#include "processing/render/WebcamLayout.h"
 
 #include <gtest/gtest.h>
 

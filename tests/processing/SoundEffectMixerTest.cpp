@@ -1,5 +1,5 @@
-#include "processing/SoundEffectLibrary.h"
-#include "processing/SoundEffectMixer.h"
+#include "processing/audio/SoundEffectLibrary.h"
+#include "processing/audio/SoundEffectMixer.h"
 
 #include "platform/desktop/AppResources.h"
 #include "platform/media/MediaError.h"

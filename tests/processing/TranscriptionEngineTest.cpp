@@ -1,7 +1,7 @@
-#include "processing/TranscriptionEngine.h"
+#include "processing/captions/TranscriptionEngine.h"
 
 #include "platform/media/AudioFile.h"
-#include "processing/TranscriptionError.h"
+#include "processing/captions/TranscriptionError.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

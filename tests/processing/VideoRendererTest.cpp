@@ -1,5 +1,5 @@
 // Pixel probes of composed frames.
-#include "processing/VideoRenderer.h"
+#include "processing/render/VideoRenderer.h"
 
 #include <gtest/gtest.h>
 

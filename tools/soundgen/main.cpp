@@ -2,7 +2,7 @@
 // click synthesiser into a folder: each is written as a WAV file and encoded to MP3 with the
 // ffmpeg command-line tool.
 #include "platform/media/AudioFile.h"
-#include "processing/ClickSoundSynthesizer.h"
+#include "processing/audio/ClickSoundSynthesizer.h"
 
 #include <QCoreApplication>
 #include <QDir>

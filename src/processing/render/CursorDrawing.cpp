@@ -1,6 +1,6 @@
-#include "processing/CursorDrawing.h"
+#include "processing/render/CursorDrawing.h"
 
-#include "processing/CanvasSpace.h"
+#include "processing/render/CanvasSpace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "processing/TextLayers.h"
+#include "processing/render/TextLayers.h"
 
 #include "platform/imaging/ImageFilters.h"
 #include "platform/imaging/InterFont.h"
-#include "processing/CanvasSpace.h"
-#include "processing/LayerPainter.h"
+#include "processing/render/CanvasSpace.h"
+#include "processing/render/LayerPainter.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
-#include "processing/ShadowLayer.h"
+#include "processing/render/ShadowLayer.h"
 
 #include "platform/base/Numeric.h"
 #include "platform/imaging/ImageFilters.h"
-#include "processing/CanvasSpace.h"
+#include "processing/render/CanvasSpace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "processing/MotionBlurFilter.h"
+#include "processing/render/MotionBlurFilter.h"
 
 #include <algorithm>
 #include <cmath>

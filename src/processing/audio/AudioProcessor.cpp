@@ -1,11 +1,11 @@
-#include "processing/AudioProcessor.h"
+#include "processing/audio/AudioProcessor.h"
 
 #include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MovieWriter.h"
-#include "processing/AudioProcessorError.h"
+#include "processing/audio/AudioProcessorError.h"
 
 #include <QFile>
 #include <QFileInfo>

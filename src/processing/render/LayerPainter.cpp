@@ -1,6 +1,6 @@
-#include "processing/LayerPainter.h"
+#include "processing/render/LayerPainter.h"
 
-#include "processing/CanvasSpace.h"
+#include "processing/render/CanvasSpace.h"
 
 #include <QPainterPath>
 

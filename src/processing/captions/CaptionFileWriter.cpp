@@ -1,4 +1,4 @@
-#include "processing/CaptionFileWriter.h"
+#include "processing/captions/CaptionFileWriter.h"
 
 #include "platform/base/Error.h"
 #include "platform/base/Numeric.h"

@@ -2,7 +2,7 @@
 
 #include "model/CursorRecording.h"
 #include "model/Geometry.h"
-#include "processing/DisplayBoundsProvider.h"
+#include "processing/cursor/DisplayBoundsProvider.h"
 
 #include <QtGlobal>
 

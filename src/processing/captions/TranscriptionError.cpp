@@ -1,4 +1,4 @@
-#include "processing/TranscriptionError.h"
+#include "processing/captions/TranscriptionError.h"
 
 namespace quillorbit {
 

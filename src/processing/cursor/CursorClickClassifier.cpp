@@ -1,4 +1,4 @@
-#include "processing/CursorClickClassifier.h"
+#include "processing/cursor/CursorClickClassifier.h"
 
 #include <algorithm>
 #include <cmath>

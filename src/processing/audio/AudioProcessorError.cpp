@@ -1,4 +1,4 @@
-#include "processing/AudioProcessorError.h"
+#include "processing/audio/AudioProcessorError.h"
 
 namespace quillorbit {
 

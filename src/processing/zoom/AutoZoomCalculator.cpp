@@ -1,6 +1,6 @@
-#include "processing/AutoZoomCalculator.h"
+#include "processing/zoom/AutoZoomCalculator.h"
 
-#include "processing/CursorClickClassifier.h"
+#include "processing/cursor/CursorClickClassifier.h"
 
 #include <QUuid>
 

@@ -1,9 +1,9 @@
-#include "processing/TranscriptionEngine.h"
+#include "processing/captions/TranscriptionEngine.h"
 
 #include "model/PrivacyPermissions.h"
 #include "platform/base/Console.h"
-#include "processing/CaptionFileWriter.h"
-#include "processing/TranscriptionError.h"
+#include "processing/captions/CaptionFileWriter.h"
+#include "processing/captions/TranscriptionError.h"
 
 #include <QCoreApplication>
 #include <QPointer>

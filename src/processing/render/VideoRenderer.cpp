@@ -1,9 +1,9 @@
-#include "processing/VideoRenderer.h"
+#include "processing/render/VideoRenderer.h"
 
 #include "platform/base/Numeric.h"
 #include "platform/imaging/ImageFilters.h"
-#include "processing/CanvasSpace.h"
-#include "processing/LayerPainter.h"
+#include "processing/render/CanvasSpace.h"
+#include "processing/render/LayerPainter.h"
 
 #include <QPainter>
 

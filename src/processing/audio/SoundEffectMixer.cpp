@@ -1,4 +1,4 @@
-#include "processing/SoundEffectMixer.h"
+#include "processing/audio/SoundEffectMixer.h"
 
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioResampler.h"

@@ -1,4 +1,4 @@
-#include "processing/SoundEffectLibrary.h"
+#include "processing/audio/SoundEffectLibrary.h"
 
 #include "platform/desktop/AppResources.h"
 

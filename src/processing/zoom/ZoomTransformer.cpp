@@ -1,4 +1,4 @@
-#include "processing/ZoomTransformer.h"
+#include "processing/zoom/ZoomTransformer.h"
 
 #include "model/EasingType.h"
 

@@ -6,12 +6,12 @@
 #include "model/OverlayElement.h"
 #include "model/StylePreset.h"
 #include "model/TitleCardSegment.h"
-#include "processing/CursorDrawing.h"
-#include "processing/FrameBackground.h"
-#include "processing/MotionBlurFilter.h"
-#include "processing/ShadowLayer.h"
-#include "processing/TextLayers.h"
-#include "processing/WebcamLayout.h"
+#include "processing/render/CursorDrawing.h"
+#include "processing/render/FrameBackground.h"
+#include "processing/render/MotionBlurFilter.h"
+#include "processing/render/ShadowLayer.h"
+#include "processing/render/TextLayers.h"
+#include "processing/render/WebcamLayout.h"
 
 #include <QImage>
 #include <QList>

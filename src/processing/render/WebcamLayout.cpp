@@ -1,8 +1,8 @@
-#include "processing/WebcamLayout.h"
+#include "processing/render/WebcamLayout.h"
 
 #include "platform/imaging/ImageFilters.h"
-#include "processing/CanvasSpace.h"
-#include "processing/LayerPainter.h"
+#include "processing/render/CanvasSpace.h"
+#include "processing/render/LayerPainter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "processing/ClickSoundSynthesizer.h"
+#include "processing/audio/ClickSoundSynthesizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "model/ExportProfile.h"
 #include "model/Geometry.h"
 #include "model/ZoomSegment.h"
-#include "processing/FrameTransform.h"
+#include "processing/zoom/FrameTransform.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "processing/FrameTransform.h"
+#include "processing/zoom/FrameTransform.h"
 
 #include <algorithm>
 

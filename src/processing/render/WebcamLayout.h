@@ -3,7 +3,7 @@
 #include "model/Geometry.h"
 #include "model/StyleEnums.h"
 #include "model/StylePreset.h"
-#include "processing/ShadowLayer.h"
+#include "processing/render/ShadowLayer.h"
 
 #include <QImage>
 #include <QPainter>
