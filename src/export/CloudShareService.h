@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/net/HttpUploader.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+// Uploads an exported file in one multipart POST to the endpoint named in the environment and
+// returns the share link the endpoint replies with. The body is one part named "file" holding
+// the whole file, built on disk beside the other temporary files and removed after the
+// request. The token goes only over https (plain http only to this computer), never to a
+// redirect target elsewhere, and is never printed; neither is the endpoint's query.
+// Holds only its settings, fixed when made, and a shared uploader: copies are cheap and every
+// upload is independent.
+class CloudShareService {
+  public:
+    struct Config {
+        std::optional<QUrl> uploadEndpoint;
+        std::optional<QString> authToken;  // an empty token is kept, and sends nothing
+
+        // "QUILLORBIT_UPLOAD_ENDPOINT" parsed as a URL (absent when missing, empty or not a
+        // URL) and "QUILLORBIT_UPLOAD_TOKEN" unchanged (absent when missing). Read afresh on
+        // every call.
+        static Config environment();
+    };
+
+    // The uploader defaults to the libcurl one.
+    explicit CloudShareService(Config config, std::shared_ptr<HttpUploader> uploader = nullptr);
+
+    const Config& config() const { return config_; }
+
+    // Uploads the local file at `fileURL` and returns the share link. Blocks until the reply
+    // arrives (60 s without progress fail the transfer): call it off the user-interface thread,
+    // or use uploadAsync. `progress` is as for HttpUploader. Throws CloudShareError
+    // (missingEndpoint before any work; uploadFailed for a status outside 200 to 299;
+    // invalidResponse when the reply holds no http or https link or is longer than 1 MiB),
+    // Error "notLocalFile", the policy's and transport's errors of HttpUploader, or Error
+    // "writeFailed"/"readFailed" while the body is built.
+    QUrl upload(const QUrl& fileURL, const HttpUploadProgress& progress = {}) const;
+
+    // upload() on a worker thread. The future reports progress from 0 to 1000 and fails with
+    // the error upload() throws; cancelling it aborts the transfer.
+    QFuture<QUrl> uploadAsync(const QUrl& fileURL) const;
+
+    // Builds the multipart body for `filePath` with `boundary` as a new file
+    // "quillorbit-upload-<UUID>.multipart" in the temporary folder, readable by the user only,
+    // copying the file in reads of at most 1 MiB; returns its path. A partly written body is
+    // removed when building fails. Throws Error "readFailed" or "writeFailed".
+    static QString makeMultipartBodyFile(const QString& filePath, const QString& boundary);
+
+    // The share link in a reply body: the first of the JSON keys "url", "shareURL" and "link"
+    // that holds an http or https URL with a host, else the whole body, trimmed, when it is
+    // such a URL. Throws CloudShareError invalidResponse.
+    static QUrl shareURL(const QByteArray& body);
+
+    // The part's file name: quotation marks, backslashes, carriage returns and line feeds
+    // become "_", white space is trimmed from both ends, at most 180 characters are kept, and
+    // an empty result becomes "upload.mp4".
+    static QString sanitizedMultipartFilename(const QString& name);
+
+    // "image/gif", "video/quicktime" or "video/mp4", from the file name's extension.
+    static QString contentType(const QString& fileName);
+
+    // "Boundary-" and a new random UUID in upper case.
+    static QString newBoundary();
+
+  private:
+    Config config_;
+    std::shared_ptr<HttpUploader> uploader_;
+};
+
+}  // namespace quillorbit
