@@ -1,0 +1,230 @@
+#include "DevToolsPipe.h"
+
+#include "export/LocalSharePackageService.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace quillorbit;
+
+namespace {
+
+QString browserBinary() {
+    for (const char* name : {"chromium-headless-shell", "chromium"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty()) {
+            return path;
+        }
+    }
+    return {};
+}
+
+// A 2 s H.264 movie with AAC sound, as the video export writes.
+bool makeMovie(const QString& path) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-v",
+                                            "error",
+                                            "-y",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "testsrc2=size=640x360:rate=30:d=2",
+                                            "-f",
+                                            "lavfi",
+                                            "-i",
+                                            "sine=frequency=440:d=2",
+                                            "-c:v",
+                                            "libx264",
+                                            "-pix_fmt",
+                                            "yuv420p",
+                                            "-c:a",
+                                            "aac",
+                                            "-movflags",
+                                            "+faststart",
+                                            "-shortest",
+                                            path});
+    return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
+}
+
+QJsonObject object(const std::optional<QString>& json) {
+    return json ? QJsonDocument::fromJson(json->toUtf8()).object() : QJsonObject();
+}
+
+class SharePageBrowserTest : public ::testing::Test {
+  protected:
+    // Polls `expression` (JSON of an object) until `done` holds or 20 s pass; a page being
+    // reloaded answers with errors meanwhile.
+    template <class Done>
+    QJsonObject waitFor(DevToolsPipe& browser, const QString& session, const QString& expression,
+                        Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        QJsonObject last;
+        while (clock.elapsed() < 20'000) {
+            last = object(browser.evaluate(session, expression, 5'000));
+            if (done(last)) {
+                return last;
+            }
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "gave up waiting; last state "
+                      << QJsonDocument(last).toJson(QJsonDocument::Compact).toStdString() << " "
+                      << browser.lastError().toStdString();
+        return last;
+    }
+};
+
+// What the page shows, read through its own DOM.
+const QString kPageState = QStringLiteral(R"((() => {
+  const v = document.getElementById("video");
+  const text = (id) => { const e = document.getElementById(id); return e ? e.textContent : ""; };
+  const track = v && v.textTracks.length ? v.textTracks[0] : null;
+  return {
+    ready: document.readyState,
+    readyState: v ? v.readyState : -1,
+    videoWidth: v ? v.videoWidth : 0,
+    duration: v ? v.duration : 0,
+    error: v && v.error ? v.error.code : 0,
+    src: v ? v.currentSrc : "",
+    views: text("views"),
+    heading: document.querySelector("h1") ? document.querySelector("h1").textContent : "",
+    chapters: document.querySelectorAll("#chapters .chapter").length,
+    comments: document.querySelectorAll("#comments .comment").length,
+    commentsHtml: document.getElementById("comments") ? document.getElementById("comments").innerHTML : "",
+    reactions: text("reactions"),
+    trackMode: track ? track.mode : "none",
+    trackCues: track && track.cues ? track.cues.length : -1
+  };
+})())");
+
+TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
+    const QString binary = browserBinary();
+    if (binary.isEmpty()) {
+        GTEST_SKIP() << "no headless Chromium installed (chromium-headless-shell)";
+    }
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("Team update.mp4");
+    ASSERT_TRUE(makeMovie(movie));
+    QFile captions(dir.filePath("captions.json"));
+    ASSERT_TRUE(captions.open(QIODevice::WriteOnly));
+    captions.write(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","start":0.2,"end":1.8,)"
+                   R"("text":"Hello from the share page"}])");
+    captions.close();
+
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.title = QStringLiteral("Team update");
+    project.duration = MediaTime::fromSeconds(2);
+    project.sourceRect = Rect(0, 0, 640, 360);
+    project.style = StylePreset::defaults();
+    project.captionsFileURL = QUrl::fromLocalFile(captions.fileName());
+    project.chapterMarkers = QList<ChapterMarker>{{QUuid::createUuid(), 0, "Intro"},
+                                                  {QUuid::createUuid(), 1, "Numbers </script>"}};
+    project.speakerNotes = QStringLiteral("Two lines\nof notes");
+    SharePageSettings settings;
+    settings.creatorName = QStringLiteral("Dana");
+    settings.description = QStringLiteral("What changed this week & what is next.");
+    settings.callToActionLabel = QStringLiteral("Open the tracker");
+    settings.callToActionURL = QStringLiteral("https://tracker.example/board?x=1&y=2");
+    project.sharePageSettings = settings;
+    const QUrl index = LocalSharePackageService::createPackage(QUrl::fromLocalFile(movie), project);
+
+    // A fresh profile, local files only: every host name fails to resolve.
+    DevToolsPipe browser(binary, {"--headless", "--no-sandbox", "--disable-gpu",
+                                  "--user-data-dir=" + dir.filePath("profile"), "--no-first-run",
+                                  "--disable-background-networking", "--disable-extensions",
+                                  "--disable-sync", "--disable-component-update", "--mute-audio",
+                                  "--host-resolver-rules=MAP * ~NOTFOUND",
+                                  "--window-size=1280,1100", "about:blank"});
+    ASSERT_TRUE(browser.isRunning());
+    const std::optional<QJsonObject> target =
+        browser.call("Target.createTarget", {{"url", index.toString()}});
+    ASSERT_TRUE(target) << browser.lastError().toStdString();
+    const std::optional<QJsonObject> attached = browser.call(
+        "Target.attachToTarget", {{"targetId", target->value("targetId")}, {"flatten", true}});
+    ASSERT_TRUE(attached) << browser.lastError().toStdString();
+    const QString session = attached->value("sessionId").toString();
+    ASSERT_TRUE(browser.call(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", 1280}, {"height", 1100}, {"deviceScaleFactor", 1}, {"mobile", false}}, session));
+
+    // The video has loaded its source: its metadata (size, length) is known, without error.
+    QJsonObject state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
+        return s["ready"] == "complete" && (s["readyState"].toInt() >= 1 || s["error"].toInt());
+    });
+    EXPECT_EQ(state["error"].toInt(), 0);
+    EXPECT_GE(state["readyState"].toInt(), 1);
+    EXPECT_EQ(state["videoWidth"].toInt(), 640);
+    EXPECT_NEAR(state["duration"].toDouble(), 2.0, 0.1);
+    EXPECT_TRUE(state["src"].toString().endsWith("/Team%20update-share/assets/video.mp4"))
+        << state["src"].toString().toStdString();
+    EXPECT_EQ(state["heading"].toString(), "Team update");
+    EXPECT_EQ(state["views"].toString(), "1 local view");
+    EXPECT_EQ(state["chapters"].toInt(), 2);
+    std::printf("captions track: mode %s, cues %d\n", qPrintable(state["trackMode"].toString()),
+                state["trackCues"].toInt());
+
+    // A comment and a reaction, through the page's own controls.
+    const std::optional<QString> acted = browser.evaluate(session, QStringLiteral(R"((() => {
+      document.getElementById("commentText").value = "  Looks <b>good</b> & clear  ";
+      document.getElementById("saveComment").click();
+      document.querySelector('.reaction[data-reaction="helpful"]').click();
+      return document.getElementById("commentText").value;
+    })())"));
+    ASSERT_TRUE(acted) << browser.lastError().toStdString();
+    EXPECT_EQ(*acted, "\"\"");
+    state = object(browser.evaluate(session, kPageState));
+    EXPECT_EQ(state["comments"].toInt(), 1);
+    EXPECT_TRUE(
+        state["commentsHtml"].toString().contains("Looks &lt;b&gt;good&lt;/b&gt; &amp; clear"))
+        << state["commentsHtml"].toString().toStdString();
+    EXPECT_TRUE(state["reactions"].toString().contains("helpful"));
+
+    // Opening the page again from the same path: two views, the comment and reaction kept.
+    ASSERT_TRUE(browser.call("Page.reload", {}, session)) << browser.lastError().toStdString();
+    state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
+        return s["ready"] == "complete" && s["views"] == "2 local views";
+    });
+    EXPECT_EQ(state["views"].toString(), "2 local views");
+    EXPECT_EQ(state["comments"].toInt(), 1);
+    EXPECT_TRUE(state["reactions"].toString().contains("helpful"));
+
+    // A frame on screen for the picture: seek into the movie and wait for it.
+    ASSERT_TRUE(browser.evaluate(session, QStringLiteral(R"(new Promise((done) => {
+      const v = document.getElementById("video");
+      const shown = () => done(v.readyState);
+      if (v.readyState >= 1) { v.addEventListener("seeked", shown, { once: true }); v.currentTime = 1.0; }
+      else { v.addEventListener("loadedmetadata", () => { v.addEventListener("seeked", shown, { once: true }); v.currentTime = 1.0; }, { once: true }); }
+    }))")));
+    const std::optional<QJsonObject> shot =
+        browser.call("Page.captureScreenshot", {{"format", "png"}}, session);
+    ASSERT_TRUE(shot) << browser.lastError().toStdString();
+    const QByteArray png = QByteArray::fromBase64(shot->value("data").toString().toLatin1());
+    const QImage picture = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(1280, 1100));
+    // The page's dark background at the top-left corner.
+    EXPECT_EQ(picture.pixelColor(2, 2), QColor("#08080a"));
+    const QString out = QStringLiteral(QO_BINARY_DIR "/test-output/share-page.png");
+    QDir().mkpath(QFileInfo(out).path());
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    std::printf("screenshot: %s\n", qPrintable(out));
+}
+
+}  // namespace
