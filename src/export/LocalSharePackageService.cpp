@@ -70,8 +70,8 @@ QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const Recordi
                         .arg(video.fileName(), source.errorString()));
     }
 
-    const std::optional<QString> vtt =
-        ShareCaptionTrack::writeIfNeeded(ShareCaptionTrack::load(copy.captionsFileURL), assets);
+    const QList<CaptionSegment> captions = ShareCaptionTrack::load(copy.captionsFileURL);
+    const std::optional<QString> vtt = ShareCaptionTrack::writeIfNeeded(captions, assets);
 
     const SharePageSettings settings =
         copy.sharePageSettings.value_or(SharePageSettings{}).sanitizedForUse();
@@ -104,7 +104,7 @@ QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const Recordi
     JsonFile::write(package.filePath(QStringLiteral("metadata.json")),
                     QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented));
     const QString index = package.filePath(QStringLiteral("index.html"));
-    JsonFile::write(index, SharePageHtml::make(metadata).toUtf8());
+    JsonFile::write(index, SharePageHtml::make(metadata, captions).toUtf8());
     return QUrl::fromLocalFile(index);
 }
 

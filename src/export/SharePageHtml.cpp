@@ -91,6 +91,20 @@ constexpr char16_t kScript[] =
           box.appendChild(row);
         });
       };
+      const trackElement = video.querySelector("track");
+      let captionsEmbedded = false;
+      const showEmbeddedCaptions = function () {
+        if (captionsEmbedded || !captionCues.length || typeof VTTCue === "undefined") { return; }
+        captionsEmbedded = true;
+        trackElement.track.mode = "disabled";
+        const track = video.addTextTrack("subtitles", "Captions", "en");
+        captionCues.forEach(function (c) { track.addCue(new VTTCue(c.start, c.end, c.text)); });
+        track.mode = "showing";
+      };
+      if (trackElement) {
+        if (trackElement.readyState === 3) { showEmbeddedCaptions(); }
+        trackElement.addEventListener("error", showEmbeddedCaptions);
+      }
       const drawComments = function () { draw("comments", state.comments, "text"); };
       const drawReactions = function () { draw("reactions", state.reactions, "type"); };
       document.getElementById("saveComment").addEventListener("click", function () {
@@ -144,6 +158,16 @@ QString cardsJson(const QList<TitleCardSegment>& cards) {
     return jsonList(list);
 }
 
+QString captionsJson(const QList<CaptionSegment>& captions) {
+    QJsonArray list;
+    for (const CaptionSegment& caption : captions) {
+        list.append(QJsonObject{{QStringLiteral("start"), caption.start},
+                                {QStringLiteral("end"), caption.end},
+                                {QStringLiteral("text"), caption.text}});
+    }
+    return jsonList(list);
+}
+
 }  // namespace
 
 QString SharePageHtml::escaped(const QString& text) {
@@ -188,7 +212,8 @@ QString SharePageHtml::kindTitle(TitleCardKind kind) {
     return {};
 }
 
-QString SharePageHtml::make(const SharePackageMetadata& metadata) {
+QString SharePageHtml::make(const SharePackageMetadata& metadata,
+                            const QList<CaptionSegment>& captions) {
     const QString title = escaped(metadata.title);
     const QString creator = escaped(metadata.creatorName);
     const QString description = escaped(metadata.description);
@@ -277,6 +302,9 @@ QString SharePageHtml::make(const SharePackageMetadata& metadata) {
     line(2,
          QStringLiteral("const chapters = ") + chaptersJson(metadata.chapters) + QLatin1Char(';'));
     line(2, QStringLiteral("const cards = ") + cardsJson(metadata.titleCards) + QLatin1Char(';'));
+    line(2, QStringLiteral("const captionCues = ") +
+                captionsJson(metadata.captionsPath ? captions : QList<CaptionSegment>{}) +
+                QLatin1Char(';'));
     html += QString::fromUtf16(kScript);
     line(1, QStringLiteral("</script>"));
     line(0, QStringLiteral("</body>"));

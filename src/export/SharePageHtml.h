@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/SharePackageMetadata.h"
+#include "model/CaptionSegment.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,8 +14,11 @@ namespace quillorbit {
 // escaped before it enters the page. Stateless; any thread.
 class SharePageHtml {
   public:
-    // The whole page.
-    static QString make(const SharePackageMetadata& metadata);
+    // The whole page. `captions` are the cues of the package's "captions.vtt"; the page carries
+    // them as well and shows them itself when the browser refuses to load the caption file (as
+    // Chromium does for a page opened from disk).
+    static QString make(const SharePackageMetadata& metadata,
+                        const QList<CaptionSegment>& captions = {});
 
     // "&", "<", ">", the double quote and the apostrophe replaced by their entities ("&" first).
     static QString escaped(const QString& text);

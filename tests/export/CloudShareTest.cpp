@@ -121,7 +121,8 @@ TEST(CloudShareNamesTest, FilenamesAndContentTypes) {
         {emoji.repeated(181) + ".gif", emoji.repeated(180), "image/gif"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CloudShareService::sanitizedMultipartFilename(c.name), c.filename) << c.name.toStdString();
+        EXPECT_EQ(CloudShareService::sanitizedMultipartFilename(c.name), c.filename)
+            << c.name.toStdString();
         EXPECT_EQ(CloudShareService::contentType(c.name), c.type) << c.name.toStdString();
     }
     EXPECT_TRUE(QRegularExpression("^Boundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-"

@@ -130,6 +130,7 @@ TEST_F(SharePackageTest, ProjectWithoutShareSettingsGivesThePlainPage) {
     EXPECT_TRUE(html.contains("<p class=\"muted\">No speaker notes saved.</p>"));
     EXPECT_TRUE(html.contains("const chapters = [];"));
     EXPECT_TRUE(html.contains("const cards = [];"));
+    EXPECT_TRUE(html.contains("const captionCues = [];"));
 }
 
 TEST_F(SharePackageTest, EveryProjectTextIsEscapedWhereItEntersThePage) {
@@ -247,6 +248,10 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
                     {"start", 1.5},
                     {"end", 1.75},
                     {"text", "arrow --> here"}},
+        QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC96403"},
+                    {"start", 3},
+                    {"end", 4},
+                    {"text", "end </script> tag"}},
         QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC96402"},
                     {"start", 0.5},
                     {"end", 1},
@@ -263,7 +268,8 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
               "WEBVTT\n\n"
               "1\n00:00:01.500 --> 00:00:01.750\narrow - -> here\n\n"
               "2\n00:00:02.000 --> 00:00:02.050\nends before it starts\n\n"
-              "3\n24:00:00.000 --> 24:00:00.000\nlate\n");
+              "3\n00:00:03.000 --> 00:00:04.000\nend </script> tag\n\n"
+              "4\n24:00:00.000 --> 24:00:00.000\nlate\n");
     const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
     EXPECT_TRUE(
         html.contains("<track label=\"Captions\" kind=\"subtitles\" srclang=\"en\" "
@@ -271,6 +277,12 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
     const QJsonObject meta =
         QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
     EXPECT_EQ(meta["captionsPath"].toString(), "assets/captions.vtt");
+    // The page carries the same cues for browsers that refuse the file from disk, script-safe.
+    EXPECT_TRUE(
+        html.contains(R"(const captionCues = [{"end":1.75,"start":1.5,"text":"arrow - -> here"},)"))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(R"("text":"end <\/script> tag")"));
+    EXPECT_EQ(html.count("</script>"), 1);
 }
 
 TEST_F(SharePackageTest, UnusableCaptionFilesGiveAPackageWithoutCaptions) {

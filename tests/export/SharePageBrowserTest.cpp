@@ -92,7 +92,8 @@ class SharePageBrowserTest : public ::testing::Test {
 const QString kPageState = QStringLiteral(R"((() => {
   const v = document.getElementById("video");
   const text = (id) => { const e = document.getElementById(id); return e ? e.textContent : ""; };
-  const track = v && v.textTracks.length ? v.textTracks[0] : null;
+  const showing = v ? Array.from(v.textTracks).filter((t) => t.mode === "showing") : [];
+  const track = showing.length ? showing[0] : null;
   return {
     ready: document.readyState,
     readyState: v ? v.readyState : -1,
@@ -106,8 +107,9 @@ const QString kPageState = QStringLiteral(R"((() => {
     comments: document.querySelectorAll("#comments .comment").length,
     commentsHtml: document.getElementById("comments") ? document.getElementById("comments").innerHTML : "",
     reactions: text("reactions"),
-    trackMode: track ? track.mode : "none",
-    trackCues: track && track.cues ? track.cues.length : -1
+    showingTracks: showing.length,
+    trackCues: track && track.cues ? track.cues.length : -1,
+    activeCue: track && track.activeCues && track.activeCues.length ? track.activeCues[0].text : ""
   };
 })())");
 
@@ -149,7 +151,7 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
                                   "--disable-background-networking", "--disable-extensions",
                                   "--disable-sync", "--disable-component-update", "--mute-audio",
                                   "--host-resolver-rules=MAP * ~NOTFOUND",
-                                  "--window-size=1280,1100", "about:blank"});
+                                  "--window-size=1280,1400", "about:blank"});
     ASSERT_TRUE(browser.isRunning());
     const std::optional<QJsonObject> target =
         browser.call("Target.createTarget", {{"url", index.toString()}});
@@ -160,7 +162,7 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     const QString session = attached->value("sessionId").toString();
     ASSERT_TRUE(browser.call(
         "Emulation.setDeviceMetricsOverride",
-        {{"width", 1280}, {"height", 1100}, {"deviceScaleFactor", 1}, {"mobile", false}}, session));
+        {{"width", 1280}, {"height", 1400}, {"deviceScaleFactor", 1}, {"mobile", false}}, session));
 
     // The video has loaded its source: its metadata (size, length) is known, without error.
     QJsonObject state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
@@ -175,8 +177,11 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     EXPECT_EQ(state["heading"].toString(), "Team update");
     EXPECT_EQ(state["views"].toString(), "1 local view");
     EXPECT_EQ(state["chapters"].toInt(), 2);
-    std::printf("captions track: mode %s, cues %d\n", qPrintable(state["trackMode"].toString()),
-                state["trackCues"].toInt());
+    // Chromium refuses the caption file of a page opened from disk; the page shows its own copy.
+    state = waitFor(browser, session, kPageState,
+                    [](const QJsonObject& s) { return s["trackCues"].toInt() > 0; });
+    EXPECT_EQ(state["showingTracks"].toInt(), 1);
+    EXPECT_EQ(state["trackCues"].toInt(), 1);
 
     // A comment and a reaction, through the page's own controls.
     const std::optional<QString> acted = browser.evaluate(session, QStringLiteral(R"((() => {
@@ -210,13 +215,15 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
       if (v.readyState >= 1) { v.addEventListener("seeked", shown, { once: true }); v.currentTime = 1.0; }
       else { v.addEventListener("loadedmetadata", () => { v.addEventListener("seeked", shown, { once: true }); v.currentTime = 1.0; }, { once: true }); }
     }))")));
+    state = object(browser.evaluate(session, kPageState));
+    EXPECT_EQ(state["activeCue"].toString(), "Hello from the share page");
     const std::optional<QJsonObject> shot =
         browser.call("Page.captureScreenshot", {{"format", "png"}}, session);
     ASSERT_TRUE(shot) << browser.lastError().toStdString();
     const QByteArray png = QByteArray::fromBase64(shot->value("data").toString().toLatin1());
     const QImage picture = QImage::fromData(png, "PNG");
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(1280, 1100));
+    EXPECT_EQ(picture.size(), QSize(1280, 1400));
     // The page's dark background at the top-left corner.
     EXPECT_EQ(picture.pixelColor(2, 2), QColor("#08080a"));
     const QString out = QStringLiteral(QO_BINARY_DIR "/test-output/share-page.png");
