@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -38,6 +39,12 @@ struct Transfer {
     bool replyCut = false;
     const HttpUploadProgress* progress = nullptr;
     bool aborted = false;
+    // The idle timeout: the last time a byte moved either way.
+    std::chrono::steady_clock::duration idleTimeout{};
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t lastSent = 0;
+    curl_off_t lastReceived = 0;
+    bool idleTooLong = false;
 };
 
 size_t readBody(char* buffer, size_t size, size_t count, void* user) {
@@ -72,9 +79,18 @@ size_t writeReply(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal,
+int reportProgress(void* user, curl_off_t, curl_off_t received, curl_off_t uploadTotal,
                    curl_off_t uploaded) {
     auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (uploaded != t->lastSent || received != t->lastReceived) {
+        t->lastSent = uploaded;
+        t->lastReceived = received;
+        t->lastActivity = now;
+    } else if (now - t->lastActivity > t->idleTimeout) {
+        t->idleTooLong = true;
+        return 1;
+    }
     if (t->progress && *t->progress &&
         !(*t->progress)(static_cast<qint64>(uploaded), static_cast<qint64>(uploadTotal))) {
         t->aborted = true;
@@ -135,6 +151,7 @@ HttpUploadReply CurlHttpUploader::post(const HttpUploadRequest& request,
     t.body = &body;
     t.maxReplyBytes = request.maxReplyBytes;
     t.progress = &progress;
+    t.idleTimeout = request.idleTimeout;
 
     HeaderList headers;
     const auto addHeader = [&headers](const QByteArray& line) {
@@ -167,9 +184,10 @@ HttpUploadReply CurlHttpUploader::post(const HttpUploadRequest& request,
     set(h, CURLOPT_SSL_VERIFYPEER, 1L);
     set(h, CURLOPT_SSL_VERIFYHOST, 2L);
     set(h, CURLOPT_NOSIGNAL, 1L);
+    // Connecting has its own limit; after that the progress callback ends a transfer in which
+    // no byte has moved for the idle time (libcurl's low-speed check averages over a window
+    // and would wait several seconds longer).
     set(h, CURLOPT_CONNECTTIMEOUT, idle);
-    set(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(h, CURLOPT_LOW_SPEED_TIME, idle);
     set(h, CURLOPT_POST, 1L);
     set(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     set(h, CURLOPT_READFUNCTION, readBody);
@@ -206,7 +224,7 @@ HttpUploadReply CurlHttpUploader::post(const HttpUploadRequest& request,
         throw Error(QStringLiteral("bodyReadFailed"),
                     QStringLiteral("The upload could not be read: %1").arg(body.errorString()));
     }
-    if (result == CURLE_OPERATION_TIMEDOUT) {
+    if (result == CURLE_OPERATION_TIMEDOUT || t.idleTooLong) {
         throw Error(QStringLiteral("timedOut"), QStringLiteral("The upload timed out."));
     }
     const QString detail = std::strlen(errorText) > 0
