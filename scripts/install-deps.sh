@@ -21,7 +21,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # test environment
     xvfb xauth xdotool pulseaudio pulseaudio-utils adwaita-icon-theme ffmpeg espeak-ng xclip
-    chromium-headless-shell
+    chromium-headless-shell openssl
 )
 
 missing=()

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -348,6 +350,57 @@ TEST_F(CloudShareTest, SilentServerTimesOutAndTransportErrorsPassThrough) {
         EXPECT_FALSE(e.userMessage().isEmpty());
         EXPECT_FALSE(e.userMessage().contains("Q5ecret"));
     }
+}
+
+// A TLS server on 127.0.0.1 with a self-signed certificate (openssl s_server): the upload must
+// refuse it, so certificate verification is on.
+TEST_F(CloudShareTest, UntrustedCertificateIsRefused) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("openssl").isEmpty()) << "openssl is missing";
+    const QString key = temp_.filePath("key.pem");
+    const QString cert = temp_.filePath("cert.pem");
+    QProcess req;
+    req.start("openssl",
+              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+               "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    ASSERT_TRUE(req.waitForFinished(60'000) && req.exitCode() == 0)
+        << req.readAllStandardError().toStdString();
+
+    int port = 0;
+    {
+        LoopbackHttpServer probe;  // a free port, released again
+        port = probe.url().port();
+    }
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start("openssl", {"s_server", "-quiet", "-www", "-accept",
+                             QStringLiteral("127.0.0.1:%1").arg(port), "-cert", cert, "-key", key});
+    ASSERT_TRUE(server.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    bool listening = false;
+    while (!listening && clock.elapsed() < 20'000) {
+        listening = LoopbackHttpServer::accepts(port);
+        QThread::msleep(listening ? 0 : 50);
+    }
+    ASSERT_TRUE(listening);
+
+    const QString body =
+        CloudShareService::makeMultipartBodyFile(file("clip.mp4", "abc").toLocalFile(), "B");
+    HttpUploadRequest request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/in").arg(port));
+    request.bearerToken = "t0ken";
+    request.bodyFilePath = body;
+    request.idleTimeout = std::chrono::seconds(10);  // s_server does not answer a POST
+    try {
+        (void)CurlHttpUploader::create()->post(request, {});
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.caseName(), "transferFailed");
+        EXPECT_TRUE(e.userMessage().contains("certificate", Qt::CaseInsensitive))
+            << e.userMessage().toStdString();
+    }
+    server.kill();
+    server.waitForFinished();
 }
 
 TEST_F(CloudShareTest, AsyncUploadReportsProgressAndCanBeCancelled) {

@@ -72,6 +72,20 @@ QList<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
     return requests_;
 }
 
+bool LoopbackHttpServer::accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return connected;
+}
+
 bool LoopbackHttpServer::readRequest(int fd, Request& request, std::stop_token stop) {
     QByteArray data;
     qsizetype headerEnd = -1;

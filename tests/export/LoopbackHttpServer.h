@@ -51,6 +51,9 @@ class LoopbackHttpServer {
     // The requests read so far.
     QList<Request> requests() const;
 
+    // Whether something listens on 127.0.0.1 at `port` (a connection is made and closed).
+    static bool accepts(int port);
+
   private:
     void serve(std::stop_token stop);
     bool readRequest(int fd, Request& request, std::stop_token stop);
