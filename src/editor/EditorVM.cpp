@@ -4,7 +4,6 @@
 #include "editor/EditorMediaLoader.h"
 #include "editor/EditorProjectMetrics.h"
 #include "editor/ZoomEditRules.h"
-#include "model/EffectSegmentResolver.h"
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
 #include "processing/cursor/CursorSmoother.h"
@@ -65,7 +64,12 @@ EditAction makeAction(EditAction::EditType type, double start, double end,
 
 EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
                    EditorMediaLoading loading, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {
+    : QObject(parent),
+      services_(std::move(services)),
+      players_(std::move(services_.sourceAudioPreviewPlayer),
+               std::move(services_.micAudioPreviewPlayer),
+               std::move(services_.backgroundMusicPreviewPlayer),
+               std::move(services_.clickPreviewPlayer)) {
     connect(&frameTransformTask_, &DeferredTransformRebuild::finished, this,
             &EditorVM::applyDeferredTransforms);
 
@@ -86,12 +90,12 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
         }
     }
 
-    if (auto* music = services_.backgroundMusicPreviewPlayer.get()) {
-        music->setDurationDidChange([self = QPointer<EditorVM>(this)](double seconds) {
-            if (self && assign(self->backgroundMusicDuration_, seconds)) {
-                emit self->backgroundMusicDurationChanged();
-            }
-        });
+    players_.setMusicDurationCallback([self = QPointer<EditorVM>(this)](double seconds) {
+        if (self && assign(self->backgroundMusicDuration_, seconds)) {
+            emit self->backgroundMusicDurationChanged();
+        }
+    });
+    if (auto* music = players_.backgroundMusic()) {
         music->configure(project_.style.backgroundMusicURL);
     }
     refreshTimelineAudioPreviewSources();
@@ -318,46 +322,15 @@ void EditorVM::applyDeferredTransforms(const QList<FrameTransform>& transforms) 
 // MARK: Players
 
 void EditorVM::refreshTimelineAudioPreviewSources() {
-    const QUrl sourceURL = project_.systemAudioFileURL.value_or(project_.videoFileURL);
-    std::optional<QUrl> micURL = project_.micAudioFileURL;
-    if (micURL && *micURL == sourceURL) {
-        micURL.reset();  // one file never plays twice
-    }
-    if (auto* player = services_.sourceAudioPreviewPlayer.get()) {
-        player->configure(sourceURL);
-    }
-    if (auto* player = services_.micAudioPreviewPlayer.get()) {
-        player->configure(micURL);
-    }
+    players_.refreshTimelineSources(project_);
 }
 
 void EditorVM::refreshBackgroundMusicPreviewSource() {
-    auto* music = services_.backgroundMusicPreviewPlayer.get();
-    if (music == nullptr) {
-        return;
-    }
-    music->configure(project_.style.backgroundMusicURL);
-    if (isPlaying_) {
-        const auto resolved = EffectSegmentResolver::resolve(project_, playheadTime_);
-        music->sync(playheadTime_, resolved.style.backgroundMusicVolume,
-                    project_.style.backgroundMusicLoop);
-    }
+    players_.refreshMusic(project_, playheadTime_, isPlaying_);
 }
 
 void EditorVM::syncTimelineAudioPreview(double rate) {
-    auto* source = services_.sourceAudioPreviewPlayer.get();
-    auto* mic = services_.micAudioPreviewPlayer.get();
-    if (source == nullptr && mic == nullptr) {
-        return;
-    }
-    const auto resolved = EffectSegmentResolver::resolve(project_, playheadTime_);
-    const auto r = static_cast<float>(rate);
-    if (source != nullptr) {
-        source->sync(playheadTime_, resolved.style.sourceAudioVolume, r, isPlaying_);
-    }
-    if (mic != nullptr) {
-        mic->sync(playheadTime_, resolved.style.micAudioVolume, r, isPlaying_);
-    }
+    players_.syncTimeline(project_, playheadTime_, rate, isPlaying_);
 }
 
 double EditorVM::speedMultiplier(double time) const {

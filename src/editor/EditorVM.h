@@ -3,6 +3,7 @@
 #include "editor/DeferredTransformRebuild.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorTool.h"
+#include "editor/PreviewAudioPlayers.h"
 #include "editor/PreviewRenderMode.h"
 #include "editor/TimelineSelection.h"
 #include "model/CaptionSegment.h"
@@ -319,7 +320,10 @@ class EditorVM : public QObject {
     PreviewRenderMode previewRenderMode_ = PreviewRenderMode::performance;
 
     // Private state.
+    // The frame-reader factory, display bounds and document path; the players move on to
+    // `players_`.
     EditorServices services_;
+    PreviewAudioPlayers players_;
     QList<CursorFrame> smoothedCursor_;
     std::optional<CursorMovementStyle> smoothedCursorStyle_;
     QList<FrameTransform> frameTransforms_;
