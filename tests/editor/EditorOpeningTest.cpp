@@ -6,7 +6,9 @@
 #include "processing/zoom/AutoZoomCalculator.h"
 
 #include <QFileInfo>
+#include <QMetaProperty>
 #include <QProcess>
+#include <QSet>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,35 @@ TEST(EditorOpeningTest, TheSourceSizeIsTakenFromTheMovieWhenNoneIsStored) {
     EXPECT_NEAR(editor->zoomSegments().first().zoomRect.width(), 1423.8, 0.1);
     const auto& first = editor->smoothedCursor().first();
     EXPECT_NEAR(first.position.x, 400 * 2560.0 / 1920, 10);
+}
+
+}  // namespace
+}  // namespace quillorbit
+
+namespace quillorbit {
+namespace {
+
+TEST(EditorPropertiesTest, EveryPublishedPropertyHasItsOwnChangeSignal) {
+    const auto folder = editor_fixtures::ProjectFolder::make();
+    const auto editor = editor_fixtures::openSynchronously(folder->project);
+    const QMetaObject* meta = editor->metaObject();
+    QSet<int> signalIndices;
+    QStringList names;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        names.append(property.name());
+        ASSERT_TRUE(property.hasNotifySignal()) << property.name();
+        EXPECT_EQ(QString(property.notifySignal().name()), QString(property.name()) + "Changed");
+        signalIndices.insert(property.notifySignalIndex());
+        EXPECT_TRUE(property.read(editor.get()).isValid()) << property.name();
+    }
+    EXPECT_EQ(names.size(), 22);
+    EXPECT_EQ(signalIndices.size(), names.size());
+    // Writable from views: the playhead, the tool, both range ends, the render mode and the
+    // document (for settings).
+    editor->setProperty("selectedRangeEnd", QVariant::fromValue(std::optional<double>(4.5)));
+    EXPECT_EQ(editor->selectedRangeEnd(), std::optional(4.5));
+    EXPECT_EQ(editor->selectedRangeStart(), std::nullopt);
 }
 
 }  // namespace
