@@ -117,6 +117,7 @@ EditorMediaLoadResult EditorMediaLoader::prepare(const EditorMediaLoadInput& inp
     RecordingProject project = input.project;
     EditorMediaLoadResult result;
     result.projectModifiedAt = project.modifiedAt;
+    result.previewFPS = input.previewFPS;
     result.inputZoomSegments = project.zoomSegments;
 
     result.detectedSourceRect = detectSourceRectIfNeeded(project);

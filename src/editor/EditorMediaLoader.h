@@ -38,6 +38,7 @@ struct EditorMediaLoadResult {
     std::optional<CursorMovementStyle> smoothedCursorStyle;
     QList<ZoomSegment> zoomSegments;        // generated automatic zooms, or the input's list
     QList<FrameTransform> frameTransforms;  // for `zoomSegments`
+    double previewFPS = 24;                 // the frame rate of `frameTransforms`
     std::optional<QString> cursorLoadErrorDescription;  // why an existing cursor file was unusable
 };
 

@@ -264,7 +264,15 @@ void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
         zoomSegments_ == result.inputZoomSegments) {
         setZoomSegments(result.zoomSegments);
         project_.zoomSegments = result.zoomSegments;
-        frameTransforms_ = result.frameTransforms;
+        // A render mode chosen while the load ran has a rebuild pending (made from the zoom
+        // list as it was then) or another frame rate: the loaded transforms would be stale, so
+        // the rebuild is made again for the zooms just taken.
+        if (result.previewFPS == previewFrameRate(previewRenderMode_) &&
+            !frameTransformTask_.isPending()) {
+            frameTransforms_ = result.frameTransforms;
+        } else {
+            generateFrameTransforms(true);
+        }
     } else {
         generateFrameTransforms(true);
     }

@@ -189,3 +189,23 @@ TEST(EditorMediaLoadTest, ASettingsChangeDuringTheLoadLetsTheLoadedZoomsIn) {
 
 }  // namespace
 }  // namespace quillorbit
+
+namespace quillorbit {
+namespace {
+
+TEST(EditorMediaLoadModeTest, ARenderModeChosenDuringTheLoadGetsTransformsOfTheLoadedZooms) {
+    const auto folder = editor_fixtures::ProjectFolder::make();
+    EditorVM editor(folder->project);
+    // Its rebuild is scheduled from the still empty zoom list.
+    editor.setPreviewRenderMode(PreviewRenderMode::quality);
+    ASSERT_TRUE(editor_fixtures::waitFor([&] { return !editor.isLoadingProjectMedia(); }));
+    ASSERT_TRUE(editor_fixtures::waitFor([&] { return !editor.isApplyingTimelineChanges(); }));
+    ASSERT_EQ(editor.zoomSegments().size(), 2);
+    EXPECT_EQ(editor.frameTransforms().size(), 300);
+    // The press at 2 s is zoomed in.
+    EXPECT_GT(FrameTransform::at(editor.frameTransforms(), 2.5).scale,
+              editor.frameTransforms().first().scale * 1.01);
+}
+
+}  // namespace
+}  // namespace quillorbit
