@@ -1,7 +1,8 @@
 // Opening a one-hour project in the editor: 60 Hz cursor samples with a press every 10 s, key
 // presses and captions, written as files first. Measures, as medians of several runs:
 //  - from the editor's constructor until the background load has made its zooms and zoom
-//    transforms (and the same load run synchronously, and its steps one by one);
+//    transforms (and the same load run synchronously, and its steps one by one), the editor's
+//    destruction not counted;
 //  - one deferred rebuild after a zoom is retimed during a drag, from the edit until the new
 //    transforms are in (80 ms of it are the debounce), and its computation alone;
 //  - one immediate rebuild (a zoom added at the playhead), on the calling thread.
@@ -129,16 +130,29 @@ int main(int argc, char** argv) {
     const RecordingProject project = writeProject(dir);
     const qint64 cursorBytes = QFileInfo(project.cursorDataFileURL.toLocalFile()).size();
 
-    // Constructor until transforms and zooms are in, with the load in the background.
+    // Constructor until transforms and zooms are in, with the load in the background, and the
+    // same load run inside the constructor; the two alternate so neither gets the warmer heap.
     qsizetype transforms = 0;
     qsizetype zooms = 0;
-    const double readyMs = medianMs([&] {
-        EditorVM editor(project);
-        waitUntil([&] { return !editor.isLoadingProjectMedia(); });
-        transforms = editor.frameTransforms().size();
-        zooms = editor.zoomSegments().size();
-    });
-    const double syncMs = medianMs([&] { EditorVM(project, {}, EditorMediaLoading::synchronous); });
+    std::vector<double> background;
+    std::vector<double> synchronous;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        {
+            EditorVM editor(project);
+            waitUntil([&] { return !editor.isLoadingProjectMedia(); });
+            background.push_back(msSince(start));
+            transforms = editor.frameTransforms().size();
+            zooms = editor.zoomSegments().size();
+        }
+        start = Clock::now();
+        {
+            const EditorVM editor(project, {}, EditorMediaLoading::synchronous);
+            synchronous.push_back(msSince(start));
+        }
+    }
+    const double readyMs = median(background);
+    const double syncMs = median(synchronous);
 
     // The load's steps one by one.
     const Size source{1920, 1080};
