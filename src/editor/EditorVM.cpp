@@ -1,0 +1,751 @@
+#include "editor/EditorVM.h"
+
+#include "editor/EditActionRules.h"
+#include "editor/EditorMediaLoader.h"
+#include "editor/EditorProjectMetrics.h"
+#include "editor/ZoomEditRules.h"
+#include "model/ProjectLibrary.h"
+#include "platform/base/Console.h"
+#include "processing/cursor/CursorSmoother.h"
+#include "processing/zoom/AutoZoomCalculator.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace quillorbit {
+
+namespace {
+
+// Tolerances of the frame readers, seconds before and after the time asked.
+constexpr double kSourceFrameTolerance = 0.04;
+constexpr double kWebcamFrameTolerance = 0.08;
+
+// The local path of a file URL when a file exists there.
+std::optional<QString> existingLocalPath(const std::optional<QUrl>& url) {
+    if (!url || !url->isLocalFile()) {
+        return std::nullopt;
+    }
+    QString path = url->toLocalFile();
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// Stores `value` and reports whether that changed anything.
+template <class T>
+bool assign(T& member, T value) {
+    if (member == value) {
+        return false;
+    }
+    member = std::move(value);
+    return true;
+}
+
+EditAction makeAction(EditAction::EditType type, double start, double end,
+                      std::optional<double> value, QString description) {
+    EditAction action;
+    action.id = QUuid::createUuid();
+    action.type = type;
+    action.startTime = start;
+    action.endTime = end;
+    action.value = value;
+    action.description = std::move(description);
+    action.createdAt = QDateTime::currentDateTimeUtc();
+    return action;
+}
+
+}  // namespace
+
+EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
+                   EditorMediaLoading loading, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      players_(std::move(services_.sourceAudioPreviewPlayer),
+               std::move(services_.micAudioPreviewPlayer),
+               std::move(services_.backgroundMusicPreviewPlayer),
+               std::move(services_.clickPreviewPlayer)) {
+    connect(&frameTransformTask_, &DeferredTransformRebuild::finished, this,
+            &EditorVM::applyDeferredTransforms);
+
+    project_ = project;
+    project_.sanitizeForUse();
+    zoomSegments_ = project_.zoomSegments;
+    editActions_ = project_.editActions;
+
+    if (services_.openFrameReader) {
+        if (const auto path = existingLocalPath(project_.videoFileURL)) {
+            assetImageGenerator_ = services_.openFrameReader(*path, kSourceFrameTolerance);
+        }
+        // Made only here: a webcam enabled later shows once the project is opened again.
+        if (project_.webcamEnabled) {
+            if (const auto path = existingLocalPath(project_.webcamFileURL)) {
+                webcamImageGenerator_ = services_.openFrameReader(*path, kWebcamFrameTolerance);
+            }
+        }
+    }
+
+    players_.setMusicDurationCallback([self = QPointer<EditorVM>(this)](double seconds) {
+        if (self && assign(self->backgroundMusicDuration_, seconds)) {
+            emit self->backgroundMusicDurationChanged();
+        }
+    });
+    if (auto* music = players_.backgroundMusic()) {
+        music->configure(project_.style.backgroundMusicURL);
+    }
+    refreshTimelineAudioPreviewSources();
+
+    if (loading == EditorMediaLoading::synchronous) {
+        applyEditorMediaLoadResult(EditorMediaLoader::prepare(mediaLoadInput()));
+    } else {
+        startEditorMediaLoad(mediaLoadInput());
+    }
+}
+
+EditorVM::~EditorVM() = default;
+
+// MARK: Properties
+
+template <class T>
+void EditorVM::update(T& member, T value, void (EditorVM::*changed)()) {
+    if (assign(member, std::move(value))) {
+        emit(this->*changed)();
+    }
+}
+
+void EditorVM::setProject(const RecordingProject& project) {
+    project_ = project;
+    emit projectChanged();
+}
+
+void EditorVM::setPlayheadTime(double seconds) {
+    update(playheadTime_, seconds, &EditorVM::playheadTimeChanged);
+}
+
+void EditorVM::setSelectedTool(EditorTool tool) {
+    update(selectedTool_, tool, &EditorVM::selectedToolChanged);
+}
+
+void EditorVM::setSelectedRangeStart(std::optional<double> seconds) {
+    update(selectedRangeStart_, seconds, &EditorVM::selectedRangeStartChanged);
+}
+
+void EditorVM::setSelectedRangeEnd(std::optional<double> seconds) {
+    update(selectedRangeEnd_, seconds, &EditorVM::selectedRangeEndChanged);
+}
+
+void EditorVM::setPreviewRenderMode(PreviewRenderMode mode) {
+    if (!assign(previewRenderMode_, mode)) {
+        return;
+    }
+    emit previewRenderModeChanged();
+    generateFrameTransforms(true);
+    // The next preview picture is read again on the new frame grid. The smoothed cursor keeps
+    // the rate it was made at.
+    clearFrameCaches();
+}
+
+double EditorVM::duration() const {
+    return EditorProjectMetrics::duration(project_);
+}
+
+double EditorVM::sourceWidth() const {
+    return EditorProjectMetrics::sourceWidth(project_);
+}
+
+double EditorVM::sourceHeight() const {
+    return EditorProjectMetrics::sourceHeight(project_);
+}
+
+bool EditorVM::canGenerateCaptions() const {
+    return existingLocalPath(project_.micAudioFileURL ? project_.micAudioFileURL
+                                                      : std::optional(project_.videoFileURL))
+        .has_value();
+}
+
+QList<CameraLayoutSegment> EditorVM::cameraLayouts() const {
+    return project_.cameraLayoutSegments.value_or(QList<CameraLayoutSegment>());
+}
+
+QList<TitleCardSegment> EditorVM::titleCards() const {
+    return project_.titleCardSegments.value_or(QList<TitleCardSegment>());
+}
+
+QList<EffectSegment> EditorVM::effectSegments() const {
+    return project_.effectSegments.value_or(QList<EffectSegment>());
+}
+
+QList<OverlayElement> EditorVM::overlays() const {
+    return project_.overlayElements.value_or(QList<OverlayElement>());
+}
+
+void EditorVM::setInteractionActive(bool active) {
+    update(isTimelineItemInteractionActive_, active,
+           &EditorVM::isTimelineItemInteractionActiveChanged);
+}
+
+void EditorVM::setApplyingTimelineChanges(bool applying) {
+    update(isApplyingTimelineChanges_, applying, &EditorVM::isApplyingTimelineChangesChanged);
+}
+
+void EditorVM::setLoadingProjectMedia(bool loading) {
+    update(isLoadingProjectMedia_, loading, &EditorVM::isLoadingProjectMediaChanged);
+}
+
+void EditorVM::setEditorLoadStatusMessage(std::optional<QString> message) {
+    update(editorLoadStatusMessage_, std::move(message), &EditorVM::editorLoadStatusMessageChanged);
+}
+
+void EditorVM::setGeneratingCaptions(bool generating) {
+    update(isGeneratingCaptions_, generating, &EditorVM::isGeneratingCaptionsChanged);
+}
+
+void EditorVM::bumpRenderRevision() {
+    ++renderRevision_;
+    emit renderRevisionChanged();
+}
+
+void EditorVM::clearFrameCaches() {
+    cachedSourceFrameTime_.reset();
+    cachedSourceFrame_ = QImage();
+    cachedWebcamFrameTime_.reset();
+    cachedWebcamFrame_ = QImage();
+}
+
+void EditorVM::stampModified() {
+    project_.modifiedAt = QDateTime::currentDateTimeUtc();
+    emit projectChanged();
+}
+
+// MARK: Side-file load
+
+EditorMediaLoadInput EditorVM::mediaLoadInput() const {
+    return {project_, previewFrameRate(previewRenderMode_), services_.displays};
+}
+
+void EditorVM::startEditorMediaLoad(EditorMediaLoadInput input) {
+    const quint64 generation = ++mediaLoadGeneration_;
+    setLoadingProjectMedia(true);
+    setEditorLoadStatusMessage(loadingStatusMessage());
+    QtConcurrent::run([input = std::move(input)] {
+        return EditorMediaLoader::prepare(input);
+    }).then(this, [this, generation](const EditorMediaLoadResult& result) {
+        if (generation == mediaLoadGeneration_) {
+            applyEditorMediaLoadResult(result);
+        }
+    });
+}
+
+void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
+    if (!(project_.sourceRect.width() > 0 && project_.sourceRect.height() > 0) &&
+        result.detectedSourceRect) {
+        project_.sourceRect = *result.detectedSourceRect;
+    }
+    captionSegments_ = result.captionSegments;
+    emit captionSegmentsChanged();
+    if (!captionSegments_.isEmpty()) {
+        project_.subtitlesEnabled = true;
+    }
+
+    keyEvents_ = result.keyEvents;
+    rawCursorRecording_ = result.rawCursorRecording;
+    renderCursorRecording_ = result.renderCursorRecording;
+    smoothedCursor_ = result.smoothedCursor;
+    smoothedCursorStyle_ = result.smoothedCursorStyle;
+
+    // Zooms edited while the load ran change both the stamp and the list; they are kept and
+    // the transforms rebuilt for them. A settings change alone lets the loaded zooms in.
+    if (project_.modifiedAt == result.projectModifiedAt ||
+        zoomSegments_ == result.inputZoomSegments) {
+        setZoomSegments(result.zoomSegments);
+        project_.zoomSegments = result.zoomSegments;
+        // A render mode chosen while the load ran has a rebuild pending (made from the zoom
+        // list as it was then) or another frame rate: the loaded transforms would be stale, so
+        // the rebuild is made again for the zooms just taken.
+        if (result.previewFPS == previewFrameRate(previewRenderMode_) &&
+            !frameTransformTask_.isPending()) {
+            frameTransforms_ = result.frameTransforms;
+        } else {
+            generateFrameTransforms(true);
+        }
+    } else {
+        generateFrameTransforms(true);
+    }
+    emit projectChanged();
+
+    if (result.cursorLoadErrorDescription) {
+        printLine(QStringLiteral("Failed to load cursor data: ") +
+                  *result.cursorLoadErrorDescription);
+    }
+    setLoadingProjectMedia(false);
+    setEditorLoadStatusMessage(std::nullopt);
+    bumpRenderRevision();
+}
+
+void EditorVM::cancelBackgroundWork() {
+    ++mediaLoadGeneration_;
+    frameTransformTask_.cancel();
+    captionGenerationToken_.reset();
+    setLoadingProjectMedia(false);
+    setApplyingTimelineChanges(false);
+    setGeneratingCaptions(false);
+}
+
+// MARK: Transforms
+
+FrameTransformRequest EditorVM::frameTransformRequest() const {
+    return {zoomSegments_,
+            {sourceWidth(), sourceHeight()},
+            duration(),
+            previewFrameRate(previewRenderMode_)};
+}
+
+void EditorVM::generateFrameTransforms(bool deferred) {
+    if (!deferred) {
+        frameTransformTask_.cancel();
+        setApplyingTimelineChanges(false);
+        rebuildFrameTransforms();
+        return;
+    }
+    setApplyingTimelineChanges(true);
+    frameTransformTask_.schedule(frameTransformRequest());
+}
+
+void EditorVM::rebuildFrameTransforms() {
+    frameTransforms_ = frameTransformRequest().compute();
+    bumpRenderRevision();
+}
+
+void EditorVM::applyDeferredTransforms(const QList<FrameTransform>& transforms) {
+    frameTransforms_ = transforms;
+    bumpRenderRevision();
+    setApplyingTimelineChanges(false);
+}
+
+// MARK: Players
+
+void EditorVM::refreshTimelineAudioPreviewSources() {
+    players_.refreshTimelineSources(project_);
+}
+
+void EditorVM::refreshBackgroundMusicPreviewSource() {
+    players_.refreshMusic(project_, playheadTime_, isPlaying_);
+}
+
+void EditorVM::syncTimelineAudioPreview(double rate) {
+    players_.syncTimeline(project_, playheadTime_, rate, isPlaying_);
+}
+
+double EditorVM::speedMultiplier(double time) const {
+    return EditActionRules::speedMultiplier(project_.editActions, time);
+}
+
+// MARK: History
+
+void EditorVM::saveState() {
+    undoStack_.append(project_);
+    emit undoStackChanged();
+    if (!redoStack_.isEmpty()) {
+        redoStack_.clear();
+        emit redoStackChanged();
+    }
+}
+
+void EditorVM::undo() {
+    if (undoStack_.isEmpty()) {
+        return;
+    }
+    redoStack_.append(project_);
+    project_ = undoStack_.takeLast();
+    applyHistoryStep();
+}
+
+void EditorVM::redo() {
+    if (redoStack_.isEmpty()) {
+        return;
+    }
+    undoStack_.append(project_);
+    project_ = redoStack_.takeLast();
+    applyHistoryStep();
+}
+
+void EditorVM::applyHistoryStep() {
+    emit undoStackChanged();
+    emit redoStackChanged();
+    emit projectChanged();
+    setZoomSegments(project_.zoomSegments);
+    editActions_ = project_.editActions;
+    emit editActionsChanged();
+    refreshTimelineAudioPreviewSources();
+    refreshBackgroundMusicPreviewSource();
+    generateFrameTransforms(false);
+}
+
+void EditorVM::beginInteractiveEdit() {
+    setInteractionActive(true);
+    if (!interactiveUndoCaptured_) {
+        saveState();
+        interactiveUndoCaptured_ = true;
+    }
+}
+
+void EditorVM::endInteractiveEdit() {
+    setInteractionActive(false);
+    interactiveUndoCaptured_ = false;
+    refreshBackgroundMusicPreviewSource();
+    if (isPlaying_) {
+        syncTimelineAudioPreview(speedMultiplier(playheadTime_));
+    }
+}
+
+void EditorVM::markProjectModified() {
+    stampModified();
+    if (rawCursorRecording_) {
+        if (!renderCursorRecording_) {
+            renderCursorRecording_ = EditorMediaLoader::toRenderSpace(
+                *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_),
+                project_.displayID, services_.displays.get());
+        }
+        const CursorMovementStyle style = project_.style.cursorStyle;
+        if (smoothedCursorStyle_ != style) {
+            smoothedCursor_ = CursorSmoother().smooth(renderCursorRecording_->frames, style,
+                                                      previewFrameRate(previewRenderMode_));
+            smoothedCursorStyle_ = style;
+        }
+    }
+    clearFrameCaches();
+    refreshTimelineAudioPreviewSources();
+    if (isPlaying_) {
+        syncTimelineAudioPreview(speedMultiplier(playheadTime_));
+    }
+    refreshBackgroundMusicPreviewSource();
+    bumpRenderRevision();
+}
+
+void EditorVM::setBackgroundMusic(const QUrl& url) {
+    saveState();
+    project_.style.backgroundMusicURL = url;
+    markProjectModified();
+}
+
+void EditorVM::removeBackgroundMusic() {
+    if (!project_.style.backgroundMusicURL) {
+        return;
+    }
+    saveState();
+    project_.style.backgroundMusicURL.reset();
+    markProjectModified();
+}
+
+void EditorVM::saveProject() {
+    stampModified();
+    RecordingProject copy = project_;
+    copy.sanitizeForUse();
+    const QString path = services_.documentPath ? services_.documentPath(copy.id)
+                                                : ProjectLibrary::documentPath(copy.id);
+    copy.writeFile(path);
+}
+
+// MARK: Selection
+
+void EditorVM::setSelectedTimelineItem(std::optional<TimelineSelection> item) {
+    update(selectedTimelineItem_, item, &EditorVM::selectedTimelineItemChanged);
+}
+
+void EditorVM::setSelectedZoomSegmentID(std::optional<QUuid> id) {
+    update(selectedZoomSegmentID_, id, &EditorVM::selectedZoomSegmentIDChanged);
+}
+
+void EditorVM::select(TimelineSelection::Kind kind, const std::optional<QUuid>& id) {
+    setSelectedZoomSegmentID(std::nullopt);
+    setSelectedTimelineItem(id ? std::optional(TimelineSelection{kind, *id}) : std::nullopt);
+}
+
+void EditorVM::selectEditAction(const std::optional<QUuid>& id) {
+    select(TimelineSelection::Kind::editAction, id);
+}
+
+void EditorVM::selectOverlay(const std::optional<QUuid>& id) {
+    select(TimelineSelection::Kind::overlay, id);
+}
+
+void EditorVM::selectTitleCard(const std::optional<QUuid>& id) {
+    select(TimelineSelection::Kind::titleCard, id);
+}
+
+void EditorVM::selectCameraLayout(const std::optional<QUuid>& id) {
+    select(TimelineSelection::Kind::cameraLayout, id);
+}
+
+void EditorVM::selectEffectSegment(const std::optional<QUuid>& id) {
+    select(TimelineSelection::Kind::effectSegment, id);
+}
+
+void EditorVM::selectZoomSegment(const std::optional<QUuid>& id) {
+    setSelectedZoomSegmentID(id);
+    setSelectedTimelineItem(
+        id ? std::optional(TimelineSelection{TimelineSelection::Kind::zoom, *id}) : std::nullopt);
+}
+
+void EditorVM::clearTimelineSelection() {
+    setSelectedTimelineItem(std::nullopt);
+    setSelectedZoomSegmentID(std::nullopt);
+}
+
+void EditorVM::clearTimelineInteractionSelection() {
+    clearTimelineSelection();
+    setSelectedRangeStart(std::nullopt);
+    setSelectedRangeEnd(std::nullopt);
+}
+
+void EditorVM::clearSelectionIfMatching(const TimelineSelection& item) {
+    if (selectedTimelineItem_ == item) {
+        setSelectedTimelineItem(std::nullopt);
+    }
+}
+
+// MARK: Zoom editing
+
+void EditorVM::setZoomSegments(QList<ZoomSegment> segments) {
+    zoomSegments_ = std::move(segments);
+    emit zoomSegmentsChanged();
+}
+
+void EditorVM::commitZoomsAndRebuild() {
+    project_.zoomSegments = zoomSegments_;
+    stampModified();
+    generateFrameTransforms(false);
+}
+
+qsizetype EditorVM::zoomIndex(const QUuid& id) const {
+    const auto it = std::find_if(zoomSegments_.cbegin(), zoomSegments_.cend(),
+                                 [&](const ZoomSegment& s) { return s.id == id; });
+    return it == zoomSegments_.cend() ? -1 : it - zoomSegments_.cbegin();
+}
+
+void EditorVM::markZoomListAsUserEdited() {
+    QList<ZoomSegment> list = zoomSegments_;
+    ZoomEditRules::markAsUserEdited(list);
+    setZoomSegments(std::move(list));
+}
+
+void EditorVM::addNewZoom(ZoomSegment segment) {
+    if (!ZoomEditRules::isLongEnoughToAdd(segment)) {
+        return;
+    }
+    saveState();
+    QList<ZoomSegment> list = zoomSegments_;
+    list.append(segment);
+    ZoomEditRules::sortByStart(list);
+    setZoomSegments(std::move(list));
+    selectZoomSegment(segment.id);
+    commitZoomsAndRebuild();
+}
+
+void EditorVM::addZoomSegment(double time) {
+    const Size source{sourceWidth(), sourceHeight()};
+    std::optional<Point> centre;
+    if (renderCursorRecording_) {
+        centre = ZoomEditRules::nearestCursorPosition(renderCursorRecording_->frames, time,
+                                                      ZoomEditRules::kCursorSearchSeconds);
+    }
+    addNewZoom(ZoomEditRules::zoomAt(time,
+                                     centre.value_or(Point{source.width / 2, source.height / 2}),
+                                     source, project_.style.autoZoomScale, duration()));
+}
+
+void EditorVM::addManualZoomSegment(double time, double length, const Rect& rect) {
+    addNewZoom(
+        ZoomEditRules::manualZoom(time, length, rect, {sourceWidth(), sourceHeight()}, duration()));
+}
+
+void EditorVM::updateZoomSegment(const QUuid& id, const Rect& zoomRect) {
+    const qsizetype index = zoomIndex(id);
+    if (index < 0) {
+        return;
+    }
+    saveState();
+    QList<ZoomSegment> list = zoomSegments_;
+    ZoomEditRules::markAsUserEdited(list);
+    list[index].zoomRect =
+        ZoomEditRules::clampedZoomRect(zoomRect, {sourceWidth(), sourceHeight()});
+    setZoomSegments(std::move(list));
+    commitZoomsAndRebuild();
+}
+
+void EditorVM::removeZoomSegment(const QUuid& id) {
+    const qsizetype index = zoomIndex(id);
+    if (index < 0) {
+        return;
+    }
+    saveState();
+    QList<ZoomSegment> list = zoomSegments_;
+    ZoomEditRules::markAsUserEdited(list);
+    list.removeAt(index);
+    setZoomSegments(std::move(list));
+    if (selectedZoomSegmentID_ == id) {
+        setSelectedZoomSegmentID(std::nullopt);
+    }
+    clearSelectionIfMatching({TimelineSelection::Kind::zoom, id});
+    commitZoomsAndRebuild();
+}
+
+void EditorVM::updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime) {
+    const qsizetype index = zoomIndex(id);
+    if (index < 0) {
+        return;
+    }
+    QList<ZoomSegment> list = zoomSegments_;
+    ZoomEditRules::markAsUserEdited(list);
+    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
+    list[index].startTime = range.start;
+    list[index].endTime = range.end;
+    ZoomEditRules::sortByStart(list);
+    setZoomSegments(list);
+    project_.zoomSegments = std::move(list);
+    stampModified();
+    generateFrameTransforms(isTimelineItemInteractionActive_);
+}
+
+void EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
+    if (!renderCursorRecording_ || renderCursorRecording_->frames.isEmpty()) {
+        generateFrameTransforms(false);
+        return;
+    }
+    QList<ZoomSegment> computed = AutoZoomCalculator().calculateZoomSegments(
+        *renderCursorRecording_, Rect(0, 0, sourceWidth(), sourceHeight()),
+        ZoomEditRules::automaticZoomConfig(project_.style.autoZoomScale));
+    const bool userPlacedZooms =
+        std::any_of(zoomSegments_.cbegin(), zoomSegments_.cend(),
+                    [](const ZoomSegment& s) { return s.source != ZoomSource::automatic; });
+    if (!replacingExisting && userPlacedZooms) {
+        generateFrameTransforms(false);
+        return;
+    }
+    saveState();
+    setZoomSegments(computed);
+    project_.zoomSegments = computed;
+    stampModified();
+    selectZoomSegment(computed.isEmpty() ? std::nullopt : std::optional(computed.first().id));
+    generateFrameTransforms(false);
+}
+
+// MARK: Edit actions
+
+qsizetype EditorVM::editActionIndex(const QUuid& id) const {
+    const auto& actions = project_.editActions;
+    const auto it = std::find_if(actions.cbegin(), actions.cend(),
+                                 [&](const EditAction& a) { return a.id == id; });
+    return it == actions.cend() ? -1 : it - actions.cbegin();
+}
+
+void EditorVM::commitEditActions() {
+    stampModified();
+    editActions_ = project_.editActions;
+    emit editActionsChanged();
+}
+
+void EditorVM::addRangeAction(EditAction action) {
+    saveState();
+    if (action.type == EditAction::EditType::speedChange) {
+        EditActionRules::removeOverlappingSpeedChanges(project_.editActions, action.startTime,
+                                                       action.endTime);
+    }
+    const QUuid id = action.id;
+    project_.editActions.append(std::move(action));
+    commitEditActions();
+    selectEditAction(id);
+}
+
+void EditorVM::cutRegion(double startTime, double endTime) {
+    if (!(startTime < endTime)) {
+        return;
+    }
+    addRangeAction(makeAction(EditAction::EditType::cut, startTime, endTime, std::nullopt,
+                              EditActionRules::cutDescription(startTime, endTime)));
+}
+
+void EditorVM::hideCursorRegion(double startTime, double endTime) {
+    if (!(startTime < endTime)) {
+        return;
+    }
+    addRangeAction(makeAction(EditAction::EditType::hideCursor, startTime, endTime, std::nullopt,
+                              EditActionRules::hideCursorDescription(startTime, endTime)));
+    bumpRenderRevision();
+}
+
+void EditorVM::setSpeed(double startTime, double endTime, double multiplier) {
+    if (!(startTime < endTime)) {
+        return;
+    }
+    const double factor = EditActionRules::clampedSpeed(multiplier);
+    addRangeAction(makeAction(EditAction::EditType::speedChange, startTime, endTime, factor,
+                              EditActionRules::speedDescription(factor)));
+}
+
+void EditorVM::removeEditAction(const QUuid& id) {
+    const qsizetype index = editActionIndex(id);
+    if (index < 0) {
+        return;
+    }
+    saveState();
+    project_.editActions.removeAt(index);
+    clearSelectionIfMatching({TimelineSelection::Kind::editAction, id});
+    commitEditActions();
+}
+
+void EditorVM::removeCutAction(const QUuid& id) {
+    removeEditAction(id);
+}
+
+void EditorVM::updateEditActionTiming(const QUuid& id, double startTime, double endTime) {
+    const qsizetype index = editActionIndex(id);
+    if (index < 0) {
+        return;
+    }
+    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
+    EditAction& action = project_.editActions[index];
+    action.startTime = range.start;
+    action.endTime = range.end;
+    action.description = EditActionRules::retimedDescription(action.type, range.start, range.end);
+    commitEditActions();
+}
+
+void EditorVM::updateSpeedActionMultiplier(const QUuid& id, double multiplier) {
+    const qsizetype index = editActionIndex(id);
+    if (index < 0 || project_.editActions[index].type != EditAction::EditType::speedChange) {
+        return;
+    }
+    const double factor = EditActionRules::clampedSpeed(multiplier);
+    EditAction& action = project_.editActions[index];
+    action.value = factor;
+    action.description = EditActionRules::speedDescription(factor);
+    commitEditActions();
+    syncTimelineAudioPreview(speedMultiplier(playheadTime_));
+}
+
+int EditorVM::speedUpTypingSegments(double multiplier) {
+    const QList<TimeRange> ranges = EditActionRules::typingRanges(keyEvents_, duration());
+    if (ranges.isEmpty()) {
+        return 0;
+    }
+    saveState();
+    const double factor = EditActionRules::clampedTypingSpeed(multiplier);
+    for (const TimeRange& range : ranges) {
+        EditActionRules::removeOverlappingSpeedChanges(project_.editActions, range.start,
+                                                       range.end);
+        project_.editActions.append(makeAction(EditAction::EditType::speedChange, range.start,
+                                               range.end, factor,
+                                               EditActionRules::typingDescription(factor)));
+    }
+    EditActionRules::sortByStart(project_.editActions);
+    commitEditActions();
+    return static_cast<int>(ranges.size());
+}
+
+}  // namespace quillorbit

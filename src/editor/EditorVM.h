@@ -1,0 +1,348 @@
+#pragma once
+
+#include "editor/DeferredTransformRebuild.h"
+#include "editor/EditorServices.h"
+#include "editor/EditorTool.h"
+#include "editor/PreviewAudioPlayers.h"
+#include "editor/PreviewRenderMode.h"
+#include "editor/TimelineSelection.h"
+#include "model/CaptionSegment.h"
+#include "model/CursorRecording.h"
+#include "model/KeyPressEvent.h"
+#include "model/RecordingProject.h"
+#include "processing/zoom/FrameTransform.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+struct EditorMediaLoadInput;
+struct EditorMediaLoadResult;
+
+// The editor's model of one open project. The editor window makes one when it opens a project
+// and keeps it while the window is open; the timeline, tools, inspector, window and command
+// palette observe its properties and call its operations.
+//
+// `project` is the working copy: every edit changes it, pushes a whole-document snapshot for
+// undo first (one per drag, through beginInteractiveEdit) and stamps its `modifiedAt`; nothing
+// is written to disk until saveProject(). The recording's side files are loaded once, in the
+// background, when the model is made.
+//
+// Lives on the main thread; every property and operation belongs to it. Background work (the
+// side-file load and the debounced transform rebuild) reads values captured when it starts and
+// hands its result back to the main thread, where a result of cancelled or replaced work is
+// dropped.
+class EditorVM : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(RecordingProject project READ project WRITE setProject NOTIFY projectChanged)
+    Q_PROPERTY(
+        double playheadTime READ playheadTime WRITE setPlayheadTime NOTIFY playheadTimeChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(QList<ZoomSegment> zoomSegments READ zoomSegments NOTIFY zoomSegmentsChanged)
+    Q_PROPERTY(QList<EditAction> editActions READ editActions NOTIFY editActionsChanged)
+    Q_PROPERTY(
+        EditorTool selectedTool READ selectedTool WRITE setSelectedTool NOTIFY selectedToolChanged)
+    Q_PROPERTY(std::optional<double> selectedRangeStart READ selectedRangeStart WRITE
+                   setSelectedRangeStart NOTIFY selectedRangeStartChanged)
+    Q_PROPERTY(std::optional<double> selectedRangeEnd READ selectedRangeEnd WRITE
+                   setSelectedRangeEnd NOTIFY selectedRangeEndChanged)
+    Q_PROPERTY(QList<RecordingProject> undoStack READ undoStack NOTIFY undoStackChanged)
+    Q_PROPERTY(QList<RecordingProject> redoStack READ redoStack NOTIFY redoStackChanged)
+    Q_PROPERTY(qint64 renderRevision READ renderRevision NOTIFY renderRevisionChanged)
+    Q_PROPERTY(std::optional<QUuid> selectedZoomSegmentID READ selectedZoomSegmentID NOTIFY
+                   selectedZoomSegmentIDChanged)
+    Q_PROPERTY(
+        bool isGeneratingCaptions READ isGeneratingCaptions NOTIFY isGeneratingCaptionsChanged)
+    Q_PROPERTY(std::optional<QString> captionStatusMessage READ captionStatusMessage NOTIFY
+                   captionStatusMessageChanged)
+    Q_PROPERTY(double backgroundMusicDuration READ backgroundMusicDuration NOTIFY
+                   backgroundMusicDurationChanged)
+    Q_PROPERTY(
+        QList<CaptionSegment> captionSegments READ captionSegments NOTIFY captionSegmentsChanged)
+    Q_PROPERTY(std::optional<TimelineSelection> selectedTimelineItem READ selectedTimelineItem
+                   NOTIFY selectedTimelineItemChanged)
+    Q_PROPERTY(bool isTimelineItemInteractionActive READ isTimelineItemInteractionActive NOTIFY
+                   isTimelineItemInteractionActiveChanged)
+    Q_PROPERTY(bool isApplyingTimelineChanges READ isApplyingTimelineChanges NOTIFY
+                   isApplyingTimelineChangesChanged)
+    Q_PROPERTY(
+        bool isLoadingProjectMedia READ isLoadingProjectMedia NOTIFY isLoadingProjectMediaChanged)
+    Q_PROPERTY(std::optional<QString> editorLoadStatusMessage READ editorLoadStatusMessage NOTIFY
+                   editorLoadStatusMessageChanged)
+    Q_PROPERTY(PreviewRenderMode previewRenderMode READ previewRenderMode WRITE setPreviewRenderMode
+                   NOTIFY previewRenderModeChanged)
+
+  public:
+    // The status line shown while the side files load.
+    static QString loadingStatusMessage() { return QStringLiteral("Preparing editor media..."); }
+
+    // Opens `project`: a sanitised copy becomes the working copy (the caller's value is left
+    // as it was and nothing is saved), frame readers are made for the movies that exist, the
+    // preview players are pointed at their files and the side files are loaded, in the
+    // background or, with `loading` synchronous, before the constructor returns. Never fails.
+    explicit EditorVM(const RecordingProject& project, EditorServices services = {},
+                      EditorMediaLoading loading = EditorMediaLoading::background,
+                      QObject* parent = nullptr);
+    ~EditorVM() override;
+
+    // Published properties.
+    const RecordingProject& project() const { return project_; }
+    // For views that change settings of the document directly; they then call
+    // markProjectModified().
+    void setProject(const RecordingProject& project);
+    double playheadTime() const { return playheadTime_; }
+    void setPlayheadTime(double seconds);
+    bool isPlaying() const { return isPlaying_; }
+    const QList<ZoomSegment>& zoomSegments() const { return zoomSegments_; }
+    const QList<EditAction>& editActions() const { return editActions_; }
+    EditorTool selectedTool() const { return selectedTool_; }
+    void setSelectedTool(EditorTool tool);
+    std::optional<double> selectedRangeStart() const { return selectedRangeStart_; }
+    void setSelectedRangeStart(std::optional<double> seconds);
+    std::optional<double> selectedRangeEnd() const { return selectedRangeEnd_; }
+    void setSelectedRangeEnd(std::optional<double> seconds);
+    const QList<RecordingProject>& undoStack() const { return undoStack_; }
+    const QList<RecordingProject>& redoStack() const { return redoStack_; }
+    qint64 renderRevision() const { return renderRevision_; }
+    std::optional<QUuid> selectedZoomSegmentID() const { return selectedZoomSegmentID_; }
+    bool isGeneratingCaptions() const { return isGeneratingCaptions_; }
+    const std::optional<QString>& captionStatusMessage() const { return captionStatusMessage_; }
+    double backgroundMusicDuration() const { return backgroundMusicDuration_; }
+    const QList<CaptionSegment>& captionSegments() const { return captionSegments_; }
+    std::optional<TimelineSelection> selectedTimelineItem() const { return selectedTimelineItem_; }
+    bool isTimelineItemInteractionActive() const { return isTimelineItemInteractionActive_; }
+    bool isApplyingTimelineChanges() const { return isApplyingTimelineChanges_; }
+    bool isLoadingProjectMedia() const { return isLoadingProjectMedia_; }
+    const std::optional<QString>& editorLoadStatusMessage() const {
+        return editorLoadStatusMessage_;
+    }
+    PreviewRenderMode previewRenderMode() const { return previewRenderMode_; }
+    // A change schedules a debounced transform rebuild at the new mode's frame rate and drops
+    // the cached preview pictures; setting the current mode does nothing.
+    void setPreviewRenderMode(PreviewRenderMode mode);
+
+    // Derived values, computed on every read.
+    // Seconds of the project's duration when finite and positive, else 0.
+    double duration() const;
+    // The stored source size when positive, else 1920 by 1080 (each side on its own).
+    double sourceWidth() const;
+    double sourceHeight() const;
+    // A file exists at the microphone file's path, or at the movie's without a microphone.
+    bool canGenerateCaptions() const;
+    bool hasKeyboardEvents() const { return !keyEvents_.isEmpty(); }
+    const QList<KeyPressEvent>& recordedKeyEvents() const { return keyEvents_; }
+    QList<CameraLayoutSegment> cameraLayouts() const;
+    QList<TitleCardSegment> titleCards() const;
+    QList<EffectSegment> effectSegments() const;
+    QList<OverlayElement> overlays() const;
+
+    // The preview's zoom transforms, one per preview frame in time order; empty until the side
+    // files are loaded.
+    const QList<FrameTransform>& frameTransforms() const { return frameTransforms_; }
+    // The cursor track smoothed at the preview frame rate, in source pixels.
+    const QList<CursorFrame>& smoothedCursor() const { return smoothedCursor_; }
+    // The readers of the recording's movie and of the webcam movie; null when there is none.
+    VideoFrameReader* sourceFrameReader() const { return assetImageGenerator_.get(); }
+    VideoFrameReader* webcamFrameReader() const { return webcamImageGenerator_.get(); }
+
+    // Stops the side-file load and a pending transform rebuild (their results are dropped)
+    // and lets a running transcription discard its result. For the window's closing.
+    void cancelBackgroundWork();
+
+    // History. Every undoable edit pushes a snapshot of the whole document first; undo and
+    // redo swap documents between the stacks and rebuild the transforms at once. Captions, key
+    // presses, selections and the playhead are not part of a snapshot.
+    void undo();
+    void redo();
+    // A timeline drag's first change: one snapshot for the whole drag.
+    void beginInteractiveEdit();
+    // The drag's end; the next drag takes a snapshot of its own.
+    void endInteractiveEdit();
+    // After a change made directly to `project`: stamps it, brings the smoothed cursor up to
+    // the cursor style, drops cached pictures, re-points the players and redraws. Takes no
+    // snapshot and saves nothing.
+    void markProjectModified();
+    void setBackgroundMusic(const QUrl& url);
+    void removeBackgroundMusic();
+    // Stamps `modifiedAt` and writes a sanitised copy of the document through a temporary file
+    // that replaces the old document only once complete. Throws Error ("writeFailed", with the
+    // system's reason) or JsonEncodeError; the document on disk is then left as it was, and the
+    // working copy keeps its new stamp.
+    void saveProject();
+
+    // Selection. Selecting any kind but a zoom clears the zoom selection; no existence check.
+    void selectEditAction(const std::optional<QUuid>& id);
+    void selectOverlay(const std::optional<QUuid>& id);
+    void selectTitleCard(const std::optional<QUuid>& id);
+    void selectCameraLayout(const std::optional<QUuid>& id);
+    void selectEffectSegment(const std::optional<QUuid>& id);
+    void selectZoomSegment(const std::optional<QUuid>& id);
+    void clearTimelineSelection();
+    // The Escape action: clears the item selection and both range ends.
+    void clearTimelineInteractionSelection();
+
+    // Zoom editing. Adds, rectangle changes, removals and regeneration take a snapshot and
+    // rebuild the transforms at once; retiming takes none and, during a drag, rebuilds after the
+    // debounce. An identifier that names no zoom changes nothing.
+    // A zoom 0.55 s before to 1.25 s after `time`, centred on the cursor near that time (else
+    // the middle of the source); refused when that leaves less than 0.2 s. Selects it.
+    void addZoomSegment(double time);
+    // A zoom of `length` seconds centred on `time` over `rect` (clamped into the source);
+    // refused when it would be shorter than 0.2 s. Selects it.
+    void addManualZoomSegment(double time, double length, const Rect& rect);
+    void updateZoomSegment(const QUuid& id, const Rect& zoomRect);
+    void removeZoomSegment(const QUuid& id);
+    void updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime);
+    // Replaces the zooms by ones generated from the cursor's presses; without `replacing`,
+    // only when the list is empty or wholly automatic.
+    void regenerateAutomaticZooms(bool replacingExisting);
+
+    // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.
+    void cutRegion(double startTime, double endTime);
+    void removeCutAction(const QUuid& id);
+    void setSpeed(double startTime, double endTime, double multiplier);
+    void hideCursorRegion(double startTime, double endTime);
+    void removeEditAction(const QUuid& id);
+    void updateEditActionTiming(const QUuid& id, double startTime, double endTime);
+    void updateSpeedActionMultiplier(const QUuid& id, double multiplier);
+    // Speeds up every typing burst of the recorded key presses by `multiplier` (1.1...6) in one
+    // undo step; returns how many ranges were sped up.
+    int speedUpTypingSegments(double multiplier);
+
+    // The speed in force at a source time (1 outside speed ranges).
+    double speedMultiplier(double time) const;
+
+  signals:
+    void projectChanged();
+    void playheadTimeChanged();
+    void isPlayingChanged();
+    void zoomSegmentsChanged();
+    void editActionsChanged();
+    void selectedToolChanged();
+    void selectedRangeStartChanged();
+    void selectedRangeEndChanged();
+    void undoStackChanged();
+    void redoStackChanged();
+    void renderRevisionChanged();
+    void selectedZoomSegmentIDChanged();
+    void isGeneratingCaptionsChanged();
+    void captionStatusMessageChanged();
+    void backgroundMusicDurationChanged();
+    void captionSegmentsChanged();
+    void selectedTimelineItemChanged();
+    void isTimelineItemInteractionActiveChanged();
+    void isApplyingTimelineChangesChanged();
+    void isLoadingProjectMediaChanged();
+    void editorLoadStatusMessageChanged();
+    void previewRenderModeChanged();
+
+  private:
+    // Side-file load.
+    EditorMediaLoadInput mediaLoadInput() const;
+    void startEditorMediaLoad(EditorMediaLoadInput input);
+    void applyEditorMediaLoadResult(const EditorMediaLoadResult& result);
+
+    // Transforms.
+    FrameTransformRequest frameTransformRequest() const;
+    void generateFrameTransforms(bool deferred);
+    void rebuildFrameTransforms();
+    void applyDeferredTransforms(const QList<FrameTransform>& transforms);
+
+    // Players.
+    void refreshTimelineAudioPreviewSources();
+    void refreshBackgroundMusicPreviewSource();
+    void syncTimelineAudioPreview(double rate);
+
+    // History and document.
+    void saveState();
+    void applyHistoryStep();
+    void bumpRenderRevision();
+    void clearFrameCaches();
+    void stampModified();
+
+    // Selection.
+    void select(TimelineSelection::Kind kind, const std::optional<QUuid>& id);
+    void setSelectedTimelineItem(std::optional<TimelineSelection> item);
+    void setSelectedZoomSegmentID(std::optional<QUuid> id);
+    void clearSelectionIfMatching(const TimelineSelection& item);
+
+    // Zoom and edit-action helpers.
+    void setZoomSegments(QList<ZoomSegment> segments);
+    void commitZoomsAndRebuild();
+    void addNewZoom(ZoomSegment segment);
+    void markZoomListAsUserEdited();
+    qsizetype zoomIndex(const QUuid& id) const;
+    qsizetype editActionIndex(const QUuid& id) const;
+    void commitEditActions();
+    void addRangeAction(EditAction action);
+
+    // Stores `value` in `member` and emits `changed` when that changed anything.
+    template <class T>
+    void update(T& member, T value, void (EditorVM::*changed)());
+
+    // Flags.
+    void setInteractionActive(bool active);
+    void setApplyingTimelineChanges(bool applying);
+    void setLoadingProjectMedia(bool loading);
+    void setEditorLoadStatusMessage(std::optional<QString> message);
+    void setGeneratingCaptions(bool generating);
+
+    // Published state.
+    RecordingProject project_;
+    double playheadTime_ = 0;
+    bool isPlaying_ = false;
+    QList<ZoomSegment> zoomSegments_;
+    QList<EditAction> editActions_;
+    EditorTool selectedTool_ = EditorTool::timeline;
+    std::optional<double> selectedRangeStart_;
+    std::optional<double> selectedRangeEnd_;
+    QList<RecordingProject> undoStack_;
+    QList<RecordingProject> redoStack_;
+    qint64 renderRevision_ = 0;
+    std::optional<QUuid> selectedZoomSegmentID_;
+    bool isGeneratingCaptions_ = false;
+    std::optional<QString> captionStatusMessage_;
+    double backgroundMusicDuration_ = 0;
+    QList<CaptionSegment> captionSegments_;
+    std::optional<TimelineSelection> selectedTimelineItem_;
+    bool isTimelineItemInteractionActive_ = false;
+    bool isApplyingTimelineChanges_ = false;
+    bool isLoadingProjectMedia_ = false;
+    std::optional<QString> editorLoadStatusMessage_;
+    PreviewRenderMode previewRenderMode_ = PreviewRenderMode::performance;
+
+    // Private state.
+    // The frame-reader factory, display bounds and document path; the players move on to
+    // `players_`.
+    EditorServices services_;
+    PreviewAudioPlayers players_;
+    QList<CursorFrame> smoothedCursor_;
+    std::optional<CursorMovementStyle> smoothedCursorStyle_;
+    QList<FrameTransform> frameTransforms_;
+    std::optional<CursorRecording> rawCursorRecording_;
+    std::optional<CursorRecording> renderCursorRecording_;
+    QList<KeyPressEvent> keyEvents_;
+    std::unique_ptr<VideoFrameReader> assetImageGenerator_;
+    std::unique_ptr<VideoFrameReader> webcamImageGenerator_;
+    // The last preview pictures read, dropped whenever what they show may have changed.
+    std::optional<double> cachedSourceFrameTime_;
+    QImage cachedSourceFrame_;
+    std::optional<double> cachedWebcamFrameTime_;
+    QImage cachedWebcamFrame_;
+    bool interactiveUndoCaptured_ = false;
+    // Identifies the running transcription; cleared to make it discard its result.
+    std::optional<QUuid> captionGenerationToken_;
+    DeferredTransformRebuild frameTransformTask_;
+    // Counts side-file loads and cancellations; a result of an older number is dropped.
+    quint64 mediaLoadGeneration_ = 0;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,232 @@
+#include "EditorFixtures.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <csignal>
+
+namespace quillorbit {
+namespace {
+
+using namespace editor_fixtures;
+
+// Services that save the document at `path`.
+EditorServices savingTo(const QString& path) {
+    EditorServices services;
+    services.documentPath = [path](const QUuid&) { return path; };
+    return services;
+}
+
+struct HistoryFixture : testing::Test {
+    std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
+    std::unique_ptr<EditorVM> editor = openSynchronously(folder->project);
+};
+
+TEST_F(HistoryFixture, UndoAndRedoSwapWholeDocuments) {
+    const RecordingProject opened = editor->project();
+    editor->cutRegion(1, 2);
+    editor->addZoomSegment(8);
+    const RecordingProject edited = editor->project();
+    ASSERT_EQ(editor->undoStack().size(), 2);
+    editor->setPlayheadTime(4);
+    editor->selectOverlay(QUuid::createUuid());
+    const auto selection = editor->selectedTimelineItem();
+
+    editor->undo();
+    editor->undo();
+    EXPECT_EQ(editor->zoomSegments(), opened.zoomSegments);
+    EXPECT_EQ(editor->project().zoomSegments, opened.zoomSegments);
+    EXPECT_TRUE(editor->editActions().isEmpty());
+    EXPECT_EQ(editor->project().modifiedAt, opened.modifiedAt);
+    EXPECT_EQ(editor->redoStack().size(), 2);
+    EXPECT_EQ(editor->frameTransforms().size(), 240);
+    // Outside the document: unchanged.
+    EXPECT_EQ(editor->captionSegments().size(), 2);
+    EXPECT_EQ(editor->recordedKeyEvents().size(), 3);
+    EXPECT_EQ(editor->selectedTimelineItem(), selection);
+    EXPECT_EQ(editor->playheadTime(), 4);
+
+    editor->undo();  // nothing left
+    EXPECT_EQ(editor->redoStack().size(), 2);
+
+    editor->redo();
+    editor->redo();
+    EXPECT_EQ(editor->zoomSegments(), edited.zoomSegments);
+    EXPECT_EQ(editor->editActions().size(), 1);
+    EXPECT_EQ(editor->project().modifiedAt, edited.modifiedAt);
+    EXPECT_TRUE(editor->redoStack().isEmpty());
+
+    // A new edit after an undo drops the redone future.
+    editor->undo();
+    editor->hideCursorRegion(3, 4);
+    EXPECT_TRUE(editor->redoStack().isEmpty());
+}
+
+TEST_F(HistoryFixture, OneUndoStepPerDrag) {
+    const QUuid zoom = editor->zoomSegments().first().id;
+    const QList<ZoomSegment> before = editor->zoomSegments();
+    for (int drag = 1; drag <= 2; ++drag) {
+        for (int i = 0; i < 20; ++i) {
+            editor->beginInteractiveEdit();
+            editor->updateZoomSegmentTiming(zoom, 1 + i * 0.01, 3 + drag);
+            EXPECT_TRUE(editor->isTimelineItemInteractionActive());
+        }
+        editor->endInteractiveEdit();
+        EXPECT_FALSE(editor->isTimelineItemInteractionActive());
+        EXPECT_EQ(editor->undoStack().size(), drag);
+    }
+    editor->undo();
+    editor->undo();
+    EXPECT_EQ(editor->zoomSegments(), before);
+    EXPECT_FALSE(editor->isApplyingTimelineChanges());
+}
+
+TEST_F(HistoryFixture, SettingsChangesRideOnTheLastSnapshot) {
+    editor->cutRegion(1, 2);
+    RecordingProject changed = editor->project();
+    changed.style.shadowEnabled = !changed.style.shadowEnabled;
+    const bool newShadow = changed.style.shadowEnabled;
+    int revisions = 0;
+    QObject::connect(editor.get(), &EditorVM::renderRevisionChanged, [&] { ++revisions; });
+    editor->setProject(changed);
+    editor->markProjectModified();
+    EXPECT_EQ(revisions, 1);
+    EXPECT_EQ(editor->undoStack().size(), 1);  // no step of its own
+
+    editor->undo();  // takes back the cut and the setting together
+    EXPECT_NE(editor->project().style.shadowEnabled, newShadow);
+    EXPECT_TRUE(editor->editActions().isEmpty());
+    editor->redo();
+    EXPECT_EQ(editor->project().style.shadowEnabled, newShadow);
+}
+
+TEST_F(HistoryFixture, MarkingModifiedResmoothsForANewCursorStyle) {
+    const QList<CursorFrame> smoothed = editor->smoothedCursor();
+    RecordingProject changed = editor->project();
+    changed.style.cursorStyle = CursorMovementStyle::slow;
+    editor->setProject(changed);
+    editor->markProjectModified();
+    EXPECT_EQ(editor->smoothedCursor().size(), smoothed.size());
+    EXPECT_NE(editor->smoothedCursor(), smoothed);
+}
+
+TEST_F(HistoryFixture, BackgroundMusicIsItsOwnUndoStep) {
+    editor->removeBackgroundMusic();  // none set
+    EXPECT_TRUE(editor->undoStack().isEmpty());
+
+    const QUrl music = QUrl::fromLocalFile(folder->path("music.mp3"));
+    editor->setBackgroundMusic(music);
+    EXPECT_EQ(editor->project().style.backgroundMusicURL, std::optional(music));
+    EXPECT_EQ(editor->undoStack().size(), 1);
+    editor->removeBackgroundMusic();
+    EXPECT_EQ(editor->project().style.backgroundMusicURL, std::nullopt);
+    editor->undo();
+    EXPECT_EQ(editor->project().style.backgroundMusicURL, std::optional(music));
+    editor->undo();
+    EXPECT_EQ(editor->project().style.backgroundMusicURL, std::nullopt);
+}
+
+TEST_F(HistoryFixture, Selection) {
+    const QUuid zoom = editor->zoomSegments().first().id;
+    editor->selectZoomSegment(zoom);
+    EXPECT_EQ(editor->selectedZoomSegmentID(), std::optional(zoom));
+    EXPECT_EQ(editor->selectedTimelineItem(),
+              (TimelineSelection{TimelineSelection::Kind::zoom, zoom}));
+
+    const QUuid title = QUuid::createUuid();
+    editor->selectTitleCard(title);
+    EXPECT_EQ(editor->selectedZoomSegmentID(), std::nullopt);
+    EXPECT_EQ(editor->selectedTimelineItem(),
+              (TimelineSelection{TimelineSelection::Kind::titleCard, title}));
+
+    editor->selectZoomSegment(zoom);
+    editor->selectOverlay(std::nullopt);
+    EXPECT_EQ(editor->selectedZoomSegmentID(), std::nullopt);
+    EXPECT_EQ(editor->selectedTimelineItem(), std::nullopt);
+
+    editor->selectEffectSegment(title);
+    editor->setSelectedRangeStart(1.5);
+    editor->setSelectedRangeEnd(3);
+    editor->clearTimelineSelection();
+    EXPECT_EQ(editor->selectedTimelineItem(), std::nullopt);
+    EXPECT_EQ(editor->selectedRangeStart(), std::optional(1.5));
+    editor->clearTimelineInteractionSelection();
+    EXPECT_EQ(editor->selectedRangeStart(), std::nullopt);
+    EXPECT_EQ(editor->selectedRangeEnd(), std::nullopt);
+}
+
+TEST_F(HistoryFixture, SavingWritesASanitisedDocument) {
+    const QString path = folder->path("saved.json");
+    editor = openSynchronously(folder->project, savingTo(path));
+    editor->cutRegion(1, 2);
+    editor->saveProject();
+    const RecordingProject saved = RecordingProject::readFile(path);
+    EXPECT_EQ(saved.id, folder->project.id);
+    ASSERT_EQ(saved.editActions.size(), 1);
+    EXPECT_EQ(saved.editActions.first().description, "Cut 0:01 to 0:02");
+    EXPECT_EQ(saved.zoomSegments.size(), 2);
+    EXPECT_GT(editor->project().modifiedAt, folder->project.modifiedAt);
+    EXPECT_EQ(editor->undoStack().size(), 1);
+}
+
+// Limits the size of files this process writes for as long as it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // a failed write, not a signal
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(HistoryFixture, AFailedSaveIsReportedAndKeepsThePreviousDocument) {
+    const QString path = folder->path("saved.json");
+    editor = openSynchronously(folder->project, savingTo(path));
+    editor->saveProject();
+    const QByteArray previous = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_GT(previous.size(), 200);
+
+    // A document larger than the file's write buffer, so the short write shows at once.
+    for (int i = 0; i < 150; ++i) {
+        editor->cutRegion(i * 0.06, i * 0.06 + 0.05);
+    }
+    QString failure;
+    {
+        const FileSizeLimit limit(100);
+        try {
+            editor->saveProject();
+        } catch (const Error& e) {
+            failure = e.caseName() + ": " + e.userMessage();
+        }
+    }
+    EXPECT_TRUE(failure.startsWith("writeFailed: The file “saved.json” couldn’t be saved"))
+        << failure.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), previous);
+    EXPECT_EQ(QDir(folder->dir.path()).entryList({"saved.json*"}, QDir::Files),
+              QStringList{"saved.json"});          // no temporary file left behind
+    EXPECT_EQ(editor->editActions().size(), 150);  // the work is still there to save again
+
+    // A folder that does not exist fails too.
+    editor = openSynchronously(folder->project, savingTo(folder->path("missing/saved.json")));
+    EXPECT_THROW(editor->saveProject(), Error);
+}
+
+}  // namespace
+}  // namespace quillorbit
