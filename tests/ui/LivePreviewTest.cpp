@@ -1,5 +1,6 @@
 // The live previews' workers: the level of one buffer, the camera preview's commands on its
 // worker thread and the microphone monitor's stream handling, on fake devices.
+#include "UiTestSupport.h"
 #include "platform/audio/AudioLevel.h"
 #include "platform/audio/MicrophoneLevelMonitor.h"
 #include "platform/base/Error.h"
@@ -18,22 +19,9 @@
 #include <vector>
 
 using namespace quillorbit;
+using quillorbit::testing::spinUntil;
 
 namespace {
-
-template <class F>
-bool spinUntil(F done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 template <class T>
 std::vector<std::byte> bytesOf(const std::vector<T>& samples) {

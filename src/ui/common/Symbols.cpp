@@ -1,6 +1,7 @@
 #include "ui/common/Symbols.h"
 
 #include <QPainter>
+#include <QStandardPaths>
 
 #include <array>
 #include <utility>
@@ -31,6 +32,17 @@ constexpr std::array<std::pair<const char*, const char*>, 18> kNames{{
 
 void ensureTheme() {
     static const bool done = [] {
+        // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
+        // resources: add the system's icon folders.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& data :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            const QString folder = data + QStringLiteral("/icons");
+            if (!paths.contains(folder)) {
+                paths.append(folder);
+            }
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
             QIcon::setThemeName(QStringLiteral("Adwaita"));
         }

@@ -140,8 +140,8 @@ QWidget* SetupPreviewColumn::readyCheckPanel() {
         line->addStretch(1);
         auto* value = new QLabel;
         Style::apply(value, TextStyle::caption, NamedColor::secondary);
-        value->setMinimumWidth(40);
-        line->addWidget(value, 0, Qt::AlignRight);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(value);
         layout->addLayout(line);
         readyValues_.append(value);
     }

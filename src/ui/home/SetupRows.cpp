@@ -78,6 +78,7 @@ QWidget* SetupRows::sectionTitle(const QString& symbol, const QString& title) {
     auto* label = new QLabel(title);
     Style::apply(label, TextStyle::subheadlineSemibold);
     layout->addWidget(label);
+    layout->addStretch(1);
     return row;
 }
 

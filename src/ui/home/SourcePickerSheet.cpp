@@ -176,13 +176,14 @@ QWidget* SourcePickerSheet::permissionView() {
     Style::apply(explanation, TextStyle::caption, NamedColor::secondary);
     explanation->setAlignment(Qt::AlignHCenter);
     explanation->setWordWrap(true);
-    explanation->setMaximumWidth(420);
+    explanation->setFixedWidth(420);
+    explanation->setFixedHeight(explanation->heightForWidth(420));
     texts->addWidget(explanation, 0, Qt::AlignHCenter);
     permissionMessage_ = new QLabel;
     Style::apply(permissionMessage_, TextStyle::caption, NamedColor::red);
     permissionMessage_->setAlignment(Qt::AlignHCenter);
     permissionMessage_->setWordWrap(true);
-    permissionMessage_->setMaximumWidth(420);
+    permissionMessage_->setFixedWidth(420);
     permissionMessage_->setContentsMargins(0, 6, 0, 0);
     texts->addWidget(permissionMessage_, 0, Qt::AlignHCenter);
     layout->addLayout(texts);
@@ -217,6 +218,9 @@ QWidget* SourcePickerSheet::footer() {
     QPalette palette = start_->palette();
     palette.setColor(QPalette::Button, Style::color(NamedColor::accent));
     palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Button,
+                     Style::color(NamedColor::accent).lighter(170));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xf4, 0xf7, 0xfb));
     start_->setPalette(palette);
     auto* inside = new QHBoxLayout(start_);
     inside->setContentsMargins(12, 0, 12, 0);
@@ -267,11 +271,15 @@ void SourcePickerSheet::refresh() {
     const auto& error = model_.startError();
     permissionMessage_->setVisible(error.has_value());
     permissionMessage_->setText(error.value_or(QString()));
+    // Wrapped lines inside a stacked page: the height is set from the text.
+    permissionMessage_->setFixedHeight(permissionMessage_->heightForWidth(420));
 
     const bool starting = model_.isStarting();
     start_->setEnabled(model_.canStart());
     start_->setText(starting ? QString() : QStringLiteral("Start Recording"));
-    start_->setIcon(starting ? QIcon() : Symbols::icon(QStringLiteral("record.circle")));
+    start_->setIcon(
+        starting ? QIcon()
+                 : QIcon(Symbols::pixmap(QStringLiteral("record.circle"), 16, QColor(Qt::white))));
     busy_->setVisible(starting);
 }
 
