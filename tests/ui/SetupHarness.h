@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -199,7 +200,23 @@ class FakeRecordingEnvironment : public RecordingEnvironment {
 class FakeAccess : public AccessProbe {
   public:
     bool screenRecording() override { return screen; }
-    AccessStatus microphone() override { return mic; }
+    AccessStatus microphone() override {
+        std::unique_lock lock(gateMutex);
+        gateOpened.wait(lock, [this] { return !held; });
+        return mic;
+    }
+    // While held, the microphone probe waits: a step that probes stays under way.
+    void hold() {
+        std::lock_guard lock(gateMutex);
+        held = true;
+    }
+    void release() {
+        {
+            std::lock_guard lock(gateMutex);
+            held = false;
+        }
+        gateOpened.notify_all();
+    }
     AccessStatus camera() override { return cam; }
     bool inputMonitoring() override { return input; }
     bool accessibility() override { return accessibilityFlag; }
@@ -208,6 +225,11 @@ class FakeAccess : public AccessProbe {
     std::atomic<AccessStatus> cam = AccessStatus::authorized;
     std::atomic<bool> input = true;
     std::atomic<bool> accessibilityFlag = true;
+
+  private:
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool held = false;
 };
 
 // The level streams opened by the sheet's monitor.

@@ -194,8 +194,10 @@ TEST_F(SourcePickerModelTest, AControllerErrorShowsAndTheSheetStays) {
 
 TEST_F(SourcePickerModelTest, CancelBeforeTheControllerIsAskedStartsNoCapture) {
     open();
+    h.access->hold();
     model->startRecording();
     model->cancel();  // the access probes are still under way
+    h.access->release();
     settle();
     EXPECT_EQ(h.screen.starts, 0);
     EXPECT_FALSE(h.vm->isRecording());
