@@ -272,7 +272,7 @@ void SourcePickerSheet::refresh() {
     permissionMessage_->setVisible(error.has_value());
     permissionMessage_->setText(error.value_or(QString()));
     // Wrapped lines inside a stacked page: the height is set from the text.
-    permissionMessage_->setFixedHeight(permissionMessage_->heightForWidth(420));
+    permissionMessage_->setFixedHeight(std::max(0, permissionMessage_->heightForWidth(420)));
 
     const bool starting = model_.isStarting();
     start_->setEnabled(model_.canStart());
