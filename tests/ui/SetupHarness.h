@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <atomic>
 #include <condition_variable>
@@ -315,6 +316,9 @@ class SetupHarness {
         vm = std::make_unique<RecordingVM>(rs, true);
         vm->refreshMediaDevices();
     }
+
+    // Probes and listings still under way use the fakes: they finish first.
+    ~SetupHarness() { QThreadPool::globalInstance()->waitForDone(); }
 
     SourcePickerServices services() {
         SourcePickerServices s;

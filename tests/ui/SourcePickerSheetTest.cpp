@@ -2,6 +2,7 @@
 // pictures of them, and the meter's drawing.
 #include "ui/home/SourcePickerSheet.h"
 
+#include "platform/base/Error.h"
 #include "ui/common/Style.h"
 #include "ui/home/DisplaySnapshotView.h"
 #include "ui/home/MicrophoneLevelMeter.h"
@@ -166,6 +167,46 @@ TEST(MicrophoneLevelMeter, DrawsAtLeastFourPointsAndTheFullWidthWhenOver) {
     image = meter.grab().toImage();
     EXPECT_TRUE(isAccent(image, 90));
     EXPECT_FALSE(isAccent(image, 110));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplaySnapshotView, NewKeysTakeNewStillsAndAFailureShowsThePlaceholder) {
+    int grabs = 0;
+    bool fail = false;
+    DisplaySnapshotView view([&](const DisplayInfo& d) {
+        ++grabs;  // off the main thread, but one at a time here
+        if (fail) {
+            throw Error(QStringLiteral("streamFailed"));
+        }
+        QImage still(d.width(), d.height(), QImage::Format_RGB32);
+        still.fill(Qt::darkCyan);
+        return still;
+    });
+    view.resize(300, 154);
+    QList<bool> loaded;
+    QObject::connect(&view, &DisplaySnapshotView::snapshotLoaded,
+                     [&](bool hasImage) { loaded.append(hasImage); });
+    const DisplayInfo display = testDisplay(5, QStringLiteral("HDMI-1"), 160, 90);
+    const QUuid first = QUuid::createUuid();
+    view.showDisplay(display, first);
+    ASSERT_TRUE(spinUntil([&] { return loaded.size() == 1; }));
+    view.showDisplay(display, first);  // same key: the same still
+    spinFor(50);
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(view.image().size(), QSize(160, 90));
+
+    fail = true;
+    view.showDisplay(display, QUuid::createUuid());
+    ASSERT_TRUE(spinUntil([&] { return loaded.size() == 2; }));
+    EXPECT_FALSE(loaded.last());
+    EXPECT_TRUE(view.image().isNull());
+    // The placeholder is drawn: no pixel of the still's colour is left.
+    const QImage picture = view.grab().toImage();
+    EXPECT_NE(picture.pixelColor(150, 77), QColor(Qt::darkCyan));
+    EXPECT_EQ(picture.pixelColor(2, 2), Style::color(NamedColor::underPageBackground));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QtConcurrent>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace quillorbit {
@@ -23,6 +25,19 @@ void whenFinished(QObject* context, const QFuture<T>& future, F next) {
                          next(watcher->future());
                      });
     watcher->setFuture(future);
+}
+
+// Runs `work` on the thread pool and hands its result to `done` on `context`'s thread; nothing
+// is handed over when `context` is gone by then. `work` must not throw.
+template <class Work, class Done>
+void runInBackground(QObject* context, Work work, Done done) {
+    using Result = std::invoke_result_t<Work>;
+    whenFinished(context, QtConcurrent::run(std::move(work)),
+                 [done = std::move(done)](QFuture<Result> f) mutable {
+                     if (f.resultCount() > 0) {
+                         done(f.result());
+                     }
+                 });
 }
 
 // The user message of the failure a finished future holds, or an empty text when it

@@ -1,18 +1,18 @@
 #include "ui/home/DisplaySnapshotView.h"
 
 #include "platform/base/Error.h"
+#include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
 #include <QPainter>
-#include <QtConcurrent>
 
 namespace quillorbit {
 
 DisplaySnapshotView::DisplaySnapshotView(Grabber grab, QWidget* parent)
     : QWidget(parent), grab_(std::move(grab)) {}
 
-void DisplaySnapshotView::show(const DisplayInfo& display, const QUuid& refreshID) {
+void DisplaySnapshotView::showDisplay(const DisplayInfo& display, const QUuid& refreshID) {
     const QString key = QString::number(display.displayID) + QLatin1Char('-') +
                         refreshID.toString(QUuid::WithoutBraces);
     if (key == key_) {
@@ -20,20 +20,23 @@ void DisplaySnapshotView::show(const DisplayInfo& display, const QUuid& refreshI
     }
     key_ = key;
     const int generation = ++generation_;
-    QtConcurrent::run([grab = grab_, display] {
-        try {
-            return grab(display);
-        } catch (const std::exception&) {
-            return QImage();
-        }
-    }).then(this, [this, generation](const QImage& image) {
-        if (generation != generation_) {
-            return;  // a newer still was asked for
-        }
-        image_ = image;
-        update();
-        emit snapshotLoaded(!image_.isNull());
-    });
+    runInBackground(
+        this,
+        [grab = grab_, display] {
+            try {
+                return grab(display);
+            } catch (const std::exception&) {
+                return QImage();
+            }
+        },
+        [this, generation](const QImage& image) {
+            if (generation != generation_) {
+                return;  // a newer still was asked for
+            }
+            image_ = image;
+            update();
+            emit snapshotLoaded(!image_.isNull());
+        });
 }
 
 void DisplaySnapshotView::paintEvent(QPaintEvent*) {

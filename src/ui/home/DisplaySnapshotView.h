@@ -21,7 +21,7 @@ class DisplaySnapshotView : public QWidget {
     using Grabber = std::function<QImage(const DisplayInfo&)>;
     explicit DisplaySnapshotView(Grabber grab, QWidget* parent = nullptr);
 
-    void show(const DisplayInfo& display, const QUuid& refreshID);
+    void showDisplay(const DisplayInfo& display, const QUuid& refreshID);
     const QImage& image() const { return image_; }
 
   signals:

@@ -191,9 +191,17 @@ void SetupLayersColumn::fillPicker(QComboBox* picker, bool microphones) {
         microphones ? vm.microphoneDevices() : vm.cameraDevices();
     const QString selected = microphones ? vm.selectedMicrophoneID() : vm.selectedCameraID();
     const QSignalBlocker block(picker);
-    picker->clear();
-    for (const MediaDeviceOption& option : options) {
-        picker->addItem(option.name, option.id);
+    // Rebuilt only when the devices changed, so an open menu is not disturbed.
+    bool same = picker->count() == options.size();
+    for (qsizetype i = 0; same && i < options.size(); ++i) {
+        same = picker->itemData(static_cast<int>(i)).toString() == options[i].id &&
+               picker->itemText(static_cast<int>(i)) == options[i].name;
+    }
+    if (!same) {
+        picker->clear();
+        for (const MediaDeviceOption& option : options) {
+            picker->addItem(option.name, option.id);
+        }
     }
     picker->setCurrentIndex(picker->findData(selected));
 }

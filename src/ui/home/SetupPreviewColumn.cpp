@@ -162,7 +162,7 @@ void SetupPreviewColumn::refresh() {
     screenArea_->setCurrentIndex(display ? 0 : 1);
     screenCaption_->setVisible(display.has_value());
     if (display) {
-        snapshot_->show(*display, model_.displayPreviewRefreshID());
+        snapshot_->showDisplay(*display, model_.displayPreviewRefreshID());
         screenCaptionTitle_->setText(SetupTexts::displayTitle(*display));
         screenCaptionSize_->setText(SetupTexts::displaySize(*display));
     }

@@ -6,18 +6,10 @@
 
 #include <QGuiApplication>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace quillorbit {
 
 namespace {
-
-// Runs `work` on the thread pool and hands its result to `done` on `context`'s thread; nothing
-// is handed over when `context` is gone by then. `work` must not throw.
-template <class Work, class Done>
-void runOff(QObject* context, Work work, Done done) {
-    QtConcurrent::run(std::move(work)).then(context, std::move(done));
-}
 
 struct Listing {
     std::optional<QList<DisplayInfo>> displays;
@@ -173,7 +165,7 @@ void SourcePickerModel::checkPermission() {
         setStartError(AccessMessages::missingUsage(PrivacyPermission::screenCapture));
         return;
     }
-    runOff(
+    runInBackground(
         this,
         [list = services_.listDisplays, access = services_.access] {
             ScreenCheck check;
@@ -223,7 +215,7 @@ void SourcePickerModel::applyListing(const QList<DisplayInfo>& displays) {
 // ---- Device access -------------------------------------------------------------------------
 
 void SourcePickerModel::refreshDeviceAuthorization() {
-    runOff(
+    runInBackground(
         this,
         [access = services_.access] {
             return DeviceAccess{access->camera(), access->microphone()};
@@ -239,7 +231,7 @@ void SourcePickerModel::refreshDeviceAuthorization() {
 }
 
 void SourcePickerModel::readInputFlags() {
-    runOff(
+    runInBackground(
         this,
         [access = services_.access] {
             return InputFlags{access->inputMonitoring(), access->accessibility()};
@@ -291,7 +283,7 @@ void SourcePickerModel::requestMicrophonePermission() {
         setStartError(AccessMessages::missingUsage(PrivacyPermission::microphone));
         return;
     }
-    runOff(
+    runInBackground(
         this, [access = services_.access] { return access->microphone(); },
         [this](AccessStatus status) {
             microphoneAuthorization_ = status;
@@ -313,7 +305,7 @@ void SourcePickerModel::requestCameraPermission() {
         setStartError(AccessMessages::missingUsage(PrivacyPermission::camera));
         return;
     }
-    runOff(
+    runInBackground(
         this, [access = services_.access] { return access->camera(); },
         [this](AccessStatus status) {
             cameraAuthorization_ = status;
@@ -329,7 +321,7 @@ void SourcePickerModel::requestCameraPermission() {
 }
 
 void SourcePickerModel::cameraAccessButton() {
-    runOff(
+    runInBackground(
         this, [access = services_.access] { return access->camera(); },
         [this](AccessStatus status) {
             cameraAuthorization_ = status;
@@ -365,7 +357,7 @@ void SourcePickerModel::requestInputAccess(bool accessibility, bool openSettings
     if (flag) {
         return;
     }
-    runOff(
+    runInBackground(
         this,
         [access = services_.access] {
             return InputFlags{access->inputMonitoring(), access->accessibility()};
@@ -442,7 +434,7 @@ void SourcePickerModel::startRecording() {
     updateMicrophoneMonitor();
     updateCameraPreview();
     setStartError(std::nullopt);
-    runOff(
+    runInBackground(
         this,
         [access = services_.access, camera = cameraPreview_] {
             camera->waitUntilIdle();
