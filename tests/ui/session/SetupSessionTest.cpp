@@ -7,6 +7,7 @@
 #include "recording/SystemRecordingServices.h"
 #include "ui/home/SourcePickerModel.h"
 #include "ui/home/SourcePickerSheet.h"
+#include "ui/home/SystemAccessProbe.h"
 
 #include "../UiTestSupport.h"
 
@@ -67,6 +68,25 @@ TEST(SetupSession, ToneIntoTheMicrophoneMovesTheMeterAndSilenceKeepsItLow) {
 
     monitor.stop();
     EXPECT_EQ(monitor.level(), 0.0f);
+}
+
+TEST(SetupSession, ProbesAnswerFromTheServersThemselves) {
+    SystemAccessProbe probe;
+    EXPECT_TRUE(probe.screenRecording());
+    EXPECT_EQ(probe.microphone(), AccessStatus::authorized);
+    EXPECT_TRUE(probe.inputMonitoring());  // Xvfb offers XInput 2.2
+    EXPECT_EQ(probe.accessibility(), probe.inputMonitoring());
+
+    // Servers that do not answer: no screen, the microphone's state unknown.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray pulse = qgetenv("PULSE_SERVER");
+    qputenv("DISPLAY", ":987");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/pulse.sock");
+    EXPECT_FALSE(probe.screenRecording());
+    EXPECT_FALSE(probe.inputMonitoring());
+    EXPECT_EQ(probe.microphone(), AccessStatus::unknown);
+    qputenv("DISPLAY", display);
+    qputenv("PULSE_SERVER", pulse);
 }
 
 TEST(SetupSession, TheStillHasTheScreensSize) {
