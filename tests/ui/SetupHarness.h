@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace quillorbit::testing {
 
@@ -236,7 +237,14 @@ class FakeAccess : public AccessProbe {
 // The level streams opened by the sheet's monitor.
 struct FakeLevelStreams {
     std::mutex mutex;
-    QStringList events;  // "open <source>", "close <source>"
+    QStringList events;                             // "open <source>", "close <source>"
+    MicrophoneLevelMonitor::SampleHandler handler;  // of the stream opened last
+    // Delivers 20 ms of a constant sample value through the stream opened last.
+    void deliver(float value) {
+        std::lock_guard lock(mutex);
+        const std::vector<float> samples(960, value);
+        handler(samples, 48000);
+    }
     QStringList all() {
         std::lock_guard lock(mutex);
         return events;
@@ -343,11 +351,12 @@ class SetupHarness {
         };
         s.makeLevelMonitor = [this] {
             return std::make_shared<MicrophoneLevelMonitor>(
-                [this](const QString& source, MicrophoneLevelMonitor::SampleHandler)
+                [this](const QString& source, MicrophoneLevelMonitor::SampleHandler handler)
                     -> std::unique_ptr<MicrophoneLevelMonitor::Stream> {
                     const QString name = source.isEmpty() ? QStringLiteral("default") : source;
                     std::lock_guard lock(levelStreams.mutex);
                     levelStreams.events.append(QStringLiteral("open ") + name);
+                    levelStreams.handler = std::move(handler);
                     return std::make_unique<FakeLevelStream>(levelStreams, name);
                 });
         };

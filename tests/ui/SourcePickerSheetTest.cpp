@@ -120,6 +120,21 @@ TEST_F(SourcePickerSheetTest, CameraNeedingAccessOffersTheRemedy) {
     EXPECT_TRUE(explained.first().contains(QStringLiteral("video group")));
 }
 
+TEST_F(SourcePickerSheetTest, LiveCameraAndMovingMeter) {
+    h.vm->setCapturesMic(true);
+    show();
+    sheet->layersColumn()->webcamSwitch()->setChecked(true);
+    ASSERT_TRUE(spinUntil([&] { return h.cameraRunning->load(); }));
+    ASSERT_TRUE(spinUntil([&] { return h.levelStreams.isOpen(); }));
+    h.levelStreams.deliver(0.1f);
+    ASSERT_TRUE(spinUntil([&] { return sheet->layersColumn()->levelMeter()->level() > 0.3f; }));
+    EXPECT_EQ(sheet->previewColumn()->cameraStatus()->text(), QStringLiteral("Live"));
+    EXPECT_FALSE(sheet->previewColumn()->cameraButton()->isVisible());
+    EXPECT_TRUE(sheet->layersColumn()->cameraPicker()->isVisible());
+    const QImage picture = renderToPng(*sheet, QStringLiteral("setup-sheet-live"));
+    EXPECT_EQ(picture.width(), 960);
+}
+
 TEST_F(SourcePickerSheetTest, StartFromTheSheetClosesItAndCancelAbandons) {
     show();
     int finished = -1;
