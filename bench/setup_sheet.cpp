@@ -19,8 +19,10 @@
 #include "ui/home/SourcePickerModel.h"
 #include "ui/home/SourcePickerSheet.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +32,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 using namespace quillorbit;
@@ -41,28 +45,68 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Runs the event loop (blocking in it between events, as an application does) until `done`
+// holds or the time runs out.
 template <class F>
 bool spinUntil(F done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || timer.elapsed() > timeoutMs) {
+            loop.quit();
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    });
+    check.start();
+    loop.exec();
+    return done();
 }
+
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The most processor time the main thread spent in one turn of its event loop: between two
+// moments it is about to wait for events (waiting itself takes no processor time), so work done
+// on it counts and other programs taking the processor do not.
+class TurnMeter {
+  public:
+    TurnMeter() {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, [this] {
+                             const qint64 now = threadCpuNs();
+                             if (last_ >= 0) {
+                                 longest_ = std::max(longest_, now - last_);
+                             }
+                             last_ = now;
+                         });
+    }
+    void start() {
+        last_ = -1;
+        longest_ = 0;
+    }
+    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+
+  private:
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
 
 void spinFor(int ms) {
     spinUntil([] { return false; }, ms);
 }
 
-// The longest gap between ticks of a 1 ms timer on the main thread.
+// The longest gap between ticks of a 1 ms timer on the main thread: how long the event loop
+// could not run, whoever took the processor.
 class StallWatch {
   public:
     StallWatch() {
         timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0) {
@@ -134,12 +178,17 @@ int main(int argc, char** argv) {
                        QStringLiteral("1"), tone});
     constexpr int kRuns = 7;
     StallWatch stalls;
+    TurnMeter turns;
 
     // The event loop alone, for comparison: how long the machine keeps it from running.
     {
         stalls.start();
+        turns.start();
         spinFor(2000);
-        std::printf("longest event-loop stall of an idle loop: %.1f ms\n", stalls.stopMs());
+        std::printf(
+            "idle event loop: longest gap between 1 ms ticks %.1f ms (the machine's own "
+            "share), longest main-thread turn %.2f ms of processor time\n",
+            stalls.stopMs(), turns.longestMs());
     }
 
     // Level updates per second and meter stalls.
@@ -153,15 +202,18 @@ int main(int argc, char** argv) {
         spinFor(500);
         updates = 0;
         stalls.start();
+        turns.start();
         spinFor(2000);
         const double stall = stalls.stopMs();
+        const double turn = turns.longestMs();
         const int counted = updates;
         finish(player);
         monitor.stop();
         std::printf(
-            "level updates: %.1f per s (one per 20 ms window would be 50); longest "
-            "event-loop stall while metering %.1f ms\n",
-            counted / 2.0, stall);
+            "level updates: %.1f per s (one per 20 ms window would be 50); while "
+            "metering: longest tick gap %.1f ms, longest main-thread turn %.2f ms of "
+            "processor time\n",
+            counted / 2.0, stall, turn);
     }
 
     // Tone start to meter over 0.3, against a bare stream seeing the same loudness.
@@ -214,6 +266,7 @@ int main(int argc, char** argv) {
         std::vector<double> ours;
         std::vector<double> direct;
         std::vector<double> stallMs;
+        std::vector<double> turnMs;
         RecordingVM vm(makeSystemRecordingServices(), true);
         std::vector<double> devices;
         std::vector<double> building;
@@ -233,38 +286,52 @@ int main(int argc, char** argv) {
 
             vm.setDisplays({});
             vm.setSelectedDisplay(std::nullopt);
+            spinFor(50);
             stalls.start();
+            turns.start();
             clock.start();
-            QElapsedTimer part;
-            part.start();
-            SourcePickerModel model(vm, SourcePickerServices::system());
-            SourcePickerSheet sheet(model);
-            building.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+            // Built and shown in one turn of the event loop, as a click on "New Recording" would.
+            std::unique_ptr<SourcePickerModel> model;
+            std::unique_ptr<SourcePickerSheet> sheet;
             bool shown = false;
-            QObject::connect(sheet.previewColumn()->snapshot(),
-                             &DisplaySnapshotView::snapshotLoaded,
-                             [&](bool hasImage) { shown = hasImage; });
-            part.start();
-            sheet.show();
-            showing.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+            QTimer::singleShot(0, [&] {
+                QElapsedTimer part;
+                part.start();
+                model = std::make_unique<SourcePickerModel>(vm, SourcePickerServices::system());
+                sheet = std::make_unique<SourcePickerSheet>(*model);
+                building.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+                QObject::connect(sheet->previewColumn()->snapshot(),
+                                 &DisplaySnapshotView::snapshotLoaded,
+                                 [&](bool hasImage) { shown = hasImage; });
+                part.start();
+                sheet->show();
+                showing.push_back(static_cast<double>(part.nsecsElapsed()) / 1e6);
+            });
             spinUntil([&] { return shown && !vm.displays().isEmpty(); }, 5000);
             ours.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             spinFor(300);  // the remaining probes come back
             stallMs.push_back(stalls.stopMs());
-            sheet.hide();
+            turnMs.push_back(turns.longestMs());
+            std::printf("  run %d: longest turn %.2f ms, building %.2f ms\n", run, turnMs.back(),
+                        building.back());
+            sheet->hide();
+            sheet.reset();
+            model.reset();
         }
         const double o = median(ours);
         const double d = median(direct);
         std::printf(
             "sheet open to display list and still shown: %.1f ms (median of %d) | "
-            "listing and grabbing directly %.1f ms | ratio %.2f; longest event-loop "
-            "stall while opening %.1f ms (median), %.1f ms (worst)\n",
+            "listing and grabbing directly %.1f ms | ratio %.2f; longest tick gap while "
+            "opening %.1f ms (median), %.1f ms (worst)\n",
             o, kRuns, d, d > 0 ? o / d : 0.0, median(stallMs),
             *std::max_element(stallMs.begin(), stallMs.end()));
         std::printf(
             "on the main thread: building the sheet %.1f ms, showing it %.1f ms, the "
-            "controller's device list refresh %.1f ms (medians)\n",
-            median(building), median(showing), median(devices));
+            "controller's device list refresh %.1f ms (medians); longest main-thread "
+            "turn while opening %.2f ms of processor time (median), %.2f ms (worst)\n",
+            median(building), median(showing), median(devices), median(turnMs),
+            *std::max_element(turnMs.begin(), turnMs.end()));
     }
 
     QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), session});
