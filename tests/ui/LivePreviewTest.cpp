@@ -1,16 +1,22 @@
 // The live previews' workers: the level of one buffer, the camera preview's commands on its
 // worker thread and the microphone monitor's stream handling, on fake devices.
-#include "UiTestSupport.h"
 #include "platform/audio/AudioLevel.h"
 #include "platform/audio/MicrophoneLevelMonitor.h"
 #include "platform/base/Error.h"
+#include "platform/capture/CameraAccessProbe.h"
 #include "platform/capture/CameraPreviewSession.h"
+#include "platform/capture/CaptureBackendError.h"
+#include "platform/capture/V4l2CameraPreviewBackend.h"
 #include "support/QtPrinters.h"
+
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <condition_variable>
@@ -273,6 +279,35 @@ TEST(MicrophoneLevelMonitor, AFailedStreamPublishesZero) {
     EXPECT_EQ(monitor.level(), 0.0f);
     EXPECT_EQ(published, 0);  // it was 0 already
     EXPECT_TRUE(sound.all().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(V4l2CameraPreviewBackend, NoCameraIsDeviceUnavailableAndABadNodeFailsToStart) {
+    V4l2CameraPreviewBackend none([](const std::optional<QString>&) { return QString(); });
+    try {
+        none.configure(QStringLiteral("default"));
+        FAIL() << "no error";
+    } catch (const CaptureBackendError& e) {
+        EXPECT_EQ(e.caseName(), QStringLiteral("deviceUnavailable"));
+    }
+    QTemporaryDir dir;
+    const QString node = dir.filePath(QStringLiteral("video7"));
+    V4l2CameraPreviewBackend missing([&](const std::optional<QString>&) { return node; });
+    missing.configure(std::nullopt);
+    EXPECT_THROW(missing.startRunning([](const QImage&) {}), CaptureBackendError);
+    EXPECT_FALSE(missing.isRunning());
+}
+
+TEST(CameraAccessProbe, NoCameraOrNodesThatAreNotRefusedCountAsGranted) {
+    QTemporaryDir dir;
+    EXPECT_EQ(CameraAccessProbe::probe(dir.path()), CameraAccess::granted);
+    QFile plain(dir.filePath(QStringLiteral("video0")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(CameraAccessProbe::probe(dir.path()), CameraAccess::granted);
 }
 
 }  // namespace

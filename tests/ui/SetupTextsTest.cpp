@@ -1,3 +1,4 @@
+#include "ui/home/AccessMessages.h"
 #include "ui/home/SetupTexts.h"
 
 #include "support/QtPrinters.h"
@@ -168,6 +169,68 @@ TEST(SetupTexts, MeterClampsDrawsAtLeastFourPointsAndReadsWholePercent) {
         EXPECT_NEAR(SetupTexts::meterFillWidth(c.level, 200), c.width, 1e-3);
         EXPECT_EQ(SetupTexts::meterAccessibleValue(c.level), QLatin1String(c.spoken));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccessMessages, StartDecisionsPerDeviceAndStatus) {
+    struct Case {
+        SetupDevice device;
+        bool usage;
+        AccessStatus status;
+        AccessStatus afterRequest;
+        bool layerOn;
+        const char* messageStart;  // "" for none
+    };
+    for (const Case& c : {
+             Case{SetupDevice::microphone, true, AccessStatus::authorized, AccessStatus::authorized,
+                  true, ""},
+             Case{SetupDevice::microphone, true, AccessStatus::notDetermined,
+                  AccessStatus::authorized, true, ""},
+             Case{SetupDevice::microphone, true, AccessStatus::notDetermined, AccessStatus::unknown,
+                  false, "Microphone permission is disabled."},
+             Case{SetupDevice::microphone, true, AccessStatus::restricted, AccessStatus::restricted,
+                  false, "Microphone permission is disabled."},
+             Case{SetupDevice::microphone, true, AccessStatus::unknown, AccessStatus::unknown,
+                  false, "Microphone permission status is unknown."},
+             Case{SetupDevice::microphone, false, AccessStatus::authorized,
+                  AccessStatus::authorized, false, "Missing NSMicrophoneUsageDescription."},
+             Case{SetupDevice::camera, true, AccessStatus::denied, AccessStatus::denied, false,
+                  "Camera permission is disabled. Recording will continue without webcam."},
+             Case{SetupDevice::camera, true, AccessStatus::unknown, AccessStatus::unknown, false,
+                  "Camera permission status is unknown."},
+             Case{SetupDevice::camera, false, AccessStatus::authorized, AccessStatus::authorized,
+                  false, "Missing NSCameraUsageDescription."},
+         }) {
+        const LayerDecision d =
+            AccessMessages::atStart(c.device, c.usage, c.status, c.afterRequest);
+        SCOPED_TRACE(c.messageStart);
+        EXPECT_EQ(d.layerOn, c.layerOn);
+        if (*c.messageStart) {
+            ASSERT_TRUE(d.message);
+            EXPECT_TRUE(d.message->startsWith(QLatin1String(c.messageStart)))
+                << d.message->toStdString();
+        } else {
+            EXPECT_FALSE(d.message);
+        }
+    }
+}
+
+TEST(AccessMessages, SwitchingOnAnythingButGrantedAccessTurnsTheLayerBackOff) {
+    for (AccessStatus s : {AccessStatus::notDetermined, AccessStatus::restricted,
+                           AccessStatus::denied, AccessStatus::unknown}) {
+        EXPECT_FALSE(AccessMessages::whenSwitchedOn(SetupDevice::microphone, true, s).layerOn);
+        EXPECT_FALSE(AccessMessages::whenSwitchedOn(SetupDevice::camera, true, s).layerOn);
+    }
+    EXPECT_EQ(AccessMessages::whenSwitchedOn(SetupDevice::camera, true, AccessStatus::authorized),
+              (LayerDecision{true, std::nullopt}));
+    // The remedies name what to do on this desktop.
+    EXPECT_TRUE(AccessMessages::whenSwitchedOn(SetupDevice::camera, true, AccessStatus::denied)
+                    .message->contains(QStringLiteral("video group")));
+    EXPECT_TRUE(AccessMessages::remedyWithoutSettings(QStringLiteral("Privacy_ScreenCapture"))
+                    .contains(QStringLiteral("Wayland")));
 }
 
 }  // namespace
