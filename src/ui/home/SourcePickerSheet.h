@@ -16,7 +16,7 @@ class SourcePickerModel;
 // The recording setup sheet, window-modal over the main window: the title row, the displays,
 // the previews and Ready Check, the layers, or the screen-access view while no display could be
 // listed; and the footer with Cancel and Start Recording. It closes after a successful start
-// or on Cancel.
+// or on Cancel. The model is the caller's and must outlive the sheet.
 class SourcePickerSheet : public QDialog {
     Q_OBJECT
 
