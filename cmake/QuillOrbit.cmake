@@ -37,24 +37,27 @@ function(qo_library name)
     endif()
 endfunction()
 
-# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL])
+# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. SESSION tests run inside the private X server and
 # PulseAudio server started by the "session" fixture (tests/support/test-session.sh);
 # RUN_SERIAL tests run alone, for those that drive the shared pointer and keyboard or need the
-# machine's time to keep a frame rate.
+# machine's time to keep a frame rate. WIDGETS tests run inside a QApplication (views).
 function(qo_test_folder name)
-    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL" "" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "" "LABELS;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
     endif()
     add_executable(${name} ${sources})
+    set(main qo_test_main)
     if(ARG_SESSION)
-        target_link_libraries(${name} PRIVATE qo_test_session_main)
-    else()
-        target_link_libraries(${name} PRIVATE qo_test_main)
+        set(main qo_test_session_main)
     endif()
+    if(ARG_WIDGETS)
+        set(main ${main}_widgets)
+    endif()
+    target_link_libraries(${name} PRIVATE ${main})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qo_test_support GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE
         QO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QO_BINARY_DIR="${PROJECT_BINARY_DIR}")

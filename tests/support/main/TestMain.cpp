@@ -1,10 +1,13 @@
-// Entry point of every test executable: a Qt application (offscreen platform) around
-// GoogleTest. Session tests first take the display and sound server of the private test
-// session from its environment file.
+// Entry point of every test executable: a Qt application (offscreen platform; a widget
+// application for the view tests) around GoogleTest. Session tests first take the display and sound
+// server of the private test session from its environment file.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QGuiApplication>
+#ifdef QO_TEST_WIDGETS
+#include <QApplication>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,10 @@ int main(int argc, char** argv) {
 #endif
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef QO_TEST_WIDGETS
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,81 @@
+#include "ui/common/Symbols.h"
+
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <array>
+#include <utility>
+
+namespace quillorbit {
+
+namespace {
+constexpr std::array<std::pair<const char*, const char*>, 18> kNames{{
+    {"display", "video-display-symbolic"},
+    {"display.trianglebadge.exclamationmark", "dialog-warning-symbolic"},
+    {"mic", "audio-input-microphone-symbolic"},
+    {"speaker.wave.2", "audio-volume-high-symbolic"},
+    {"camera", "camera-web-symbolic"},
+    {"camera.slash", "camera-disabled-symbolic"},
+    {"captions.bubble", "media-view-subtitles-symbolic"},
+    {"keyboard", "input-keyboard-symbolic"},
+    {"text.alignleft", "format-justify-left-symbolic"},
+    {"checklist", "checkbox-checked-symbolic"},
+    {"lock.shield", "channel-secure-symbolic"},
+    {"arrow.clockwise", "view-refresh-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"record.circle", "media-record-symbolic"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"xmark", "window-close-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+}};
+
+void ensureTheme() {
+    static const bool done = [] {
+        // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
+        // resources: add the system's icon folders.
+        QStringList paths = QIcon::themeSearchPaths();
+        for (const QString& data :
+             QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+            const QString folder = data + QStringLiteral("/icons");
+            if (!paths.contains(folder)) {
+                paths.append(folder);
+            }
+        }
+        QIcon::setThemeSearchPaths(paths);
+        if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        }
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
+QString Symbols::themeName(const QString& name) {
+    for (const auto& [symbol, theme] : kNames) {
+        if (name == QLatin1String(symbol)) {
+            return QLatin1String(theme);
+        }
+    }
+    return {};
+}
+
+QIcon Symbols::icon(const QString& name) {
+    ensureTheme();
+    const QString theme = themeName(name);
+    return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+}
+
+QPixmap Symbols::pixmap(const QString& name, int size, const QColor& tint) {
+    QPixmap picture = icon(name).pixmap(size, size);
+    if (!tint.isValid() || picture.isNull()) {
+        return picture;
+    }
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(picture.rect(), tint);
+    return picture;
+}
+
+}  // namespace quillorbit
