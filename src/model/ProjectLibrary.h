@@ -31,11 +31,13 @@ class ProjectLibrary {
     // equal creation dates keep the folder's listing order). Skipped without a word: names not
     // ending in ".json", documents over kMaxDocumentBytes, projects whose movie is missing and,
     // unless `includeInvalid`, projects whose movie is not usable. A document that cannot be
-    // read or decoded prints "Failed to load project <name>: <reason>" and is skipped. Throws
+    // read or decoded, is a symbolic link, or whose identifier does not match its file name
+    // ("<ID>.json") prints "Failed to load project <name>: <reason>" and is skipped. Throws
     // Error "listFailed" only when the folder itself cannot be listed.
     static QList<RecordingProject> loadRecordingProjects(bool includeInvalid);
 
-    // Removes the media folder with its content, then the document. Whatever is already gone is
+    // Removes the media folder "<ID>/" with its content, then the document "<ID>.json" (both
+    // named by `id` alone, never by a document's content). Whatever is already gone is
     // fine. Throws Error "removeFailed" with the system's message at the first removal that
     // fails; the document stays when its media folder could not be removed.
     static void deleteRecordingProject(const QUuid& id);
