@@ -107,8 +107,12 @@ QString ProjectLibrary::createMediaFolder(const QUuid& id) {
     return path;
 }
 
-QList<RecordingProject> ProjectLibrary::loadRecordingProjects(bool includeInvalid) {
+QList<RecordingProject> ProjectLibrary::loadRecordingProjects(
+    bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith) {
     const QString folder = recordingsFolder();
+    if (recoverWith) {
+        RecordingRecovery::recoverInterrupted(recoverWith);
+    }
     std::error_code ec;
     fs::directory_iterator it(nativePath(folder), ec);
     if (ec) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RecordingProject.h"
+#include "model/RecordingRecovery.h"
 
 #include <QList>
 #include <QString>
@@ -34,7 +35,10 @@ class ProjectLibrary {
     // read or decoded, is a symbolic link, or whose identifier does not match its file name
     // ("<ID>.json") prints "Failed to load project <name>: <reason>" and is skipped. Throws
     // Error "listFailed" only when the folder itself cannot be listed.
-    static QList<RecordingProject> loadRecordingProjects(bool includeInvalid);
+    // With a movie probe, interrupted recordings are first made projects again
+    // (RecordingRecovery::recoverInterrupted).
+    static QList<RecordingProject> loadRecordingProjects(
+        bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith = {});
 
     // Removes the media folder "<ID>/" with its content, then the document "<ID>.json" (both
     // named by `id` alone, never by a document's content). Whatever is already gone is

@@ -6,6 +6,7 @@
 #include "platform/capture/KeyboardLayout.h"
 #include "recording/InAppInputFilter.h"
 #include "recording/KeyFormatter.h"
+#include "recording/SideFileCheckpoint.h"
 
 #include <QFile>
 #include <QUuid>
@@ -63,6 +64,13 @@ void KeyboardMonitor::start(const QString& outputPath) {
     }
     inAppFilter_ =
         InAppInputFilter::install({}, [this](const InAppKeyPress& key) { onInAppKey(key); });
+    if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
+        checkpoint_ = std::make_unique<SideFileCheckpoint>(
+            outputPath_, services_.checkpointInterval, QStringLiteral("Key events"),
+            [this](const QString& path) {
+                KeyPressEvent::writeFile(path, KeyPressEvent::sanitized(events()));
+            });
+    }
 
     if (!services_.inputMonitoringDeclared || !services_.inputMonitoringDeclared()) {
         printLine(QStringLiteral(
@@ -178,6 +186,7 @@ void KeyboardMonitor::appendEvent(quint16 keyCode, ModifierFlags modifiers,
 }
 
 void KeyboardMonitor::stopSources() {
+    checkpoint_.reset();
     if (source_) {
         source_->stop();
         source_.reset();
