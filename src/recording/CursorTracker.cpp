@@ -141,7 +141,14 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
     if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
         checkpoint_ = std::make_unique<SideFileCheckpoint>(
             outputPath_, services_.checkpointInterval, QStringLiteral("Cursor data"),
-            [this](const QString& path) { recordingSoFar().writeFile(path); });
+            // Frames are only ever appended: an unchanged count is an unchanged track.
+            [this, saved = qsizetype{-1}](const QString& path) mutable {
+                const qsizetype count = frames().size();
+                if (count != saved) {
+                    recordingSoFar().writeFile(path);
+                    saved = count;
+                }
+            });
     }
 
     if (services_.eventSource) {

@@ -67,8 +67,13 @@ void KeyboardMonitor::start(const QString& outputPath) {
     if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
         checkpoint_ = std::make_unique<SideFileCheckpoint>(
             outputPath_, services_.checkpointInterval, QStringLiteral("Key events"),
-            [this](const QString& path) {
-                KeyPressEvent::writeFile(path, KeyPressEvent::sanitized(events()));
+            // Events are only ever appended: an unchanged count is an unchanged list.
+            [this, saved = qsizetype{-1}](const QString& path) mutable {
+                const QList<KeyPressEvent> now = events();
+                if (now.size() != saved) {
+                    KeyPressEvent::writeFile(path, KeyPressEvent::sanitized(now));
+                    saved = now.size();
+                }
             });
     }
 
