@@ -11,9 +11,26 @@
 #include <QJsonParseError>
 #include <QSaveFile>
 
+#include <filesystem>
+
 namespace quillorbit {
 
+namespace {
+// A symbolic link at `path` itself: reading or writing through it would reach a file outside
+// the folder the caller means.
+bool isLink(const QString& path) {
+    std::error_code ec;
+    return std::filesystem::is_symlink(
+        std::filesystem::symlink_status(QFile::encodeName(path).toStdString(), ec));
+}
+}  // namespace
+
 std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes) {
+    if (isLink(path)) {
+        throw Error(QStringLiteral("readFailed"),
+                    QStringLiteral("The file “%1” couldn’t be opened: it is a symbolic link.")
+                        .arg(QFileInfo(path).fileName()));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw Error(QStringLiteral("readFailed"),
@@ -48,11 +65,26 @@ QJsonValue JsonFile::parse(const QByteArray& bytes) {
 }
 
 void JsonFile::write(const QString& path, const QByteArray& bytes) {
+    const QString name = QFileInfo(path).fileName();
+    if (isLink(path)) {
+        throw Error(
+            QStringLiteral("writeFailed"),
+            QStringLiteral("The file “%1” couldn’t be saved: it is a symbolic link.").arg(name));
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The buffered bytes are flushed and checked here: a failure of the flush inside commit()
+    // (a full disk) would still rename the short temporary file over the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
         throw Error(QStringLiteral("writeFailed"),
-                    QStringLiteral("The file “%1” couldn’t be saved: %2")
-                        .arg(QFileInfo(path).fileName(), file.errorString()));
+                    QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, reason));
+    }
+    if (!file.commit()) {
+        throw Error(
+            QStringLiteral("writeFailed"),
+            QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, file.errorString()));
     }
 }
 

@@ -13,15 +13,18 @@ namespace quillorbit {
 class JsonFile {
   public:
     // The file's bytes, or nothing when it holds more than `maxBytes`. Throws Error
-    // ("readFailed") with the system's message when the file cannot be opened or read.
+    // ("readFailed") with the system's message when the file cannot be opened or read, and
+    // when `path` is a symbolic link (never followed).
     static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
 
     // The top-level object or array of JSON text; throws JsonDecodeError ("dataCorrupted") on
     // a syntax error.
     static QJsonValue parse(const QByteArray& bytes);
 
-    // Writes `bytes` to a temporary file beside `path` and renames it into place. Throws Error
-    // ("writeFailed") with the system's message on failure; the old file is then untouched.
+    // Writes `bytes` to a temporary file beside `path` and renames it into place once every
+    // byte is written. Throws Error ("writeFailed") with the system's message on failure (a
+    // full disk included) and when `path` is a symbolic link (never written through); the old
+    // file is then untouched.
     static void write(const QString& path, const QByteArray& bytes);
 
     // Removes the file when it exists; throws Error ("removeFailed") when that fails.

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace quillorbit {
@@ -130,6 +132,16 @@ QUuid toUuid(const QJsonValue& v, const QString& path) {
     return id;
 }
 
+namespace {
+// The dates the written form can hold and the reader takes back: four-digit years in UTC.
+QDateTime withinWritableYears(const QDateTime& date) {
+    static const QDateTime first(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc());
+    const QDateTime utc = date.toUTC();
+    return std::clamp(utc, first, last);
+}
+}  // namespace
+
 QDateTime toDate(const QJsonValue& v, const QString& path) {
     // yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm; no fraction of a second.
     static const QRegularExpression form(
@@ -157,8 +169,9 @@ QDateTime toDate(const QJsonValue& v, const QString& path) {
     if (!date.isValid() || !time.isValid()) {
         corrupted(path, QStringLiteral("invalid date \"%1\"").arg(text));
     }
-    const QDateTime local(date, time, QTimeZone(offsetSeconds));
-    return local.toUTC();
+    // A zone offset can carry a date of year 1 or 9999 past the ends of the written form; it
+    // is held at the nearest end, so the date survives being written and read again.
+    return withinWritableYears(QDateTime(date, time, QTimeZone(offsetSeconds)));
 }
 
 QUrl toUrl(const QJsonValue& v, const QString& path) {
@@ -224,7 +237,8 @@ QString uuidText(const QUuid& id) {
 }
 
 QString dateText(const QDateTime& date) {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
+    return withinWritableYears(date).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+           QLatin1Char('Z');
 }
 
 QJsonValue fromUuid(const QUuid& id) {

@@ -78,7 +78,8 @@ QJsonObject toObject(const QJsonValue& v, const QString& path);
 QJsonArray toArray(const QJsonValue& v, const QString& path);
 // The canonical 36-character UUID text, either case, no braces.
 QUuid toUuid(const QJsonValue& v, const QString& path);
-// ISO 8601 internet date-time with any zone designator; a fraction of a second is refused.
+// ISO 8601 internet date-time with any zone designator; a fraction of a second is refused. The
+// UTC result is held to years 0001–9999, the range the written form holds.
 QDateTime toDate(const QJsonValue& v, const QString& path);
 QUrl toUrl(const QJsonValue& v, const QString& path);
 // [x, y]

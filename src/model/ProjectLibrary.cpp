@@ -46,6 +46,14 @@ std::optional<RecordingProject> loadDocument(const QString& path, bool includeIn
     }
     RecordingProject project =
         RecordingProject::fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+    // Saving and deleting go by the identifier: a document under another name would stand for
+    // the project of that identifier, and deleting it would take that project's media.
+    const QString expectedName = json::uuidText(project.id) + QStringLiteral(".json");
+    if (QFileInfo(path).fileName() != expectedName) {
+        throw Error(QStringLiteral("identifierMismatch"),
+                    QStringLiteral("The document’s identifier %1 doesn’t match its file name.")
+                        .arg(json::uuidText(project.id)));
+    }
     project.sanitizeForUse();
 
     const QUrl& video = project.videoFileURL;
@@ -99,8 +107,12 @@ QString ProjectLibrary::createMediaFolder(const QUuid& id) {
     return path;
 }
 
-QList<RecordingProject> ProjectLibrary::loadRecordingProjects(bool includeInvalid) {
+QList<RecordingProject> ProjectLibrary::loadRecordingProjects(
+    bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith) {
     const QString folder = recordingsFolder();
+    if (recoverWith) {
+        RecordingRecovery::recoverInterrupted(recoverWith);
+    }
     std::error_code ec;
     fs::directory_iterator it(nativePath(folder), ec);
     if (ec) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RecordingProject.h"
+#include "model/RecordingRecovery.h"
 
 #include <QList>
 #include <QString>
@@ -31,11 +32,16 @@ class ProjectLibrary {
     // equal creation dates keep the folder's listing order). Skipped without a word: names not
     // ending in ".json", documents over kMaxDocumentBytes, projects whose movie is missing and,
     // unless `includeInvalid`, projects whose movie is not usable. A document that cannot be
-    // read or decoded prints "Failed to load project <name>: <reason>" and is skipped. Throws
+    // read or decoded, is a symbolic link, or whose identifier does not match its file name
+    // ("<ID>.json") prints "Failed to load project <name>: <reason>" and is skipped. Throws
     // Error "listFailed" only when the folder itself cannot be listed.
-    static QList<RecordingProject> loadRecordingProjects(bool includeInvalid);
+    // With a movie probe, interrupted recordings are first made projects again
+    // (RecordingRecovery::recoverInterrupted).
+    static QList<RecordingProject> loadRecordingProjects(
+        bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith = {});
 
-    // Removes the media folder with its content, then the document. Whatever is already gone is
+    // Removes the media folder "<ID>/" with its content, then the document "<ID>.json" (both
+    // named by `id` alone, never by a document's content). Whatever is already gone is
     // fine. Throws Error "removeFailed" with the system's message at the first removal that
     // fails; the document stays when its media folder could not be removed.
     static void deleteRecordingProject(const QUuid& id);

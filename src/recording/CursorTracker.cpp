@@ -5,6 +5,7 @@
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "recording/InAppInputFilter.h"
+#include "recording/SideFileCheckpoint.h"
 
 #include <QDir>
 #include <QUuid>
@@ -137,6 +138,19 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
     inAppFilter_ =
         InAppInputFilter::install([this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
 
+    if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
+        checkpoint_ = std::make_unique<SideFileCheckpoint>(
+            outputPath_, services_.checkpointInterval, QStringLiteral("Cursor data"),
+            // Frames are only ever appended: an unchanged count is an unchanged track.
+            [this, saved = qsizetype{-1}](const QString& path) mutable {
+                const qsizetype count = frames().size();
+                if (count != saved) {
+                    recordingSoFar().writeFile(path);
+                    saved = count;
+                }
+            });
+    }
+
     if (services_.eventSource) {
         try {
             source_ = services_.eventSource();
@@ -192,13 +206,8 @@ QString CursorTracker::stop() {
             ? outputPath_
             : QDir(QDir::tempPath())
                   .filePath(json::uuidText(QUuid::createUuid()) + QStringLiteral("-cursor.json"));
-    CursorRecording recording;
-    recording.frames = frames();
-    recording.sampleRate = 60;
-    recording.screenSize = screenSize_;
-    recording.cursorType = CursorRecording::CursorType::arrow;
     try {
-        recording.sanitizedForUse().writeFile(destination);
+        recordingSoFar().writeFile(destination);
     } catch (const Error& e) {
         printLine(QStringLiteral("Cursor data could not be written to %1: %2")
                       .arg(destination, e.userMessage()));
@@ -219,6 +228,15 @@ void CursorTracker::samplePosition() {
         return;
     }
     appendLocked(CursorFrame{*t, position});
+}
+
+CursorRecording CursorTracker::recordingSoFar() const {
+    CursorRecording recording;
+    recording.frames = frames();
+    recording.sampleRate = 60;
+    recording.screenSize = screenSize_;
+    recording.cursorType = CursorRecording::CursorType::arrow;
+    return recording.sanitizedForUse();
 }
 
 QList<CursorFrame> CursorTracker::frames() const {
@@ -257,6 +275,7 @@ void CursorTracker::takeSample(double t) {
 }
 
 void CursorTracker::stopSources() {
+    checkpoint_.reset();
     if (source_) {
         source_->stop();
         source_.reset();

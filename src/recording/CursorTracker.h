@@ -17,9 +17,12 @@
 namespace quillorbit {
 
 class InAppInputFilter;
+class SideFileCheckpoint;
+struct CursorRecording;
 
 // Records the pointer while a recording runs: positions, button presses and releases, and
-// wheel steps, as a CursorRecording written to "cursor_data.json" at stop. Three sources feed
+// wheel steps, as a CursorRecording written to "cursor_data.json" at stop, and every few seconds
+// before (SideFileCheckpoint) so a recording cut off keeps its track. Three sources feed
 // one track: the display's input events (own thread), a 60 Hz position sampler (own thread)
 // and this application's own mouse events (main thread). A click seen by two of them within a
 // short window is kept once.
@@ -43,6 +46,9 @@ class CursorTracker {
         // Seconds between position samples; 0 starts no sampling thread (samplePosition()
         // then takes samples on demand).
         double samplingInterval = 1.0 / 60;
+        // Seconds between checkpoints of the track to its file while recording; 0 saves only
+        // at stop.
+        double checkpointInterval = 3;
     };
 
     // The X11 backends on $DISPLAY and the steady clock.
@@ -86,6 +92,8 @@ class CursorTracker {
     // not finite or negative (a negative time raised to 0 when asked).
     std::optional<double> eventTimeLocked(bool raiseToZero) const;
     void appendLocked(const CursorFrame& frame);
+    // The sanitised track so far. Any thread.
+    CursorRecording recordingSoFar() const;
 
     const Services services_;
 
@@ -101,6 +109,7 @@ class CursorTracker {
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;
     std::jthread sampler_;
+    std::unique_ptr<SideFileCheckpoint> checkpoint_;
 
     mutable std::mutex mutex_;
     QList<CursorFrame> frames_;             // guarded by mutex_

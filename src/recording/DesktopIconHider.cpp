@@ -1,6 +1,7 @@
 #include "recording/DesktopIconHider.h"
 
 #include "model/AppBrand.h"
+#include "model/InUseLock.h"
 #include "model/JsonFile.h"
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
@@ -34,6 +35,10 @@ bool existsAt(const QString& path) {
 QString hiddenPath(const QString& visiblePath) {
     const QFileInfo info(visiblePath);
     return info.path() + QStringLiteral("/.") + info.fileName();
+}
+
+QString hidingLockPath(const QString& backupPath) {
+    return backupPath + QStringLiteral(".lock");
 }
 
 QString urlText(const QUrl& url) {
@@ -98,13 +103,18 @@ void DesktopIconHider::hideIcons() {
         }
     }
     isHiding_ = true;
+    hiding_ = std::make_shared<InUseLock>(hidingLockPath(backupPath_));
 }
 
 void DesktopIconHider::restoreIcons() {
+    if (!isHiding_ && InUseLock::isHeld(hidingLockPath(backupPath_))) {
+        return;
+    }
     const QList<QList<QUrl>> candidates = isHiding_ ? originalIcons_ : loadBackup();
     moveBack(sanitizedIconsForRestore(candidates));
     originalIcons_.clear();
     isHiding_ = false;
+    hiding_.reset();
     clearBackup();
 }
 

@@ -6,16 +6,21 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillorbit {
+
+class InUseLock;
 
 // Clears the Desktop for a recording: hides every visible item of the Desktop folders by
 // renaming it to its name with a full stop in front, and brings the items back afterwards.
 // Before anything is renamed, a backup list of the items is written, so a later run can
 // restore them after a crash; a new hide first restores what such a backup still lists.
-// A rename never replaces an existing file. Main thread only (owned by the recording
-// controller).
+// A rename never replaces an existing file. While hiding, an instance holds a lock beside the
+// backup ("<backup>.lock"), so no other instance or process restores from the backup of a hide
+// that is still running; a crashed run leaves the lock stale. Main thread only (owned by the
+// recording controller).
 class DesktopIconHider {
   public:
     // Renames `from` to `to` without replacing anything; the system's message on failure.
@@ -34,9 +39,10 @@ class DesktopIconHider {
     // each before any item of this hide is moved. A single rename that fails prints
     // "Failed to hide icon <url>: <reason>" and the rest go on.
     void hideIcons();
-    // Brings back the hidden items (from the backup file when this instance is not hiding),
-    // then removes the backup. Throws Error when the backup cannot be read or removed. A
-    // single rename that fails prints "Failed to restore icon <url>: <reason>".
+    // Brings back the hidden items (from the backup file when this instance is not hiding,
+    // unless a running hide elsewhere holds the lock: then nothing is done), then removes the
+    // backup. Throws Error when the backup cannot be read or removed. A single rename that
+    // fails prints "Failed to restore icon <url>: <reason>".
     void restoreIcons();
 
     bool isHiding() const { return isHiding_; }
@@ -60,6 +66,7 @@ class DesktopIconHider {
     bool isHiding_ = false;
     QString backupPath_;
     Rename rename_;
+    std::shared_ptr<InUseLock> hiding_;  // held while hiding
 };
 
 }  // namespace quillorbit

@@ -6,6 +6,7 @@
 #include "platform/capture/KeyboardLayout.h"
 #include "recording/InAppInputFilter.h"
 #include "recording/KeyFormatter.h"
+#include "recording/SideFileCheckpoint.h"
 
 #include <QFile>
 #include <QUuid>
@@ -63,6 +64,18 @@ void KeyboardMonitor::start(const QString& outputPath) {
     }
     inAppFilter_ =
         InAppInputFilter::install({}, [this](const InAppKeyPress& key) { onInAppKey(key); });
+    if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
+        checkpoint_ = std::make_unique<SideFileCheckpoint>(
+            outputPath_, services_.checkpointInterval, QStringLiteral("Key events"),
+            // Events are only ever appended: an unchanged count is an unchanged list.
+            [this, saved = qsizetype{-1}](const QString& path) mutable {
+                const QList<KeyPressEvent> now = events();
+                if (now.size() != saved) {
+                    KeyPressEvent::writeFile(path, KeyPressEvent::sanitized(now));
+                    saved = now.size();
+                }
+            });
+    }
 
     if (!services_.inputMonitoringDeclared || !services_.inputMonitoringDeclared()) {
         printLine(QStringLiteral(
@@ -178,6 +191,7 @@ void KeyboardMonitor::appendEvent(quint16 keyCode, ModifierFlags modifiers,
 }
 
 void KeyboardMonitor::stopSources() {
+    checkpoint_.reset();
     if (source_) {
         source_->stop();
         source_.reset();

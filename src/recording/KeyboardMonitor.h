@@ -15,10 +15,12 @@
 namespace quillorbit {
 
 class InAppInputFilter;
+class SideFileCheckpoint;
 struct InAppKeyPress;
 
 // Records the keys pressed while a recording runs, as KeyPressEvent values written to
-// "key_events.json" at stop. Two sources feed it: the display's key events (own thread) and
+// "key_events.json" at stop, and every few seconds before (SideFileCheckpoint) so a recording
+// cut off keeps its keys. Two sources feed it: the display's key events (own thread) and
 // this application's own key events (main thread); a press seen by both is kept once.
 // Presses of modifier keys alone are not recorded.
 //
@@ -35,6 +37,9 @@ class KeyboardMonitor {
         // Whether the application declares its use of input monitoring; without it the
         // display's key events are not listened to.
         std::function<bool()> inputMonitoringDeclared;
+        // Seconds between checkpoints of the events to their file while recording; 0 saves
+        // only at stop.
+        double checkpointInterval = 3;
     };
 
     // The X11 backend on $DISPLAY, the steady clock and the application's declarations.
@@ -70,6 +75,7 @@ class KeyboardMonitor {
     QString outputPath_;
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;
+    std::unique_ptr<SideFileCheckpoint> checkpoint_;
 
     mutable std::mutex mutex_;
     QList<KeyPressEvent> events_;           // guarded by mutex_

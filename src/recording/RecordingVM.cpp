@@ -429,12 +429,15 @@ void RecordingVM::captureStarted(const std::shared_ptr<StartRun>& run, bool isRe
     if (keysPath_) {
         services_.keyboardMonitor->start(*keysPath_);
     }
-    if (hideDesktopIcons_) {
-        try {
+    try {
+        if (hideDesktopIcons_) {
             services_.desktopIcons->hideIcons();
-        } catch (const std::exception&) {
-            // The recording goes on with the icons showing.
+        } else {
+            // Items an interrupted recording left hidden come back (hiding does so itself).
+            services_.desktopIcons->restoreIcons();
         }
+    } catch (const std::exception&) {
+        // The recording goes on with the icons as they are.
     }
     startMicrophone(run);
 }

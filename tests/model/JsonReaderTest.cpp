@@ -71,6 +71,20 @@ TEST(JsonReader, Dates) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(failureCase([&] { json::toDate(QJsonValue(bad), "d"); }), "dataCorrupted");
     }
+    // Dates whose zone offset carries them past the four-digit years are held at the ends, and
+    // what is written reads back as the same date.
+    for (const auto& [text, held] :
+         {std::pair{"9999-12-31T23:59:59-01:00", "9999-12-31T23:59:59Z"},
+          std::pair{"9999-12-31T22:59:59-01:00", "9999-12-31T23:59:59Z"},
+          std::pair{"9999-12-31T23:59:59+01:00", "9999-12-31T22:59:59Z"},
+          std::pair{"0001-01-01T00:00:00+01:00", "0001-01-01T00:00:00Z"},
+          std::pair{"0001-01-01T00:30:00+14:00", "0001-01-01T00:00:00Z"},
+          std::pair{"0001-01-01T00:00:00-01:00", "0001-01-01T01:00:00Z"}}) {
+        SCOPED_TRACE(text);
+        const QString written = json::dateText(json::toDate(QJsonValue(text), "d"));
+        EXPECT_EQ(written, held);
+        EXPECT_EQ(json::dateText(json::toDate(QJsonValue(written), "d")), written);
+    }
     // A written date has whole seconds.
     const QDateTime withMs(QDate(2024, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc());
     EXPECT_EQ(json::dateText(withMs), "2024-01-02T03:04:05Z");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -109,16 +110,14 @@ TEST_F(ProjectLibraryTest, ListingBoundaries) {
     addProject(4, 4096, {}, ProjectLibrary::kMaxDocumentBytes);
     addProject(5, 4096, {}, ProjectLibrary::kMaxDocumentBytes + 1);
     addProject(6, 4096, "upper.JSON");
-    addProject(7, 4096, "stored-under-another-name.json");
 
     testing::internal::CaptureStdout();
     const QStringList listed = titles(ProjectLibrary::loadRecordingProjects(false));
     const QStringList withInvalid = titles(ProjectLibrary::loadRecordingProjects(true));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    EXPECT_EQ(listed, (QStringList{"Recording 7", "Recording 4", "Recording 1"}));
-    EXPECT_EQ(withInvalid,
-              (QStringList{"Recording 7", "Recording 4", "Recording 2", "Recording 1"}));
+    EXPECT_EQ(listed, (QStringList{"Recording 4", "Recording 1"}));
+    EXPECT_EQ(withInvalid, (QStringList{"Recording 4", "Recording 2", "Recording 1"}));
 }
 
 TEST_F(ProjectLibraryTest, MalformedDocumentPrintsALineAndTheOthersLoad) {
@@ -145,8 +144,10 @@ TEST_F(ProjectLibraryTest, MalformedDocumentPrintsALineAndTheOthersLoad) {
 
 TEST_F(ProjectLibraryTest, EqualDatesKeepTheListingOrder) {
     ProjectLibrary::recordingsFolder();
+    QMap<QString, int> ageOf;
     for (int i = 0; i < 6; ++i) {
-        addProject(i % 2 == 0 ? 100 : 50, 4096, QStringLiteral("p%1.json").arg(i));
+        const int age = i % 2 == 0 ? 100 : 50;
+        ageOf[json::uuidText(addProject(age).id) + ".json"] = age;
     }
     // The folder's own order, as the file system gives it.
     QStringList order;
@@ -157,26 +158,17 @@ TEST_F(ProjectLibraryTest, EqualDatesKeepTheListingOrder) {
             order.append(name);
         }
     }
-    const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false);
-    ASSERT_EQ(listed.size(), 6);
     QStringList expected;
-    for (int newer : {1, 0}) {
+    for (int age : {100, 50}) {
         for (const QString& name : order) {
-            const int i = name.mid(1, 1).toInt();
-            if ((i % 2 == 0) == bool(newer)) {
+            if (ageOf.value(name) == age) {
                 expected.append(name);
             }
         }
     }
     QStringList got;
-    for (const auto& p : listed) {
-        for (const QString& name : order) {
-            QFile f(recordings() + "/" + name);
-            f.open(QIODevice::ReadOnly);
-            if (f.readAll().contains(json::uuidText(p.id).toUtf8())) {
-                got.append(name);
-            }
-        }
+    for (const auto& p : ProjectLibrary::loadRecordingProjects(false)) {
+        got.append(json::uuidText(p.id) + ".json");
     }
     EXPECT_EQ(got, expected);
 }
@@ -213,4 +205,39 @@ TEST_F(ProjectLibraryTest, DeletionNeverFollowsALinkedMediaFolder) {
     ProjectLibrary::deleteRecordingProject(p.id);
     EXPECT_FALSE(QFileInfo(media).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(precious.fileName()));
+}
+
+TEST_F(ProjectLibraryTest, ADocumentUnderAnotherNameOrBehindALinkIsSkippedWithALine) {
+    const RecordingProject own = addProject(1);
+    // A copy of `own` stored under the name of another project, whose media folder exists.
+    const RecordingProject other = addProject(2);
+    const QString otherName = json::uuidText(other.id) + ".json";
+    ASSERT_TRUE(QFile::remove(recordings() + "/" + otherName));
+    ASSERT_TRUE(QFile::copy(ProjectLibrary::documentPath(own.id), recordings() + "/" + otherName));
+    // A document that is a link to a document outside the recordings folder.
+    QTemporaryDir elsewhere;
+    const RecordingProject linked = addProject(3);
+    const QString linkedName = json::uuidText(linked.id) + ".json";
+    ASSERT_TRUE(QFile::rename(recordings() + "/" + linkedName, elsewhere.filePath(linkedName)));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(linkedName), recordings() + "/" + linkedName));
+
+    testing::internal::CaptureStdout();
+    const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false);
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(titles(listed), QStringList{own.title});
+    QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QStringList expected{"Failed to load project " + otherName + ": The document’s identifier " +
+                             json::uuidText(own.id) + " doesn’t match its file name.",
+                         "Failed to load project " + linkedName + ": The file “" + linkedName +
+                             "” couldn’t be opened: it is a symbolic link."};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+
+    // Deleting the listed project removes its own document and media folder only.
+    ProjectLibrary::deleteRecordingProject(listed.at(0).id);
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(own.id)));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::mediaFolderPath(own.id)));
+    EXPECT_TRUE(QFileInfo::exists(recordings() + "/" + otherName));
+    EXPECT_TRUE(QFileInfo::exists(other.videoFileURL.toLocalFile()));
 }

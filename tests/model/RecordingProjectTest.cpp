@@ -264,6 +264,20 @@ TEST(RecordingProject, FilesAreWrittenWholeAndReadBack) {
         << "no temporary file is left behind";
 }
 
+TEST(RecordingProject, DatesAtTheEndsOfTheYearRangeSurviveASave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    QJsonObject o = fixtures::minimalProject();
+    o["createdAt"] = "9999-12-31T23:59:59-01:00";
+    o["modifiedAt"] = "0001-01-01T00:00:00+01:00";
+    RecordingProject::fromJson(o).writeFile(path);
+    const RecordingProject back = RecordingProject::readFile(path);
+    EXPECT_EQ(back.createdAt.date(), QDate(9999, 12, 31));
+    EXPECT_EQ(back.modifiedAt.date(), QDate(1, 1, 1));
+    back.writeFile(path);
+    EXPECT_EQ(RecordingProject::readFile(path).createdAt, back.createdAt);
+}
+
 TEST(RecordingProject, FileFailuresAreReported) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

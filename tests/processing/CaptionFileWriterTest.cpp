@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "support/QtPrinters.h"
+#include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,26 @@ TEST(CaptionFileWriterTest, AFailedWriteThrowsAndLeavesTheTargetAlone) {
     // A target that is a folder cannot be replaced.
     EXPECT_THROW(CaptionFileWriter::writeVTT(kExample, dir.path()), Error);
     EXPECT_EQ(readAll(target), before);
+}
+
+TEST(CaptionFileWriterTest, AFullDiskOrALinkFailsTheWriteAndKeepsTheOriginal) {
+    QTemporaryDir outside;
+    const QString precious = outside.filePath(QStringLiteral("precious.srt"));
+    CaptionFileWriter::writeSRT({}, precious);
+    const QString link = outside.filePath(QStringLiteral("captions.srt"));
+    ASSERT_TRUE(QFile::link(precious, link));
+    EXPECT_THROW(CaptionFileWriter::writeSRT(kExample, link), Error);
+    EXPECT_EQ(readAll(precious), "");
+
+    SmallTmpfs disk;
+    if (disk.unavailableReason()) {
+        GTEST_SKIP() << "full-disk case not run: " << disk.unavailableReason()->toStdString();
+    }
+    const QString target = disk.filePath(QStringLiteral("captions.vtt"));
+    CaptionFileWriter::writeVTT({}, target);
+    disk.fill();
+    EXPECT_THROW(CaptionFileWriter::writeVTT(kExample, target), Error);
+    EXPECT_EQ(readAll(target), "WEBVTT\n");
 }
 
 }  // namespace

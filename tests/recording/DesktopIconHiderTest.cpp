@@ -116,6 +116,21 @@ TEST_F(DesktopIconHiderTest, RestoreAfterACrash) {
     EXPECT_NO_THROW(hider()->restoreIcons());  // no backup, not hiding: nothing to do
 }
 
+TEST_F(DesktopIconHiderTest, ARestoreElsewhereLeavesARunningHideAlone) {
+    touch("a.txt");
+    auto running = hider();
+    running->hideIcons();
+
+    hider()->restoreIcons();  // e.g. the library loading while the recording runs
+    EXPECT_EQ(names(), QStringList{".a.txt"});
+    EXPECT_TRUE(QFileInfo::exists(backup()));
+
+    running->restoreIcons();
+    EXPECT_EQ(names(), QStringList{"a.txt"});
+    // The hide is over: a later restore elsewhere finds nothing to do.
+    EXPECT_NO_THROW(hider()->restoreIcons());
+}
+
 TEST_F(DesktopIconHiderTest, HideAfterACrashFirstBringsBackWhatTheBackupLists) {
     touch("a.txt");
     hider()->hideIcons();

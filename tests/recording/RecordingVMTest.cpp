@@ -566,6 +566,20 @@ TEST_F(RecordingVMTest, CaptureStopFailureStillStopsTheOthers) {
     start();
 }
 
+TEST_F(RecordingVMTest, StartWithoutHidingBringsBackIconsLeftHidden) {
+    // Items an interrupted recording left hidden come back, and a failure does not stop it.
+    start();
+    EXPECT_TRUE(vm->isRecording());
+    EXPECT_EQ(log.all().filter(QStringLiteral("icons.")), QStringList{"icons.restore"});
+    waitFor(vm->stopRecording());
+
+    // Hiding restores leftovers itself.
+    log.clear();
+    vm->setHideDesktopIcons(true);
+    start();
+    EXPECT_EQ(log.all().filter(QStringLiteral("icons.")), QStringList{"icons.hide"});
+}
+
 TEST_F(RecordingVMTest, ProjectFields) {
     vm->setSpeakerNotes(QStringLiteral("  \n Intro notes \n"));
     vm->setCapturesWebcam(true);

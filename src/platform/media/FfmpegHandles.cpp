@@ -3,7 +3,12 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaLog.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,8 +69,33 @@ constexpr const char* kFormatWhitelist =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,wav,w64,mp3,aac,flac,ogg,aiff,caf";
 }  // namespace
 
+namespace {
+// The path of an input opened by openInput, from its "file:" URL.
+QString inputPath(const AVFormatContext* input) {
+    const QString url = QString::fromUtf8(input->url != nullptr ? input->url : "");
+    return url.startsWith(QLatin1String("file:")) ? url.mid(5) : url;
+}
+
+QString frameLimitText() {
+    return QStringLiteral("%1 pixels on a side or %2 × %2 pixels in all")
+        .arg(kMaxFrameSide)
+        .arg(8192);
+}
+}  // namespace
+
+bool isDecodableFrameSize(long long width, long long height) {
+    return width <= kMaxFrameSide && height <= kMaxFrameSide && width * height <= kMaxFramePixels;
+}
+
 InputContextPtr openInput(const QString& path) {
     quietFfmpegLog();
+    std::error_code ec;
+    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        throw MediaError(QStringLiteral("openFailed"),
+                         QStringLiteral("“%1” is not a regular file and can’t be read as media.")
+                             .arg(QFileInfo(path).fileName()));
+    }
     Dictionary options;
     options.set("protocol_whitelist", "file");
     options.set("format_whitelist", kFormatWhitelist);
@@ -74,12 +104,23 @@ InputContextPtr openInput(const QString& path) {
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, url.constData(), nullptr, options.address());
     if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("openFailed"), rc);
+        throw MediaError::damaged(QStringLiteral("openFailed"), path, rc);
     }
     InputContextPtr ctx(raw);
-    rc = avformat_find_stream_info(ctx.get(), nullptr);
+    // Probing decodes a few frames: none of them may be larger than a decoder would allow.
+    std::vector<Dictionary> streamOptions(ctx->nb_streams);
+    std::vector<AVDictionary*> streamDicts;
+    for (Dictionary& d : streamOptions) {
+        d.set("max_pixels", std::to_string(kMaxFramePixels).c_str());
+        streamDicts.push_back(*d.address());
+    }
+    rc = avformat_find_stream_info(ctx.get(), streamDicts.empty() ? nullptr : streamDicts.data());
+    // The call may have replaced the dictionaries it was given (options left unused).
+    for (std::size_t i = 0; i < streamOptions.size(); ++i) {
+        *streamOptions[i].address() = streamDicts[i];
+    }
     if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("openFailed"), rc);
+        throw MediaError::damaged(QStringLiteral("openFailed"), path, rc);
     }
     return ctx;
 }
@@ -115,6 +156,16 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
         throw MediaError::decoderFailed(d.streamIndex < 0 ? d.streamIndex
                                                           : AVERROR_DECODER_NOT_FOUND);
     }
+    const AVCodecParameters* par = input->streams[d.streamIndex]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && !isDecodableFrameSize(par->width, par->height)) {
+        throw MediaError(QStringLiteral("frameTooLarge"),
+                         QStringLiteral("The video “%1” has frames of %2 × %3 pixels; frames "
+                                        "larger than %4 can’t be read.")
+                             .arg(QFileInfo(inputPath(input)).fileName())
+                             .arg(par->width)
+                             .arg(par->height)
+                             .arg(frameLimitText()));
+    }
     d.decoder.reset(avcodec_alloc_context3(codec));
     if (!d.decoder) {
         throw MediaError::decoderFailed(AVERROR(ENOMEM));
@@ -125,6 +176,8 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
         throw MediaError::decoderFailed(rc);
     }
     d.decoder->thread_count = 0;  // one per core
+    // A frame that grows mid-stream is refused by the decoder instead of allocated.
+    d.decoder->max_pixels = kMaxFramePixels;
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) {
         throw MediaError::decoderFailed(rc);
@@ -144,7 +197,7 @@ bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* pack
         return true;
     }
     if (rc < 0) {
-        throw MediaError::decoderFailed(rc);
+        throw MediaError::damaged(QStringLiteral("decoderFailed"), inputPath(input), rc);
     }
     if (packet->stream_index == streamIndex) {
         rc = avcodec_send_packet(decoder, packet);

@@ -71,16 +71,28 @@ class Dictionary {
 
 // Opens a local media file for reading with the "file" protocol alone and only the container
 // formats a recording, an import or a sound can use, so a crafted file cannot make FFmpeg
-// read playlists, other files or the network. Reads the stream information. Throws MediaError
-// "openFailed" with FFmpeg's message.
+// read playlists, other files or the network. Only a regular file (or a link to one) is
+// opened: a FIFO or a device would block or never end. Reads the stream information, decoding
+// no picture larger than kMaxFramePixels. Throws MediaError "openFailed": with a sentence of
+// ours for anything but a regular file, MediaError::damaged for what FFmpeg cannot read.
 InputContextPtr openInput(const QString& path);
+
+// The largest video frames decoded: 16384 pixels on a side and 8192 × 8192 pixels in all. A
+// bigger frame needs gigabytes (a 16000 × 16000 picture is 1 GB as BGRA) for no picture that
+// can be shown.
+inline constexpr int kMaxFrameSide = 16384;
+inline constexpr long long kMaxFramePixels = 8192LL * 8192;
+// Whether frames of `width` × `height` stay within the limits above.
+bool isDecodableFrameSize(long long width, long long height);
 
 // The clockwise rotation (0, 90, 180 or 270 degrees) that shows a stream's picture upright.
 int streamRotation(const AVStream* stream);
 
 // Opens a decoder for the best stream of a media type (AVMEDIA_TYPE_AUDIO or _VIDEO, passed as
 // int). Throws MediaError `missingCase` with `missingMessage` when the file has no such stream,
-// "decoderFailed" with FFmpeg's message when the decoder cannot be opened.
+// "frameTooLarge" for a video whose frames are not isDecodableFrameSize (a decoder never
+// allocates a larger frame either), "decoderFailed" with FFmpeg's message when the decoder
+// cannot be opened.
 struct StreamDecoder {
     int streamIndex = -1;
     CodecContextPtr decoder;
@@ -90,7 +102,8 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
 
 // Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
 // of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are
-// skipped. Returns false when the input had already ended. Throws MediaError "decoderFailed".
+// skipped. Returns false when the input had already ended. Throws MediaError "decoderFailed"
+// (MediaError::damaged when the file cannot be read on).
 bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, int streamIndex,
                  bool& inputEnded);
 

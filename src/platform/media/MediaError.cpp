@@ -1,5 +1,9 @@
 #include "platform/media/MediaError.h"
 
+#include <QFileInfo>
+
+#include <cerrno>
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -14,6 +18,16 @@ QString avErrorText(int averror) {
 
 MediaError MediaError::fromAv(const QString& caseName, int averror) {
     return MediaError(caseName, avErrorText(averror));
+}
+
+MediaError MediaError::damaged(const QString& caseName, const QString& path, int averror) {
+    if (averror == AVERROR(ENOENT) || averror == AVERROR(EACCES) || averror == AVERROR(ENOMEM)) {
+        return fromAv(caseName, averror);
+    }
+    return MediaError(caseName,
+                      QStringLiteral("The media file “%1” is damaged or in a format that isn’t "
+                                     "supported: %2")
+                          .arg(QFileInfo(path).fileName(), avErrorText(averror)));
 }
 
 MediaError MediaError::decoderFailed(int averror) {

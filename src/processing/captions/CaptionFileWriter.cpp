@@ -1,9 +1,8 @@
 #include "processing/captions/CaptionFileWriter.h"
 
-#include "platform/base/Error.h"
+#include "model/JsonFile.h"
 #include "platform/base/Numeric.h"
 
-#include <QSaveFile>
 #include <QStringList>
 
 #include <cmath>
@@ -50,21 +49,6 @@ QByteArray content(const QList<CaptionSegment>& segments, bool webVtt) {
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
-void writeAtomically(const QByteArray& bytes, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw Error(QStringLiteral("fileWriteFailed"), file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("fileWriteFailed"), message);
-    }
-    if (!file.commit()) {
-        throw Error(QStringLiteral("fileWriteFailed"), file.errorString());
-    }
-}
-
 }  // namespace
 
 QString CaptionFileWriter::cueText(const QString& text) {
@@ -101,11 +85,11 @@ QByteArray CaptionFileWriter::vttContent(const QList<CaptionSegment>& segments) 
 }
 
 void CaptionFileWriter::writeSRT(const QList<CaptionSegment>& segments, const QString& path) {
-    writeAtomically(srtContent(segments), path);
+    JsonFile::write(path, srtContent(segments));
 }
 
 void CaptionFileWriter::writeVTT(const QList<CaptionSegment>& segments, const QString& path) {
-    writeAtomically(vttContent(segments), path);
+    JsonFile::write(path, vttContent(segments));
 }
 
 }  // namespace quillorbit

@@ -29,8 +29,8 @@ class CaptionFileWriter {
     static QByteArray srtContent(const QList<CaptionSegment>& segments);
     static QByteArray vttContent(const QList<CaptionSegment>& segments);
 
-    // Throw Error "fileWriteFailed" with the file system's message when the file cannot be
-    // written.
+    // Replace the file whole (JsonFile::write); throw Error "writeFailed" with the file
+    // system's message when it cannot be written, the old file then being untouched.
     static void writeSRT(const QList<CaptionSegment>& segments, const QString& path);
     static void writeVTT(const QList<CaptionSegment>& segments, const QString& path);
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+namespace quillorbit {
+
+// Marks something as in use by a running recording, for every process of the user: a lock
+// file that the holder removes when it lets go and that counts as stale once the holder's
+// process is gone (a crash or kill leaves it behind, never holding). Any thread.
+class InUseLock {
+  public:
+    // Takes the lock at `lockPath` when it is free (a stale one is taken over); holds nothing
+    // when another holder, in this process or another, has it.
+    explicit InUseLock(const QString& lockPath);
+    ~InUseLock();
+    InUseLock(const InUseLock&) = delete;
+    InUseLock& operator=(const InUseLock&) = delete;
+
+    bool isHolding() const { return holding_; }
+
+    // Whether a live holder, this process included, has the lock at `lockPath`.
+    static bool isHeld(const QString& lockPath);
+
+  private:
+    std::unique_ptr<QLockFile> file_;
+    bool holding_ = false;
+};
+
+}  // namespace quillorbit

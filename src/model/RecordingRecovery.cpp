@@ -1,0 +1,109 @@
+#include "model/RecordingRecovery.h"
+
+#include "model/InUseLock.h"
+#include "model/JsonReader.h"
+#include "model/ProjectLibrary.h"
+#include "model/StylePreset.h"
+#include "platform/base/Console.h"
+#include "platform/base/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <filesystem>
+
+namespace quillorbit {
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::file_status statusOf(const QString& path) {
+    std::error_code ec;
+    return fs::symlink_status(fs::path(QFile::encodeName(path).toStdString()), ec);
+}
+
+// A regular file itself, not a link to one.
+bool isPlainFile(const QString& path) {
+    return fs::is_regular_file(statusOf(path));
+}
+
+std::optional<QUrl> sideFile(const QDir& folder, const char* name) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    return isPlainFile(path) ? std::optional(QUrl::fromLocalFile(path)) : std::nullopt;
+}
+}  // namespace
+
+QString RecordingRecovery::lockPath(const QString& mediaFolder) {
+    return QDir(mediaFolder).filePath(QStringLiteral(".recording.lock"));
+}
+
+RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QString& mediaFolder,
+                                                     const Movie& movie) {
+    const QDir folder(mediaFolder);
+    const QString moviePath = folder.filePath(QStringLiteral("raw_video.mov"));
+    QDateTime changed = QFileInfo(moviePath).lastModified().toUTC();
+    if (!changed.isValid()) {
+        changed = QDateTime::currentDateTimeUtc();
+    }
+    changed.setTime(QTime(changed.time().hour(), changed.time().minute(), changed.time().second()));
+
+    RecordingProject project;
+    project.id = id;
+    project.createdAt = changed;
+    project.modifiedAt = changed;
+    project.title = QStringLiteral("New Recording");
+    project.videoFileURL = QUrl::fromLocalFile(moviePath);
+    project.cursorDataFileURL =
+        QUrl::fromLocalFile(folder.filePath(QStringLiteral("cursor_data.json")));
+    project.keyEventsFileURL = sideFile(folder, "key_events.json");
+    project.micAudioFileURL = sideFile(folder, "mic_audio.m4a");
+    project.webcamFileURL = sideFile(folder, "webcam.mov");
+    project.duration = MediaTime::fromSeconds(movie.durationSeconds);
+    const bool sized = movie.frameSize.width > 0 && movie.frameSize.height > 0;
+    project.sourceRect = sized ? Rect(Point{0, 0}, movie.frameSize) : Rect(0, 0, 1920, 1080);
+    project.displayID = 0;
+    project.style = StylePreset();
+    project.hideDesktopIcons = false;
+    project.showKeyboardShortcuts = project.keyEventsFileURL.has_value();
+    project.webcamEnabled = project.webcamFileURL.has_value();
+    project.subtitlesEnabled = false;
+    return project;
+}
+
+QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
+    const QString recordings = ProjectLibrary::recordingsFolder();
+    QList<QUuid> recovered;
+    const QStringList names = QDir(recordings).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QUuid id = QUuid::fromString(name);
+        if (id.isNull() || json::uuidText(id) != name) {
+            continue;
+        }
+        const QString folder = ProjectLibrary::mediaFolderPath(id);
+        const QString moviePath = QDir(folder).filePath(QStringLiteral("raw_video.mov"));
+        if (!fs::is_directory(statusOf(folder)) ||
+            fs::exists(statusOf(ProjectLibrary::documentPath(id))) || !isPlainFile(moviePath) ||
+            InUseLock::isHeld(lockPath(folder))) {
+            continue;
+        }
+        const std::optional<Movie> movie = probe(moviePath);
+        if (!movie || !std::isfinite(movie->durationSeconds) || movie->durationSeconds <= 0) {
+            continue;
+        }
+        try {
+            RecordingProject project = recoveredProject(id, folder, *movie);
+            project.sanitizeForUse();
+            project.writeFile(ProjectLibrary::documentPath(id));
+            recovered.append(id);
+            printLine(QStringLiteral("Recovered interrupted recording %1").arg(name));
+        } catch (const Error& e) {
+            printLine(
+                QStringLiteral("Failed to recover recording %1: %2").arg(name, e.userMessage()));
+        }
+    }
+    return recovered;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/RecordingProject.h"
+#include "model/RecordingRecovery.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quillorbit {
+
+// Loads the recordings list the way the home screen does: what an interrupted recording left
+// behind comes back first (Desktop items it left hidden, a movie without a document), then the
+// projects are listed (ProjectLibrary::loadRecordingProjects). Blocks; any thread.
+class RecordingsLoader {
+  public:
+    // Throws Error "listFailed" only when the recordings folder cannot be listed.
+    static QList<RecordingProject> load(bool includeInvalid);
+
+    // The movie's duration and picture size read from its container; nothing when it cannot
+    // be read.
+    static std::optional<RecordingRecovery::Movie> probeMovie(const QString& path);
+};
+
+}  // namespace quillorbit

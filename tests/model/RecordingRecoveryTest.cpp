@@ -1,0 +1,126 @@
+#include "model/InUseLock.h"
+#include "model/JsonFile.h"
+#include "model/JsonReader.h"
+#include "model/ProjectLibrary.h"
+#include "model/RecordingRecovery.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace quillorbit;
+
+namespace {
+
+class RecordingRecoveryTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        savedXdg_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home_.filePath("data")));
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", savedXdg_); }
+
+    // A media folder named `name` holding the given files (a movie "raw_video.mov" of 4 KiB).
+    QString mediaFolder(const QString& name, const QStringList& files = {"raw_video.mov"}) {
+        const QString folder = ProjectLibrary::recordingsFolder() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        for (const QString& file : files) {
+            QFile f(folder + "/" + file);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            EXPECT_TRUE(f.resize(4096));
+        }
+        return folder;
+    }
+
+    // Reads every movie as 12.5 s of 1280 × 720, except those of folders named in `unreadable`.
+    RecordingRecovery::MovieProbe probe(QStringList unreadable = {}) {
+        return [unreadable](const QString& path) -> std::optional<RecordingRecovery::Movie> {
+            for (const QString& name : unreadable) {
+                if (path.contains(name)) {
+                    return std::nullopt;
+                }
+            }
+            return RecordingRecovery::Movie{12.5, Size{1280, 720}};
+        };
+    }
+
+    QTemporaryDir home_;
+    QByteArray savedXdg_;
+};
+
+TEST_F(RecordingRecoveryTest, AMovieWithoutADocumentBecomesANewRecordingWithItsSideFiles) {
+    const QUuid id = QUuid::createUuid();
+    const QString folder = mediaFolder(json::uuidText(id), {"raw_video.mov", "key_events.json",
+                                                            "mic_audio.m4a", "cursor_data.json"});
+
+    testing::internal::CaptureStdout();
+    const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false, probe());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Recovered interrupted recording " + json::uuidText(id).toStdString() + "\n");
+
+    ASSERT_EQ(listed.size(), 1);
+    const RecordingProject& p = listed.at(0);
+    EXPECT_EQ(p.id, id);
+    EXPECT_EQ(p.title, "New Recording");
+    EXPECT_EQ(p.duration, MediaTime::fromSeconds(12.5));
+    EXPECT_EQ(p.sourceRect, Rect(0, 0, 1280, 720));
+    EXPECT_EQ(p.videoFileURL, QUrl::fromLocalFile(folder + "/raw_video.mov"));
+    EXPECT_EQ(p.cursorDataFileURL, QUrl::fromLocalFile(folder + "/cursor_data.json"));
+    EXPECT_EQ(p.keyEventsFileURL, QUrl::fromLocalFile(folder + "/key_events.json"));
+    EXPECT_EQ(p.micAudioFileURL, QUrl::fromLocalFile(folder + "/mic_audio.m4a"));
+    EXPECT_EQ(p.webcamFileURL, std::nullopt);
+    EXPECT_TRUE(p.showKeyboardShortcuts);
+    EXPECT_FALSE(p.webcamEnabled);
+    // Dated by the movie's last change, in whole seconds.
+    const QDateTime changed = QFileInfo(folder + "/raw_video.mov").lastModified();
+    EXPECT_EQ(p.createdAt.toSecsSinceEpoch(), changed.toSecsSinceEpoch());
+    EXPECT_EQ(p.createdAt.time().msec(), 0);
+    // Saved as its document: a second load recovers nothing and lists the same project.
+    EXPECT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(id)));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ProjectLibrary::loadRecordingProjects(false, probe()).size(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(RecordingRecoveryTest, OnlyAnInterruptedRecordingIsRecovered) {
+    QTemporaryDir elsewhere;
+    const QString running = json::uuidText(QUuid::createUuid());
+    mediaFolder(running);
+    std::optional<InUseLock> recordingNow;
+    recordingNow.emplace(
+        RecordingRecovery::lockPath(ProjectLibrary::recordingsFolder() + "/" + running));
+    ASSERT_TRUE(recordingNow->isHolding());
+    const QString unreadable = json::uuidText(QUuid::createUuid());
+    mediaFolder(unreadable);
+    mediaFolder(json::uuidText(QUuid::createUuid()), {"cursor_data.json"});  // no movie
+    mediaFolder(json::uuidText(QUuid::createUuid()).toLower());
+    mediaFolder("not-an-identifier");
+    // A media folder that is a link to a folder outside.
+    ASSERT_TRUE(QFile(elsewhere.filePath("raw_video.mov")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), ProjectLibrary::recordingsFolder() + "/" +
+                                                  json::uuidText(QUuid::createUuid())));
+    // A movie that is a link.
+    const QString linkedMovie = json::uuidText(QUuid::createUuid());
+    mediaFolder(linkedMovie, {});
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath("raw_video.mov"),
+                    ProjectLibrary::recordingsFolder() + "/" + linkedMovie + "/raw_video.mov"));
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(RecordingRecovery::recoverInterrupted(probe({unreadable})).isEmpty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(QDir(ProjectLibrary::recordingsFolder()).entryList({"*.json"}), QStringList());
+
+    // Once the running recording lets go of its folder, it counts as interrupted.
+    recordingNow.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RecordingRecovery::recoverInterrupted(probe({unreadable})),
+              QList<QUuid>{QUuid::fromString(running)});
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
