@@ -2,6 +2,7 @@
 
 #include "editor/CaptionDocument.h"
 #include "model/JsonFile.h"
+#include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "processing/captions/CaptionFileWriter.h"
 
@@ -16,7 +17,8 @@ QString CaptionFiles::persist(const ProjectMediaFolder& folder,
     const auto writeSibling = [&](const QString& name, const QByteArray& bytes) {
         try {
             folder.write(folder.filePath(name), bytes);
-        } catch (const Error&) {
+        } catch (const Error& e) {
+            printLine(QStringLiteral("Failed to save %1: %2").arg(name, e.userMessage()));
         }
     };
     writeSibling(QStringLiteral("captions.srt"), CaptionFileWriter::srtContent(captions));

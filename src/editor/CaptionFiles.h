@@ -19,7 +19,8 @@ class CaptionFiles {
 
     // Writes the list as "captions.json" (compact JSON) in `folder`, then its SubRip and WebVTT
     // siblings, and returns the JSON file's path. Throws JsonEncodeError or Error
-    // ("writeFailed") when the JSON file cannot be written; the siblings' failures are ignored
+    // ("writeFailed") when the JSON file cannot be written. A sibling that cannot be written is
+    // reported by the line "Failed to save captions.srt: <reason>" and does not fail the call
     // (the JSON file is the one the editor and the export read).
     static QString persist(const ProjectMediaFolder& folder, const QList<CaptionSegment>& captions);
 

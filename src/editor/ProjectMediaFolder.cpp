@@ -25,7 +25,7 @@ QString ProjectMediaFolder::filePath(const QString& name) const {
 bool ProjectMediaFolder::contains(const QString& filePath) const {
     const QString folder = QFileInfo(path_).canonicalFilePath();
     const QFileInfo file(filePath);
-    if (folder.isEmpty() || file.fileName().isEmpty() || (file.isDir() && !file.isSymLink())) {
+    if (folder.isEmpty() || file.fileName().isEmpty()) {
         return false;
     }
     const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();

@@ -23,8 +23,8 @@ class ProjectMediaFolder {
     const QString& path() const { return path_; }
     QString filePath(const QString& name) const;
 
-    // `filePath` names an item (existing or not, but not a folder) whose folder is this one or
-    // lies inside it, with every link in the folder path resolved.
+    // `filePath` names an item (existing or not) whose folder is this one or lies inside it, with
+    // every link in the folder path resolved.
     bool contains(const QString& filePath) const;
 
     // The file a document names when it is a local file inside this folder; otherwise this

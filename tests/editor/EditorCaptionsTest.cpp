@@ -89,16 +89,31 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
 }
 
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
+    // A sibling that cannot be written is printed; the captions themselves are saved.
+    ASSERT_TRUE(QDir(folder->path(QString())).mkdir("captions.srt"));
+    testing::internal::CaptureStdout();
+    editor->addCaptionSegment(5);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Failed to save captions.srt: The file “captions.srt” couldn’t be "
+                            "saved",
+                            0),
+              0u)
+        << printed;
+    EXPECT_EQ(status(), "Captions updated.");
+    EXPECT_EQ(captionsIn(folder->path("captions.json")).size(), 3);
+    EXPECT_TRUE(contentOf(folder->path("captions.vtt")).contains("00:00:05.000"));
+
     const RecordingProject before = editor->project();
+    const QDateTime savedStamp = RecordingProject::readFile(folder->documentPath()).modifiedAt;
     QDir(folder->path(QString())).removeRecursively();  // the media folder is gone
     editor->addCaptionSegment(1);
     EXPECT_TRUE(
         status().startsWith("Caption save failed: The file “captions.json” couldn’t be "
                             "saved"))
         << status().toStdString();
-    EXPECT_EQ(editor->captionSegments().size(), 3);  // the list as published stays
+    EXPECT_EQ(editor->captionSegments().size(), 4);  // the list as published stays
     EXPECT_EQ(editor->project().modifiedAt, before.modifiedAt);
-    EXPECT_FALSE(QFileInfo::exists(folder->documentPath()));
+    EXPECT_EQ(RecordingProject::readFile(folder->documentPath()).modifiedAt, savedStamp);
 }
 
 TEST_F(CaptionsFixture, SideFilesNamedOutsideTheMediaFolderAreNeverTouched) {
