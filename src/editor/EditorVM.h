@@ -436,14 +436,14 @@ class EditorVM : public QObject {
     void setCaptionStatusMessage(std::optional<QString> message);
     // Writes the caption files and saves the document; false (with the status set) on failure.
     bool persistCaptionSegments(bool saveUndo);
-    // What a transcription gave: its captions, or its failure.
+    // What a transcription gave: its captions, its failure, or nothing because it was
+    // cancelled.
     struct TranscriptionOutcome {
         QList<CaptionSegment> captions;
         std::exception_ptr error;
+        bool cancelled = false;
     };
-    // Absent: the transcription was cancelled.
-    void finishCaptionGeneration(const QUuid& token,
-                                 const std::optional<TranscriptionOutcome>& outcome);
+    void finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome);
     void persistKeyEvents();
     void setChapters(QList<ChapterMarker> chapters);
     void syncEffectAudio();

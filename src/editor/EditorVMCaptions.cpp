@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -93,40 +92,44 @@ void EditorVM::generateCaptions() {
     setGeneratingCaptions(true);
     setCaptionStatusMessage(std::nullopt);
     const QUrl audio = project_.micAudioFileURL.value_or(project_.videoFileURL);
-    // The failure travels as a value, so a cancelled transcription (no value, no failure) is
-    // told apart from a failed one.
+    // The outcome travels as a value: captions, a failure, or a cancellation (no value and no
+    // failure). The cancellation is handled before the failure because a failure also counts as
+    // cancelled to the future, and only the cancellation handler tells them apart.
     auto* watcher = new QFutureWatcher<TranscriptionOutcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
         watcher->deleteLater();
         const QFuture<TranscriptionOutcome> done = watcher->future();
-        finishCaptionGeneration(
-            token, done.resultCount() > 0 ? std::optional(done.result()) : std::nullopt);
+        finishCaptionGeneration(token, done.resultCount() > 0
+                                           ? done.result()
+                                           : TranscriptionOutcome{{}, nullptr, true});
     });
     watcher->setFuture(transcriptionEngine()
                            .transcribe(audio, QLocale())
                            .then([](QList<CaptionSegment> captions) {
-                               return TranscriptionOutcome{std::move(captions), nullptr};
+                               return TranscriptionOutcome{std::move(captions), nullptr, false};
+                           })
+                           .onCanceled([] {
+                               return TranscriptionOutcome{{}, nullptr, true};
                            })
                            .onFailed([] {
-                               return TranscriptionOutcome{{}, std::current_exception()};
+                               return TranscriptionOutcome{{}, std::current_exception(), false};
                            }));
 }
 
-void EditorVM::finishCaptionGeneration(const QUuid& token,
-                                       const std::optional<TranscriptionOutcome>& outcome) {
+void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome) {
     const bool current = captionGenerationToken_ == token;
     try {
-        if (!outcome) {
+        if (outcome.cancelled) {
             if (current) {
                 setCaptionStatusMessage(CaptionStatus::generationCancelled());
             }
-        } else if (outcome->error) {
-            std::rethrow_exception(outcome->error);
-        } else if (current && outcome->captions.isEmpty()) {
+        } else if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        } else if (current && outcome.captions.isEmpty()) {
             setCaptionStatusMessage(CaptionStatus::noSpeech());
         } else if (current) {
-            const QString path = CaptionFiles::persist(mediaFolder(), outcome->captions);
-            setCaptionSegments(outcome->captions);
+            const QString path = CaptionFiles::persist(mediaFolder(), outcome.captions);
+            setCaptionSegments(outcome.captions);
             project_.captionsFileURL = QUrl::fromLocalFile(path);
             project_.subtitlesEnabled = true;
             stampModified();

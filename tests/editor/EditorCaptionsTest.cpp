@@ -334,6 +334,13 @@ TEST_F(CaptionsFixture, GenerationIsGuardedByItsToken) {
         ASSERT_TRUE(waitFor([&] { return !editor->isGeneratingCaptions(); }));
         EXPECT_EQ(status(), message);
     }
+
+    // A recogniser that goes away without a word: the transcription is cancelled.
+    editor->generateCaptions();
+    fake.made.last()->handler = nullptr;
+    ASSERT_TRUE(waitFor([&] { return !editor->isGeneratingCaptions(); }));
+    EXPECT_EQ(status(), "Caption generation cancelled.");
+    EXPECT_EQ(editor->captionSegments().size(), 1);
 }
 
 TEST_F(CaptionsFixture, GenerationNeedsItsAudioFile) {
