@@ -27,16 +27,15 @@ double numberOrZero(const QString& piece) {
 }  // namespace
 
 QByteArray CaptionDocument::captionImportData(const QString& path) {
+    // The size comes first: nothing larger is read. An item without a file size (a folder) is
+    // refused the same way; a missing or unreadable file fails in the read, in the system's
+    // words.
     const QFileInfo info(path);
-    if (!info.exists()) {
-        // The file system's own wording comes from the failed open.
-        JsonFile::readAll(path, kMaxImportBytes);
-    }
-    if (!info.isFile() || info.size() > kMaxImportBytes) {
+    if (info.exists() && (!info.isFile() || info.size() > kMaxImportBytes)) {
         throw CaptionImportError::fileTooLarge(kMaxImportBytes);
     }
     const auto bytes = JsonFile::readAll(path, kMaxImportBytes);
-    if (!bytes) {
+    if (!bytes) {  // it grew meanwhile
         throw CaptionImportError::fileTooLarge(kMaxImportBytes);
     }
     return *bytes;

@@ -339,7 +339,10 @@ void EditorVM::persistKeyEvents() {
     const QString path =
         folder.sideFilePath(project_.keyEventsFileURL, QStringLiteral("key_events.json"));
     if (keyEvents_.isEmpty()) {
-        folder.remove(path);
+        // Only the file the document names is deleted, and only when it is the folder's own.
+        if (project_.keyEventsFileURL->toLocalFile() == path) {
+            folder.remove(path);
+        }
         project_.keyEventsFileURL.reset();
     } else {
         try {

@@ -152,6 +152,13 @@ TEST_F(CaptionsFixture, SideFilesNamedOutsideTheMediaFolderAreNeverTouched) {
     editor->removeKeyEvent(editor->recordedKeyEvents().first().id);  // empties the list
     EXPECT_FALSE(editor->project().keyEventsFileURL.has_value());
 
+    // Emptied while the document still names the foreign file: nothing is deleted anywhere.
+    KeyPressEvent::writeFile(folder->path("key_events.json"), {key(3.0)});
+    editor = openSynchronously(p, folder->services());
+    EXPECT_EQ(editor->removeKeyEvents("a"), 2);
+    EXPECT_FALSE(editor->project().keyEventsFileURL.has_value());
+    EXPECT_EQ(KeyPressEvent::readFile(folder->path("key_events.json")).size(), 1);
+
     EXPECT_EQ(contentOf(foreignCaptions), captionsBefore);
     EXPECT_EQ(contentOf(foreignKeys), keysBefore);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 3);
