@@ -148,6 +148,42 @@ TEST_F(RangedFixture, EffectSegments) {
     EXPECT_EQ(undoSteps(), 2);
 }
 
+// Counts how often the editor brings the recording's sound in line with the effects in force.
+class CountingTrackPlayer : public TimelineAudioPreviewPlayer {
+  public:
+    explicit CountingTrackPlayer(int& syncs) : syncs_(syncs) {}
+    void configure(const std::optional<QUrl>&) override {}
+    void play(double, float, float) override {}
+    void sync(double, float, float, bool) override { ++syncs_; }
+    void pause() override {}
+
+  private:
+    int& syncs_;
+};
+
+TEST_F(RangedFixture, EffectSegmentsKeepThePreviewSoundInLine) {
+    int syncs = 0;
+    EditorServices services;
+    services.sourceAudioPreviewPlayer = std::make_unique<CountingTrackPlayer>(syncs);
+    editor = openSynchronously(folder->project, std::move(services));
+    const auto segment = editor->addEffectSegment(1, 3, EffectSegmentPreset::voiceOnly);
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(syncs, 1);
+
+    // During a drag the players follow only when it ends.
+    editor->beginInteractiveEdit();
+    EffectSegment moved = *segment;
+    moved.startTime = 2;
+    editor->updateEffectSegment(moved);
+    EXPECT_EQ(syncs, 1);
+    editor->endInteractiveEdit();
+    moved.startTime = 1.5;
+    editor->updateEffectSegment(moved);
+    EXPECT_EQ(syncs, 2);
+    editor->removeEffectSegment(segment->id);
+    EXPECT_EQ(syncs, 3);
+}
+
 TEST_F(RangedFixture, TitleCards) {
     open(1.5);
     editor->addTitleCard(TitleCardKind::intro);
