@@ -390,6 +390,89 @@ TEST(VideoRendererTest, MotionBlurStreaksAlongTheMotionAtTheFittedLength) {
     EXPECT_NEAR(upright.mean, centre, 0.3);
 }
 
+TEST(VideoRendererTest, OpaqueScreensSkipOnlyTheBackdropTheyCover) {
+    // Under an opaque screen the backdrop is not copied, so those pixels keep whatever the
+    // target held until the screen paints them: a frame must not depend on the target's old
+    // content, down to the pixels next to rounded corners, shadows, blurred and clipped edges.
+    // A source with one translucent pixel that the zoom leaves out of view takes the full copy
+    // and must give the same frame.
+    VideoRenderer renderer(probeCursor());
+    const QImage opaque = pattern(320, 180);
+    QImage translucent = opaque;
+    translucent.setPixel(319, 0, qRgba(64, 32, 16, 128));
+    StylePreset framed = plainStyle();
+    framed.padding = 60;
+    framed.cornerRadius = 60;
+    framed.shadowEnabled = true;
+    framed.shadowRadius = 20;
+    framed.motionBlurEnabled = true;
+    framed.motionBlurStrength = 6;
+    QImage camera(160, 90, QImage::Format_ARGB32_Premultiplied);
+    camera.fill(Qt::yellow);
+    const struct {
+        const char* name;
+        StylePreset style;
+        AffineTransform zoom;
+        Point velocity;
+        CameraLayoutMode mode;
+        bool pixelHidden;
+    } cases[] = {
+        {"plain, zoomed in",
+         plainStyle(),
+         AffineTransform::scale(2, 2),
+         {},
+         CameraLayoutMode::screenOnly,
+         true},
+        {"framed, zoomed in off-centre",
+         framed,
+         AffineTransform{1.7, 0, 0, 1.7, -3.3, -1.9},
+         {},
+         CameraLayoutMode::screenOnly,
+         true},
+        {"framed, blurred",
+         framed,
+         AffineTransform::scale(2, 2),
+         {7, 3},
+         CameraLayoutMode::defaultOverlay,
+         true},
+        {"framed, zoomed out, blurred",
+         framed,
+         AffineTransform{0.73, 0, 0, 0.73, 20.4, 10.2},
+         {6, -4},
+         CameraLayoutMode::screenOnly,
+         false},
+        {"side by side, blurred",
+         framed,
+         AffineTransform::scale(2, 2),
+         {-5, 0},
+         CameraLayoutMode::sideBySide,
+         true},
+        {"side by side, zoomed out, blurred",
+         framed,
+         AffineTransform::scale(0.6, 0.6),
+         {0, 5},
+         CameraLayoutMode::sideBySide,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = screenInputs(opaque);
+        in.zoomTransform = c.zoom;
+        in.motionBlurVelocity = c.velocity;
+        in.webcamFrame = camera;
+        in.cameraLayoutMode = c.mode;
+        const QImage overMagenta = render(renderer, in, c.style);
+        QImage overGreen(320, 180, QImage::Format_ARGB32_Premultiplied);
+        overGreen.fill(Qt::green);
+        renderer.renderFrame(in, c.style, overGreen);
+        EXPECT_EQ(overGreen, overMagenta);
+        if (c.pixelHidden) {
+            in.sourceFrame = translucent;
+            EXPECT_EQ(render(renderer, in, c.style), overMagenta);
+        }
+    }
+}
+
 TEST(VideoRendererTest, NewBufferHasTheRoundedOutputSize) {
     VideoRenderer renderer(probeCursor());
     const auto image =

@@ -109,6 +109,14 @@ class VideoRenderer {
     void drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
                     const AffineTransform& fit, const std::optional<MotionBlurFilter::Blur>& blur,
                     const Rect& clip, double radius, const std::optional<Rect>& within);
+    // The device pixels drawScreen paints with opaque screen pixels whatever lies below them,
+    // so the backdrop need not be copied there; empty when the source has any translucent
+    // pixel.
+    static QRect opaqueScreenInterior(const QImage& source, const AffineTransform& zoom,
+                                      const AffineTransform& fit,
+                                      const std::optional<MotionBlurFilter::Blur>& blur,
+                                      double canvasHeight, const Rect& clip, double radius,
+                                      const std::optional<Rect>& within);
     void drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,
                         QImage& target);
 
