@@ -1,12 +1,14 @@
 // Screen recording benchmark: 10 s of 1920x1080 at 30 and 60 fps of a screen that changes
-// every frame, through CaptureEngine with 2 encoder threads and with one per core, against
-// `ffmpeg -f x11grab` with the same encoder settings, in the same run on a private Xvfb.
-// Prints frames written, frames missing from the constant-rate timeline and CPU seconds.
+// every frame, with the system audio (a tone playing), through CaptureEngine with 2 encoder
+// threads and with one per core, against `ffmpeg -f x11grab` with the same encoder settings
+// and the same audio, in the same run on a private Xvfb and PulseAudio session. Prints frames
+// written, frames missing from the constant-rate timeline and CPU seconds.
 
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/CaptureEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,7 +103,7 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
     CaptureEngine::Config config;
     config.display = DisplayCatalog::displays().first();
     config.maximumFrameRate = fps;
-    config.capturesAudio = false;
+    config.capturesAudio = true;
     config.encoderThreads = threads;
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     engine.start(config).waitForFinished();
@@ -109,9 +111,12 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
     engine.stop().waitForFinished();
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const CaptureEngine::Statistics s = engine.statistics();
-    std::printf("    engine: delivered %lld appended %lld dropped-by-writer %lld\n",
-                static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
-                static_cast<long long>(s.framesDropped));
+    std::printf(
+        "    engine: delivered %lld appended %lld dropped-by-writer %lld, audio buffers "
+        "appended %lld dropped %lld\n",
+        static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
+        static_cast<long long>(s.framesDropped), static_cast<long long>(s.audioBuffersAppended),
+        static_cast<long long>(s.audioBuffersDropped));
     return {countFrames(path), cpu};
 }
 
@@ -133,6 +138,14 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
                                        QStringLiteral("1920x1080"),
                                        QStringLiteral("-i"),
                                        qEnvironmentVariable("DISPLAY"),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("pulse"),
+                                       QStringLiteral("-sample_rate"),
+                                       QStringLiteral("48000"),
+                                       QStringLiteral("-channels"),
+                                       QStringLiteral("2"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("@DEFAULT_MONITOR@"),
                                        QStringLiteral("-t"),
                                        QString::number(seconds),
                                        QStringLiteral("-c:v"),
@@ -153,6 +166,10 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
                                        QStringLiteral("yuv420p"),
                                        QStringLiteral("-threads"),
                                        QString::number(threads),
+                                       QStringLiteral("-c:a"),
+                                       QStringLiteral("aac"),
+                                       QStringLiteral("-b:a"),
+                                       QStringLiteral("192000"),
                                        QStringLiteral("-movflags"),
                                        QStringLiteral("frag_keyframe+empty_moov+default_base_moof"),
                                        path});
@@ -166,19 +183,34 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     QTemporaryDir dir;
-    // A private X server of our own.
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!xvfb.waitForReadyRead(10000)) {
-        std::printf("Xvfb did not start\n");
+    // A private X server and sound server of our own, as the tests use.
+    const QString session = dir.filePath(QStringLiteral("session"));
+    const QString script = QStringLiteral(QO_SOURCE_DIR "/tests/support/test-session.sh");
+    if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), session}) !=
+        0) {
+        std::printf("the X and sound session did not start\n");
         return 1;
     }
-    const QString display =
-        QStringLiteral(":") + QString::fromUtf8(xvfb.readAllStandardOutput()).trimmed();
-    qputenv("DISPLAY", display.toUtf8());
+    QFile envFile(session + QStringLiteral("/env"));
+    if (!envFile.open(QIODevice::ReadOnly)) {
+        std::printf("the session wrote no environment\n");
+        return 1;
+    }
+    for (const QByteArray& line : envFile.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            qputenv(line.left(eq).constData(), line.mid(eq + 1));
+        }
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    // System audio: a tone into the default sink for the whole run.
+    QProcess tone;
+    tone.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-ac"),
+                QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("pulse"),
+                QStringLiteral("tone")});
     const int cores = QThread::idealThreadCount();
     std::printf("1920x1080, %.0f s per run, %d cores, display %s\n", seconds, cores,
                 qPrintable(display));
@@ -199,7 +231,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    xvfb.terminate();
-    xvfb.waitForFinished();
+    tone.kill();
+    tone.waitForFinished();
+    QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), session});
     return 0;
 }
