@@ -132,6 +132,7 @@ void run(int w, int h) {
                                      now.transform.ty - before.transform.ty};
         }
         in.cameraLayoutMode = CameraLayoutMode::defaultOverlay;
+        in.sourceIsOpaque = true;  // like a decoded video frame
         const auto start = std::chrono::steady_clock::now();
         renderer.renderFrame(in, style, target);
         const double ms =

@@ -50,30 +50,6 @@ void copyPixelsAround(const QImage& src, QImage& dst, const QRect& hole) {
     }
 }
 
-// True when every pixel of `image` is opaque: always for Format_RGB32, otherwise when every
-// alpha byte is 0xFF.
-__attribute__((target_clones("avx2", "default"))) bool isOpaque(const QImage& image) {
-    if (image.format() == QImage::Format_RGB32) {
-        return true;
-    }
-    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
-        image.format() != QImage::Format_ARGB32) {
-        return false;
-    }
-    const int w = image.width();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        std::uint32_t all = 0xFFFFFFFFu;
-        for (int x = 0; x < w; ++x) {
-            all &= row[x];
-        }
-        if ((all >> 24) != 0xFFu) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A `size` image over the top-left corner of `storage`, which grows (never shrinks) to hold
 // it, so the frames of a zoom reuse one buffer. Null when the storage cannot be allocated.
 QImage scratchView(QImage& storage, QSize size) {
@@ -223,9 +199,10 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
             const WebcamLayout::ImageFitLayout fit =
                 WebcamLayout::fitImageLayout(extent, panels.screen);
             const double radius = std::max(config.cornerRadius, 10.0) * s;
-            copyPixelsAround(backdrop(out, config, screenShadow(panels.screen, config, s)), target,
-                             opaqueScreenInterior(source, zoom, fit.transform, blur, H,
-                                                  panels.screen, radius, fit.covered));
+            copyPixelsAround(
+                backdrop(out, config, screenShadow(panels.screen, config, s)), target,
+                opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, fit.transform, blur, H,
+                                     panels.screen, radius, fit.covered));
             QPainter painter(&target);
             drawScreen(painter, source, zoom, fit.transform, blur, panels.screen, radius,
                        fit.covered);
@@ -244,8 +221,8 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
                 config.shadowEnabled ? screenShadow(placement.placed, config, s) : std::nullopt;
             copyPixelsAround(
                 backdrop(out, config, shadow), target,
-                opaqueScreenInterior(source, zoom, placement.fit, blur, H, placement.placed,
-                                     s * config.cornerRadius, std::nullopt));
+                opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, placement.fit, blur, H,
+                                     placement.placed, s * config.cornerRadius, std::nullopt));
             QPainter painter(&target);
             drawScreen(painter, source, zoom, placement.fit, blur, placement.placed,
                        s * config.cornerRadius, std::nullopt);
@@ -263,13 +240,14 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
     drawTextLayers(inputs, config, s, target);
 }
 
-QRect VideoRenderer::opaqueScreenInterior(const QImage& source, const AffineTransform& zoom,
-                                          const AffineTransform& fit,
+QRect VideoRenderer::opaqueScreenInterior(const QImage& source, bool opaque,
+                                          const AffineTransform& zoom, const AffineTransform& fit,
                                           const std::optional<MotionBlurFilter::Blur>& blur,
                                           double canvasHeight, const Rect& clip, double radius,
                                           const std::optional<Rect>& within) {
     const double H = canvasHeight;
-    if (source.isNull() || !(clip.width() > 0 && clip.height() > 0) || !isOpaque(source)) {
+    opaque = opaque || source.format() == QImage::Format_RGB32;
+    if (!opaque || source.isNull() || !(clip.width() > 0 && clip.height() > 0)) {
         return {};
     }
     // The screen covers the clip where the transformed source covers it; away from the clip's
