@@ -226,15 +226,18 @@ void CursorSmoother::chaikinCut(const std::vector<Point>& points, std::vector<Po
         out = points;
         return;
     }
-    out.reserve(points.size() * 2);
-    out.push_back(points.front());
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const Point p = points[i];
-        const Point q = points[i + 1];
-        out.push_back({0.75 * p.x + 0.25 * q.x, 0.75 * p.y + 0.25 * q.y});
-        out.push_back({0.25 * p.x + 0.75 * q.x, 0.25 * p.y + 0.75 * q.y});
+    const std::size_t n = points.size();
+    out.resize(2 * n);
+    Point* __restrict to = out.data();
+    const Point* __restrict from = points.data();
+    to[0] = from[0];
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Point p = from[i];
+        const Point q = from[i + 1];
+        to[2 * i + 1] = {0.75 * p.x + 0.25 * q.x, 0.75 * p.y + 0.25 * q.y};
+        to[2 * i + 2] = {0.25 * p.x + 0.75 * q.x, 0.25 * p.y + 0.75 * q.y};
     }
-    out.push_back(points.back());
+    to[2 * n - 1] = from[n - 1];
 }
 
 std::vector<double> CursorSmoother::gaussianKernel(double sigma) {
@@ -268,6 +271,15 @@ Point CursorSmoother::weightedPoint(const std::vector<Point>& points, qsizetype 
     const auto n = static_cast<qsizetype>(points.size());
     const auto half = static_cast<qsizetype>(kernel.size() / 2);
     Point acc;
+    if (i - half >= 0 && i + half < n) {
+        // Away from the ends no tap needs clamping.
+        const Point* p = points.data() + (i - half);
+        for (std::size_t k = 0; k < kernel.size(); ++k) {
+            acc.x += kernel[k] * p[k].x;
+            acc.y += kernel[k] * p[k].y;
+        }
+        return acc;
+    }
     for (qsizetype k = -half; k <= half; ++k) {
         const Point& p = points[static_cast<std::size_t>(std::clamp<qsizetype>(i + k, 0, n - 1))];
         const double w = kernel[static_cast<std::size_t>(k + half)];
