@@ -2,7 +2,8 @@
 // every frame, with the system audio (a tone playing), through CaptureEngine with 2 encoder
 // threads and with one per core, against `ffmpeg -f x11grab` with the same encoder settings
 // and the same audio, in the same run on a private Xvfb and PulseAudio session. Prints frames
-// written, frames missing from the constant-rate timeline and CPU seconds.
+// written, frames missing from the constant-rate timeline and CPU seconds; for ffmpeg also
+// the frames it wrote twice to fill its constant rate when a grab came late.
 
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/CaptureEngine.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -96,6 +98,9 @@ int countFrames(const QString& path) {
 struct Result {
     int frames = 0;
     double cpu = 0;
+    // Frames ffmpeg wrote twice to keep its constant rate when a grab came late; they are
+    // counted among the written frames but no picture was captured for them.
+    int duplicated = 0;
 };
 
 Result runEngine(const QString& path, int fps, int threads, double seconds) {
@@ -124,9 +129,8 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
     const qint64 rate = CaptureEngine::screenVideoBitrate(1920, 1080, fps);
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"),
-                                       QStringLiteral("error"),
+                                       QStringLiteral("info"),
                                        QStringLiteral("-y"),
                                        QStringLiteral("-f"),
                                        QStringLiteral("x11grab"),
@@ -174,7 +178,15 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
                                        QStringLiteral("frag_keyframe+empty_moov+default_base_moof"),
                                        path});
     p.waitForFinished(120000);
-    return {countFrames(path), cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    // The last progress line ends with "dup=N drop=M".
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const QRegularExpression dup(QStringLiteral("dup=(\\d+)"));
+    int duplicated = 0;
+    for (auto it = dup.globalMatch(log); it.hasNext();) {
+        duplicated = it.next().captured(1).toInt();
+    }
+    return {countFrames(path), cpu, duplicated};
 }
 
 }  // namespace
@@ -224,9 +236,10 @@ int main(int argc, char** argv) {
             const int expected = static_cast<int>(seconds * fps);
             std::printf(
                 "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing), %.2f s CPU | "
-                "ffmpeg x11grab %d frames (%d missing), %.2f s CPU | CPU ratio %.2f\n",
+                "ffmpeg x11grab %d frames (%d missing, %d more written twice), %.2f s CPU | "
+                "CPU ratio %.2f\n",
                 fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.cpu,
-                ref.frames, std::max(0, expected - ref.frames), ref.cpu,
+                ref.frames, std::max(0, expected - ref.frames), ref.duplicated, ref.cpu,
                 ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
             std::fflush(stdout);
         }

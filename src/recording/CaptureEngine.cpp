@@ -118,6 +118,9 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
+        // Half a second of frames rides out the encoder's stalls on a busy machine; frames
+        // beyond it are dropped.
+        options.videoQueueCapacity = std::max(options.videoQueueCapacity, fps / 2);
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }

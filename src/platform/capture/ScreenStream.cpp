@@ -11,6 +11,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -263,7 +264,9 @@ class ScreenStream::Impl {
                 return segment;
             }
         }
-        if (pool_.size() >= kPoolSize) {
+        const size_t budget =
+            std::clamp<size_t>(kPoolBytes / segmentBytes(), kMinPoolSize, kMaxPoolSize);
+        if (pool_.size() >= budget) {
             return nullptr;
         }
         try {
@@ -385,8 +388,12 @@ class ScreenStream::Impl {
     // Segments grabbed into and lent to delivered images (see grab()); a fresh segment costs a
     // round trip and page faults of several megabytes, so they are made only while the
     // consumers (the writer's queue, the previous frame) hold all the others. Capture thread
-    // only once started.
-    static constexpr size_t kPoolSize = 16;
+    // only once started. The pool holds as many segments as fit in kPoolBytes, within
+    // kMinPoolSize...kMaxPoolSize: enough for half a second of frames queued at 60 fps at
+    // 1920x1080, when the encoder falls behind.
+    static constexpr size_t kPoolBytes = size_t{256} << 20;
+    static constexpr size_t kMinPoolSize = 4;
+    static constexpr size_t kMaxPoolSize = 32;
     std::vector<std::shared_ptr<PooledSegment>> pool_;
     std::unique_ptr<ShmSegment> copySegment_;  // capture thread only once started
     std::thread thread_;
