@@ -1,5 +1,8 @@
-// Cursor mapping, smoothing and automatic zoom over one hour of 60 Hz cursor samples with a
-// click every few seconds. Prints the best of several runs of each step, in milliseconds.
+// Cursor mapping, smoothing and automatic zoom over one hour and over four hours of 60 Hz cursor
+// samples with a click every few seconds. Prints the median of several runs of each step, in
+// milliseconds, and how much longer four hours take than one. Run it pinned to one core
+// (taskset -c 0 bench_auto_zoom); pass hour counts to measure other lengths and "--runs N" to
+// change the number of runs (one run under callgrind gives instruction counts).
 #include "model/CursorRecording.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
@@ -9,19 +12,22 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 using namespace quillorbit;
 
 namespace {
 
-CursorRecording hourOfSamples() {
+CursorRecording samples(int hours) {
     CursorRecording r;
     r.screenSize = {1920, 1080};
     r.sampleRate = 60;
-    constexpr int kSamples = 60 * 60 * 60;
-    r.frames.reserve(kSamples);
-    for (int i = 0; i < kSamples; ++i) {
+    const int count = hours * 60 * 60 * 60;
+    r.frames.reserve(count);
+    for (int i = 0; i < count; ++i) {
         const double t = i / 60.0;
         CursorFrame f;
         f.timestamp = t;
@@ -43,21 +49,31 @@ CursorRecording hourOfSamples() {
     return r;
 }
 
-double bestMs(const std::function<void()>& work, int runs = 7) {
-    double best = 1e300;
+int runs = 7;
+
+double medianMs(const std::function<void()>& work) {
+    std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
         const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
-    return best;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
-}  // namespace
+struct Figures {
+    double map = 0;
+    double zoom = 0;
+    double smooth[4] = {};
+    double all() const { return map + zoom + smooth[3]; }
+};
 
-int main() {
-    const CursorRecording recorded = hourOfSamples();
+const char* const kStyleNames[] = {"rapid", "quick", "default", "slow"};
+
+Figures measure(int hours) {
+    const CursorRecording recorded = samples(hours);
     const Size source{1920, 1080};
     const CursorRecording mapped =
         CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
@@ -66,37 +82,63 @@ int main() {
     const AutoZoomCalculator::Config config;
     const Rect sourceRect({0, 0}, source);
 
+    Figures f;
     qsizetype segments = 0;
     qsizetype smoothedFrames = 0;
-    const double mapMs = bestMs([&] {
+    f.map = medianMs([&] {
         const CursorRecording r =
             CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
         smoothedFrames += r.frames.size() > 0 ? 0 : 1;
     });
-    const double zoomMs = bestMs(
+    f.zoom = medianMs(
         [&] { segments = calculator.calculateZoomSegments(mapped, sourceRect, config).size(); });
-    double smoothMs[4] = {};
     const CursorMovementStyle styles[] = {CursorMovementStyle::rapid, CursorMovementStyle::quick,
                                           CursorMovementStyle::default_, CursorMovementStyle::slow};
     for (int s = 0; s < 4; ++s) {
-        smoothMs[s] =
-            bestMs([&] { smoothedFrames = smoother.smooth(mapped.frames, styles[s], 60).size(); });
+        f.smooth[s] = medianMs(
+            [&] { smoothedFrames = smoother.smooth(mapped.frames, styles[s], 60).size(); });
     }
 
     std::printf(
-        "samples: %lld (1 h at 60 Hz), presses every 3.5 s, %lld zoom segments, %lld smoothed "
-        "frames\n",
-        static_cast<long long>(recorded.frames.size()), static_cast<long long>(segments),
+        "%d h: %lld samples at 60 Hz, presses every 3.5 s, %lld zoom segments, %lld "
+        "smoothed frames\n",
+        hours, static_cast<long long>(recorded.frames.size()), static_cast<long long>(segments),
         static_cast<long long>(smoothedFrames));
-    std::printf("map to render space (with sanitising): %8.2f ms\n", mapMs);
-    std::printf("automatic zoom:                        %8.2f ms\n", zoomMs);
-    const char* names[] = {"rapid", "quick", "default", "slow"};
+    std::printf("  map to render space (with sanitising): %8.2f ms\n", f.map);
+    std::printf("  automatic zoom:                        %8.2f ms\n", f.zoom);
     for (int s = 0; s < 4; ++s) {
-        std::printf("smooth at 60 fps, %-8s             %8.2f ms\n", names[s], smoothMs[s]);
+        std::printf("  smooth at 60 fps, %-8s             %8.2f ms\n", kStyleNames[s], f.smooth[s]);
     }
-    std::printf("automatic zoom + smoothing (default):  %8.2f ms\n", zoomMs + smoothMs[2]);
-    std::printf("automatic zoom + smoothing (slow):     %8.2f ms\n", zoomMs + smoothMs[3]);
-    std::printf("map + automatic zoom + smoothing (slow): %6.2f ms\n",
-                mapMs + zoomMs + smoothMs[3]);
+    std::printf("  map + automatic zoom + smoothing (slow): %6.2f ms\n", f.all());
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> hours;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else {
+            hours.push_back(std::max(1, std::atoi(argv[i])));
+        }
+    }
+    if (hours.empty()) {
+        hours = {1, 4};
+    }
+    std::vector<Figures> figures;
+    for (int h : hours) {
+        figures.push_back(measure(h));
+    }
+    for (std::size_t i = 1; i < figures.size(); ++i) {
+        const Figures& a = figures.front();
+        const Figures& b = figures[i];
+        std::printf(
+            "%d h / %d h (%.1f x the data): map %.2f x, automatic zoom %.2f x, smooth "
+            "(slow) %.2f x, all %.2f x\n",
+            hours[i], hours.front(), static_cast<double>(hours[i]) / hours.front(), b.map / a.map,
+            b.zoom / a.zoom, b.smooth[3] / a.smooth[3], b.all() / a.all());
+    }
     return 0;
 }

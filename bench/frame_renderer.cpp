@@ -2,7 +2,8 @@
 // key badge, webcam bubble) over a zoom that moves in and out, at 1280×720, 1920×1080 and
 // 3840×2160. Prints milliseconds per frame (mean, median, worst) over all frames and over the
 // frames of a zoom transition (motion blur on). Run it pinned to one core
-// (taskset -c 0 bench_frame_renderer) to read the single-core cost.
+// (taskset -c 0 bench_frame_renderer) to read the single-core cost; name sizes as arguments
+// ("1920x1080") to run only those.
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/StylePreset.h"
@@ -131,6 +132,7 @@ void run(int w, int h) {
                                      now.transform.ty - before.transform.ty};
         }
         in.cameraLayoutMode = CameraLayoutMode::defaultOverlay;
+        in.sourceIsOpaque = true;  // like a decoded video frame
         const auto start = std::chrono::steady_clock::now();
         renderer.renderFrame(in, style, target);
         const double ms =
@@ -160,8 +162,20 @@ void run(int w, int h) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
-    run(1280, 720);
-    run(1920, 1080);
-    run(3840, 2160);
+    // Sizes as WIDTHxHEIGHT arguments, e.g. "1920x1080"; all three when none is given.
+    bool ran = false;
+    for (int i = 1; i < argc; ++i) {
+        int w = 0;
+        int h = 0;
+        if (std::sscanf(argv[i], "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+            run(w, h);
+            ran = true;
+        }
+    }
+    if (!ran) {
+        run(1280, 720);
+        run(1920, 1080);
+        run(3840, 2160);
+    }
     return 0;
 }

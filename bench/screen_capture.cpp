@@ -1,16 +1,20 @@
 // Screen recording benchmark: 10 s of 1920x1080 at 30 and 60 fps of a screen that changes
-// every frame, through CaptureEngine with 2 encoder threads and with one per core, against
-// `ffmpeg -f x11grab` with the same encoder settings, in the same run on a private Xvfb.
-// Prints frames written, frames missing from the constant-rate timeline and CPU seconds.
+// every frame, with the system audio (a tone playing), through CaptureEngine with 2 encoder
+// threads and with one per core, against `ffmpeg -f x11grab` with the same encoder settings
+// and the same audio, in the same run on a private Xvfb and PulseAudio session. Prints frames
+// written, frames missing from the constant-rate timeline and CPU seconds; for ffmpeg also
+// the frames it wrote twice to fill its constant rate when a grab came late.
 
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/CaptureEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -94,6 +98,9 @@ int countFrames(const QString& path) {
 struct Result {
     int frames = 0;
     double cpu = 0;
+    // Frames ffmpeg wrote twice to keep its constant rate when a grab came late; they are
+    // counted among the written frames but no picture was captured for them.
+    int duplicated = 0;
 };
 
 Result runEngine(const QString& path, int fps, int threads, double seconds) {
@@ -101,7 +108,7 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
     CaptureEngine::Config config;
     config.display = DisplayCatalog::displays().first();
     config.maximumFrameRate = fps;
-    config.capturesAudio = false;
+    config.capturesAudio = true;
     config.encoderThreads = threads;
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     engine.start(config).waitForFinished();
@@ -109,9 +116,12 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
     engine.stop().waitForFinished();
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const CaptureEngine::Statistics s = engine.statistics();
-    std::printf("    engine: delivered %lld appended %lld dropped-by-writer %lld\n",
-                static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
-                static_cast<long long>(s.framesDropped));
+    std::printf(
+        "    engine: delivered %lld appended %lld dropped-by-writer %lld, audio buffers "
+        "appended %lld dropped %lld\n",
+        static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
+        static_cast<long long>(s.framesDropped), static_cast<long long>(s.audioBuffersAppended),
+        static_cast<long long>(s.audioBuffersDropped));
     return {countFrames(path), cpu};
 }
 
@@ -119,9 +129,8 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
     const qint64 rate = CaptureEngine::screenVideoBitrate(1920, 1080, fps);
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"),
-                                       QStringLiteral("error"),
+                                       QStringLiteral("info"),
                                        QStringLiteral("-y"),
                                        QStringLiteral("-f"),
                                        QStringLiteral("x11grab"),
@@ -133,6 +142,14 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
                                        QStringLiteral("1920x1080"),
                                        QStringLiteral("-i"),
                                        qEnvironmentVariable("DISPLAY"),
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("pulse"),
+                                       QStringLiteral("-sample_rate"),
+                                       QStringLiteral("48000"),
+                                       QStringLiteral("-channels"),
+                                       QStringLiteral("2"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("@DEFAULT_MONITOR@"),
                                        QStringLiteral("-t"),
                                        QString::number(seconds),
                                        QStringLiteral("-c:v"),
@@ -153,11 +170,23 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
                                        QStringLiteral("yuv420p"),
                                        QStringLiteral("-threads"),
                                        QString::number(threads),
+                                       QStringLiteral("-c:a"),
+                                       QStringLiteral("aac"),
+                                       QStringLiteral("-b:a"),
+                                       QStringLiteral("192000"),
                                        QStringLiteral("-movflags"),
                                        QStringLiteral("frag_keyframe+empty_moov+default_base_moof"),
                                        path});
     p.waitForFinished(120000);
-    return {countFrames(path), cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0;
+    // The last progress line ends with "dup=N drop=M".
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const QRegularExpression dup(QStringLiteral("dup=(\\d+)"));
+    int duplicated = 0;
+    for (auto it = dup.globalMatch(log); it.hasNext();) {
+        duplicated = it.next().captured(1).toInt();
+    }
+    return {countFrames(path), cpu, duplicated};
 }
 
 }  // namespace
@@ -166,19 +195,34 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     QTemporaryDir dir;
-    // A private X server of our own.
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!xvfb.waitForReadyRead(10000)) {
-        std::printf("Xvfb did not start\n");
+    // A private X server and sound server of our own, as the tests use.
+    const QString session = dir.filePath(QStringLiteral("session"));
+    const QString script = QStringLiteral(QO_SOURCE_DIR "/tests/support/test-session.sh");
+    if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), session}) !=
+        0) {
+        std::printf("the X and sound session did not start\n");
         return 1;
     }
-    const QString display =
-        QStringLiteral(":") + QString::fromUtf8(xvfb.readAllStandardOutput()).trimmed();
-    qputenv("DISPLAY", display.toUtf8());
+    QFile envFile(session + QStringLiteral("/env"));
+    if (!envFile.open(QIODevice::ReadOnly)) {
+        std::printf("the session wrote no environment\n");
+        return 1;
+    }
+    for (const QByteArray& line : envFile.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            qputenv(line.left(eq).constData(), line.mid(eq + 1));
+        }
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    // System audio: a tone into the default sink for the whole run.
+    QProcess tone;
+    tone.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-ac"),
+                QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("pulse"),
+                QStringLiteral("tone")});
     const int cores = QThread::idealThreadCount();
     std::printf("1920x1080, %.0f s per run, %d cores, display %s\n", seconds, cores,
                 qPrintable(display));
@@ -192,14 +236,16 @@ int main(int argc, char** argv) {
             const int expected = static_cast<int>(seconds * fps);
             std::printf(
                 "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing), %.2f s CPU | "
-                "ffmpeg x11grab %d frames (%d missing), %.2f s CPU | CPU ratio %.2f\n",
+                "ffmpeg x11grab %d frames (%d missing, %d more written twice), %.2f s CPU | "
+                "CPU ratio %.2f\n",
                 fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.cpu,
-                ref.frames, std::max(0, expected - ref.frames), ref.cpu,
+                ref.frames, std::max(0, expected - ref.frames), ref.duplicated, ref.cpu,
                 ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
             std::fflush(stdout);
         }
     }
-    xvfb.terminate();
-    xvfb.waitForFinished();
+    tone.kill();
+    tone.waitForFinished();
+    QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), session});
     return 0;
 }

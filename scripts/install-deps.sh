@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-svg-dev fonts-inter
     # FFmpeg libraries
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+    # fast pixel conversion on hot paths
+    libyuv-dev
     # X11 through xcb, keyboard layout, cursor theme images
     libxcb1-dev libxcb-shm0-dev libxcb-damage0-dev libxcb-randr0-dev libxcb-xfixes0-dev
     libxcb-xinput-dev libxcb-xkb-dev libxkbcommon-x11-dev libxcursor-dev

@@ -118,6 +118,11 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
+        // Half a second of frames rides out the encoder's stalls on a busy machine; frames
+        // beyond it are dropped. Sound (buffers of about 10 ms, a few kilobytes each) waits
+        // up to two seconds.
+        options.videoQueueCapacity = std::max(options.videoQueueCapacity, fps / 2);
+        options.audioQueueCapacity = std::max(options.audioQueueCapacity, 200);
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }

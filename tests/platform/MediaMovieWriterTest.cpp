@@ -167,25 +167,33 @@ TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
     EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
 }
 
-// BGRA bytes reach the file as the colours they are (no channel swap, matching matrix).
+// BGRA bytes reach the file as the colours they are (no channel swap, matching matrix), from
+// the exports' BT.709 conversion and from the recordings' BT.601 one alike.
 TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
-    const QString path = file(QStringLiteral("colour.mov"));
-    MovieWriterOptions o = movOptions(false);
-    o.audio.reset();
-    auto writer = MovieWriter::create(path, o);
-    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 210)};
-    for (int k = 0; k < 3; ++k) {
-        writer->appendVideoFrame(solidFrame(320, 240, colours[k]), MediaTime{k, 30});
-    }
-    writer->finish();
-    const QByteArray rgb = decodeVideoRgb(path);
-    ASSERT_EQ(rgb.size(), 3 * 320 * 240 * 3);
-    for (int k = 0; k < 3; ++k) {
-        const auto* px =
-            reinterpret_cast<const uchar*>(rgb.constData()) + (k * 320 * 240 + 120 * 320 + 160) * 3;
-        EXPECT_NEAR(px[0], colours[k].red(), 6) << "frame " << k;
-        EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
-        EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
+    for (const bool realTime : {false, true}) {
+        SCOPED_TRACE(realTime ? "real-time" : "offline");
+        const QString path =
+            file(realTime ? QStringLiteral("colour-rt.mov") : QStringLiteral("colour.mov"));
+        MovieWriterOptions o = movOptions(realTime);
+        o.audio.reset();
+        auto writer = MovieWriter::create(path, o);
+        const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 210)};
+        for (int k = 0; k < 3; ++k) {
+            while (!writer->isReadyForVideo()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            writer->appendVideoFrame(solidFrame(320, 240, colours[k]), MediaTime{k, 30});
+        }
+        writer->finish();
+        const QByteArray rgb = decodeVideoRgb(path);
+        ASSERT_EQ(rgb.size(), 3 * 320 * 240 * 3);
+        for (int k = 0; k < 3; ++k) {
+            const auto* px = reinterpret_cast<const uchar*>(rgb.constData()) +
+                             (k * 320 * 240 + 120 * 320 + 160) * 3;
+            EXPECT_NEAR(px[0], colours[k].red(), 6) << "frame " << k;
+            EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
+            EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
+        }
     }
 }
 

@@ -58,6 +58,12 @@ TEST(CursorClickClassifierTest, FindsPresses) {
          {sample(3, true, Type::leftDown), sample(nan, true, Type::leftDown),
           sample(1, true, Type::leftDown)},
          {1, 3}},
+        {"out of order after an ordered start",
+         {sample(1, true, Type::leftDown), sample(2, false, Type::leftUp), sample(0.5, true)},
+         {0.5, 1}},
+        {"equal times keep their stored order",
+         {sample(3, false), sample(2, true), sample(2, false), sample(2, true)},
+         {2, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

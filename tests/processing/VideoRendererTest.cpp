@@ -390,6 +390,84 @@ TEST(VideoRendererTest, MotionBlurStreaksAlongTheMotionAtTheFittedLength) {
     EXPECT_NEAR(upright.mean, centre, 0.3);
 }
 
+TEST(VideoRendererTest, OpaqueScreensSkipOnlyTheBackdropTheyCover) {
+    // Under an opaque screen the backdrop is not copied, so those pixels keep whatever the
+    // target held until the screen paints them: a frame must not depend on the target's old
+    // content, down to the pixels next to rounded corners, shadows, blurred and clipped edges,
+    // and must equal the frame composed over the whole backdrop.
+    VideoRenderer renderer(probeCursor());
+    const QImage source = pattern(320, 180);
+    const QImage rgb32 = source.convertToFormat(QImage::Format_RGB32);
+    StylePreset framed = plainStyle();
+    framed.padding = 60;
+    framed.cornerRadius = 60;
+    framed.shadowEnabled = true;
+    framed.shadowRadius = 20;
+    framed.motionBlurEnabled = true;
+    framed.motionBlurStrength = 6;
+    QImage camera(160, 90, QImage::Format_ARGB32_Premultiplied);
+    camera.fill(Qt::yellow);
+    const struct {
+        const char* name;
+        StylePreset style;
+        AffineTransform zoom;
+        Point velocity;
+        CameraLayoutMode mode;
+    } cases[] = {
+        {"plain, zoomed in",
+         plainStyle(),
+         AffineTransform::scale(2, 2),
+         {},
+         CameraLayoutMode::screenOnly},
+        {"framed, zoomed in off-centre",
+         framed,
+         AffineTransform{1.7, 0, 0, 1.7, -3.3, -1.9},
+         {},
+         CameraLayoutMode::screenOnly},
+        {"framed, blurred",
+         framed,
+         AffineTransform::scale(2, 2),
+         {7, 3},
+         CameraLayoutMode::defaultOverlay},
+        {"framed, zoomed out, blurred",
+         framed,
+         AffineTransform{0.73, 0, 0, 0.73, 20.4, 10.2},
+         {6, -4},
+         CameraLayoutMode::screenOnly},
+        {"side by side, blurred",
+         framed,
+         AffineTransform::scale(2, 2),
+         {-5, 0},
+         CameraLayoutMode::sideBySide},
+        {"side by side, zoomed out, blurred",
+         framed,
+         AffineTransform::scale(0.6, 0.6),
+         {0, 5},
+         CameraLayoutMode::sideBySide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = screenInputs(source);
+        in.zoomTransform = c.zoom;
+        in.motionBlurVelocity = c.velocity;
+        in.webcamFrame = camera;
+        in.cameraLayoutMode = c.mode;
+        const QImage wholeBackdrop = render(renderer, in, c.style);
+        in.sourceIsOpaque = true;
+        EXPECT_EQ(render(renderer, in, c.style), wholeBackdrop);
+        QImage overGreen(320, 180, QImage::Format_ARGB32_Premultiplied);
+        overGreen.fill(Qt::green);
+        renderer.renderFrame(in, c.style, overGreen);
+        EXPECT_EQ(overGreen, wholeBackdrop);
+        // A Format_RGB32 source is opaque without the promise.
+        in.sourceIsOpaque = false;
+        in.sourceFrame = rgb32;
+        overGreen.fill(Qt::green);
+        renderer.renderFrame(in, c.style, overGreen);
+        EXPECT_EQ(overGreen, render(renderer, in, c.style));
+    }
+}
+
 TEST(VideoRendererTest, NewBufferHasTheRoundedOutputSize) {
     VideoRenderer renderer(probeCursor());
     const auto image =

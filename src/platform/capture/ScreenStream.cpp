@@ -11,15 +11,16 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quillorbit {
 
@@ -76,13 +77,20 @@ class ShmSegment {
         return segment;
     }
 
+    // Detaches only this process's mapping: images that wrap the pixels may outlive the X
+    // connection, so the server side is detached separately, by detachFromServer().
     ~ShmSegment() {
+        if (data_) {
+            shmdt(data_);
+        }
+    }
+
+    // Lets the X server go of the segment; call while the connection is open.
+    void detachFromServer() {
         if (seg_ != 0) {
             xcb_shm_detach(connection_, seg_);
             xcb_flush(connection_);
-        }
-        if (data_) {
-            shmdt(data_);
+            seg_ = 0;
         }
     }
 
@@ -98,6 +106,23 @@ class ShmSegment {
     const uchar* data_ = nullptr;
 };
 
+// A segment the X server grabs into and whose pixels the delivered images share. `held` is
+// true from the grab until the last image over the pixels is gone; the segment is overwritten
+// only when it is false.
+struct PooledSegment {
+    std::unique_ptr<ShmSegment> shm;
+    std::atomic<bool> held{false};
+};
+
+// The last image over a pooled segment's pixels let go: the segment may be grabbed into again.
+// The release store orders that holder's reads of the pixels before the next grab, whose
+// acquire load sees it.
+void releaseSegment(void* info) {
+    auto* owner = static_cast<std::shared_ptr<PooledSegment>*>(info);
+    (*owner)->held.store(false, std::memory_order_release);
+    delete owner;
+}
+
 }  // namespace
 
 class ScreenStream::Impl {
@@ -112,6 +137,12 @@ class ScreenStream::Impl {
     ~Impl() {
         stop();
         damageDestroy();
+        for (const std::shared_ptr<PooledSegment>& segment : pool_) {
+            segment->shm->detachFromServer();
+        }
+        if (copySegment_) {
+            copySegment_->detachFromServer();
+        }
     }
 
     void setUp() {
@@ -126,7 +157,6 @@ class ScreenStream::Impl {
             fail(QStringLiteral("sharedMemoryFailed"),
                  QStringLiteral("The X server has no MIT-SHM extension."));
         }
-        segment_ = ShmSegment::create(c, static_cast<size_t>(area_.width()) * area_.height() * 4);
 
         const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
         if (damage && damage->present) {
@@ -148,6 +178,9 @@ class ScreenStream::Impl {
                 }
             }
         }
+        // Proves the segments work before the thread starts (a failure to make one throws).
+        pool_.push_back(std::make_shared<PooledSegment>());
+        pool_.back()->shm = ShmSegment::create(c, segmentBytes());
         // Without Damage every tick grabs.
         last_ = grab();
         if (last_.isNull()) {
@@ -179,69 +212,86 @@ class ScreenStream::Impl {
     }
 
   private:
-    // Copies the area out of the shared segment into an image; a null image on failure.
+    // Grabs the area into a free pooled segment and returns an image over its pixels, which
+    // the segment keeps until the image and all its copies are gone: no copy and no pass over
+    // the pixels. When every pooled segment is still held (consumers keep more images than the
+    // pool has), the area is grabbed into a segment of its own and copied out. A scaled frame
+    // is always a new image. A null image on failure.
     QImage grab() {
+        std::shared_ptr<PooledSegment> pooled = freeSegment();
+        ShmSegment* segment = pooled ? pooled->shm.get() : copySegment();
+        if (segment == nullptr || !grabInto(*segment)) {
+            return {};
+        }
+        const int w = area_.width();
+        const int h = area_.height();
+        const qsizetype bytesPerLine = qsizetype{w} * 4;
+        if (area_.size() != config_.frameSize || !pooled) {
+            const QImage view(segment->data(), w, h, bytesPerLine, QImage::Format_RGB32);
+            QImage copy =
+                area_.size() != config_.frameSize
+                    ? view.scaled(config_.frameSize, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    : view.copy();
+            // The X server's pad byte becomes opaque alpha in the copy.
+            copy.convertTo(QImage::Format_ARGB32);
+            copy.reinterpretAsFormat(QImage::Format_RGB32);
+            return copy;
+        }
+        pooled->held.store(true, std::memory_order_relaxed);
+        return QImage(segment->data(), w, h, bytesPerLine, QImage::Format_RGB32, releaseSegment,
+                      new std::shared_ptr<PooledSegment>(pooled));
+    }
+
+    bool grabInto(const ShmSegment& segment) {
         xcb_connection_t* c = connection_.get();
-        Reply<xcb_generic_error_t> error;
         xcb_generic_error_t* rawError = nullptr;
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             c,
             xcb_shm_get_image(c, connection_.root(), static_cast<int16_t>(area_.x()),
                               static_cast<int16_t>(area_.y()), static_cast<uint16_t>(area_.width()),
                               static_cast<uint16_t>(area_.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                              segment_->seg(), 0),
+                              segment.seg(), 0),
             &rawError));
-        error.reset(rawError);
-        if (!reply || error) {
-            return {};
-        }
-        const QSize areaSize = area_.size();
-        const bool scaling = areaSize != config_.frameSize;
-        QImage spare;
-        QImage* target = scaling ? &staging_ : reusable(areaSize);
-        if (target == nullptr) {
-            spare = QImage(areaSize, QImage::Format_RGB32);
-            target = &spare;
-        }
-        if (target->size() != areaSize || !target->isDetached()) {
-            *target = QImage(areaSize, QImage::Format_RGB32);
-        }
-        if (target->isNull()) {
-            return {};
-        }
-        // One copy of the whole area (rows of both are width * 4 bytes), then the X server's
-        // unused pad byte becomes opaque alpha in place.
-        std::memcpy(target->bits(), segment_->data(), static_cast<size_t>(target->sizeInBytes()));
-        target->convertTo(QImage::Format_ARGB32);
-        target->reinterpretAsFormat(QImage::Format_RGB32);
-        if (scaling) {
-            return target->scaled(config_.frameSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        }
-        return *target;
+        const Reply<xcb_generic_error_t> error(rawError);
+        return reply && !error;
     }
 
-    // A pooled image of `size` that no one else holds, so its pixels can be overwritten in
-    // place, or null when every pooled image is still in use. A fresh image costs an
-    // allocation and page faults of several megabytes at every frame, which a capture at the
-    // full frame rate cannot afford, so delivered images come back here once every consumer
-    // (the writer's queue, the previous frame) has let go of them.
-    QImage* reusable(QSize size) {
-        for (QImage& slot : pool_) {
-            if (slot.size() == size && slot.isDetached()) {
-                // The last holder let go on another thread by an ordered decrement of the
-                // reference count. Taking and dropping a reference here is an ordered
-                // read-modify-write of that count, so the holder's reads of the pixels happen
-                // before the copy that overwrites them.
-                { const QImage acquire = slot; }
-                return &slot;
+    // A pooled segment no delivered image holds, made when the pool still has room; null when
+    // all are held or a new one cannot be made.
+    std::shared_ptr<PooledSegment> freeSegment() {
+        for (const std::shared_ptr<PooledSegment>& segment : pool_) {
+            if (!segment->held.load(std::memory_order_acquire)) {
+                return segment;
             }
         }
-        if (pool_.size() < kPoolSize) {
-            pool_.emplace_back(size, QImage::Format_RGB32);
-            return &pool_.back();
+        const size_t budget =
+            std::clamp<size_t>(kPoolBytes / segmentBytes(), kMinPoolSize, kMaxPoolSize);
+        if (pool_.size() >= budget) {
+            return nullptr;
         }
-        return nullptr;
+        try {
+            auto segment = std::make_shared<PooledSegment>();
+            segment->shm = ShmSegment::create(connection_.get(), segmentBytes());
+            pool_.push_back(segment);
+            return segment;
+        } catch (const CaptureBackendError&) {
+            return nullptr;
+        }
     }
+
+    // The segment of the copying fallback, made on first use; null when it cannot be made.
+    ShmSegment* copySegment() {
+        if (!copySegment_) {
+            try {
+                copySegment_ = ShmSegment::create(connection_.get(), segmentBytes());
+            } catch (const CaptureBackendError&) {
+                return nullptr;
+            }
+        }
+        return copySegment_.get();
+    }
+
+    size_t segmentBytes() const { return static_cast<size_t>(area_.width()) * area_.height() * 4; }
 
     // Reads pending events; true when Damage reported a change.
     bool drainDamage() {
@@ -332,15 +382,20 @@ class ScreenStream::Impl {
     const ScreenStreamConfig config_;
     const QRect area_;
     FrameHandler handler_;
-    std::unique_ptr<ShmSegment> segment_;  // capture thread only once started
-    quint32 damage_ = 0;                   // set before the thread starts
-    quint8 damageEvent_ = 0;               // set before the thread starts
-    QImage last_;                          // capture thread only once started
-    // Images handed out and reused once released (see reusable()); capture thread only once
-    // started.
-    static constexpr size_t kPoolSize = 16;
-    std::deque<QImage> pool_;
-    QImage staging_;  // the grabbed area before scaling; capture thread only once started
+    quint32 damage_ = 0;      // set before the thread starts
+    quint8 damageEvent_ = 0;  // set before the thread starts
+    QImage last_;             // capture thread only once started
+    // Segments grabbed into and lent to delivered images (see grab()); a fresh segment costs a
+    // round trip and page faults of several megabytes, so they are made only while the
+    // consumers (the writer's queue, the previous frame) hold all the others. Capture thread
+    // only once started. The pool holds as many segments as fit in kPoolBytes, within
+    // kMinPoolSize...kMaxPoolSize: enough for half a second of frames queued at 60 fps at
+    // 1920x1080, when the encoder falls behind.
+    static constexpr size_t kPoolBytes = size_t{256} << 20;
+    static constexpr size_t kMinPoolSize = 4;
+    static constexpr size_t kMaxPoolSize = 32;
+    std::vector<std::shared_ptr<PooledSegment>> pool_;
+    std::unique_ptr<ShmSegment> copySegment_;  // capture thread only once started
     std::thread thread_;
 
     mutable std::mutex mutex_;

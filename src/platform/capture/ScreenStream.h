@@ -23,8 +23,12 @@ struct ScreenStreamConfig {
     int framesPerSecond = 30;
 };
 
-// One delivered frame. `image` is Format_RGB32 (BGRA bytes, alpha 0xFF) of the configured
-// frame size and holds no cursor (the X root image has none).
+// One delivered frame. `image` is Format_RGB32 (BGRA bytes) of the configured frame size and
+// holds no cursor (the X root image has none). Unscaled frames share the pixels the X server
+// wrote, read-only and unconverted: the fourth byte of a pixel is the server's pad byte, not
+// necessarily 0xFF. QImage::pixel(), == and BGRA consumers that ignore that byte (the movie
+// writer) are unaffected; convert (QImage::convertTo(Format_ARGB32)) before painting the
+// image. Holding an image keeps its segment from being grabbed into until it is released.
 struct ScreenFrame {
     QImage image;
     // The tick this frame belongs to, on the media clock (steady_clock, nanoseconds).

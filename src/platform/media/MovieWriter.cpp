@@ -23,6 +23,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <libyuv/convert_from_argb.h>
+
 namespace quillorbit {
 
 namespace {
@@ -56,9 +58,9 @@ const char* containerName(MovieContainer c) {
     return "mov";
 }
 
-// BGRA pictures of `input` size to the encoder's YUV 4:2:0, scaled bicubically, with the BT.709
-// matrix and limited range the stream is tagged with. The conversion runs in slices on as many
-// threads as the encoder uses, so it keeps up with a multi-threaded encoder.
+// BGRA pictures of `input` size to the encoder's YUV 4:2:0, scaled bicubically, with the matrix
+// (BT.709 or BT.601) and limited range the stream is tagged with. The conversion runs in
+// slices on as many threads as the encoder uses, so it keeps up with a multi-threaded encoder.
 ffmpeg::SwsPtr makeConverter(QSize input, const AVCodecContext* enc) {
     ffmpeg::SwsPtr sws(sws_alloc_context());
     const auto failed = [] {
@@ -80,7 +82,8 @@ ffmpeg::SwsPtr makeConverter(QSize input, const AVCodecContext* enc) {
     if (sws_init_context(c, nullptr, nullptr) < 0) {
         throw failed();
     }
-    const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
+    const int* coefficients =
+        sws_getCoefficients(enc->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_SMPTE170M);
     sws_setColorspaceDetails(c, coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
     return sws;
 }
@@ -256,7 +259,9 @@ void MovieWriter::Impl::openVideoEncoder() {
                             : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
-    enc->colorspace = AVCOL_SPC_BT709;
+    // Recordings take the BT.601 matrix, whose conversion from BGRA libyuv does in one fast
+    // pass on the worker thread (see encodeVideo); exports keep BT.709.
+    enc->colorspace = options_.realTime ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
     enc->color_range = AVCOL_RANGE_MPEG;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -409,7 +414,11 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
     }
     const qint64 position = av_rescale(time.value, options_.audio->sampleRate, time.timescale);
     audioQueue_.push_back(AudioItem{std::vector<float>(samples.begin(), samples.end()), position});
-    workAvailable_.notify_one();
+    // With a video track the worker takes the sound along when the next frame wakes it, one
+    // wake-up instead of several; it is woken for sound alone once half the queue is used.
+    if (!options_.video || audioQueue_.size() * 2 >= capacity) {
+        workAvailable_.notify_one();
+    }
     return AppendResult::Accepted;
 }
 
@@ -495,13 +504,30 @@ void MovieWriter::Impl::encodeVideo(const VideoItem& item) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     AVCodecContext* enc = videoEncoder_.get();
-    if (!sws_ || image.size() != swsInput_) {
-        sws_ = makeConverter(image.size(), enc);
-        swsInput_ = image.size();
-    }
     int rc = av_frame_make_writable(yuv_.get());
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+    }
+    // A picture of the encoded size in a BT.601 stream needs no scaling: libyuv converts it
+    // in one pass over the pixels, ignoring their fourth byte.
+    if (enc->colorspace == AVCOL_SPC_SMPTE170M && enc->pix_fmt == AV_PIX_FMT_YUV420P &&
+        image.width() == enc->width && image.height() == enc->height) {
+        AVFrame* yuv = yuv_.get();
+        if (libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
+                               yuv->data[0], yuv->linesize[0], yuv->data[1], yuv->linesize[1],
+                               yuv->data[2], yuv->linesize[2], image.width(),
+                               image.height()) != 0) {
+            throw MediaError(QStringLiteral("conversionFailed"),
+                             QStringLiteral("The frame could not be converted for encoding."));
+        }
+        yuv->pts = item.pts;
+        sendFrame(enc, videoStream_, yuv);
+        ++encodedVideo_;
+        return;
+    }
+    if (!sws_ || image.size() != swsInput_) {
+        sws_ = makeConverter(image.size(), enc);
+        swsInput_ = image.size();
     }
     // The converter reads the picture in place: the buffer below only lends it the image's
     // pixels for the duration of the call and frees nothing.

@@ -62,8 +62,10 @@ struct MovieWriterOptions {
     // instead of waited for, and the file is written fragmented (a fragment at every video key
     // frame, or about every second for audio-only files) and flushed to disk as each fragment
     // completes, so a process that dies mid-way leaves a playable file missing at most the last
-    // fragment. Offline (export) mode uses a quality preset, waits for room in the queue and
-    // writes a regular file whose index is written by `finish`.
+    // fragment; its pictures are converted to YUV with the BT.601 matrix (the stream is tagged
+    // so), by libyuv when they have the track's size. Offline (export) mode uses a quality
+    // preset and the BT.709 matrix, waits for room in the queue and writes a regular file whose
+    // index is written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames and of the audio queue in appended buffers.
     int videoQueueCapacity = 8;

@@ -2,39 +2,81 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace quillorbit {
 
-QList<CursorFrame> CursorClickClassifier::clickDownFrames(const QList<CursorFrame>& frames) {
-    QList<CursorFrame> usable;
-    usable.reserve(frames.size());
-    std::copy_if(frames.cbegin(), frames.cend(), std::back_inserter(usable),
-                 [](const CursorFrame& f) {
-                     return std::isfinite(f.timestamp) && std::isfinite(f.position.x) &&
-                            std::isfinite(f.position.y);
-                 });
-    std::stable_sort(usable.begin(), usable.end(), [](const CursorFrame& a, const CursorFrame& b) {
-        return a.timestamp < b.timestamp;
-    });
+namespace {
 
-    QList<CursorFrame> presses;
-    bool pressed = false;
-    for (const CursorFrame& f : usable) {
+bool isUsable(const CursorFrame& f) {
+    return std::isfinite(f.timestamp) && std::isfinite(f.position.x) && std::isfinite(f.position.y);
+}
+
+// Follows the button state frame by frame and collects the presses.
+class PressTracker {
+  public:
+    void visit(const CursorFrame& f) {
         using Type = CursorFrame::ClickType;
         const auto type = f.clickType;
         if (type == Type::leftDown || type == Type::rightDown) {
-            presses.append(f);
-            pressed = true;
+            presses_.append(f);
+            pressed_ = true;
         } else if (type == Type::leftUp || type == Type::rightUp) {
-            pressed = false;
+            pressed_ = false;
         } else {
-            if (f.isClicking && !pressed) {
-                presses.append(f);
+            if (f.isClicking && !pressed_) {
+                presses_.append(f);
             }
-            pressed = f.isClicking;
+            pressed_ = f.isClicking;
         }
     }
-    return presses;
+    QList<CursorFrame> take() { return std::move(presses_); }
+
+  private:
+    QList<CursorFrame> presses_;
+    bool pressed_ = false;
+};
+
+}  // namespace
+
+QList<CursorFrame> CursorClickClassifier::clickDownFrames(const QList<CursorFrame>& frames) {
+    // Recorded tracks are in time order: one pass over the frames, in place, finds the presses
+    // while checking that order.
+    PressTracker inOrder;
+    double lastTime = -std::numeric_limits<double>::infinity();
+    bool sorted = true;
+    for (const CursorFrame& f : frames) {
+        if (!isUsable(f)) {
+            continue;
+        }
+        if (f.timestamp < lastTime) {
+            sorted = false;
+            break;
+        }
+        lastTime = f.timestamp;
+        inOrder.visit(f);
+    }
+    if (sorted) {
+        return inOrder.take();
+    }
+
+    // Out of order: visit the usable frames through a stable sort of their addresses.
+    std::vector<const CursorFrame*> order;
+    order.reserve(static_cast<std::size_t>(frames.size()));
+    for (const CursorFrame& f : frames) {
+        if (isUsable(f)) {
+            order.push_back(&f);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [](const CursorFrame* a, const CursorFrame* b) {
+        return a->timestamp < b->timestamp;
+    });
+    PressTracker tracker;
+    for (const CursorFrame* f : order) {
+        tracker.visit(*f);
+    }
+    return tracker.take();
 }
 
 QList<double> CursorClickClassifier::debouncedClickTimes(const QList<CursorFrame>& frames,

@@ -63,6 +63,88 @@ void applyClickState(CursorFrame& out, const CursorFrame* event) {
     }
 }
 
+// Produces the resampled frames one by one, in time order: times 0, 1/fps, ... up to the last
+// input time, positions and scroll deltas interpolated between the input frames around each
+// time, and the click state of the nearest press or release within about half a frame.
+class Resampler {
+  public:
+    Resampler(const QList<CursorFrame>& frames, double targetFPS)
+        : frames_(frames), last_(frames.last()) {
+        const double fps = std::isfinite(targetFPS) && targetFPS > 0 ? targetFPS : 60.0;
+        step_ = 1.0 / fps;
+        count_ = saturatingCast<qsizetype>(std::floor(fps * std::max(last_.timestamp, step_))) + 1;
+        for (const CursorFrame& f : frames) {
+            if (isClickEvent(f)) {
+                events_.push_back(&f);
+            }
+        }
+        window_ = std::max(0.55 * step_, 0.001);
+    }
+
+    // How many frames the whole run produces.
+    qsizetype count() const { return count_; }
+
+    // The next frame; call at most count() times.
+    CursorFrame next() {
+        const qsizetype n = frames_.size();
+        const double o = static_cast<double>(i_++) * step_;
+        while (m_ + 1 < n && frames_[m_ + 1].timestamp <= o) {
+            ++m_;
+        }
+        CursorFrame frame;
+        frame.timestamp = o;
+        if (m_ == n - 1 || last_.timestamp <= o) {
+            frame.position = last_.position;
+            frame.scrollDelta = last_.scrollDelta;
+        } else {
+            const CursorFrame& a = frames_[m_];
+            const CursorFrame& b = frames_[m_ + 1];
+            const double span = b.timestamp - a.timestamp;
+            // Not clamped: times before the first frame extrapolate along the first two.
+            const double f = span != 0 ? (o - a.timestamp) / span : 0.0;
+            frame.position = {a.position.x + (b.position.x - a.position.x) * f,
+                              a.position.y + (b.position.y - a.position.y) * f};
+            const double da = a.scrollDelta.value_or(0);
+            const double db = b.scrollDelta.value_or(0);
+            const double delta = da + (db - da) * f;
+            if (delta != 0) {
+                frame.scrollDelta = delta;
+            }
+        }
+
+        // Events before the window are passed for good; the scan ends past the window.
+        while (firstEvent_ < events_.size() && o - events_[firstEvent_]->timestamp > window_) {
+            ++firstEvent_;
+        }
+        const CursorFrame* nearest = nullptr;
+        double nearestDistance = 0;
+        for (std::size_t e = firstEvent_; e < events_.size(); ++e) {
+            const double t = events_[e]->timestamp;
+            if (t - o > window_) {
+                break;
+            }
+            const double distance = std::abs(t - o);
+            if (distance <= window_ && (nearest == nullptr || distance < nearestDistance)) {
+                nearest = events_[e];
+                nearestDistance = distance;
+            }
+        }
+        applyClickState(frame, nearest);
+        return frame;
+    }
+
+  private:
+    const QList<CursorFrame>& frames_;
+    const CursorFrame& last_;
+    double step_ = 0;
+    qsizetype count_ = 0;
+    std::vector<const CursorFrame*> events_;
+    double window_ = 0;
+    qsizetype i_ = 0;
+    qsizetype m_ = 0;
+    std::size_t firstEvent_ = 0;
+};
+
 }  // namespace
 
 QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
@@ -83,83 +165,57 @@ QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
     if (usable.size() <= 1) {
         return usable;
     }
-    QList<CursorFrame> resampled = resample(usable, targetFPS);
-    if (resampled.size() < 3) {
-        return resampled;
-    }
-    const Smoothing smoothing = smoothingOf(style);
-    return interpolateFrames(std::move(resampled), smoothing.chaikinPasses,
-                             gaussianKernel(smoothing.sigma));
-}
 
-QList<CursorFrame> CursorSmoother::resample(const QList<CursorFrame>& frames, double targetFPS) {
-    if (frames.isEmpty()) {
-        return {};
-    }
-    const double fps = std::isfinite(targetFPS) && targetFPS > 0 ? targetFPS : 60.0;
-    const double step = 1.0 / fps;
-    const qsizetype n = frames.size();
-    const CursorFrame& last = frames.last();
-    const double lastTime = last.timestamp;
-    const auto count = saturatingCast<qsizetype>(std::floor(fps * std::max(lastTime, step)));
-
-    std::vector<const CursorFrame*> events;
-    for (const CursorFrame& f : frames) {
-        if (isClickEvent(f)) {
-            events.push_back(&f);
-        }
-    }
-    const double window = std::max(0.55 * step, 0.001);
-
+    Resampler resampler(usable, targetFPS);
+    const qsizetype total = resampler.count();
     QList<CursorFrame> out;
-    out.reserve(std::min<qsizetype>(count, qsizetype{1} << 24) + 1);
-    qsizetype m = 0;
-    std::size_t firstEvent = 0;
-    for (qsizetype i = 0; i <= count; ++i) {
-        const double o = static_cast<double>(i) * step;
-        while (m + 1 < n && frames[m + 1].timestamp <= o) {
-            ++m;
+    out.reserve(std::min<qsizetype>(total, qsizetype{1} << 24));
+    const auto produceUntil = [&](qsizetype size) {
+        while (out.size() < size) {
+            out.append(resampler.next());
         }
-        CursorFrame frame;
-        frame.timestamp = o;
-        if (m == n - 1 || lastTime <= o) {
-            frame.position = last.position;
-            frame.scrollDelta = last.scrollDelta;
-        } else {
-            const CursorFrame& a = frames[m];
-            const CursorFrame& b = frames[m + 1];
-            const double span = b.timestamp - a.timestamp;
-            // Not clamped: times before the first frame extrapolate along the first two.
-            const double f = span != 0 ? (o - a.timestamp) / span : 0.0;
-            frame.position = {a.position.x + (b.position.x - a.position.x) * f,
-                              a.position.y + (b.position.y - a.position.y) * f};
-            const double da = a.scrollDelta.value_or(0);
-            const double db = b.scrollDelta.value_or(0);
-            const double delta = da + (db - da) * f;
-            if (delta != 0) {
-                frame.scrollDelta = delta;
-            }
-        }
+    };
+    const Smoothing smoothing = smoothingOf(style);
+    const std::vector<double> kernel = gaussianKernel(smoothing.sigma);
+    if (total < 3 || (smoothing.chaikinPasses == 0 && kernel.empty())) {
+        produceUntil(total);
+        return out;
+    }
 
-        // Events before the window are passed for good; the scan ends past the window.
-        while (firstEvent < events.size() && o - events[firstEvent]->timestamp > window) {
-            ++firstEvent;
+    // With b = a 2^k cut points, frame i takes point floor(b i / a) = 2^k i. The path is cut
+    // block by block as the frames are produced, each block with a margin of original points
+    // on both sides: away from its two ends a block's cut points are the very numbers the
+    // whole path's cut gives (the ends of a cut list are its own first and last points, so
+    // only a few points next to them differ, well inside the margin). A block is smoothed
+    // while its frames are still in the cache, and the whole path is never held 2^k times
+    // over. The margin before a block holds positions the previous block has already
+    // replaced, so their originals are carried over.
+    constexpr qsizetype kBlock = 1024;
+    constexpr qsizetype kMargin = 4;
+    const qsizetype scale = qsizetype{1} << smoothing.chaikinPasses;
+    std::vector<Point> carried;
+    std::vector<Point> cut;
+    std::vector<Point> scratch;
+    for (qsizetype blockStart = 0; blockStart < total; blockStart += kBlock) {
+        const qsizetype blockEnd = std::min(total, blockStart + kBlock);
+        const qsizetype first = std::max<qsizetype>(0, blockStart - kMargin);
+        const qsizetype last = std::min(total, blockEnd + kMargin);
+        produceUntil(last);
+        cut = carried;
+        for (qsizetype i = blockStart; i < last; ++i) {
+            cut.push_back(out[i].position);
         }
-        const CursorFrame* nearest = nullptr;
-        double nearestDistance = 0;
-        for (std::size_t e = firstEvent; e < events.size(); ++e) {
-            const double t = events[e]->timestamp;
-            if (t - o > window) {
-                break;
-            }
-            const double distance = std::abs(t - o);
-            if (distance <= window && (nearest == nullptr || distance < nearestDistance)) {
-                nearest = events[e];
-                nearestDistance = distance;
-            }
+        const auto keep =
+            static_cast<std::ptrdiff_t>(blockEnd - std::max(first, blockEnd - kMargin));
+        const auto keepEnd = cut.begin() + (blockEnd - first);
+        carried.assign(keepEnd - keep, keepEnd);
+        for (int pass = 0; pass < smoothing.chaikinPasses; ++pass) {
+            chaikinCut(cut, scratch);
+            cut.swap(scratch);
         }
-        applyClickState(frame, nearest);
-        out.append(frame);
+        for (qsizetype i = blockStart; i < blockEnd; ++i) {
+            out[i].position = weightedPoint(cut, scale * (i - first), kernel);
+        }
     }
     return out;
 }
@@ -170,53 +226,18 @@ void CursorSmoother::chaikinCut(const std::vector<Point>& points, std::vector<Po
         out = points;
         return;
     }
-    out.reserve(points.size() * 2);
-    out.push_back(points.front());
-    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-        const Point p = points[i];
-        const Point q = points[i + 1];
-        out.push_back({0.75 * p.x + 0.25 * q.x, 0.75 * p.y + 0.25 * q.y});
-        out.push_back({0.25 * p.x + 0.75 * q.x, 0.25 * p.y + 0.75 * q.y});
+    const std::size_t n = points.size();
+    out.resize(2 * n);
+    Point* __restrict to = out.data();
+    const Point* __restrict from = points.data();
+    to[0] = from[0];
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Point p = from[i];
+        const Point q = from[i + 1];
+        to[2 * i + 1] = {0.75 * p.x + 0.25 * q.x, 0.75 * p.y + 0.25 * q.y};
+        to[2 * i + 2] = {0.25 * p.x + 0.75 * q.x, 0.25 * p.y + 0.75 * q.y};
     }
-    out.push_back(points.back());
-}
-
-QList<CursorFrame> CursorSmoother::interpolateFrames(QList<CursorFrame> frames, int chaikinPasses,
-                                                     const std::vector<double>& kernel) {
-    const qsizetype a = frames.size();
-    if (a == 0 || (chaikinPasses == 0 && kernel.empty())) {
-        return frames;
-    }
-    // With b = a 2^k cut points, frame i takes point floor(b i / a) = 2^k i. The path is cut
-    // block by block, each block with a margin of original points on both sides: away from its
-    // two ends a block's cut points are the very numbers the whole path's cut gives (the ends
-    // of a cut list are its own first and last points, so only a few points next to them
-    // differ, well inside the margin). Small blocks stay in the cache and the whole path is
-    // never held 2^k times over.
-    constexpr qsizetype kBlock = 1024;
-    constexpr qsizetype kMargin = 4;
-    const qsizetype scale = qsizetype{1} << chaikinPasses;
-    std::vector<Point> original;
-    original.reserve(static_cast<std::size_t>(a));
-    for (const CursorFrame& f : frames) {
-        original.push_back(f.position);
-    }
-    std::vector<Point> cut;
-    std::vector<Point> scratch;
-    for (qsizetype blockStart = 0; blockStart < a; blockStart += kBlock) {
-        const qsizetype blockEnd = std::min(a, blockStart + kBlock);
-        const qsizetype first = std::max<qsizetype>(0, blockStart - kMargin);
-        const qsizetype last = std::min(a, blockEnd + kMargin);
-        cut.assign(original.begin() + first, original.begin() + last);
-        for (int pass = 0; pass < chaikinPasses; ++pass) {
-            chaikinCut(cut, scratch);
-            cut.swap(scratch);
-        }
-        for (qsizetype i = blockStart; i < blockEnd; ++i) {
-            frames[i].position = weightedPoint(cut, scale * (i - first), kernel);
-        }
-    }
-    return frames;
+    to[2 * n - 1] = from[n - 1];
 }
 
 std::vector<double> CursorSmoother::gaussianKernel(double sigma) {
@@ -250,6 +271,15 @@ Point CursorSmoother::weightedPoint(const std::vector<Point>& points, qsizetype 
     const auto n = static_cast<qsizetype>(points.size());
     const auto half = static_cast<qsizetype>(kernel.size() / 2);
     Point acc;
+    if (i - half >= 0 && i + half < n) {
+        // Away from the ends no tap needs clamping.
+        const Point* p = points.data() + (i - half);
+        for (std::size_t k = 0; k < kernel.size(); ++k) {
+            acc.x += kernel[k] * p[k].x;
+            acc.y += kernel[k] * p[k].y;
+        }
+        return acc;
+    }
     for (qsizetype k = -half; k <= half; ++k) {
         const Point& p = points[static_cast<std::size_t>(std::clamp<qsizetype>(i + k, 0, n - 1))];
         const double w = kernel[static_cast<std::size_t>(k + half)];

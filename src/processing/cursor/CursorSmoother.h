@@ -34,14 +34,8 @@ class CursorSmoother {
     static std::vector<Point> gaussianSmooth(const std::vector<Point>& points, double sigma);
 
   private:
-    static QList<CursorFrame> resample(const QList<CursorFrame>& frames, double targetFPS);
     // One pass of corner cutting from `points` into `out`: n points become 2n.
     static void chaikinCut(const std::vector<Point>& points, std::vector<Point>& out);
-    // Puts the smoothed path onto the resampled frames: after k passes of corner cutting the
-    // path has 2^k points per frame and frame i takes point 2^k i, weighted by `kernel` (none:
-    // as is).
-    static QList<CursorFrame> interpolateFrames(QList<CursorFrame> frames, int chaikinPasses,
-                                                const std::vector<double>& kernel);
     // The normalised weights for `sigma`, or none when they would reach no neighbour.
     static std::vector<double> gaussianKernel(double sigma);
     static Point weightedPoint(const std::vector<Point>& points, qsizetype i,

@@ -25,6 +25,31 @@ void copyPixels(const QImage& src, QImage& dst) {
     }
 }
 
+// Copies `src` into `dst` like copyPixels, except the pixels inside `hole`, which the caller
+// paints over opaquely.
+void copyPixelsAround(const QImage& src, QImage& dst, const QRect& hole) {
+    const QRect kept = hole.intersected(
+        QRect(0, 0, std::min(src.width(), dst.width()), std::min(src.height(), dst.height())));
+    if (kept.isEmpty()) {
+        copyPixels(src, dst);
+        return;
+    }
+    const int rows = std::min(src.height(), dst.height());
+    const int width = std::min(src.width(), dst.width());
+    for (int y = 0; y < rows; ++y) {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(src.constScanLine(y));
+        auto* to = reinterpret_cast<std::uint32_t*>(dst.scanLine(y));
+        if (y < kept.top() || y > kept.bottom()) {
+            std::memcpy(to, from, static_cast<size_t>(width) * sizeof(std::uint32_t));
+            continue;
+        }
+        std::memcpy(to, from, static_cast<size_t>(kept.left()) * sizeof(std::uint32_t));
+        const int right = kept.right() + 1;
+        std::memcpy(to + right, from + right,
+                    static_cast<size_t>(width - right) * sizeof(std::uint32_t));
+    }
+}
+
 // A `size` image over the top-left corner of `storage`, which grows (never shrinks) to hold
 // it, so the frames of a zoom reuse one buffer. Null when the storage cannot be allocated.
 QImage scratchView(QImage& storage, QSize size) {
@@ -173,10 +198,14 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
             const WebcamLayout::SideBySide panels = WebcamLayout::sideBySideRects(out, config, s);
             const WebcamLayout::ImageFitLayout fit =
                 WebcamLayout::fitImageLayout(extent, panels.screen);
-            copyPixels(backdrop(out, config, screenShadow(panels.screen, config, s)), target);
+            const double radius = std::max(config.cornerRadius, 10.0) * s;
+            copyPixelsAround(
+                backdrop(out, config, screenShadow(panels.screen, config, s)), target,
+                opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, fit.transform, blur, H,
+                                     panels.screen, radius, fit.covered));
             QPainter painter(&target);
-            drawScreen(painter, source, zoom, fit.transform, blur, panels.screen,
-                       std::max(config.cornerRadius, 10.0) * s, fit.covered);
+            drawScreen(painter, source, zoom, fit.transform, blur, panels.screen, radius,
+                       fit.covered);
             if (drawCursor) {
                 const Point p = fit.transform.apply(zoom.apply(*inputs.cursorPosition));
                 cursors_.draw(painter, H, p, s, cursorState, config.useHighResCursors);
@@ -190,7 +219,10 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
             const ScreenPlacement placement = screenPlacement(extent, out, config, s);
             const std::optional<ShadowSpec> shadow =
                 config.shadowEnabled ? screenShadow(placement.placed, config, s) : std::nullopt;
-            copyPixels(backdrop(out, config, shadow), target);
+            copyPixelsAround(
+                backdrop(out, config, shadow), target,
+                opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, placement.fit, blur, H,
+                                     placement.placed, s * config.cornerRadius, std::nullopt));
             QPainter painter(&target);
             drawScreen(painter, source, zoom, placement.fit, blur, placement.placed,
                        s * config.cornerRadius, std::nullopt);
@@ -206,6 +238,40 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
         }
     }
     drawTextLayers(inputs, config, s, target);
+}
+
+QRect VideoRenderer::opaqueScreenInterior(const QImage& source, bool opaque,
+                                          const AffineTransform& zoom, const AffineTransform& fit,
+                                          const std::optional<MotionBlurFilter::Blur>& blur,
+                                          double canvasHeight, const Rect& clip, double radius,
+                                          const std::optional<Rect>& within) {
+    const double H = canvasHeight;
+    opaque = opaque || source.format() == QImage::Format_RGB32;
+    if (!opaque || source.isNull() || !(clip.width() > 0 && clip.height() > 0)) {
+        return {};
+    }
+    // The screen covers the clip where the transformed source covers it; away from the clip's
+    // rounded corners by their radius, away from the antialiased edges by a pixel and away
+    // from the edges by the blur's reach, whose taps may read the transparent outside.
+    const QRectF sourceArea = CanvasSpace::imageToDevice(zoom.concatenated(fit), source.height(), H)
+                                  .mapRect(QRectF(source.rect()));
+    QRectF shown = CanvasSpace::toDevice(clip, H).intersected(sourceArea);
+    if (within) {
+        shown = shown.intersected(CanvasSpace::toDevice(*within, H));
+    }
+    const QRectF clipArea = CanvasSpace::toDevice(clip, H);
+    const double r = LayerPainter::effectiveRadius(clip, radius);
+    const double margin = 1 + (blur ? std::ceil(blur->radius * std::abs(fit.a)) + 1 : 0);
+    const double left = shown.left() + margin;
+    const double right = shown.right() - margin;
+    const double top = std::max(shown.top(), clipArea.top() + r) + margin;
+    const double bottom = std::min(shown.bottom(), clipArea.bottom() - r) - margin;
+    if (!(right - left >= 1 && bottom - top >= 1)) {
+        return {};
+    }
+    return QRect(
+        QPoint(static_cast<int>(std::ceil(left)), static_cast<int>(std::ceil(top))),
+        QPoint(static_cast<int>(std::floor(right)) - 1, static_cast<int>(std::floor(bottom)) - 1));
 }
 
 void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,

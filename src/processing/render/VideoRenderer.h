@@ -54,6 +54,10 @@ class VideoRenderer {
         QList<TitleCardSegment> activeTitleCards;
         double zoomScale = 1;  // output pixels per source pixel of the frame's transform
         CameraLayoutMode cameraLayoutMode = CameraLayoutMode::defaultOverlay;
+        // The caller's promise that every pixel of sourceFrame is opaque (decoded video
+        // frames are): the backdrop under the screen is then not copied. A Format_RGB32
+        // source is taken as opaque either way.
+        bool sourceIsOpaque = false;
     };
 
     // Where the screen layout puts the screen image of extent e on a W × H canvas.
@@ -109,6 +113,13 @@ class VideoRenderer {
     void drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
                     const AffineTransform& fit, const std::optional<MotionBlurFilter::Blur>& blur,
                     const Rect& clip, double radius, const std::optional<Rect>& within);
+    // The device pixels drawScreen paints with the pixels of an opaque source whatever lies
+    // below them, so the backdrop need not be copied there; empty unless `opaque`.
+    static QRect opaqueScreenInterior(const QImage& source, bool opaque,
+                                      const AffineTransform& zoom, const AffineTransform& fit,
+                                      const std::optional<MotionBlurFilter::Blur>& blur,
+                                      double canvasHeight, const Rect& clip, double radius,
+                                      const std::optional<Rect>& within);
     void drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,
                         QImage& target);
 

@@ -87,6 +87,54 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     EXPECT_FALSE(stream->failure().has_value());
 }
 
+TEST(CaptureScreenStreamTest, HeldFramesKeepTheirPixelsEvenAfterTheStreamIsGone) {
+    // Every frame is held, more of them than the stream's pool of shared segments, while the
+    // screen changes after each one: a frame whose pixels were grabbed over later would show a
+    // colour painted after it was delivered. The frames must stay readable once the stream is
+    // destroyed.
+    testing::CaptureTestScreen screen;
+    const auto colour = [](int i) -> quint32 {
+        return (static_cast<quint32>(i & 0xff) << 16) | (static_cast<quint32>(i * 3 & 0xff) << 8) |
+               0x40u;
+    };
+    screen.fill(colour(0));
+    struct Held {
+        ScreenFrame frame;
+        int paintedBefore = 0;  // the newest colour painted before the frame was delivered
+    };
+    std::vector<Held> held;  // capture thread until the stream is gone
+    int painted = 0;
+    ScreenStreamConfig config;
+    config.sourceArea = QRect(0, 0, 320, 180);
+    config.frameSize = QSize(320, 180);
+    config.framesPerSecond = 30;
+    auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
+        held.push_back({frame, painted});
+        screen.fill(colour(++painted));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stream.reset();
+
+    ASSERT_GE(held.size(), 30u);
+    qsizetype grabbed = 0;
+    for (const Held& h : held) {
+        const QImage& image = h.frame.image;
+        ASSERT_EQ(image.size(), QSize(320, 180));
+        const QRgb corner = image.pixel(0, 0);
+        EXPECT_EQ(image.pixel(319, 179), corner);
+        int index = -1;
+        for (int i = 0; i <= h.paintedBefore; ++i) {
+            if (qRgb(static_cast<int>(colour(i) >> 16), static_cast<int>(colour(i) >> 8 & 0xff),
+                     static_cast<int>(colour(i) & 0xff)) == corner) {
+                index = i;
+            }
+        }
+        EXPECT_GE(index, 0) << "a frame shows a colour painted after it was delivered";
+        grabbed += h.frame.repeated ? 0 : 1;
+    }
+    EXPECT_GT(grabbed, 20);
+}
+
 TEST(CaptureScreenStreamTest, ScalesToTheFrameSizeAndRefusesAnAreaOffScreen) {
     testing::CaptureTestScreen screen;
     screen.fill(0x00ff00);
