@@ -130,6 +130,14 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     f.editor->undo();
     EXPECT_EQ(f.editor->titleCards().first(), original);
 
+    // With Shift held (the row's extend mode) a drag moves one side only.
+    cards.view.setExtendsWithShift(true);
+    drag(cards.view, {200, 18}, {400, 18}, 5);
+    EXPECT_NEAR(f.editor->titleCards().first().startTime, 1, 1e-9);
+    EXPECT_NEAR(f.editor->titleCards().first().endTime, 5, 1e-9);
+    cards.view.setExtendsWithShift(false);
+    f.editor->undo();
+
     // A style chosen in the block's menu: stored at once, one undo step.
     EditableTimelineBlock* block = cards.view.block(original.id);
     ASSERT_NE(block, nullptr);

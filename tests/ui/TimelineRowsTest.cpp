@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace quillorbit {
@@ -201,6 +203,27 @@ TEST(EditRegionsTrack, ResizeIsOneUndoStepAndTheBandFollowsTheRange) {
     ASSERT_FALSE(button.isEmpty());
     click(row, row.block(id)->mapTo(&row, button.center()));
     EXPECT_TRUE(f.editor->editActions().isEmpty() || f.editor->editActions().last().id != id);
+}
+
+TEST(EditableTimelineBlock, AbsurdTimesArePlacedWithinIntegerRange) {
+    QWidget row;
+    row.resize(kWidth, 36);
+    EditableTimelineBlock block(BlockKind::overlay, QUuid::createUuid(), &row);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const BlockSpan span : {BlockSpan{1e300, inf}, BlockSpan{-inf, 1e300},
+                                 BlockSpan{std::nan(""), 2}, BlockSpan{-1e300, -1e299}}) {
+        EditableTimelineBlock::State state;
+        state.span = span;
+        state.duration = 10;
+        state.totalWidth = kWidth;
+        state.height = 36;
+        block.setState(state);
+        EXPECT_LE(std::abs(block.x()), 1'000'000);
+        EXPECT_LE(block.width(), 1'000'010);
+        QImage picture(200, 36, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        block.render(&picture);
+    }
 }
 
 TEST(ModifierModes, AltOrCtrlDeletesShiftExtends) {
