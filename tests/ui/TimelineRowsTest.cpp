@@ -153,7 +153,9 @@ TEST(ZoomTrack, ADragOnABlockIsOneUndoStep) {
     const QUuid id = f.editor->zoomSegments().first().id;
     const QList<ZoomSegment> before = f.editor->zoomSegments();
     const qsizetype steps = f.editor->undoStack().size();
+    const EditableTimelineBlock* block = row.block(id);
     drag(row, {300, 25}, {600, 25}, 6);  // the body, 3 s to the right
+    EXPECT_EQ(row.block(id), block);     // updated in place
     const ZoomSegment* moved = nullptr;
     for (const auto& z : f.editor->zoomSegments()) {
         if (z.id == id) {
@@ -169,6 +171,20 @@ TEST(ZoomTrack, ADragOnABlockIsOneUndoStep) {
     EXPECT_EQ(row.block(id)->x(), 500);
     f.editor->undo();
     EXPECT_EQ(f.editor->zoomSegments(), before);
+}
+
+TEST(ZoomTrack, ARowClosedMidDragClosesTheEditBracket) {
+    TimelineFixture f;
+    auto row = std::make_unique<ZoomTrackView>(*f.editor);
+    layOut(*row);
+    f.editor->addManualZoomSegment(3, 2, Rect(0, 0, 960, 540));
+    EditableTimelineBlock* block = row->block(f.editor->selectedZoomSegmentID().value());
+    ASSERT_NE(block, nullptr);
+    mouse(*row, *block, QEvent::MouseButtonPress, {300, 25});
+    mouse(*row, *block, QEvent::MouseMove, {350, 25});
+    EXPECT_TRUE(f.editor->isTimelineItemInteractionActive());
+    row.reset();
+    EXPECT_FALSE(f.editor->isTimelineItemInteractionActive());
 }
 
 TEST(EditRegionsTrack, ResizeIsOneUndoStepAndTheBandFollowsTheRange) {

@@ -71,6 +71,9 @@ class EditableTimelineBlock : public QWidget {
     QRectF deleteButtonRect() const;
     double blockWidth() const;
 
+    // Ends a running drag as its release would.
+    void cancelGesture() { gesture_.cancel(); }
+
     // Runs the entry at `index` as a choice in the context menu would.
     void triggerMenuEntry(qsizetype index);
 

@@ -18,6 +18,15 @@ TimelineTrackRow::TimelineTrackRow(EditorVM& editor, int height, QWidget* parent
     connect(&editor, &EditorVM::playheadTimeChanged, this, qOverload<>(&QWidget::update));
 }
 
+TimelineTrackRow::~TimelineTrackRow() {
+    if (editor_) {
+        disconnect(editor_, nullptr, this, nullptr);
+    }
+    for (EditableTimelineBlock* block : std::as_const(blocks_)) {
+        block->cancelGesture();
+    }
+}
+
 void TimelineTrackRow::paintAboveBlocks(QPainter&) const {}
 
 void TimelineTrackRow::setShowsDeleteControls(bool shows) {

@@ -19,6 +19,8 @@ class TimelineTrackRow : public QWidget {
 
   public:
     TimelineTrackRow(EditorVM& editor, int height, QWidget* parent = nullptr);
+    // Ends a drag that is still running (its edit bracket closes) while the row is whole.
+    ~TimelineTrackRow() override;
 
     void setShowsDeleteControls(bool shows);
     void setExtendsWithShift(bool extends);
