@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <array>
+#include <span>
 #include <utility>
 
 namespace quillorbit {
@@ -30,6 +31,24 @@ constexpr std::array<std::pair<const char*, const char*>, 18> kNames{{
     {"gearshape", "emblem-system-symbolic"},
 }};
 
+// The timeline's rows, blocks and menus.
+constexpr std::array<std::pair<const char*, const char*>, 14> kTimelineNames{{
+    {"text.rectangle", "insert-text-symbolic"},
+    {"slider.horizontal.3", "format-justify-fill-symbolic"},
+    {"rectangle.inset.filled.and.person.filled", "avatar-default-symbolic"},
+    {"person.crop.rectangle", "camera-web-symbolic"},
+    {"rectangle.split.2x1", "view-dual-symbolic"},
+    {"rectangle.dashed", "edit-select-all-symbolic"},
+    {"highlighter", "document-edit-symbolic"},
+    {"circle.dashed", "focus-windows-symbolic"},
+    {"textformat", "font-select-symbolic"},
+    {"sparkles.tv", "tv-symbolic"},
+    {"rectangle.on.rectangle", "insert-object-symbolic"},
+    {"plus.circle", "list-add-symbolic"},
+    {"arrow.left.and.right", "object-flip-horizontal-symbolic"},
+    {"xmark.circle", "window-close-symbolic"},
+}};
+
 void ensureTheme() {
     static const bool done = [] {
         // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
@@ -53,9 +72,12 @@ void ensureTheme() {
 }  // namespace
 
 QString Symbols::themeName(const QString& name) {
-    for (const auto& [symbol, theme] : kNames) {
-        if (name == QLatin1String(symbol)) {
-            return QLatin1String(theme);
+    using Table = std::span<const std::pair<const char*, const char*>>;
+    for (const Table table : {Table(kNames), Table(kTimelineNames)}) {
+        for (const auto& [symbol, theme] : table) {
+            if (name == QLatin1String(symbol)) {
+                return QLatin1String(theme);
+            }
         }
     }
     return {};

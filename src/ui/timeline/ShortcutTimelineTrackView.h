@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/EditorVM.h"
+#include "model/KeyPressEvent.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillorbit {
+
+// The "Keys" row: the recorded key presses as badges at their times, thinned to one per 28
+// points (TimelineEventSampler) with the number left out shown as "+N". A click on a badge
+// hides that press; its context menu hides it or every press with the same text. Hiding
+// rewrites the project's key-events file; a failed write is shown in the row.
+class ShortcutTimelineTrackView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kHeight = 36;
+    static constexpr double kBadgeSpacing = 28;
+
+    explicit ShortcutTimelineTrackView(EditorVM& editor, QWidget* parent = nullptr);
+
+    void setShowsDeleteControls(bool shows);
+
+    struct Badge {
+        KeyPressEvent event;
+        QRectF rect;  // the capsule
+        bool isSelected = false;
+    };
+    // The badges as drawn now, in time order, and how many presses are left out.
+    QList<Badge> badges() const;
+    qsizetype hiddenCount() const;
+    // The delete button of a badge (empty unless delete controls are shown).
+    QRectF deleteButtonRect(const Badge& badge) const;
+    // The last hide's failure, or empty.
+    const QString& statusText() const { return statusText_; }
+
+    // The row's two hide operations, as a click and the context menu call them.
+    void hidePress(const QUuid& id);
+    void hideAllMatching(const QString& displayString);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    double placementDuration() const;
+    QRectF countRect() const;
+    std::optional<Badge> badgeAt(QPointF position) const;
+    void hide(const std::function<void(EditorVM&)>& removal);
+
+    QPointer<EditorVM> editor_;
+    bool showsDeleteControls_ = false;
+    std::optional<QUuid> pressedBadge_;
+    QString statusText_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace quillorbit {
+
+class EditorVM;
+
+// Moves the editor's playhead to `seconds` limited to 0 through the editor's duration; a time
+// that is not a number gives 0.
+void seekTimeline(EditorVM& editor, double seconds);
+
+}  // namespace quillorbit

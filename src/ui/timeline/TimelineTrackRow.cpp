@@ -1,0 +1,148 @@
+#include "ui/timeline/TimelineTrackRow.h"
+
+#include "editor/EditorVM.h"
+
+#include <QPainter>
+#include <QSet>
+
+#include <cmath>
+
+namespace quillorbit {
+
+TimelineTrackRow::TimelineTrackRow(EditorVM& editor, int height, QWidget* parent)
+    : QWidget(parent), editor_(&editor) {
+    setFixedHeight(height);
+    setMinimumWidth(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    overlay_ = new PaintOverlay([this](QPainter& painter) { paintAboveBlocks(painter); }, this);
+    connect(&editor, &EditorVM::playheadTimeChanged, this, qOverload<>(&QWidget::update));
+}
+
+TimelineTrackRow::~TimelineTrackRow() {
+    if (editor_) {
+        disconnect(editor_, nullptr, this, nullptr);
+    }
+    for (EditableTimelineBlock* block : std::as_const(blocks_)) {
+        block->cancelGesture();
+    }
+}
+
+void TimelineTrackRow::paintAboveBlocks(QPainter&) const {}
+
+void TimelineTrackRow::setShowsDeleteControls(bool shows) {
+    if (showsDeleteControls_ != shows) {
+        showsDeleteControls_ = shows;
+        refresh();
+    }
+}
+
+void TimelineTrackRow::setExtendsWithShift(bool extends) {
+    if (extendsWithShift_ != extends) {
+        extendsWithShift_ = extends;
+        refresh();
+    }
+}
+
+double TimelineTrackRow::placementDuration() const {
+    const double d = editor_ ? editor_->project().duration.seconds() : 0;
+    return std::isfinite(d) && d > 0 ? std::max(d, 0.001) : 0.001;
+}
+
+double TimelineTrackRow::xOf(double seconds) const {
+    return seconds / placementDuration() * width();
+}
+
+void TimelineTrackRow::paintBackground(QPainter& painter, const QColor& color) const {
+    painter.fillRect(rect(), color);
+}
+
+void TimelineTrackRow::paintPlayhead(QPainter& painter, const QColor& color) const {
+    if (!editor_) {
+        return;
+    }
+    const double x = xOf(editor_->playheadTime());
+    if (std::isfinite(x)) {
+        painter.fillRect(QRectF(x - 1, 0, 2, height()), color);
+    }
+}
+
+void TimelineTrackRow::commitDiscrete(const std::function<void(EditorVM&)>& change) const {
+    if (EditorVM* e = editor_.data()) {
+        e->beginInteractiveEdit();
+        change(*e);
+        e->endInteractiveEdit();
+    }
+}
+
+BlockCallbacks TimelineTrackRow::bracketCallbacks() const {
+    BlockCallbacks callbacks;
+    QPointer<EditorVM> editor = editor_;
+    callbacks.onBeginEdit = [editor] {
+        if (editor) {
+            editor->beginInteractiveEdit();
+        }
+    };
+    callbacks.onEndEdit = [editor] {
+        if (editor) {
+            editor->endInteractiveEdit();
+        }
+    };
+    return callbacks;
+}
+
+void TimelineTrackRow::refresh() {
+    const QList<BlockEntry> entries = editor_ ? blockEntries() : QList<BlockEntry>{};
+    QSet<QUuid> seen;
+    order_.clear();
+    for (const BlockEntry& entry : entries) {
+        if (seen.contains(entry.id)) {
+            continue;
+        }
+        seen.insert(entry.id);
+        order_.append(entry.id);
+        EditableTimelineBlock*& block = blocks_[entry.id];
+        if (block == nullptr || block->kind() != entry.kind) {
+            if (block != nullptr) {
+                block->hide();
+                block->deleteLater();
+            }
+            block = new EditableTimelineBlock(entry.kind, entry.id, this);
+        }
+        EditableTimelineBlock::State state;
+        state.span = entry.span;
+        state.look = entry.look;
+        state.isSelected = entry.isSelected;
+        state.duration = entry.duration;
+        state.totalWidth = width();
+        state.height = height();
+        state.showsDeleteControls = showsDeleteControls_;
+        state.extendsWithShift = extendsWithShift_;
+        block->setCallbacks(entry.callbacks, entry.onRemove, entry.menu);
+        block->setState(state);
+        block->show();
+        block->raise();
+    }
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        if (seen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // Deleted later: the block may be the one whose callback removed its item.
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = blocks_.erase(it);
+    }
+    for (QWidget* widget : aboveBlocks_) {
+        widget->raise();
+    }
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+    update();
+}
+
+void TimelineTrackRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    refresh();
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,305 @@
+#include "TimelineTestSupport.h"
+
+#include "ui/timeline/ItemTrackView.h"
+#include "ui/timeline/ShortcutTimelineTrackView.h"
+#include "ui/timeline/TimelineBlockLabels.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+
+#include "ui/common/Style.h"
+
+#include <gtest/gtest.h>
+
+namespace quillorbit {
+namespace {
+
+using namespace timeline_testing;
+
+constexpr int kWidth = 1000;  // 100 points a second over the fixture's 10 s
+
+struct Row {
+    ItemTrackView view;
+    Row(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {
+        view.resize(kWidth, view.height());
+        view.show();
+    }
+    void choose(const QString& entry) {
+        for (QAction* action : view.addMenu()->actions()) {
+            if (action->text() == entry) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no add entry " << entry.toStdString();
+    }
+};
+
+TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
+    TimelineFixture f;
+    Row cards(ItemTrackKind::titleCards, *f.editor);
+    QStringList titles;
+    for (QAction* action : cards.view.addMenu()->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"Intro", "Section", "Outro"}));
+    f.editor->setPlayheadTime(5);
+    cards.choose("Intro");
+    cards.choose("Outro");
+    cards.choose("Section");
+    const QList<TitleCardSegment> added = f.editor->titleCards();
+    ASSERT_EQ(added.size(), 3);
+    EXPECT_DOUBLE_EQ(added[0].startTime, 0);
+    EXPECT_DOUBLE_EQ(added[1].startTime, 5);
+    EXPECT_NEAR(added[2].startTime, 10 - 2.2, 1e-9);
+    EXPECT_NEAR(added[2].endTime, 10, 1e-9);
+    // The outro reaches under the add menu, which stays reachable above it.
+    QWidget* addButton = cards.view.addMenu()->parentWidget();
+    const QPointF menuCentre = addButton->geometry().center();
+    EXPECT_TRUE(cards.view.block(added[2].id)->geometry().contains(menuCentre.toPoint()));
+    EXPECT_EQ(&widgetAt(cards.view, menuCentre), addButton);
+    // The last one added is selected and drawn so.
+    EXPECT_TRUE(cards.view.block(added[1].id)->state().isSelected);
+    EXPECT_FALSE(cards.view.block(added[0].id)->state().isSelected);
+
+    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    f.editor->setPlayheadTime(8);
+    segments.choose("Quiet Section");
+    ASSERT_EQ(f.editor->effectSegments().size(), 1);
+    EXPECT_DOUBLE_EQ(f.editor->effectSegments()[0].startTime, 8);
+    EXPECT_DOUBLE_EQ(f.editor->effectSegments()[0].endTime, 10);
+    EXPECT_EQ(f.editor->effectSegments()[0].name, "Quiet Section");
+
+    Row overlays(ItemTrackKind::overlays, *f.editor);
+    overlays.choose("Text");
+    ASSERT_EQ(f.editor->overlays().size(), 1);
+    EXPECT_DOUBLE_EQ(f.editor->overlays()[0].startTime, 8);
+    EXPECT_DOUBLE_EQ(f.editor->overlays()[0].endTime, 10);
+
+    // Without a webcam recording a layout is refused.
+    Row layouts(ItemTrackKind::cameraLayouts, *f.editor);
+    const qsizetype steps = f.editor->undoStack().size();
+    layouts.choose("Split");
+    EXPECT_TRUE(f.editor->cameraLayouts().isEmpty());
+    EXPECT_EQ(f.editor->undoStack().size(), steps);
+    EXPECT_TRUE(layouts.view.blockIds().isEmpty());
+}
+
+TEST(ItemTracks, NoSegmentInAProjectWithoutLength) {
+    TimelineFixture f(0);
+    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    segments.choose("Focus Section");
+    EXPECT_TRUE(f.editor->effectSegments().isEmpty());
+}
+
+TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
+    TimelineFixture f;
+    Row cards(ItemTrackKind::titleCards, *f.editor);
+    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    f.editor->addTitleCard(TitleCardKind::section, 2);
+    const auto segment = f.editor->addEffectSegment(5, 8, EffectSegmentPreset::focus);
+    ASSERT_TRUE(segment.has_value());
+    f.editor->setPlayheadTime(0);
+
+    click(cards.view, {300, 18});
+    EXPECT_EQ(f.editor->selectedTimelineItem()->kind, TimelineSelection::Kind::titleCard);
+    EXPECT_DOUBLE_EQ(f.editor->playheadTime(), 2);
+    EXPECT_EQ(f.editor->selectedTool(), EditorTool::timeline);
+
+    click(segments.view, {650, 18});
+    EXPECT_EQ(f.editor->selectedTimelineItem(),
+              (TimelineSelection{TimelineSelection::Kind::effectSegment, segment->id}));
+    EXPECT_EQ(f.editor->selectedTool(), EditorTool::effects);
+    EXPECT_DOUBLE_EQ(f.editor->playheadTime(), 5);
+    EXPECT_TRUE(segments.view.block(segment->id)->state().isSelected);
+}
+
+TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
+    TimelineFixture f;
+    Row cards(ItemTrackKind::titleCards, *f.editor);
+    f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s
+    const TitleCardSegment original = f.editor->titleCards().first();
+    const qsizetype steps = f.editor->undoStack().size();
+
+    drag(cards.view, {200, 18}, {500, 18}, 12);
+    EXPECT_NEAR(f.editor->titleCards().first().startTime, 4, 1e-9);
+    EXPECT_NEAR(f.editor->titleCards().first().endTime, 6, 1e-9);
+    EXPECT_EQ(f.editor->undoStack().size(), steps + 1);
+    EXPECT_FALSE(f.editor->isTimelineItemInteractionActive());
+    f.editor->undo();
+    EXPECT_EQ(f.editor->titleCards().first(), original);
+
+    // With Shift held (the row's extend mode) a drag moves one side only.
+    cards.view.setExtendsWithShift(true);
+    drag(cards.view, {200, 18}, {400, 18}, 5);
+    EXPECT_NEAR(f.editor->titleCards().first().startTime, 1, 1e-9);
+    EXPECT_NEAR(f.editor->titleCards().first().endTime, 5, 1e-9);
+    cards.view.setExtendsWithShift(false);
+    f.editor->undo();
+
+    // A style chosen in the block's menu: stored at once, one undo step.
+    EditableTimelineBlock* block = cards.view.block(original.id);
+    ASSERT_NE(block, nullptr);
+    QStringList entries;
+    for (const auto& entry : block->menuEntries()) {
+        entries << entry.title;
+    }
+    EXPECT_EQ(entries, (QStringList{"Cinematic", "Clean", "Gradient", "Lower Third", "Remove"}));
+    EXPECT_TRUE(block->menuEntries().last().destructive);
+    const qsizetype before = f.editor->undoStack().size();
+    block->triggerMenuEntry(3);
+    EXPECT_EQ(f.editor->titleCards().first().style, TitleCardStyle::lowerThird);
+    EXPECT_EQ(f.editor->undoStack().size(), before + 1);
+    f.editor->undo();
+    EXPECT_EQ(f.editor->titleCards().first().style, original.style);
+    // Remove from the same menu: one more step, and the block goes.
+    cards.view.block(original.id)->triggerMenuEntry(4);
+    EXPECT_TRUE(f.editor->titleCards().isEmpty());
+    EXPECT_EQ(cards.view.block(original.id), nullptr);
+}
+
+TEST(ItemTracks, ProjectTextIsShownAsPlainText) {
+    TimelineFixture f;
+    Row cards(ItemTrackKind::titleCards, *f.editor);
+    f.editor->addTitleCard(TitleCardKind::section, 1);
+    TitleCardSegment card = f.editor->titleCards().first();
+    const QString markup = QStringLiteral("<b>Big</b> &amp; <i>bold</i>");
+    card.title = markup;
+    f.editor->updateTitleCard(card);
+    f.editor->clearTimelineSelection();  // no outline in the picture
+    EditableTimelineBlock* block = cards.view.block(card.id);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->state().look.text, markup);
+    // Painted literally: the orange symbol and text span the literal string's width, which
+    // rich text ("Big & bold") would not reach.
+    block->setState([&] {
+        auto s = block->state();
+        s.totalWidth = 6000;  // wide enough for the whole title
+        return s;
+    }());
+    const QImage image = block->grab().toImage();
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 20; x < image.width() - 20; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200 && c.red() > 200 && c.green() < 170 && c.blue() < 90) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    const QFontMetricsF metrics(Style::font(TextStyle::caption2Semibold));
+    ASSERT_GT(right, left);
+    EXPECT_GT(right - left, metrics.horizontalAdvance(QStringLiteral("Big & bold")) + 30);
+    EXPECT_GT(right - left, metrics.horizontalAdvance(markup) - 4);
+    EXPECT_LT(right - left, metrics.horizontalAdvance(markup) + 16 + 4);  // with the symbol
+    EXPECT_EQ(TimelineBlockLabels::menuText("Hide all ⌘&S"), "Hide all ⌘&&S");
+}
+
+TEST(BlockLabels, KindNamesTrimmedTextAndZoomTexts) {
+    TitleCardSegment card;
+    card.kind = TitleCardKind::outro;
+    card.title = "   ";
+    EXPECT_EQ(TimelineBlockLabels::titleCardLabel(card), "Outro");
+    card.title = " Hi ";
+    EXPECT_EQ(TimelineBlockLabels::titleCardLabel(card), " Hi ");
+    OverlayElement overlay;
+    overlay.type = OverlayType::text;
+    overlay.text = " Note \n";
+    EXPECT_EQ(TimelineBlockLabels::overlayLabel(overlay), "Note");
+    overlay.text = " ";
+    EXPECT_EQ(TimelineBlockLabels::overlayLabel(overlay), "Text");
+    overlay.type = OverlayType::blur;
+    overlay.text = "ignored";
+    EXPECT_EQ(TimelineBlockLabels::overlayLabel(overlay), "Blur");
+    ZoomSegment zoom;
+    EXPECT_EQ(TimelineBlockLabels::zoomLabel(zoom), "Full");
+    zoom.zoomRect = Rect(0, 0, 10, 10);
+    EXPECT_EQ(TimelineBlockLabels::zoomLabel(zoom), "Zoom");
+}
+
+// The key-badge row over presses written to the project's key-events file.
+struct KeysFixture {
+    TimelineFixture f;
+    QString file = f.folder->path("key_events.json");
+    explicit KeysFixture(const QList<KeyPressEvent>& keys) {
+        KeyPressEvent::writeFile(file, keys);
+        f.editor = openSynchronously(f.folder->project, f.folder->services());
+    }
+};
+
+KeyPressEvent shortcut(double t, const QString& text) {
+    KeyPressEvent e = key(t);
+    e.displayString = text;
+    return e;
+}
+
+TEST(KeyBadgeTrack, SamplesBadgesAndCountsTheRest) {
+    QList<KeyPressEvent> keys;
+    for (int i = 0; i < 40; ++i) {
+        keys.append(shortcut(i * 0.25, QStringLiteral("a")));
+    }
+    KeysFixture k(keys);
+    ShortcutTimelineTrackView row(*k.f.editor);
+    row.resize(280, row.height());  // 10 buckets of a second each
+    const auto badges = row.badges();
+    ASSERT_EQ(badges.size(), 10);
+    EXPECT_EQ(row.hiddenCount(), 30);
+    // Centres kept 28 points from either end.
+    EXPECT_DOUBLE_EQ(badges.first().rect.center().x(), 28);
+    EXPECT_DOUBLE_EQ(badges[5].rect.center().x(), 140);
+    EXPECT_DOUBLE_EQ(badges.last().rect.center().x(), 252);
+    row.resize(30, row.height());
+    for (const auto& badge : row.badges()) {
+        EXPECT_DOUBLE_EQ(badge.rect.center().x(), 28);
+    }
+}
+
+TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
+    const QList<KeyPressEvent> keys{shortcut(1, "⌘S"), shortcut(2, "⌘C"), shortcut(3, "⌘S"),
+                                    shortcut(4, "⇧⌘S"), shortcut(5, "⌘S")};
+    KeysFixture k(keys);
+    ShortcutTimelineTrackView row(*k.f.editor);
+    row.resize(kWidth, row.height());
+    row.show();
+    const qsizetype steps = k.f.editor->undoStack().size();
+
+    // A click on a badge hides that press.
+    ASSERT_EQ(row.badges().size(), 5);
+    click(row, row.badges()[1].rect.center());
+    EXPECT_EQ(KeyPressEvent::readFile(k.file).size(), 4);
+    EXPECT_EQ(row.badges().size(), 4);
+
+    // "Hide all ⌘S" leaves the other modifier set and the order of the rest.
+    row.hideAllMatching("⌘S");
+    QStringList left;
+    for (const auto& e : KeyPressEvent::readFile(k.file)) {
+        left << e.displayString;
+    }
+    EXPECT_EQ(left, QStringList{"⇧⌘S"});
+    EXPECT_TRUE(row.statusText().isEmpty());
+
+    // Hiding the last press deletes the file and the document's reference.
+    row.hidePress(k.f.editor->recordedKeyEvents().first().id);
+    EXPECT_FALSE(QFileInfo::exists(k.file));
+    EXPECT_FALSE(k.f.editor->project().keyEventsFileURL.has_value());
+    EXPECT_TRUE(row.badges().isEmpty());
+    EXPECT_EQ(k.f.editor->undoStack().size(), steps);
+}
+
+TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {
+    KeysFixture k({shortcut(1, "a"), shortcut(2, "b")});
+    ShortcutTimelineTrackView row(*k.f.editor);
+    row.resize(kWidth, row.height());
+    QDir(k.f.folder->path(QString())).removeRecursively();
+    testing::internal::CaptureStdout();
+    row.hidePress(k.f.editor->recordedKeyEvents().first().id);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(row.statusText(), "Failed to save key events");
+    EXPECT_EQ(k.f.editor->recordedKeyEvents().size(), 1);
+}
+
+}  // namespace
+}  // namespace quillorbit
