@@ -1,5 +1,6 @@
 #include "export/RenderTimeline.h"
 
+#include "export/ExportTestSupport.h"
 #include "model/RecordingProject.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +17,10 @@ namespace {
 using Type = EditAction::EditType;
 using Seg = RenderTimelineSegment;
 
-QDateTime at(int minute) {
-    return QDateTime(QDate(2026, 1, 1), QTime(10, minute), Qt::UTC);
-}
-
 EditAction action(Type type, double start, double end, std::optional<double> value = {},
                   int minute = 0) {
-    EditAction a;
-    a.id = QUuid::createUuid();
-    a.type = type;
-    a.startTime = start;
-    a.endTime = end;
-    a.value = value;
-    a.createdAt = at(minute);
-    return a;
+    return testing::editAction(type, start, end, value,
+                               QDateTime(QDate(2026, 1, 1), QTime(10, minute), Qt::UTC));
 }
 
 RecordingProject projectWith(QList<EditAction> actions) {
