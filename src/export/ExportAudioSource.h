@@ -43,6 +43,9 @@ class ExportAudioSource {
     virtual std::optional<PreparedAudioFile> prepareFinalAudioFile(
         const RecordingProject& project, const RenderTimeline& timeline,
         const ExportCancellation& cancellation, const QString& temporaryFolder) = 0;
+    // After a call: true when the recording's own sound could not be read and was left out, so
+    // the export carries no recording sound although the project has one.
+    virtual bool lastMissedRecordingSound() const { return false; }
 };
 
 }  // namespace quillorbit
