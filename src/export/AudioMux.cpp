@@ -3,6 +3,7 @@
 #include "export/ExportAudioSource.h"
 #include "export/ExportCancellation.h"
 #include "export/ExportError.h"
+#include "export/ExportFileOps.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"
@@ -12,9 +13,7 @@
 #include <QFileInfo>
 
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace quillorbit {
 
@@ -22,18 +21,6 @@ namespace {
 
 bool valid(double seconds) {
     return std::isfinite(seconds) && seconds > 0;
-}
-
-// Replaces `to` by `from` in one step (both in the same folder).
-void renameOver(const QString& from, const QString& to) {
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdString()),
-                            std::filesystem::path(to.toStdString()), ec);
-    if (ec) {
-        throw Error(QStringLiteral("saveFailed"),
-                    QStringLiteral("The exported file could not be saved as %1: %2")
-                        .arg(to, QString::fromStdString(ec.message())));
-    }
 }
 
 // The first `seconds` of the sound at `from` as AAC in an M4A file at `to`.
@@ -88,7 +75,8 @@ void AudioMux::mux(TemporaryExportFile renderedMovie, const Request& request,
     }
     cancellation.check();
     if (!sound || !soundInfo->hasAudio) {
-        cancellation.commit([&] { renameOver(renderedMovie.path(), request.destination); });
+        cancellation.commit(
+            [&] { ExportFileOps::renameOver(renderedMovie.path(), request.destination); });
         renderedMovie.release();
         return;
     }
@@ -121,7 +109,7 @@ void AudioMux::mux(TemporaryExportFile renderedMovie, const Request& request,
             throw;
         }
     }
-    cancellation.commit([&] { renameOver(staged.path(), request.destination); });
+    cancellation.commit([&] { ExportFileOps::renameOver(staged.path(), request.destination); });
     staged.release();
 }
 

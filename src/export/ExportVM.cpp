@@ -1,10 +1,11 @@
 #include "export/ExportVM.h"
 
 #include "export/AudioMux.h"
+#include "export/ExportAudioAssembler.h"
 #include "export/ExportCancellation.h"
 #include "export/ExportError.h"
 #include "export/ExportProfileRules.h"
-#include "export/RecordingSoundAudioSource.h"
+#include "export/GifWriter.h"
 #include "export/VideoWriter.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ ExportServices withDefaults(ExportServices s) {
         s.compositor = std::make_unique<RendererFrameCompositor>();
     }
     if (!s.audio) {
-        s.audio = std::make_shared<RecordingSoundAudioSource>();
+        s.audio = std::make_shared<ExportAudioAssembler>();
     }
     if (s.temporaryFolder.isEmpty()) {
         s.temporaryFolder = QDir::tempPath();
@@ -97,8 +98,11 @@ QFuture<QUrl> ExportVM::startExport(const RecordingProject& project, const Expor
         [this, self, promise, cancellation, generation, sanitized, safeProfile, destination] {
             std::exception_ptr error;
             QUrl url;
+            bool missedRecordingSound = false;
             try {
                 url = runExport(sanitized, safeProfile, destination, *cancellation, generation);
+                missedRecordingSound = safeProfile.format != ExportFormat::gif &&
+                                       services_.audio->lastMissedRecordingSound();
             } catch (...) {
                 error = std::current_exception();
             }
@@ -107,13 +111,14 @@ QFuture<QUrl> ExportVM::startExport(const RecordingProject& project, const Expor
             // cancelled when it goes away.
             QMetaObject::invokeMethod(
                 this,
-                [self, promise, error, url, generation] {
+                [self, promise, error, url, generation, missedRecordingSound] {
                     if (!self) {
                         return;
                     }
                     if (generation == self->generation_) {
                         self->cancellation_.reset();
                         if (!error) {
+                            self->lastExportMissedRecordingSound_ = missedRecordingSound;
                             self->setProgress(1);
                         }
                         self->setExporting(false);
@@ -143,12 +148,17 @@ void ExportVM::cancelExport() {
 QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& profile,
                          const QString& destination, ExportCancellation& cancellation,
                          quint64 generation) {
-    if (profile.format == ExportFormat::gif) {
-        throw Error(QStringLiteral("unsupportedFormat"),
-                    QStringLiteral("Animated GIF export is not available in this build."));
-    }
     const QString folder = QFileInfo(destination).absolutePath();
     QDir().mkpath(folder);
+    if (profile.format == ExportFormat::gif) {
+        GifWriter::Services gifServices{
+            *services_.compositor,
+            ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
+                                services_.displays.get()}};
+        GifWriter::write(project, profile, destination, gifServices, cancellation,
+                         [this, generation](double p) { postProgress(generation, p); });
+        return QUrl::fromLocalFile(destination);
+    }
     VideoWriter::Services services{
         *services_.compositor, ExportTrackServices{zoomTransformer_, cursorSmoother_,
                                                    autoZoomCalculator_, services_.displays.get()}};

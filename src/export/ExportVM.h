@@ -25,7 +25,7 @@ class ExportCancellation;
 struct ExportServices {
     // Composes the exported frames; default: the frame renderer.
     std::unique_ptr<ExportFrameCompositor> compositor;
-    // The sound of a movie export; default: RecordingSoundAudioSource.
+    // The sound of a movie export; default: ExportAudioAssembler.
     std::shared_ptr<ExportAudioSource> audio;
     // Bounds of the recorded display for the cursor mapping; default: none known.
     std::shared_ptr<const DisplayBoundsProvider> displays;
@@ -78,6 +78,11 @@ class ExportVM : public QObject {
     // finishes on the main thread after `isExporting` has returned to false.
     QFuture<QUrl> startExport(const RecordingProject& project, const ExportProfile& profile);
 
+    // True when the last finished movie export carries no recording sound because the
+    // recording's own sound could not be read (the export was still delivered). Valid once the
+    // export's future has finished.
+    bool lastExportMissedRecordingSound() const { return lastExportMissedRecordingSound_; }
+
     // Asks the running export to stop; progress returns to 0 at once. Does nothing when no
     // export runs or the running one has already saved its file.
     void cancelExport();
@@ -114,6 +119,7 @@ class ExportVM : public QObject {
     std::optional<RecordingProject> project_;
     quint64 generation_ = 0;        // of the latest export; older posts are dropped
     bool cancelRequested_ = false;  // for the running export: later progress posts are dropped
+    bool lastExportMissedRecordingSound_ = false;
     std::shared_ptr<ExportCancellation> cancellation_;  // of the running export
 };
 

@@ -7,12 +7,10 @@
 #include "export/ExportFrameQueue.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
+#include "export/ExportSourcePlan.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/MediaError.h"
-#include "platform/media/MediaInfo.h"
-
-#include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
@@ -26,18 +24,6 @@ namespace {
 // Frames the reading stage may run ahead of the composing stage.
 constexpr size_t kReadAhead = 4;
 constexpr auto kWriterWait = std::chrono::milliseconds(10);
-
-std::unique_ptr<FrameSource> openWebcam(const RecordingProject& project) {
-    if (!project.webcamFileURL || !project.webcamFileURL->isLocalFile() ||
-        !QFileInfo(project.webcamFileURL->toLocalFile()).isFile()) {
-        return nullptr;
-    }
-    try {
-        return FrameSource::open(project.webcamFileURL->toLocalFile());
-    } catch (const MediaError&) {
-        return nullptr;  // rendered without webcam frames
-    }
-}
 
 // Decodes and assembles frames 0 … n − 1 into `queue`, on its own thread. Undecodable
 // pictures become grey (source) or none (webcam). Ends early when the queue is closed.
@@ -107,23 +93,12 @@ VideoWriter::Result VideoWriter::render(const RecordingProject& project,
                   0,
                   0};
 
-    if (!project.videoFileURL.isLocalFile()) {
-        throw ExportError::renderingFailed();
-    }
-    const QString videoPath = project.videoFileURL.toLocalFile();
-    const double d = MediaInfo::probe(videoPath).duration;
-    if (!std::isfinite(d) || d <= 0) {
-        throw ExportError::renderingFailed();
-    }
-    const RenderTimeline timeline = RenderTimeline::make(project, d);
-    if (timeline.cutsRemoveEverything()) {
-        throw ExportError::nothingToExport();
-    }
+    const ExportSourcePlan plan = ExportSourcePlan::make(project);
+    const RenderTimeline& timeline = plan.timeline;
+    const QString& videoPath = plan.videoPath;
+    const double d = plan.sourceDuration;
+    const double e = plan.outputDuration;
     result.timeline = timeline;
-    const double e = timeline.outputDuration().value_or(d);
-    if (!std::isfinite(e) || e <= 0) {
-        throw ExportError::renderingFailed();
-    }
     result.outputDuration = e;
     const qint64 fps = profile.fps;
     const qint64 n =
@@ -131,7 +106,7 @@ VideoWriter::Result VideoWriter::render(const RecordingProject& project,
     result.frameCount = n;
 
     const std::unique_ptr<FrameSource> source = FrameSource::open(videoPath);
-    const std::unique_ptr<FrameSource> webcam = openWebcam(project);
+    const std::unique_ptr<FrameSource> webcam = ExportSourcePlan::openWebcam(project);
     const ExportEncoderSettings settings = ExportProfileRules::encoderSettings(profile);
     const auto encoder = ExportMovieEncoder::create(result.movie.path(), settings);
 

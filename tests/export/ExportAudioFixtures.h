@@ -1,6 +1,7 @@
 #pragma once
 
 // Projects and side files for the export's audio tests.
+#include "export/ExportTestSupport.h"
 #include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
 #include "model/EditAction.h"
@@ -23,18 +24,6 @@ inline void writeJson(const QString& path, const QJsonDocument& doc) {
     if (f.open(QIODevice::WriteOnly)) {
         f.write(doc.toJson());
     }
-}
-
-inline EditAction editAction(EditAction::EditType type, double start, double end,
-                             std::optional<double> value = {}) {
-    EditAction a;
-    a.id = QUuid::createUuid();
-    a.type = type;
-    a.startTime = start;
-    a.endTime = end;
-    a.value = value;
-    a.createdAt = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
-    return a;
 }
 
 inline EffectSegment effectSegment(double start, double end, int minute = 0) {
