@@ -4,11 +4,13 @@
 #include "editor/ClickPreviewPlayer.h"
 #include "editor/TimelineAudioPreviewPlayer.h"
 #include "editor/VideoFrameReader.h"
+#include "platform/desktop/Pasteboard.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
 
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,10 @@ struct EditorServices {
     // Where `saveProject()` writes a document. Absent: the recordings folder
     // (ProjectLibrary::documentPath).
     std::function<QString(const QUuid& projectID)> documentPath;
+    // Where a copied preview frame goes. Absent: the system clipboard.
+    std::shared_ptr<Pasteboard> pasteboard;
+    // The playback clock's wall clock. Absent: steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> playbackClock;
 };
 
 // How the editor's model loads the recording's side files when it opens a project.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,6 +35,8 @@ struct AudioFile::State {
     size_t pendingOffset = 0;  // frames of `pending` already handed out
     bool inputEnded = false;   // the decoder was sent its end
     bool flushed = false;      // the converter gave out its last samples
+    // After a seek: samples before this time (stream time base) are dropped.
+    std::optional<int64_t> skipUntil;
 
     size_t available() const {
         return pending.channels.empty() ? 0 : pending.channels[0].size() - pendingOffset;
@@ -154,6 +157,14 @@ bool AudioFile::decodeMore() {
                 lead = av_rescale_q(-s.frame->pts, stream->time_base,
                                     AVRational{1, s.frame->sample_rate});
             }
+            if (s.skipUntil && s.frame->pts != AV_NOPTS_VALUE) {
+                const int64_t before = av_rescale_q(*s.skipUntil - s.frame->pts, stream->time_base,
+                                                    AVRational{1, s.frame->sample_rate});
+                lead = std::max<qint64>(lead, before);
+                if (lead < s.frame->nb_samples) {
+                    s.skipUntil.reset();
+                }
+            }
             if (lead < s.frame->nb_samples) {
                 convertInto(s.swr.get(), s.frame.get(), static_cast<int>(lead), s.pending);
             }
@@ -181,6 +192,30 @@ bool AudioFile::decodeMore() {
         ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
                             s.inputEnded);
     }
+}
+
+void AudioFile::seek(double seconds) {
+    State& s = *state_;
+    if (!std::isfinite(seconds) || seconds < 0) {
+        seconds = 0;
+    }
+    const AVStream* stream = s.input->streams[s.streamIndex];
+    const int64_t target =
+        av_rescale_q(std::llround(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base);
+    const int rc = av_seek_frame(s.input.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        throw MediaError::decoderFailed(rc);
+    }
+    avcodec_flush_buffers(s.decoder.get());
+    // The converter is made again with the next frame, without the old position's tail.
+    s.swr.reset();
+    for (auto& ch : s.pending.channels) {
+        ch.clear();
+    }
+    s.pendingOffset = 0;
+    s.inputEnded = false;
+    s.flushed = false;
+    s.skipUntil = target;
 }
 
 qint64 AudioFile::read(PcmBuffer& out, qint64 maxFrames) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct AVFrame;
+
 namespace quillorbit {
 
 // Decodes pictures of a movie's first video stream by time, as BGRA images
@@ -14,7 +16,8 @@ namespace quillorbit {
 // `frameAt(t)` gives the frame on screen at t: the last frame whose presentation time is at or
 // before t (the first frame for earlier times, the last frame for later ones), so it lies
 // within any tolerance a caller allows. Requests that move forward by less than a few seconds
-// decode forward from the current position; only a backward request or a long jump seeks.
+// decode forward from the current position; the last 16 decoded frames stay at hand, so a
+// request a little back decodes nothing; only a request further back or a long jump seeks.
 //
 // One thread at a time; every call blocks while it decodes.
 class FrameSource {
@@ -33,6 +36,9 @@ class FrameSource {
     // decoded there.
     QImage frameAt(double seconds);
 
+    // Presentation time of the frame the last frameAt() gave, seconds.
+    double currentFrameTime() const;
+
     // Frames decoded and seeks made since opening (for tests and diagnostics).
     qint64 decodedFrameCount() const;
     qint64 seekCount() const;
@@ -42,7 +48,7 @@ class FrameSource {
     explicit FrameSource(std::unique_ptr<State> state);
     bool decodeNext();
     void seekTo(double seconds);
-    QImage convert();
+    QImage convert(const AVFrame* frame);
     std::unique_ptr<State> state_;
 };
 
