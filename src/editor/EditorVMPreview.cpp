@@ -15,8 +15,12 @@ void EditorVM::setUpPreview() {
     previewFrames_->setReaders(assetImageGenerator_.get(), webcamImageGenerator_.get());
     playback_ = std::make_unique<PreviewPlayback>(players_, services_.playbackClock);
     connect(playback_.get(), &PreviewPlayback::tickDue, this, &EditorVM::updatePlayhead);
-    connect(playback_.get(), &PreviewPlayback::playingChanged, this,
-            [this](bool playing) { update(isPlaying_, playing, &EditorVM::isPlayingChanged); });
+    connect(playback_.get(), &PreviewPlayback::playingChanged, this, [this](bool playing) {
+        if (isPlaying_ != playing) {
+            isPlaying_ = playing;
+            emit isPlayingChanged();
+        }
+    });
 }
 
 PreviewFrameState EditorVM::previewFrameState() const {
