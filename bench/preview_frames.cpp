@@ -160,36 +160,57 @@ int main(int argc, char** argv) {
     project.subtitlesEnabled = true;
     project.webcamEnabled = true;
 
-    EditorServices services;
-    services.openFrameReader = PreviewFrameReader::factory();
-    EditorVM editor(project, std::move(services), EditorMediaLoading::synchronous);
-
-    // Sequential playback at 24 Hz from 2 s, as the playback clock asks.
+    // Sequential playback at 24 Hz from 2 s, as the playback clock asks, and random seeks.
     std::vector<double> sequentialTimes;
     for (int i = 0; i < 240; ++i) {
         sequentialTimes.push_back(2 + i / 24.0);
     }
-    (void)editor.getFrame(sequentialTimes.front() - 1.0 / 24);  // opens the readers
-    std::vector<double> sequential;
-    for (double t : sequentialTimes) {
-        const auto start = Clock::now();
-        (void)editor.getFrame(t);
-        sequential.push_back(msSince(start));
-    }
-
-    // Random seeks.
     std::mt19937 random(7);
     std::uniform_real_distribution<double> anywhere(0.5, kSeconds - 0.5);
     std::vector<double> seekTimes;
     for (int i = 0; i < 60; ++i) {
         seekTimes.push_back(anywhere(random));
     }
-    std::vector<double> seeks;
-    for (double t : seekTimes) {
-        const auto start = Clock::now();
-        (void)editor.getFrame(t);
-        seeks.push_back(msSince(start));
-    }
+
+    const auto measure = [&](FrameSource::Threads threads, std::vector<double>& sequential,
+                             std::vector<double>& seeks) {
+        EditorServices services;
+        services.openFrameReader = [threads](const QString& path, double) {
+            return std::unique_ptr<VideoFrameReader>(new PreviewFrameReader(path, threads));
+        };
+        EditorVM editor(project, std::move(services), EditorMediaLoading::synchronous);
+        (void)editor.getFrame(sequentialTimes.front() - 1.0 / 24);  // opens the readers
+        for (double t : sequentialTimes) {
+            const auto start = Clock::now();
+            (void)editor.getFrame(t);
+            sequential.push_back(msSince(start));
+        }
+        for (double t : seekTimes) {
+            const auto start = Clock::now();
+            (void)editor.getFrame(t);
+            seeks.push_back(msSince(start));
+        }
+    };
+    // The screen movie's reader alone, on the same seeks: the decoding part of a seek.
+    const auto readerOnly = [&](FrameSource::Threads threads) {
+        PreviewFrameReader reader(movie, threads);
+        (void)reader.frameAt(0);
+        std::vector<double> ms;
+        for (double t : seekTimes) {
+            const auto start = Clock::now();
+            (void)reader.frameAt(t);
+            ms.push_back(msSince(start));
+        }
+        std::printf("screen reader alone, %s: %lld frames decoded for %zu seeks\n",
+                    threads == FrameSource::Threads::slices ? "slice threads" : "frame+slice",
+                    static_cast<long long>(reader.decodedFrameCount()), seekTimes.size());
+        return ms;
+    };
+    const std::vector<double> readerAuto = readerOnly(FrameSource::Threads::automatic);
+    const std::vector<double> readerSlices = readerOnly(FrameSource::Threads::slices);
+    std::vector<double> sequentialAuto, seeksAuto, sequentialSlices, seeksSlices;
+    measure(FrameSource::Threads::automatic, sequentialAuto, seeksAuto);
+    measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices);
 
     const std::vector<double> refSequential = ffmpegTimes(
         movie, std::vector<double>(sequentialTimes.begin(), sequentialTimes.begin() + 24));
@@ -201,12 +222,16 @@ int main(int argc, char** argv) {
         const Stats a = statsOf(ours);
         const Stats b = statsOf(theirs);
         std::printf(
-            "%-22s preview %3zu frames: median %7.2f ms  worst %7.2f ms | ffmpeg -ss "
+            "%-34s preview %3zu frames: median %7.2f ms  worst %7.2f ms | ffmpeg -ss "
             "%2zu runs: median %7.2f ms  worst %7.2f ms | ratio of medians %.3f\n",
             what, ours.size(), a.median, a.worst, theirs.size(), b.median, b.worst,
             b.median > 0 ? a.median / b.median : 0.0);
     };
-    print("sequential 24 Hz", sequential, refSequential);
-    print("random seek", seeks, refSeeks);
+    print("sequential 24 Hz, frame+slice thr.", sequentialAuto, refSequential);
+    print("sequential 24 Hz, slice threads", sequentialSlices, refSequential);
+    print("random seek, frame+slice threads", seeksAuto, refSeeks);
+    print("random seek, slice threads", seeksSlices, refSeeks);
+    print("seek, screen reader alone, f+s", readerAuto, refSeeks);
+    print("seek, screen reader alone, slices", readerSlices, refSeeks);
     return 0;
 }

@@ -8,7 +8,8 @@
 
 namespace quillorbit {
 
-PreviewFrameReader::PreviewFrameReader(QString path) : path_(std::move(path)) {}
+PreviewFrameReader::PreviewFrameReader(QString path, FrameSource::Threads threads)
+    : path_(std::move(path)), threads_(threads) {}
 
 PreviewFrameReader::~PreviewFrameReader() = default;
 
@@ -26,7 +27,7 @@ QImage PreviewFrameReader::frameAt(double seconds) {
     }
     try {
         if (!source_) {
-            source_ = FrameSource::open(path_);
+            source_ = FrameSource::open(path_, threads_);
         }
         return source_->frameAt(std::isfinite(seconds) ? seconds : 0);
     } catch (const Error& e) {

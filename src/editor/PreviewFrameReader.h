@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/VideoFrameReader.h"
+#include "platform/media/FrameSource.h"
 
 #include <QImage>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <memory>
 
 namespace quillorbit {
-
-class FrameSource;
 
 // The preview's reader of one movie, on FrameSource. The decoder is opened on the first request
 // and kept open: a request ahead of the last decoded frame decodes forward instead of seeking,
@@ -21,7 +20,8 @@ class FrameSource;
 // frame on screen at the time asked, well within the editor's tolerances.
 class PreviewFrameReader final : public VideoFrameReader {
   public:
-    explicit PreviewFrameReader(QString path);
+    explicit PreviewFrameReader(QString path,
+                                FrameSource::Threads threads = FrameSource::Threads::automatic);
     ~PreviewFrameReader() override;
 
     QImage frameAt(double seconds) override;
@@ -35,6 +35,7 @@ class PreviewFrameReader final : public VideoFrameReader {
 
   private:
     QString path_;
+    FrameSource::Threads threads_;
     std::unique_ptr<FrameSource> source_;
     bool openFailed_ = false;
 };

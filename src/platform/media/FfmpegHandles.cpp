@@ -107,7 +107,7 @@ int streamRotation(const AVStream* stream) {
 }
 
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage) {
+                          const QString& missingMessage, int threadType) {
     const AVCodec* codec = nullptr;
     StreamDecoder d;
     d.streamIndex =
@@ -129,6 +129,9 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
         throw MediaError::decoderFailed(rc);
     }
     d.decoder->thread_count = 0;  // one per core
+    if (threadType != 0) {
+        d.decoder->thread_type = threadType;
+    }
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) {
         throw MediaError::decoderFailed(rc);

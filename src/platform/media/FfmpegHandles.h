@@ -85,13 +85,15 @@ int streamRotation(const AVStream* stream);
 
 // Opens a decoder for the best stream of a media type (AVMEDIA_TYPE_AUDIO or _VIDEO, passed as
 // int). Throws MediaError `missingCase` with `missingMessage` when the file has no such stream,
-// "decoderFailed" with FFmpeg's message when the decoder cannot be opened.
+// "decoderFailed" with FFmpeg's message when the decoder cannot be opened. `threadType`
+// (FF_THREAD_FRAME and/or FF_THREAD_SLICE) limits the decoder's kinds of threads; 0 lets FFmpeg
+// choose. Threads are one per core.
 struct StreamDecoder {
     int streamIndex = -1;
     CodecContextPtr decoder;
 };
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage);
+                          const QString& missingMessage, int threadType = 0);
 
 // Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
 // of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are

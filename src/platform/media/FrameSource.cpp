@@ -63,12 +63,12 @@ struct FrameSource::State {
     qint64 seeks = 0;
 };
 
-std::unique_ptr<FrameSource> FrameSource::open(const QString& path) {
+std::unique_ptr<FrameSource> FrameSource::open(const QString& path, Threads threads) {
     auto s = std::make_unique<State>();
     s->input = ffmpeg::openInput(path);
-    ffmpeg::StreamDecoder opened =
-        ffmpeg::openDecoder(s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
-                            QStringLiteral("The file has no video."));
+    ffmpeg::StreamDecoder opened = ffmpeg::openDecoder(
+        s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
+        QStringLiteral("The file has no video."), threads == Threads::slices ? FF_THREAD_SLICE : 0);
     s->streamIndex = opened.streamIndex;
     s->decoder = std::move(opened.decoder);
     AVStream* stream = s->input->streams[s->streamIndex];

@@ -22,8 +22,15 @@ namespace quillorbit {
 // One thread at a time; every call blocks while it decodes.
 class FrameSource {
   public:
+    // How the decoder uses the cores: frame threads decode several frames at once (the most
+    // throughput, but each request waits for a frame to pass every thread); slice threads
+    // share the slices of one frame (the least delay after a seek, for movies encoded in
+    // slices, as our recordings are).
+    enum class Threads { automatic, slices };
+
     // Throws MediaError "openFailed" (FFmpeg's message), "noVideo" or "decoderFailed".
-    [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path);
+    [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path,
+                                                           Threads threads = Threads::automatic);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
