@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
         seekTimes.push_back(anywhere(random));
     }
 
+    std::vector<double> quickSeeks;
     const auto measure = [&](FrameSource::Threads threads, std::vector<double>& sequential,
                              std::vector<double>& seeks) {
         EditorServices services;
@@ -186,9 +187,21 @@ int main(int argc, char** argv) {
             sequential.push_back(msSince(start));
         }
         for (double t : seekTimes) {
-            const auto start = Clock::now();
+            // The picture shown at once (a stand-in where the exact frame needs a seek), then
+            // the exact frame that replaces it.
+            bool exact = true;
+            auto start = Clock::now();
+            (void)editor.getQuickFrame(t, exact);
+            if (threads == FrameSource::Threads::automatic) {
+                quickSeeks.push_back(msSince(start));
+            }
+            start = Clock::now();
             (void)editor.getFrame(t);
             seeks.push_back(msSince(start));
+        }
+        if (const char* png = getenv("QO_PREVIEW_PNG")) {
+            editor.setPlayheadTime(12.3);
+            editor.saveCurrentFrame(QUrl::fromLocalFile(QString::fromLocal8Bit(png)));
         }
     };
     // The screen movie's reader alone, on the same seeks: the decoding part of a seek.
@@ -231,6 +244,7 @@ int main(int argc, char** argv) {
     print("sequential 24 Hz, slice threads", sequentialSlices, refSequential);
     print("random seek, frame+slice threads", seeksAuto, refSeeks);
     print("random seek, slice threads", seeksSlices, refSeeks);
+    print("random seek, shown at once (f+s)", quickSeeks, refSeeks);
     print("seek, screen reader alone, f+s", readerAuto, refSeeks);
     print("seek, screen reader alone, slices", readerSlices, refSeeks);
     return 0;

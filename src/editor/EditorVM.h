@@ -226,6 +226,9 @@ class EditorVM : public QObject {
     // The frame the export would show at source time `seconds`, composed at 1280 × 720; none
     // when the renderer cannot make one. Blocks while the readers decode.
     std::optional<QImage> getFrame(double seconds);
+    // The same at once: a picture that needs a long decode (a seek) is stood in for by the
+    // decoded picture nearest to it, and `exact` is cleared; getFrame gives the exact frame.
+    std::optional<QImage> getQuickFrame(double seconds, bool& exact);
     // Puts the frame at the playhead on the clipboard; false when no frame could be made or
     // the clipboard refused it.
     bool copyCurrentFrameAsImage();

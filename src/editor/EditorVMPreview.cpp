@@ -37,6 +37,11 @@ std::optional<QImage> EditorVM::getFrame(double seconds) {
     return previewFrames_->frame(seconds, previewFrameState());
 }
 
+std::optional<QImage> EditorVM::getQuickFrame(double seconds, bool& exact) {
+    return previewFrames_->frame(seconds, previewFrameState(), PreviewFrameComposer::Reading::quick,
+                                 &exact);
+}
+
 bool EditorVM::copyCurrentFrameAsImage() {
     const std::optional<QImage> frame = getFrame(playheadTime_);
     if (!frame || frame->isNull()) {

@@ -30,12 +30,29 @@ void PreviewFrameComposer::clearCaches() {
     cachedWebcamFrame_.reset();
 }
 
-QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameState& state) {
+QImage PreviewFrameComposer::read(VideoFrameReader& reader, double t, Reading reading,
+                                  bool& exact) {
+    if (reading == Reading::exact) {
+        return reader.frameAt(t);
+    }
+    bool readExactly = true;
+    QImage image = reader.quickFrameAt(t, readExactly);
+    exact = exact && readExactly;
+    return image;
+}
+
+QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameState& state,
+                                             Reading reading, bool& exact) {
     const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
     if (cachedSourceFrameTime_ == t && !cachedSourceFrame_.isNull()) {
         return cachedSourceFrame_;
     }
-    QImage image = sourceReader_ ? sourceReader_->frameAt(t) : QImage();
+    bool readExactly = true;
+    QImage image = sourceReader_ ? read(*sourceReader_, t, reading, readExactly) : QImage();
+    if (!readExactly) {
+        exact = false;
+        return image;  // a stand-in: read again next time
+    }
     if (image.isNull()) {
         image =
             QImage(state.sourceSize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -47,7 +64,8 @@ QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameS
 }
 
 std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
-                                                            const PreviewFrameState& state) {
+                                                            const PreviewFrameState& state,
+                                                            Reading reading, bool& exact) {
     const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
     if (cachedWebcamFrameTime_ == t) {
         // A failed read is not retried at the same time.
@@ -56,16 +74,23 @@ std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
     if (!state.project.webcamEnabled || !webcamReader_) {
         return std::nullopt;
     }
-    QImage image = webcamReader_->frameAt(t);
+    bool readExactly = true;
+    QImage image = read(*webcamReader_, t, reading, readExactly);
+    if (!readExactly) {
+        exact = false;
+        return image.isNull() ? std::nullopt : std::optional<QImage>(image);
+    }
     cachedWebcamFrameTime_ = t;
     cachedWebcamFrame_ = image.isNull() ? std::nullopt : std::optional<QImage>(image);
     return cachedWebcamFrame_;
 }
 
-VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state) {
+VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state,
+                                                        Reading reading, bool* exact) {
     using L = PreviewFrameLookups;
+    bool allExact = true;
     VideoRenderer::FrameInputs in;
-    in.sourceFrame = loadSourceFrame(t, state);
+    in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
     in.timestamp = t;
     const FrameTransform transform = FrameTransform::at(state.transforms, t);
     in.zoomTransform = transform.transform;
@@ -84,7 +109,7 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     in.cursorScale = style.cursorScale;
     in.clickAnimationProgress = clickProgress;
     if (resolved.webcamEnabled) {
-        in.webcamFrame = loadWebcamFrame(t, state);
+        in.webcamFrame = loadWebcamFrame(t, state, reading, allExact);
     }
     if (resolved.showKeyboardShortcuts) {
         in.activeShortcuts =
@@ -99,11 +124,15 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     in.activeTitleCards = L::activeTitleCards(t, state.project);
     in.zoomScale = transform.scale;
     in.cameraLayoutMode = L::activeCameraLayoutMode(t, state.project, resolved.webcamEnabled);
+    if (exact) {
+        *exact = allExact;
+    }
     return in;
 }
 
-std::optional<QImage> PreviewFrameComposer::frame(double seconds, const PreviewFrameState& state) {
-    const VideoRenderer::FrameInputs in = inputs(seconds, state);
+std::optional<QImage> PreviewFrameComposer::frame(double seconds, const PreviewFrameState& state,
+                                                  Reading reading, bool* exact) {
+    const VideoRenderer::FrameInputs in = inputs(seconds, state, reading, exact);
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
     return renderer_.renderFrame(
         in, PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode),

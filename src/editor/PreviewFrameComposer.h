@@ -51,14 +51,25 @@ class PreviewFrameComposer {
     // Drops both cached pictures.
     void clearCaches();
 
-    // Everything the frame at `seconds` shows.
-    VideoRenderer::FrameInputs inputs(double seconds, const PreviewFrameState& state);
+    // How pictures are read: exactly, or at once (the nearest decoded picture stands in for
+    // one that needs a long decode; such a stand-in is not cached).
+    enum class Reading { exact, quick };
+
+    // Everything the frame at `seconds` shows. With `quick` reading, `exact` tells whether
+    // every picture is the one at that time.
+    VideoRenderer::FrameInputs inputs(double seconds, const PreviewFrameState& state,
+                                      Reading reading = Reading::exact, bool* exact = nullptr);
     // The composed frame at `seconds`; none when the renderer cannot make one.
-    std::optional<QImage> frame(double seconds, const PreviewFrameState& state);
+    std::optional<QImage> frame(double seconds, const PreviewFrameState& state,
+                                Reading reading = Reading::exact, bool* exact = nullptr);
 
   private:
-    QImage loadSourceFrame(double seconds, const PreviewFrameState& state);
-    std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state);
+    QImage loadSourceFrame(double seconds, const PreviewFrameState& state, Reading reading,
+                           bool& exact);
+    std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state,
+                                          Reading reading, bool& exact);
+    // Reads through `reader` as `reading` asks; clears `exact` for a stand-in.
+    static QImage read(VideoFrameReader& reader, double t, Reading reading, bool& exact);
 
     VideoRenderer renderer_;
     VideoFrameReader* sourceReader_ = nullptr;

@@ -24,7 +24,11 @@ class PreviewFrameReader final : public VideoFrameReader {
                                 FrameSource::Threads threads = FrameSource::Threads::automatic);
     ~PreviewFrameReader() override;
 
+    // Frames up to this far ahead of the current one count as close for quickFrameAt.
+    static constexpr double kQuickAhead = 0.25;
+
     QImage frameAt(double seconds) override;
+    QImage quickFrameAt(double seconds, bool& exact) override;
 
     // Frames decoded and seeks made so far.
     qint64 decodedFrameCount() const;

@@ -3,8 +3,8 @@
 namespace quillorbit {
 
 PreviewFrameScheduler::PreviewFrameScheduler(Render render, int intervalMilliseconds,
-                                             QObject* parent)
-    : QObject(parent), render_(std::move(render)) {
+                                             QObject* parent, QuickRender quick)
+    : QObject(parent), render_(std::move(render)), quick_(std::move(quick)) {
     throttle_.setInterval(std::max(intervalMilliseconds, 1));
     connect(&throttle_, &QTimer::timeout, this, &PreviewFrameScheduler::intervalEnded);
 }
@@ -14,7 +14,7 @@ void PreviewFrameScheduler::request(double seconds) {
         pending_ = seconds;
         return;
     }
-    renderNow(seconds);
+    renderNow(seconds, true);
     throttle_.start();
 }
 
@@ -26,12 +26,21 @@ void PreviewFrameScheduler::intervalEnded() {
     // The trailing render: the last request of the interval.
     const double seconds = *pending_;
     pending_.reset();
-    renderNow(seconds);
+    renderNow(seconds, false);
 }
 
-void PreviewFrameScheduler::renderNow(double seconds) {
+void PreviewFrameScheduler::renderNow(double seconds, bool quick) {
     ++renders_;
-    std::optional<QImage> frame = render_ ? render_(seconds) : std::nullopt;
+    bool exact = true;
+    std::optional<QImage> frame;
+    if (quick && quick_) {
+        frame = quick_(seconds, exact);
+    } else if (render_) {
+        frame = render_(seconds);
+    }
+    if (!exact && !pending_) {
+        pending_ = seconds;  // the exact frame follows when the interval ends
+    }
     if (!frame) {
         return;
     }

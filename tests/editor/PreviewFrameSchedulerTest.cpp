@@ -56,5 +56,27 @@ TEST(PreviewFrameSchedulerTest, AFrameThatCannotBeMadeKeepsThePreviousPicture) {
     EXPECT_EQ(scheduler.shownTime(), 1.0);
 }
 
+TEST(PreviewFrameSchedulerTest, AStandInIsReplacedByTheExactFrame) {
+    QStringList log;
+    PreviewFrameScheduler scheduler(
+        [&](double t) -> std::optional<QImage> {
+            log.append(QStringLiteral("exact %1").arg(t));
+            return QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+        },
+        20, nullptr,
+        [&](double t, bool& exact) -> std::optional<QImage> {
+            exact = t < 10;  // far times need a seek
+            log.append(QStringLiteral("quick %1").arg(t));
+            return QImage(2, 2, QImage::Format_ARGB32_Premultiplied);
+        });
+    scheduler.request(3);
+    spin(60);
+    EXPECT_EQ(log, QStringList{"quick 3"});
+    scheduler.request(20);
+    EXPECT_EQ(log.last(), "quick 20");
+    ASSERT_TRUE(waitFor([&] { return log.last() == "exact 20"; }));
+    EXPECT_EQ(scheduler.shownTime(), 20);
+}
+
 }  // namespace
 }  // namespace quillorbit

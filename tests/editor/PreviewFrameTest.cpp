@@ -240,6 +240,22 @@ TEST(PreviewFrameTest, RealReaderComposes1280By720AndDecodesOnceForNearbyTimes) 
     // Far back: a seek, decoding from the key frame before.
     (void)editor->getFrame(0.2);
     EXPECT_EQ(reader->seekCount(), 1);
+    // A far request at once: the nearest decoded picture stands in and nothing is decoded; the
+    // exact frame follows from getFrame and is then at hand.
+    const qint64 before = reader->decodedFrameCount();
+    bool exact = true;
+    const auto standIn = editor->getQuickFrame(2.9, exact);
+    ASSERT_TRUE(standIn);
+    EXPECT_EQ(standIn->size(), QSize(1280, 720));
+    EXPECT_FALSE(exact);
+    EXPECT_EQ(reader->decodedFrameCount(), before);
+    (void)editor->getFrame(2.9);
+    EXPECT_GT(reader->decodedFrameCount(), before);
+    (void)editor->getQuickFrame(2.9, exact);
+    EXPECT_TRUE(exact);
+    // A close request at once is exact.
+    (void)editor->getQuickFrame(2.95, exact);
+    EXPECT_TRUE(exact);
     // A reader of a file that is not a movie answers with nothing and tries no more.
     const QString junk = folder->path(QStringLiteral("junk.mov"));
     QFile f(junk);

@@ -158,6 +158,45 @@ void FrameSource::seekTo(double seconds) {
     s.history.clear();
 }
 
+bool FrameSource::isNear(double seconds, double ahead) const {
+    const State& s = *state_;
+    if (!std::isfinite(seconds)) {
+        seconds = 0;
+    }
+    if (!s.haveCurrent) {
+        return s.seeks == 0 && s.decoded == 0 && seconds <= ahead;
+    }
+    if (seconds >= s.currentTime - kTimeEpsilon) {
+        return seconds <= s.currentTime + ahead;
+    }
+    return !s.history.empty() && s.history.front().time <= seconds + kTimeEpsilon;
+}
+
+QImage FrameSource::nearestDecoded(double seconds) {
+    State& s = *state_;
+    if (!s.haveCurrent) {
+        return {};
+    }
+    const State::Kept* nearest = nullptr;
+    double distance = std::abs(s.currentTime - seconds);
+    for (const State::Kept& kept : s.history) {
+        if (std::abs(kept.time - seconds) < distance) {
+            distance = std::abs(kept.time - seconds);
+            nearest = &kept;
+        }
+    }
+    if (nearest) {
+        s.answeredTime = nearest->time;
+        return convert(nearest->frame.get());
+    }
+    if (!s.imageValid) {
+        s.image = convert(s.current.get());
+        s.imageValid = true;
+    }
+    s.answeredTime = s.currentTime;
+    return s.image;
+}
+
 QImage FrameSource::frameAt(double seconds) {
     State& s = *state_;
     if (!std::isfinite(seconds)) {

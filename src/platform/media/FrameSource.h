@@ -43,7 +43,14 @@ class FrameSource {
     // decoded there.
     QImage frameAt(double seconds);
 
-    // Presentation time of the frame the last frameAt() gave, seconds.
+    // Whether frameAt(seconds) needs no seek and decodes forward by at most `ahead` seconds:
+    // the frame is at hand, or a little ahead of the current one.
+    bool isNear(double seconds, double ahead) const;
+    // Of the decoded frames at hand (the current one and those kept behind it), the one nearest
+    // to `seconds`; a null image before anything was decoded. Decodes nothing.
+    QImage nearestDecoded(double seconds);
+
+    // Presentation time of the frame the last frameAt() or nearestDecoded() gave, seconds.
     double currentFrameTime() const;
 
     // Frames decoded and seeks made since opening (for tests and diagnostics).
