@@ -99,7 +99,11 @@ void EditorVM::seek(double seconds) {
 }
 
 void EditorVM::updatePlayhead() {
-    setPlayheadTime(playback_->tick(playbackDocument()));
+    const PreviewPlayback::Step step = playback_->tick(playbackDocument());
+    setPlayheadTime(step.playhead);
+    if (step.ended) {
+        pausePlayback();
+    }
 }
 
 void EditorVM::previewClickSound() {

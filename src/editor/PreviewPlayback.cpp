@@ -101,9 +101,9 @@ double PreviewPlayback::seek(double seconds, const PlaybackDocument& doc) {
     return t;
 }
 
-double PreviewPlayback::tick(const PlaybackDocument& doc) {
+PreviewPlayback::Step PreviewPlayback::tick(const PlaybackDocument& doc) {
     if (!playing_) {
-        return doc.playhead;
+        return {doc.playhead, false};
     }
     const auto now = clock_();
     const double elapsed =
@@ -125,10 +125,9 @@ double PreviewPlayback::tick(const PlaybackDocument& doc) {
     if (d <= 0 || next >= d) {
         lastClickTimestamp_.reset();
         lastKeyTimestamp_.reset();
-        pause();
-        return 0;
+        return {0, true};
     }
-    return next;
+    return {next, false};
 }
 
 double PreviewPlayback::nextPreviewTime(const RecordingProject& project, double from,

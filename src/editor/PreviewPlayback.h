@@ -58,8 +58,14 @@ class PreviewPlayback : public QObject {
     // The playhead for a seek to `seconds` (clamped into the timeline); moves the players there
     // and lets the next press sound even close to the last one. Playing goes on.
     double seek(double seconds, const PlaybackDocument& doc);
-    // One step: the new playhead. At the end of the timeline it is 0 and playback has paused.
-    double tick(const PlaybackDocument& doc);
+    struct Step {
+        double playhead = 0;
+        // The end of the timeline was reached: the playhead is 0 and the owner, having set it,
+        // calls pause().
+        bool ended = false;
+    };
+    // One step from `doc.playhead`; nothing moves while paused.
+    Step tick(const PlaybackDocument& doc);
 
     // The position after advancing `delta` seconds of source time from `from`: a step that
     // reaches a cut carries its overshoot past the cut's end, a start inside a cut leaves it at

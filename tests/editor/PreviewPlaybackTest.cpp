@@ -87,7 +87,11 @@ struct Rig {
     // Advances the wall clock and takes one step.
     double step(std::chrono::duration<double> elapsed) {
         now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(elapsed);
-        playhead = playback.tick(doc());
+        const PreviewPlayback::Step s = playback.tick(doc());
+        playhead = s.playhead;
+        if (s.ended) {
+            playback.pause();
+        }
         return playhead;
     }
     qsizetype count(const QString& entry) const { return calls.log.count(entry); }
@@ -242,6 +246,13 @@ TEST(PreviewPlaybackTest, TheEditorPlaysOnItsTimerAndPausesAtTheEnd) {
     EditorServices services;
     services.playbackClock = [&] { return now; };
     const auto editor = openSynchronously(p, std::move(services));
+    // At the end the playhead is back at 0 before playing stops.
+    QList<double> playheadWhenStopped;
+    QObject::connect(editor.get(), &EditorVM::isPlayingChanged, [&] {
+        if (!editor->isPlaying()) {
+            playheadWhenStopped.append(editor->playheadTime());
+        }
+    });
     editor->seek(0.1);
     EXPECT_DOUBLE_EQ(editor->playheadTime(), 0.1);
     editor->togglePlayback();
@@ -252,6 +263,7 @@ TEST(PreviewPlaybackTest, TheEditorPlaysOnItsTimerAndPausesAtTheEnd) {
     now += 200ms;
     ASSERT_TRUE(waitFor([&] { return !editor->isPlaying(); }));
     EXPECT_EQ(editor->playheadTime(), 0);
+    EXPECT_EQ(playheadWhenStopped, QList<double>{0});
 }
 
 }  // namespace
