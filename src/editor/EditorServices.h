@@ -5,11 +5,13 @@
 #include "editor/TimelineAudioPreviewPlayer.h"
 #include "editor/VideoFrameReader.h"
 #include "processing/captions/TranscriptionEngine.h"
+#include "platform/desktop/Pasteboard.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
 
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +38,10 @@ struct EditorServices {
     // The speech transcriber of caption generation. Absent: one over the system's recogniser,
     // made when captions are first generated.
     std::unique_ptr<TranscriptionEngine> transcriptionEngine;
+    // Where a copied preview frame goes. Absent: the system clipboard.
+    std::shared_ptr<Pasteboard> pasteboard;
+    // The playback clock's wall clock. Absent: steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> playbackClock;
 };
 
 // How the editor's model loads the recording's side files when it opens a project.

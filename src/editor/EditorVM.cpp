@@ -90,6 +90,7 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
         }
     }
 
+    setUpPreview();
     players_.setMusicDurationCallback([self = QPointer<EditorVM>(this)](double seconds) {
         if (self && assign(self->backgroundMusicDuration_, seconds)) {
             emit self->backgroundMusicDurationChanged();
@@ -211,10 +212,7 @@ void EditorVM::bumpRenderRevision() {
 }
 
 void EditorVM::clearFrameCaches() {
-    cachedSourceFrameTime_.reset();
-    cachedSourceFrame_ = QImage();
-    cachedWebcamFrameTime_.reset();
-    cachedWebcamFrame_ = QImage();
+    previewFrames_->clearCaches();
 }
 
 void EditorVM::stampModified() {

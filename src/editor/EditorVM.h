@@ -5,6 +5,8 @@
 #include "editor/EditorServices.h"
 #include "editor/EditorTool.h"
 #include "editor/PreviewAudioPlayers.h"
+#include "editor/PreviewFrameComposer.h"
+#include "editor/PreviewPlayback.h"
 #include "editor/PreviewRenderMode.h"
 #include "editor/ProductionReadiness.h"
 #include "editor/ProjectMediaFolder.h"
@@ -305,6 +307,31 @@ class EditorVM : public QObject {
     // Copies the recording's files and the document into `folder`; throws the first failure.
     void exportRawAssets(const QString& folder) const;
 
+    // Preview frames and playback.
+    // The frame the export would show at source time `seconds`, composed at 1280 × 720; none
+    // when the renderer cannot make one. Blocks while the readers decode.
+    std::optional<QImage> getFrame(double seconds);
+    // The same at once: a picture that needs a long decode (a seek) is stood in for by the
+    // decoded picture nearest to it, and `exact` is cleared; getFrame gives the exact frame.
+    std::optional<QImage> getQuickFrame(double seconds, bool& exact);
+    // Puts the frame at the playhead on the clipboard; false when no frame could be made or
+    // the clipboard refused it.
+    bool copyCurrentFrameAsImage();
+    // Writes the frame at the playhead as a PNG file. Throws Error "frameUnavailable"
+    // ("Current frame could not be rendered.") or "writeFailed" with the system's reason.
+    void saveCurrentFrame(const QUrl& url);
+    void togglePlayback();
+    // Plays from the playhead at wall-clock speed times the speed in force, skipping cuts,
+    // with the sound players in step; stops at the end, where the playhead returns to 0.
+    void startPlayback();
+    void pausePlayback();
+    // Moves the playhead (clamped into the timeline) and the players; playing goes on.
+    void seek(double seconds);
+    // One click or key sound with the document's own settings, when they are enabled.
+    void previewClickSound();
+    void previewKeyboardSound();
+    PreviewPlayback& playback() { return *playback_; }
+
   signals:
     void projectChanged();
     void playheadTimeChanged();
@@ -345,6 +372,10 @@ class EditorVM : public QObject {
     void refreshTimelineAudioPreviewSources();
     void refreshBackgroundMusicPreviewSource();
     void syncTimelineAudioPreview(double rate);
+    void setUpPreview();
+    PlaybackDocument playbackDocument() const;
+    PreviewFrameState previewFrameState() const;
+    void updatePlayhead();
 
     // History and document.
     void saveState();
@@ -417,11 +448,10 @@ class EditorVM : public QObject {
     QList<KeyPressEvent> keyEvents_;
     std::unique_ptr<VideoFrameReader> assetImageGenerator_;
     std::unique_ptr<VideoFrameReader> webcamImageGenerator_;
-    // The last preview pictures read, dropped whenever what they show may have changed.
-    std::optional<double> cachedSourceFrameTime_;
-    QImage cachedSourceFrame_;
-    std::optional<double> cachedWebcamFrameTime_;
-    QImage cachedWebcamFrame_;
+    // Composes preview frames and keeps the last pictures read, dropped whenever what they
+    // show may have changed.
+    std::unique_ptr<PreviewFrameComposer> previewFrames_;
+    std::unique_ptr<PreviewPlayback> playback_;
     bool interactiveUndoCaptured_ = false;
     // Identifies the running transcription; cleared to make it discard its result.
     std::optional<QUuid> captionGenerationToken_;

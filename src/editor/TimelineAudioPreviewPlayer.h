@@ -22,6 +22,8 @@ class TimelineAudioPreviewPlayer {
     virtual void play(double projectTime, float volume, float rate) = 0;
     // Corrects volume, drift and rate while `shouldPlay`; pauses otherwise.
     virtual void sync(double projectTime, float volume, float rate, bool shouldPlay) = 0;
+    // Moves to `projectTime` within 0.03 s, playing or paused as before.
+    virtual void seek(double projectTime) = 0;
     virtual void pause() = 0;
 };
 

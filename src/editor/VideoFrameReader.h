@@ -18,6 +18,13 @@ class VideoFrameReader {
     // The picture on screen at `seconds`, or one at most the reader's tolerance before or
     // after it; a null image when nothing can be read there.
     virtual QImage frameAt(double seconds) = 0;
+    // A picture for `seconds` without a long decode: the exact one (`exact` set) when it is at
+    // hand or close, else the decoded picture nearest to it (`exact` cleared), which frameAt
+    // replaces when asked. Readers that are always quick answer with frameAt.
+    virtual QImage quickFrameAt(double seconds, bool& exact) {
+        exact = true;
+        return frameAt(seconds);
+    }
 };
 
 // Makes a reader over the movie at `path` that may answer with a picture up to

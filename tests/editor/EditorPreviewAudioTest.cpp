@@ -26,6 +26,7 @@ class RecordingTrackPlayer : public TimelineAudioPreviewPlayer {
         log_->syncedRates.append(rate);
         log_->syncedPlaying.append(shouldPlay);
     }
+    void seek(double) override {}
     void pause() override {}
 
   private:

@@ -155,6 +155,7 @@ class CountingTrackPlayer : public TimelineAudioPreviewPlayer {
     void configure(const std::optional<QUrl>&) override {}
     void play(double, float, float) override {}
     void sync(double, float, float, bool) override { ++syncs_; }
+    void seek(double) override {}
     void pause() override {}
 
   private:

@@ -36,6 +36,11 @@ class AudioFile {
     // on a read or decode error; std::bad_alloc when the buffer cannot be allocated.
     qint64 read(PcmBuffer& out, qint64 maxFrames);
 
+    // Moves reading to `seconds` (a negative or non-finite time counts as 0): the next read
+    // starts with the sample at that time, or with nothing past the end. Throws MediaError
+    // "decoderFailed" with FFmpeg's message when the file cannot seek.
+    void seek(double seconds);
+
     // The whole stream, or its first `maxSeconds`, in one buffer.
     static PcmBuffer readAll(const QString& path, int sampleRate = 0, int channelCount = 0,
                              double maxSeconds = std::numeric_limits<double>::infinity());

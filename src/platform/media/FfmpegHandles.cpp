@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libavutil/audio_fifo.h>
@@ -52,6 +53,9 @@ void SwrDeleter::operator()(SwrContext* c) const {
 }
 void AudioFifoDeleter::operator()(AVAudioFifo* f) const {
     av_audio_fifo_free(f);
+}
+void FilterGraphDeleter::operator()(AVFilterGraph* g) const {
+    avfilter_graph_free(&g);
 }
 
 Dictionary::~Dictionary() {
@@ -144,7 +148,7 @@ int streamRotation(const AVStream* stream) {
 }
 
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage) {
+                          const QString& missingMessage, int threadType) {
     const AVCodec* codec = nullptr;
     StreamDecoder d;
     d.streamIndex =
@@ -178,6 +182,9 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
     d.decoder->thread_count = 0;  // one per core
     // A frame that grows mid-stream is refused by the decoder instead of allocated.
     d.decoder->max_pixels = kMaxFramePixels;
+    if (threadType != 0) {
+        d.decoder->thread_type = threadType;
+    }
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) {
         throw MediaError::decoderFailed(rc);

@@ -17,6 +17,7 @@ struct SwrContext;
 struct AVDictionary;
 struct AVAudioFifo;
 struct AVStream;
+struct AVFilterGraph;
 
 namespace quillorbit::ffmpeg {
 
@@ -44,6 +45,9 @@ struct SwrDeleter {
 struct AudioFifoDeleter {
     void operator()(AVAudioFifo* f) const;
 };
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* g) const;  // avfilter_graph_free (frees its filters too)
+};
 
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
@@ -53,6 +57,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 
 // An AVDictionary of options, freed on destruction (the option functions take its address).
 class Dictionary {
@@ -92,13 +97,14 @@ int streamRotation(const AVStream* stream);
 // int). Throws MediaError `missingCase` with `missingMessage` when the file has no such stream,
 // "frameTooLarge" for a video whose frames are not isDecodableFrameSize (a decoder never
 // allocates a larger frame either), "decoderFailed" with FFmpeg's message when the decoder
-// cannot be opened.
+// cannot be opened. `threadType` (FF_THREAD_FRAME and/or FF_THREAD_SLICE) limits the decoder's
+// kinds of threads; 0 lets FFmpeg choose. Threads are one per core.
 struct StreamDecoder {
     int streamIndex = -1;
     CodecContextPtr decoder;
 };
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage);
+                          const QString& missingMessage, int threadType = 0);
 
 // Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
 // of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,6 +21,8 @@ namespace {
 
 // Forward requests closer than this decode on instead of seeking.
 constexpr double kForwardDecodeLimit = 3.0;
+// Decoded frames kept behind the current one, so a request a little back decodes nothing.
+constexpr size_t kHistoryFrames = 16;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
 constexpr double kTimeEpsilon = 1e-6;
 
@@ -47,16 +50,25 @@ struct FrameSource::State {
     QImage image;             // `current` converted, when imageValid
     bool imageValid = false;
 
+    // Frames that were current before, oldest first, each followed by the next one decoded
+    // (the last by `current`); emptied by a seek.
+    struct Kept {
+        ffmpeg::FramePtr frame;
+        double time = 0;
+    };
+    std::deque<Kept> history;
+    double answeredTime = 0;  // of the frame the last request gave
+
     qint64 decoded = 0;
     qint64 seeks = 0;
 };
 
-std::unique_ptr<FrameSource> FrameSource::open(const QString& path) {
+std::unique_ptr<FrameSource> FrameSource::open(const QString& path, Threads threads) {
     auto s = std::make_unique<State>();
     s->input = ffmpeg::openInput(path);
-    ffmpeg::StreamDecoder opened =
-        ffmpeg::openDecoder(s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
-                            QStringLiteral("The file has no video."));
+    ffmpeg::StreamDecoder opened = ffmpeg::openDecoder(
+        s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
+        QStringLiteral("The file has no video."), threads == Threads::slices ? FF_THREAD_SLICE : 0);
     s->streamIndex = opened.streamIndex;
     s->decoder = std::move(opened.decoder);
     AVStream* stream = s->input->streams[s->streamIndex];
@@ -88,6 +100,9 @@ double FrameSource::duration() const {
 }
 qint64 FrameSource::decodedFrameCount() const {
     return state_->decoded;
+}
+double FrameSource::currentFrameTime() const {
+    return state_->answeredTime;
 }
 qint64 FrameSource::seekCount() const {
     return state_->seeks;
@@ -140,12 +155,62 @@ void FrameSource::seekTo(double seconds) {
     s.ended = false;
     s.inputEnded = false;
     s.imageValid = false;
+    s.history.clear();
+}
+
+bool FrameSource::isNear(double seconds, double ahead) const {
+    const State& s = *state_;
+    if (!std::isfinite(seconds)) {
+        seconds = 0;
+    }
+    if (!s.haveCurrent) {
+        return s.seeks == 0 && s.decoded == 0 && seconds <= ahead;
+    }
+    if (seconds >= s.currentTime - kTimeEpsilon) {
+        return seconds <= s.currentTime + ahead;
+    }
+    return !s.history.empty() && s.history.front().time <= seconds + kTimeEpsilon;
+}
+
+QImage FrameSource::nearestDecoded(double seconds) {
+    State& s = *state_;
+    if (!s.haveCurrent) {
+        return {};
+    }
+    const State::Kept* nearest = nullptr;
+    double distance = std::abs(s.currentTime - seconds);
+    for (const State::Kept& kept : s.history) {
+        if (std::abs(kept.time - seconds) < distance) {
+            distance = std::abs(kept.time - seconds);
+            nearest = &kept;
+        }
+    }
+    if (nearest) {
+        s.answeredTime = nearest->time;
+        return convert(nearest->frame.get());
+    }
+    if (!s.imageValid) {
+        s.image = convert(s.current.get());
+        s.imageValid = true;
+    }
+    s.answeredTime = s.currentTime;
+    return s.image;
 }
 
 QImage FrameSource::frameAt(double seconds) {
     State& s = *state_;
     if (!std::isfinite(seconds)) {
         seconds = 0;
+    }
+    // A frame a little back is still at hand: the last kept one at or before the time.
+    if (s.haveCurrent && seconds < s.currentTime - kTimeEpsilon && !s.history.empty() &&
+        s.history.front().time <= seconds + kTimeEpsilon) {
+        auto kept = s.history.rbegin();
+        while (kept->time > seconds + kTimeEpsilon) {
+            ++kept;
+        }
+        s.answeredTime = kept->time;
+        return convert(kept->frame.get());
     }
     const bool atStart = !s.haveCurrent && !s.haveNext && s.seeks == 0 && s.decoded == 0;
     const bool forward = s.haveCurrent ? seconds >= s.currentTime - kTimeEpsilon &&
@@ -165,6 +230,15 @@ QImage FrameSource::frameAt(double seconds) {
             break;
         }
         // `next` is on screen by `seconds`, or it is the first frame there is.
+        if (s.haveCurrent) {
+            ffmpeg::FramePtr kept(av_frame_clone(s.current.get()));
+            if (kept) {
+                s.history.push_back({std::move(kept), s.currentTime});
+                if (s.history.size() > kHistoryFrames) {
+                    s.history.pop_front();
+                }
+            }
+        }
         std::swap(s.current, s.next);
         av_frame_unref(s.next.get());
         s.currentTime = s.nextTime;
@@ -177,15 +251,15 @@ QImage FrameSource::frameAt(double seconds) {
                          QStringLiteral("No video frame could be decoded."));
     }
     if (!s.imageValid) {
-        s.image = convert();
+        s.image = convert(s.current.get());
         s.imageValid = true;
     }
+    s.answeredTime = s.currentTime;
     return s.image;
 }
 
-QImage FrameSource::convert() {
+QImage FrameSource::convert(const AVFrame* f) {
     State& s = *state_;
-    const AVFrame* f = s.current.get();
     s.sws.reset(sws_getCachedContext(s.sws.release(), f->width, f->height,
                                      static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));

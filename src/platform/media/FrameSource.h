@@ -6,6 +6,8 @@
 
 #include <memory>
 
+struct AVFrame;
+
 namespace quillorbit {
 
 // Decodes pictures of a movie's first video stream by time, as BGRA images
@@ -14,13 +16,21 @@ namespace quillorbit {
 // `frameAt(t)` gives the frame on screen at t: the last frame whose presentation time is at or
 // before t (the first frame for earlier times, the last frame for later ones), so it lies
 // within any tolerance a caller allows. Requests that move forward by less than a few seconds
-// decode forward from the current position; only a backward request or a long jump seeks.
+// decode forward from the current position; the last 16 decoded frames stay at hand, so a
+// request a little back decodes nothing; only a request further back or a long jump seeks.
 //
 // One thread at a time; every call blocks while it decodes.
 class FrameSource {
   public:
+    // How the decoder uses the cores: frame threads decode several frames at once (the most
+    // throughput, but each request waits for a frame to pass every thread); slice threads
+    // share the slices of one frame (the least delay after a seek, for movies encoded in
+    // slices, as our recordings are).
+    enum class Threads { automatic, slices };
+
     // Throws MediaError "openFailed" (FFmpeg's message), "noVideo" or "decoderFailed".
-    [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path);
+    [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path,
+                                                           Threads threads = Threads::automatic);
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
@@ -33,6 +43,16 @@ class FrameSource {
     // decoded there.
     QImage frameAt(double seconds);
 
+    // Whether frameAt(seconds) needs no seek and decodes forward by at most `ahead` seconds:
+    // the frame is at hand, or a little ahead of the current one.
+    bool isNear(double seconds, double ahead) const;
+    // Of the decoded frames at hand (the current one and those kept behind it), the one nearest
+    // to `seconds`; a null image before anything was decoded. Decodes nothing.
+    QImage nearestDecoded(double seconds);
+
+    // Presentation time of the frame the last frameAt() or nearestDecoded() gave, seconds.
+    double currentFrameTime() const;
+
     // Frames decoded and seeks made since opening (for tests and diagnostics).
     qint64 decodedFrameCount() const;
     qint64 seekCount() const;
@@ -42,7 +62,7 @@ class FrameSource {
     explicit FrameSource(std::unique_ptr<State> state);
     bool decodeNext();
     void seekTo(double seconds);
-    QImage convert();
+    QImage convert(const AVFrame* frame);
     std::unique_ptr<State> state_;
 };
 

@@ -1,0 +1,251 @@
+// Preview frames at 1280×720 with the `studio` look, a webcam bubble, the cursor and a caption,
+// composed by the editor from a 1080p30 recording written with the recorder's own movie
+// settings (real-time H.264, a key frame every second) over scrolling text. Measures, per
+// frame: sequential playback at 24 Hz and random seeks; and in the same run the ffmpeg CLI
+// (`ffmpeg -ss T -i movie -frames:v 1`) for the same times. Prints median and worst in ms.
+#include "editor/EditorVM.h"
+#include "editor/PreviewFrameReader.h"
+#include "model/EditorLookPreset.h"
+#include "model/JsonFile.h"
+#include "platform/base/MediaTime.h"
+#include "platform/media/MovieWriter.h"
+#include "recording/CaptureEngine.h"
+#include "recording/WebcamCapture.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace quillorbit;
+
+namespace {
+
+constexpr double kSeconds = 30;
+constexpr int kFps = 30;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A code editor's worth of text scrolling up one line every few frames.
+QImage scrollingText(int frame) {
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(250, 250, 248));
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.setPen(QColor(30, 30, 40));
+    const int scroll = frame * 3;
+    for (int line = 0; line < 60; ++line) {
+        const int n = line + scroll / 22;
+        const int y = 30 + line * 22 - scroll % 22;
+        p.drawText(
+            20, y,
+            QStringLiteral("%1  for (int i = 0; i < count_%2; ++i) { total += values[i] * %3; }")
+                .arg(n, 5)
+                .arg(n % 17)
+                .arg(n * 7 % 101));
+    }
+    return image;
+}
+
+QImage cameraPicture(int frame) {
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(60, 70, 90));
+    QPainter p(&image);
+    p.setBrush(QColor(225, 185, 160));
+    p.drawEllipse(QPointF(640 + 20 * std::sin(frame / 10.0), 330), 170, 210);
+    return image;
+}
+
+void writeMovie(const QString& path, MovieWriterOptions options, int frames,
+                QImage (*picture)(int)) {
+    auto writer = MovieWriter::create(path, options);
+    for (int i = 0; i < frames; ++i) {
+        while (!writer->isReadyForVideo()) {
+            QThread::msleep(2);
+        }
+        (void)writer->appendVideoFrame(picture(i), MediaTime::fromSeconds(double(i) / kFps));
+    }
+    writer->finish();
+}
+
+struct Stats {
+    double median = 0;
+    double worst = 0;
+};
+
+Stats statsOf(std::vector<double> ms) {
+    Stats s;
+    if (ms.empty()) {
+        return s;
+    }
+    std::sort(ms.begin(), ms.end());
+    s.median = ms[ms.size() / 2];
+    s.worst = ms.back();
+    return s;
+}
+
+std::vector<double> ffmpegTimes(const QString& movie, const std::vector<double>& times) {
+    std::vector<double> ms;
+    for (double t : times) {
+        const auto start = Clock::now();
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {"-loglevel", "error", "-ss", QString::number(t, 'f', 4), "-i", movie,
+                           "-frames:v", "1", "-f", "null", "-"});
+        ms.push_back(msSince(start));
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString movie = dir.filePath(QStringLiteral("raw_video.mov"));
+    const QString webcam = dir.filePath(QStringLiteral("webcam.mov"));
+    std::printf("writing %.0f s of 1080p%d scrolling text with the recorder's settings...\n",
+                kSeconds, kFps);
+    MovieWriterOptions screen;
+    screen.video = CaptureEngine::screenVideoSettings(1920, 1080, kFps);
+    screen.realTime = true;
+    writeMovie(movie, screen, static_cast<int>(kSeconds * kFps), scrollingText);
+    writeMovie(webcam, WebcamCapture::movieSettings(), static_cast<int>(kSeconds * kFps),
+               cameraPicture);
+
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.duration = MediaTime::fromSeconds(kSeconds);
+    project.sourceRect = Rect(0, 0, 1920, 1080);
+    project.videoFileURL = QUrl::fromLocalFile(movie);
+    project.webcamFileURL = QUrl::fromLocalFile(webcam);
+    project.cursorDataFileURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("cursor.json")));
+    CursorRecording cursor;
+    cursor.screenSize = {1920, 1080};
+    for (int i = 0; i < static_cast<int>(kSeconds * 60); ++i) {
+        CursorFrame f;
+        f.timestamp = i / 60.0;
+        f.position = {960 + 400 * std::sin(i / 90.0), 540 + 200 * std::cos(i / 70.0)};
+        if (i % 120 == 0) {
+            f.isClicking = true;
+            f.clickType = CursorFrame::ClickType::leftDown;
+        }
+        cursor.frames.append(f);
+    }
+    cursor.writeFile(project.cursorDataFileURL.toLocalFile());
+    project.captionsFileURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("captions.json")));
+    QJsonArray captions;
+    captions.append(CaptionSegment{QUuid::createUuid(), 0, kSeconds,
+                                   QStringLiteral("A caption line over the whole recording")}
+                        .toJson());
+    JsonFile::write(project.captionsFileURL->toLocalFile(),
+                    QJsonDocument(captions).toJson(QJsonDocument::Compact));
+    applyLook(EditorLookPreset::studio, project);
+    project.subtitlesEnabled = true;
+    project.webcamEnabled = true;
+
+    // Sequential playback at 24 Hz from 2 s, as the playback clock asks, and random seeks.
+    std::vector<double> sequentialTimes;
+    for (int i = 0; i < 240; ++i) {
+        sequentialTimes.push_back(2 + i / 24.0);
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> anywhere(0.5, kSeconds - 0.5);
+    std::vector<double> seekTimes;
+    for (int i = 0; i < 60; ++i) {
+        seekTimes.push_back(anywhere(random));
+    }
+
+    std::vector<double> quickSeeks;
+    const auto measure = [&](FrameSource::Threads threads, std::vector<double>& sequential,
+                             std::vector<double>& seeks) {
+        EditorServices services;
+        services.openFrameReader = [threads](const QString& path, double) {
+            return std::unique_ptr<VideoFrameReader>(new PreviewFrameReader(path, threads));
+        };
+        EditorVM editor(project, std::move(services), EditorMediaLoading::synchronous);
+        (void)editor.getFrame(sequentialTimes.front() - 1.0 / 24);  // opens the readers
+        for (double t : sequentialTimes) {
+            const auto start = Clock::now();
+            (void)editor.getFrame(t);
+            sequential.push_back(msSince(start));
+        }
+        for (double t : seekTimes) {
+            // The picture shown at once (a stand-in where the exact frame needs a seek), then
+            // the exact frame that replaces it.
+            bool exact = true;
+            auto start = Clock::now();
+            (void)editor.getQuickFrame(t, exact);
+            if (threads == FrameSource::Threads::automatic) {
+                quickSeeks.push_back(msSince(start));
+            }
+            start = Clock::now();
+            (void)editor.getFrame(t);
+            seeks.push_back(msSince(start));
+        }
+        if (const char* png = getenv("QO_PREVIEW_PNG")) {
+            editor.setPlayheadTime(12.3);
+            editor.saveCurrentFrame(QUrl::fromLocalFile(QString::fromLocal8Bit(png)));
+        }
+    };
+    // The screen movie's reader alone, on the same seeks: the decoding part of a seek.
+    const auto readerOnly = [&](FrameSource::Threads threads) {
+        PreviewFrameReader reader(movie, threads);
+        (void)reader.frameAt(0);
+        std::vector<double> ms;
+        for (double t : seekTimes) {
+            const auto start = Clock::now();
+            (void)reader.frameAt(t);
+            ms.push_back(msSince(start));
+        }
+        std::printf("screen reader alone, %s: %lld frames decoded for %zu seeks\n",
+                    threads == FrameSource::Threads::slices ? "slice threads" : "frame+slice",
+                    static_cast<long long>(reader.decodedFrameCount()), seekTimes.size());
+        return ms;
+    };
+    const std::vector<double> readerAuto = readerOnly(FrameSource::Threads::automatic);
+    const std::vector<double> readerSlices = readerOnly(FrameSource::Threads::slices);
+    std::vector<double> sequentialAuto, seeksAuto, sequentialSlices, seeksSlices;
+    measure(FrameSource::Threads::automatic, sequentialAuto, seeksAuto);
+    measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices);
+
+    const std::vector<double> refSequential = ffmpegTimes(
+        movie, std::vector<double>(sequentialTimes.begin(), sequentialTimes.begin() + 24));
+    const std::vector<double> refSeeks =
+        ffmpegTimes(movie, std::vector<double>(seekTimes.begin(), seekTimes.begin() + 24));
+
+    const auto print = [](const char* what, const std::vector<double>& ours,
+                          const std::vector<double>& theirs) {
+        const Stats a = statsOf(ours);
+        const Stats b = statsOf(theirs);
+        std::printf(
+            "%-34s preview %3zu frames: median %7.2f ms  worst %7.2f ms | ffmpeg -ss "
+            "%2zu runs: median %7.2f ms  worst %7.2f ms | ratio of medians %.3f\n",
+            what, ours.size(), a.median, a.worst, theirs.size(), b.median, b.worst,
+            b.median > 0 ? a.median / b.median : 0.0);
+    };
+    print("sequential 24 Hz, frame+slice thr.", sequentialAuto, refSequential);
+    print("sequential 24 Hz, slice threads", sequentialSlices, refSequential);
+    print("random seek, frame+slice threads", seeksAuto, refSeeks);
+    print("random seek, slice threads", seeksSlices, refSeeks);
+    print("random seek, shown at once (f+s)", quickSeeks, refSeeks);
+    print("seek, screen reader alone, f+s", readerAuto, refSeeks);
+    print("seek, screen reader alone, slices", readerSlices, refSeeks);
+    return 0;
+}

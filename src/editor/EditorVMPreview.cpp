@@ -1,0 +1,124 @@
+// EditorVM: preview frames, the frame on the clipboard or in a PNG file, and playback.
+#include "editor/EditorExportError.h"
+#include "editor/EditorVM.h"
+#include "model/EffectSegmentResolver.h"
+#include "platform/desktop/SystemPasteboard.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
+
+namespace quillorbit {
+
+void EditorVM::setUpPreview() {
+    previewFrames_ = std::make_unique<PreviewFrameComposer>();
+    previewFrames_->setReaders(assetImageGenerator_.get(), webcamImageGenerator_.get());
+    playback_ = std::make_unique<PreviewPlayback>(players_, services_.playbackClock);
+    connect(playback_.get(), &PreviewPlayback::tickDue, this, &EditorVM::updatePlayhead);
+    connect(playback_.get(), &PreviewPlayback::playingChanged, this, [this](bool playing) {
+        if (isPlaying_ != playing) {
+            isPlaying_ = playing;
+            emit isPlayingChanged();
+        }
+    });
+}
+
+PreviewFrameState EditorVM::previewFrameState() const {
+    return {project_,
+            previewRenderMode_,
+            captionSegments_,
+            frameTransforms_,
+            smoothedCursor_,
+            keyEvents_,
+            QSize(static_cast<int>(sourceWidth()), static_cast<int>(sourceHeight()))};
+}
+
+std::optional<QImage> EditorVM::getFrame(double seconds) {
+    return previewFrames_->frame(seconds, previewFrameState());
+}
+
+std::optional<QImage> EditorVM::getQuickFrame(double seconds, bool& exact) {
+    return previewFrames_->frame(seconds, previewFrameState(), PreviewFrameComposer::Reading::quick,
+                                 &exact);
+}
+
+bool EditorVM::copyCurrentFrameAsImage() {
+    const std::optional<QImage> frame = getFrame(playheadTime_);
+    if (!frame || frame->isNull()) {
+        return false;
+    }
+    if (!services_.pasteboard) {
+        services_.pasteboard = std::make_shared<SystemPasteboard>();
+    }
+    services_.pasteboard->clear();
+    PasteboardContent content;
+    content.image = *frame;
+    return services_.pasteboard->write(content);
+}
+
+void EditorVM::saveCurrentFrame(const QUrl& url) {
+    const std::optional<QImage> frame = getFrame(playheadTime_);
+    if (!frame || frame->isNull()) {
+        throw EditorExportError::frameUnavailable();
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(*frame) || png.isEmpty()) {
+        throw EditorExportError::frameUnavailable();
+    }
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(png) != png.size() || !file.flush()) {
+        throw Error(QStringLiteral("writeFailed"), file.errorString());
+    }
+}
+
+PlaybackDocument EditorVM::playbackDocument() const {
+    return {project_, smoothedCursor_, keyEvents_, playheadTime_, previewRenderMode_};
+}
+
+void EditorVM::togglePlayback() {
+    if (isPlaying_) {
+        pausePlayback();
+    } else {
+        startPlayback();
+    }
+}
+
+void EditorVM::startPlayback() {
+    playback_->start(playbackDocument());
+}
+
+void EditorVM::pausePlayback() {
+    playback_->pause();
+}
+
+void EditorVM::seek(double seconds) {
+    setPlayheadTime(playback_->seek(seconds, playbackDocument()));
+}
+
+void EditorVM::updatePlayhead() {
+    const PreviewPlayback::Step step = playback_->tick(playbackDocument());
+    setPlayheadTime(step.playhead);
+    if (step.ended) {
+        pausePlayback();
+    }
+}
+
+void EditorVM::previewClickSound() {
+    const StylePreset& style = project_.style;
+    if (auto* clicks = players_.clicks(); clicks && style.clickSoundEnabled) {
+        clicks->playClick(style.clickSoundVolume, style.clickSoundStyle, style.clickSoundFileURL);
+    }
+}
+
+void EditorVM::previewKeyboardSound() {
+    const StylePreset& style = project_.style;
+    if (auto* clicks = players_.clicks(); clicks && style.keyboardSoundEnabled) {
+        clicks->playKeyboard(style.keyboardSoundVolume, style.keyboardSoundStyle,
+                             style.keyboardSoundFileURL);
+    }
+}
+
+}  // namespace quillorbit

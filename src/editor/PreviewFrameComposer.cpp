@@ -1,0 +1,142 @@
+#include "editor/PreviewFrameComposer.h"
+
+#include "editor/PreviewFrameLookups.h"
+#include "model/EffectSegmentResolver.h"
+#include "model/KeyboardShortcutDisplayFilter.h"
+
+#include <QColor>
+
+namespace quillorbit {
+
+namespace {
+
+// The generic grey of a missing picture.
+constexpr int kPlaceholderGrey = 51;  // 0.2 of full scale
+
+}  // namespace
+
+PreviewFrameComposer::PreviewFrameComposer() = default;
+
+void PreviewFrameComposer::setReaders(VideoFrameReader* source, VideoFrameReader* webcam) {
+    sourceReader_ = source;
+    webcamReader_ = webcam;
+    clearCaches();
+}
+
+void PreviewFrameComposer::clearCaches() {
+    cachedSourceFrameTime_.reset();
+    cachedSourceFrame_ = QImage();
+    cachedWebcamFrameTime_.reset();
+    cachedWebcamFrame_.reset();
+}
+
+QImage PreviewFrameComposer::read(VideoFrameReader& reader, double t, Reading reading,
+                                  bool& exact) {
+    if (reading == Reading::exact) {
+        return reader.frameAt(t);
+    }
+    bool readExactly = true;
+    QImage image = reader.quickFrameAt(t, readExactly);
+    exact = exact && readExactly;
+    return image;
+}
+
+QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameState& state,
+                                             Reading reading, bool& exact) {
+    const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
+    if (cachedSourceFrameTime_ == t && !cachedSourceFrame_.isNull()) {
+        return cachedSourceFrame_;
+    }
+    bool readExactly = true;
+    QImage image = sourceReader_ ? read(*sourceReader_, t, reading, readExactly) : QImage();
+    if (!readExactly) {
+        exact = false;
+        return image;  // a stand-in: read again next time
+    }
+    if (image.isNull()) {
+        image =
+            QImage(state.sourceSize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey));
+    }
+    cachedSourceFrameTime_ = t;
+    cachedSourceFrame_ = image;
+    return image;
+}
+
+std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
+                                                            const PreviewFrameState& state,
+                                                            Reading reading, bool& exact) {
+    const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
+    if (cachedWebcamFrameTime_ == t) {
+        // A failed read is not retried at the same time.
+        return cachedWebcamFrame_;
+    }
+    if (!state.project.webcamEnabled || !webcamReader_) {
+        return std::nullopt;
+    }
+    bool readExactly = true;
+    QImage image = read(*webcamReader_, t, reading, readExactly);
+    if (!readExactly) {
+        exact = false;
+        return image.isNull() ? std::nullopt : std::optional<QImage>(image);
+    }
+    cachedWebcamFrameTime_ = t;
+    cachedWebcamFrame_ = image.isNull() ? std::nullopt : std::optional<QImage>(image);
+    return cachedWebcamFrame_;
+}
+
+VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state,
+                                                        Reading reading, bool* exact) {
+    using L = PreviewFrameLookups;
+    bool allExact = true;
+    VideoRenderer::FrameInputs in;
+    in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
+    in.timestamp = t;
+    const FrameTransform transform = FrameTransform::at(state.transforms, t);
+    in.zoomTransform = transform.transform;
+    in.motionBlurVelocity = L::transformVelocity(t, transform, state.transforms);
+    const std::optional<CursorFrame> sample = L::cursorFrame(t, state.smoothedCursor);
+    const std::optional<double> clickProgress = L::clickAnimationProgress(t, state.smoothedCursor);
+    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
+    const StylePreset style = L::previewStyleConfig(resolved.style, state.mode);
+    if (sample) {
+        in.cursorPosition = sample->position;
+        in.isClicking = sample->isClicking;
+    }
+    in.cursorVisible = L::shouldShowCursor(t, state.project, sample, clickProgress,
+                                           resolved.cursorVisibility, state.smoothedCursor);
+    in.cursorAlpha = 1;
+    in.cursorScale = style.cursorScale;
+    in.clickAnimationProgress = clickProgress;
+    if (resolved.webcamEnabled) {
+        in.webcamFrame = loadWebcamFrame(t, state, reading, allExact);
+    }
+    if (resolved.showKeyboardShortcuts) {
+        in.activeShortcuts =
+            KeyboardShortcutDisplayFilter::activeShortcuts(t, state.keyEvents, style);
+    }
+    if (resolved.subtitlesEnabled) {
+        in.subtitleText = L::activeSubtitle(t, state.captions);
+    }
+    if (resolved.overlaysEnabled) {
+        in.activeOverlays = L::activeOverlays(t, state.project);
+    }
+    in.activeTitleCards = L::activeTitleCards(t, state.project);
+    in.zoomScale = transform.scale;
+    in.cameraLayoutMode = L::activeCameraLayoutMode(t, state.project, resolved.webcamEnabled);
+    if (exact) {
+        *exact = allExact;
+    }
+    return in;
+}
+
+std::optional<QImage> PreviewFrameComposer::frame(double seconds, const PreviewFrameState& state,
+                                                  Reading reading, bool* exact) {
+    const VideoRenderer::FrameInputs in = inputs(seconds, state, reading, exact);
+    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
+    return renderer_.renderFrame(
+        in, PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode),
+        Size{kWidth, kHeight});
+}
+
+}  // namespace quillorbit

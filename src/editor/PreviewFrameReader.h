@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editor/VideoFrameReader.h"
+#include "platform/media/FrameSource.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace quillorbit {
+
+// The preview's reader of one movie, on FrameSource. The decoder is opened on the first request
+// and kept open: a request ahead of the last decoded frame decodes forward instead of seeking,
+// and one a little behind it is answered from the decoded frames kept at hand. A movie that
+// cannot be opened gives null images without trying again; a time that cannot be decoded gives
+// a null image.
+//
+// Main thread only (one caller at a time); frameAt blocks while it decodes. Every answer is the
+// frame on screen at the time asked, well within the editor's tolerances.
+class PreviewFrameReader final : public VideoFrameReader {
+  public:
+    explicit PreviewFrameReader(QString path,
+                                FrameSource::Threads threads = FrameSource::Threads::automatic);
+    ~PreviewFrameReader() override;
+
+    // Frames up to this far ahead of the current one count as close for quickFrameAt.
+    static constexpr double kQuickAhead = 0.25;
+
+    QImage frameAt(double seconds) override;
+    QImage quickFrameAt(double seconds, bool& exact) override;
+
+    // Frames decoded and seeks made so far.
+    qint64 decodedFrameCount() const;
+    qint64 seekCount() const;
+
+    // A factory for EditorServices::openFrameReader.
+    static VideoFrameReaderFactory factory();
+
+  private:
+    QString path_;
+    FrameSource::Threads threads_;
+    std::unique_ptr<FrameSource> source_;
+    bool openFailed_ = false;
+};
+
+}  // namespace quillorbit
