@@ -206,6 +206,23 @@ TEST_F(ExportAudioAssemblerTest, CancelDuringMixdownEndsCancelledWithoutFiles) {
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
+TEST_F(ExportAudioAssemblerTest, CancellationIsNotTakenForAFailedTrack) {
+    // Only degradable tracks (recording sound, microphone with clean-up, music): a cancel must
+    // still end the assembly as cancelled, not as "no sound".
+    RecordingProject p = project(3);
+    p.micAudioFileURL = QUrl::fromLocalFile(tone("mic.m4a", 1000, 3, 1));
+    p.style.backgroundMusicURL = QUrl::fromLocalFile(tone("music.m4a", 300, 1));
+    ExportCancellation cancellation;
+    cancellation.cancel();
+    try {
+        assembler_.prepareFinalAudioFile(p, RenderTimeline::make(p, 3), cancellation, temp());
+        ADD_FAILURE() << "a cancelled assembly returned";
+    } catch (const Error& e) {
+        EXPECT_TRUE(ExportError::isCancellation(e)) << e.what();
+    }
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
 TEST(ExportAudioAssemblerClips, EditedAndMusicClips) {
     RecordingProject p;
     p.editActions = {editAction(Type::speedChange, 2, 4, 1.0005),
