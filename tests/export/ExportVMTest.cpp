@@ -174,7 +174,7 @@ TEST_F(ExportVMTest, SpeedRangeShortensTheOutput) {
     const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
     EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString(), "150");
     EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 5.0, 0.001);
-    // No sound from the source: the silent movie itself became the destination.
+    // No sound: the video alone, its index at the front.
     EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
     EXPECT_TRUE(indexAtFront(out));
     EXPECT_EQ(d.audio->calls, 1);
