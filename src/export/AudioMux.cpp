@@ -1,6 +1,5 @@
 #include "export/AudioMux.h"
 
-#include "export/ExportAudioSource.h"
 #include "export/ExportCancellation.h"
 #include "export/ExportError.h"
 #include "export/ExportFileOps.h"
@@ -59,29 +58,19 @@ double AudioMux::commonLength(double a, double b) {
     return valid(a) ? a : (valid(b) ? b : 0.0);
 }
 
-void AudioMux::mux(TemporaryExportFile renderedMovie, const Request& request,
-                   ExportAudioSource& audio, ExportCancellation& cancellation) {
+void AudioMux::mux(TemporaryExportFile renderedMovie, std::optional<TemporaryExportFile> sound,
+                   const Request& request, ExportCancellation& cancellation) {
     const double f = MediaInfo::probe(renderedMovie.path()).duration;
     const double d = commonLength(request.renderedDuration, f);
-
-    std::optional<TemporaryExportFile> sound;
-    if (auto prepared = audio.prepareFinalAudioFile(request.project, request.timeline, cancellation,
-                                                    request.temporaryFolder)) {
-        sound.emplace(TemporaryExportFile::adopt(prepared->path));
-    }
     std::optional<MediaInfo> soundInfo;
     if (sound) {
         soundInfo = MediaInfo::probe(sound->path());
+        if (!soundInfo->hasAudio) {
+            sound.reset();
+        }
     }
     cancellation.check();
-    if (!sound || !soundInfo->hasAudio) {
-        cancellation.commit(
-            [&] { ExportFileOps::renameOver(renderedMovie.path(), request.destination); });
-        renderedMovie.release();
-        return;
-    }
 
-    const double a = commonLength(d, soundInfo->duration);
     const QFileInfo destination(request.destination);
     TemporaryExportFile staged(
         destination.absolutePath(), QStringLiteral(".quillorbit-export-"),
@@ -89,14 +78,20 @@ void AudioMux::mux(TemporaryExportFile renderedMovie, const Request& request,
     RemuxOptions options;
     options.quickTime = request.quickTime;
     options.videoPath = renderedMovie.path();
-    options.audioPath = sound->path();
     options.videoDuration = valid(d) ? std::optional<double>(d) : std::nullopt;
-    options.audioDuration = valid(a) ? std::optional<double>(a) : std::nullopt;
+    const double a = sound ? commonLength(d, soundInfo->duration) : 0;
+    if (sound) {
+        options.audioPath = sound->path();
+        options.audioDuration = valid(a) ? std::optional<double>(a) : std::nullopt;
+    }
     const auto cancelled = [&cancellation] { return cancellation.isCancelled(); };
     try {
         MovieRemuxer::remux(staged.path(), options, cancelled);
     } catch (const MediaError&) {
         cancellation.check();
+        if (!sound) {
+            throw;
+        }
         // The container cannot take the sound as it is: copy the video, re-encode the sound.
         TemporaryExportFile aac(request.temporaryFolder, QStringLiteral("aac-audio-"),
                                 QStringLiteral("m4a"));

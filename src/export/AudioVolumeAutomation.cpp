@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace quillorbit {
 
@@ -173,14 +175,28 @@ void AudioVolumeAutomation::configureBackgroundMusicMix(AudioGainEnvelope& gain,
     if (!(duck < a) || !style.backgroundMusicDuckingEnabled) {
         return;
     }
+    // The dip of each caption: from 0.12 s before it to 0.18 s after it, in output time.
+    std::vector<std::pair<double, double>> dips;
     for (const CaptionSegment& caption : ExportSideFiles::captions(project)) {
         const std::optional<double> start = timeline.outputTime(caption.start);
         const std::optional<double> end = timeline.outputTime(caption.end);
         if (!start || !end || !(*start < *end)) {
             continue;
         }
-        const double l = std::max(*start - kDuckLead, 0.0);
-        const double n = std::min(*end + kDuckTail, d);
+        dips.emplace_back(std::max(*start - kDuckLead, 0.0), std::min(*end + kDuckTail, d));
+    }
+    // Dips that overlap become one, so the music stays down between close captions instead of
+    // jumping back up where one caption's return ramp and the next one's dip would cross.
+    std::sort(dips.begin(), dips.end());
+    std::vector<std::pair<double, double>> merged;
+    for (const auto& dip : dips) {
+        if (!merged.empty() && dip.first <= merged.back().second) {
+            merged.back().second = std::max(merged.back().second, dip.second);
+        } else {
+            merged.push_back(dip);
+        }
+    }
+    for (const auto& [l, n] : merged) {
         const double r = std::max(n - l, 0.02);
         const double down = std::min(r, kDuckLead);
         const double up = std::min(r, kDuckTail);

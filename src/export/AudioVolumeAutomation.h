@@ -65,7 +65,8 @@ class AudioVolumeAutomation {
     // The music bed's gain over a track of `duration` output seconds: its automation when
     // effect segments change its volume; otherwise its volume with the fade-in, the fade-out
     // and, when ducking is on and below the music's volume, a dip under every caption of the
-    // project's captions file (0.12 s down before it, 0.18 s back up after it).
+    // project's captions file (0.12 s down before it, 0.18 s back up after it); dips that
+    // overlap are one dip.
     static void configureBackgroundMusicMix(AudioGainEnvelope& gain,
                                             const RecordingProject& project,
                                             const RenderTimeline& timeline, double duration);

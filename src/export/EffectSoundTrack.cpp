@@ -68,16 +68,21 @@ void EffectSoundTrack::synthesizeClick(ClickSoundStyle style, std::int64_t start
 }
 
 QList<double> EffectSoundTrack::debouncedKeyTimes(const QList<KeyPressEvent>& events) {
-    QList<KeyPressEvent> sorted = events;
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const KeyPressEvent& a, const KeyPressEvent& b) { return a.timestamp < b.timestamp; });
+    // Sorting the presses by time and reading their times is sorting the times.
+    std::vector<double> sorted;
+    sorted.reserve(static_cast<size_t>(events.size()));
+    for (const KeyPressEvent& e : events) {
+        if (std::isfinite(e.timestamp)) {
+            sorted.push_back(e.timestamp);
+        }
+    }
+    std::sort(sorted.begin(), sorted.end());
     QList<double> times;
     double last = -std::numeric_limits<double>::infinity();
-    for (const KeyPressEvent& e : sorted) {
-        if (std::isfinite(e.timestamp) && e.timestamp - last >= kKeyDebounce) {
-            times.append(e.timestamp);
-            last = e.timestamp;
+    for (double t : sorted) {
+        if (t - last >= kKeyDebounce) {
+            times.append(t);
+            last = t;
         }
     }
     return times;

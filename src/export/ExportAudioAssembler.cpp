@@ -163,8 +163,9 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
                     TemporaryExportFile wav(temporaryFolder, QStringLiteral("edited-audio-"),
                                             QStringLiteral("wav"));
                     edited.writeWav(wav.path(), -1, check);
+                    // Lossless: the mixdown is the only AAC encode.
                     TemporaryExportFile cleaned(temporaryFolder, QStringLiteral("mic-denoised-"),
-                                                QStringLiteral("m4a"));
+                                                QStringLiteral("wav"));
                     AudioProcessor::Config config;
                     config.noiseGateThreshold = style.micNoiseGateThreshold;
                     config.compressionRatio = 3;

@@ -21,7 +21,7 @@ namespace quillorbit {
 //
 // Tracks are described as clips of their source files and rendered once, in the mixdown, so
 // the sources are decoded once and AAC is encoded once; only the microphone's clean-up needs
-// an intermediate (the edited microphone as float WAV, cleaned into "mic-denoised-<UUID>.m4a").
+// intermediates (the edited microphone as float WAV, cleaned into "mic-denoised-<UUID>.wav").
 // A single track at full volume from the start is handed on without a mixdown: the
 // recording's or microphone's edited sound ("edited-audio-<UUID>.m4a"), the music
 // ("music-<UUID>.m4a"), the cleaned microphone or an effect track's WAV as it is.

@@ -22,7 +22,6 @@ std::unique_ptr<ExportMovieEncoder> ExportMovieEncoder::create(
     v.threads = 0;
     options.video = v;
     options.realTime = false;
-    options.fastStart = true;
     return std::unique_ptr<ExportMovieEncoder>(
         new ExportMovieEncoder(MovieWriter::create(path, options), settings.frameRate));
 }

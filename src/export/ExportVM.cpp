@@ -6,6 +6,7 @@
 #include "export/ExportError.h"
 #include "export/ExportProfileRules.h"
 #include "export/GifWriter.h"
+#include "export/TemporaryExportFile.h"
 #include "export/VideoWriter.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
-#include <QtConcurrent>
+#include <thread>
 
 namespace quillorbit {
 
@@ -159,19 +160,41 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
                          [this, generation](double p) { postProgress(generation, p); });
         return QUrl::fromLocalFile(destination);
     }
+    const VideoWriter::Plan plan = VideoWriter::plan(project, profile);
+
+    // The sound is prepared on a thread of its own while the frames are rendered.
+    std::optional<TemporaryExportFile> sound;
+    std::exception_ptr soundError;
+    std::jthread soundThread([&] {
+        try {
+            if (auto prepared = services_.audio->prepareFinalAudioFile(
+                    project, plan.timeline, cancellation, services_.temporaryFolder)) {
+                sound.emplace(TemporaryExportFile::adopt(prepared->path));
+            }
+        } catch (...) {
+            soundError = std::current_exception();
+        }
+    });
+
     VideoWriter::Services services{
         *services_.compositor, ExportTrackServices{zoomTransformer_, cursorSmoother_,
                                                    autoZoomCalculator_, services_.displays.get()}};
-    VideoWriter::Result rendered =
-        VideoWriter::render(project, profile, folder, services, cancellation,
-                            [this, generation](double p) { postProgress(generation, p); });
-    const AudioMux::Request request{project,
-                                    rendered.timeline,
-                                    destination,
-                                    profile.format == ExportFormat::mov,
-                                    rendered.outputDuration,
-                                    services_.temporaryFolder};
-    AudioMux::mux(std::move(rendered.movie), request, *services_.audio, cancellation);
+    std::optional<TemporaryExportFile> movie;
+    try {
+        movie.emplace(
+            VideoWriter::render(project, profile, plan, folder, services, cancellation,
+                                [this, generation](double p) { postProgress(generation, p); }));
+    } catch (...) {
+        cancellation.cancel();  // the export has failed: stop the sound as well
+        throw;
+    }
+    soundThread.join();
+    if (soundError) {
+        std::rethrow_exception(soundError);
+    }
+    const AudioMux::Request request{destination, profile.format == ExportFormat::mov,
+                                    plan.outputDuration, services_.temporaryFolder};
+    AudioMux::mux(std::move(*movie), std::move(sound), request, cancellation);
     return QUrl::fromLocalFile(destination);
 }
 

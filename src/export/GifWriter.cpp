@@ -5,9 +5,10 @@
 #include "export/ExportFileOps.h"
 #include "export/ExportFrameAssembler.h"
 #include "export/ExportFrameCompositor.h"
-#include "export/ExportSourcePlan.h"
+#include "export/ExportWebcamSource.h"
 #include "export/RenderTimeline.h"
 #include "export/TemporaryExportFile.h"
+#include "export/VideoWriter.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/GifEncoder.h"
@@ -23,14 +24,14 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
                       const QString& destination, Services& services,
                       ExportCancellation& cancellation, const Progress& progress) {
     cancellation.check();
-    const ExportSourcePlan plan = ExportSourcePlan::make(project);
+    const VideoWriter::Plan plan = VideoWriter::plan(project, profile);
     const RenderTimeline& timeline = plan.timeline;
-    const double e = plan.outputDuration;
     const int fps = profile.fps;
-    const qint64 n = std::max<qint64>(1, static_cast<qint64>(std::ceil(e * fps)));
+    const qint64 n = plan.frameCount;
 
-    const std::unique_ptr<FrameSource> source = FrameSource::open(plan.videoPath);
-    const std::unique_ptr<FrameSource> webcam = ExportSourcePlan::openWebcam(project);
+    const std::unique_ptr<FrameSource> source =
+        FrameSource::open(project.videoFileURL.toLocalFile());
+    const std::unique_ptr<FrameSource> webcam = ExportWebcamSource::open(project);
     const ExportFrameAssembler assembler(
         project, ExportTracks::prepare(project, profile, plan.sourceDuration, services.tracks));
 

@@ -7,10 +7,11 @@
 #include "export/ExportFrameQueue.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
-#include "export/ExportSourcePlan.h"
+#include "export/ExportWebcamSource.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/MediaError.h"
+#include "platform/media/MediaInfo.h"
 
 #include <chrono>
 #include <cmath>
@@ -82,33 +83,48 @@ class TargetPool {
 
 }  // namespace
 
-VideoWriter::Result VideoWriter::render(const RecordingProject& project,
-                                        const ExportProfile& profile, const QString& folder,
-                                        Services& services, const ExportCancellation& cancellation,
+VideoWriter::Plan VideoWriter::plan(const RecordingProject& project, const ExportProfile& profile) {
+    if (!project.videoFileURL.isLocalFile()) {
+        throw ExportError::renderingFailed();
+    }
+    Plan plan;
+    const double d = MediaInfo::probe(project.videoFileURL.toLocalFile()).duration;
+    if (!std::isfinite(d) || d <= 0) {
+        throw ExportError::renderingFailed();
+    }
+    plan.sourceDuration = d;
+    plan.timeline = RenderTimeline::make(project, d);
+    if (plan.timeline.cutsRemoveEverything()) {
+        throw ExportError::nothingToExport();
+    }
+    const double e = plan.timeline.outputDuration().value_or(d);
+    if (!std::isfinite(e) || e <= 0) {
+        throw ExportError::renderingFailed();
+    }
+    plan.outputDuration = e;
+    plan.frameCount =
+        std::max<qint64>(1, static_cast<qint64>(std::ceil(e * static_cast<double>(profile.fps))));
+    return plan;
+}
+
+TemporaryExportFile VideoWriter::render(const RecordingProject& project,
+                                        const ExportProfile& profile, const Plan& plan,
+                                        const QString& folder, Services& services,
+                                        const ExportCancellation& cancellation,
                                         const Progress& progress) {
     cancellation.check();
-    Result result{TemporaryExportFile(folder, QStringLiteral(".rendered-"),
-                                      ExportProfileRules::fileExtension(profile)),
-                  {},
-                  0,
-                  0};
-
-    const ExportSourcePlan plan = ExportSourcePlan::make(project);
+    TemporaryExportFile movie(folder, QStringLiteral(".rendered-"),
+                              ExportProfileRules::fileExtension(profile));
+    const QString videoPath = project.videoFileURL.toLocalFile();
     const RenderTimeline& timeline = plan.timeline;
-    const QString& videoPath = plan.videoPath;
     const double d = plan.sourceDuration;
-    const double e = plan.outputDuration;
-    result.timeline = timeline;
-    result.outputDuration = e;
     const qint64 fps = profile.fps;
-    const qint64 n =
-        std::max<qint64>(1, static_cast<qint64>(std::ceil(e * static_cast<double>(fps))));
-    result.frameCount = n;
+    const qint64 n = plan.frameCount;
 
     const std::unique_ptr<FrameSource> source = FrameSource::open(videoPath);
-    const std::unique_ptr<FrameSource> webcam = ExportSourcePlan::openWebcam(project);
+    const std::unique_ptr<FrameSource> webcam = ExportWebcamSource::open(project);
     const ExportEncoderSettings settings = ExportProfileRules::encoderSettings(profile);
-    const auto encoder = ExportMovieEncoder::create(result.movie.path(), settings);
+    const auto encoder = ExportMovieEncoder::create(movie.path(), settings);
 
     const ExportFrameAssembler assembler(
         project, ExportTracks::prepare(project, profile, d, services.tracks));
@@ -151,7 +167,7 @@ VideoWriter::Result VideoWriter::render(const RecordingProject& project,
     }
     cancellation.check();
     encoder->finish();
-    return result;
+    return movie;
 }
 
 }  // namespace quillorbit

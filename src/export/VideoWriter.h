@@ -31,27 +31,33 @@ class VideoWriter {
         ExportTrackServices tracks;
     };
 
-    struct Result {
-        TemporaryExportFile movie;  // the silent movie; removed unless handed on
+    // What an export of a project will be: its timeline and length, known before any frame.
+    struct Plan {
+        double sourceDuration = 0;  // D, seconds: the recording's length
         RenderTimeline timeline;
         double outputDuration = 0;  // E, seconds
-        qint64 frameCount = 0;      // N
+        qint64 frameCount = 0;      // N = max(1, ceil(E × fps))
     };
+
+    // Reads the recording's length and builds the render timeline. Blocks. Throws the media
+    // layer's error when the recording cannot be opened; ExportError::renderingFailed() for a
+    // recording or output without a positive, finite length; ExportError::nothingToExport()
+    // when the cuts remove the whole recording.
+    static Plan plan(const RecordingProject& project, const ExportProfile& profile);
 
     // Progress k / N, published after frames 0, step, 2·step, … (step = max(1, fps / 10));
     // never 1. Called on the calling thread.
     using Progress = std::function<void(double)>;
 
-    // Renders `project` (sanitised) with `profile` (sanitised) into a new temporary movie in
-    // `folder`, named "." + "rendered-" + UUID + the format's extension. Blocks. Throws the
-    // media layer's error when the recording cannot be opened; ExportError::renderingFailed()
-    // for a recording or output without a positive, finite length;
-    // ExportError::nothingToExport() when the cuts remove the whole recording;
-    // ExportError::cancelled() at the first frame, wait or finish after `cancellation` is set;
-    // the writer's error when encoding fails. The temporary movie is removed on every failure.
-    static Result render(const RecordingProject& project, const ExportProfile& profile,
-                         const QString& folder, Services& services,
-                         const ExportCancellation& cancellation, const Progress& progress);
+    // Renders the planned frames of `project` (sanitised) with `profile` (sanitised) into a new
+    // temporary movie in `folder`, named "." + "rendered-" + UUID + the format's extension, and
+    // returns it. Blocks. Throws the media layer's error when the recording cannot be read or
+    // the movie cannot be written; ExportError::cancelled() at the first frame, wait or finish
+    // after `cancellation` is set. The temporary movie is removed on every failure.
+    static TemporaryExportFile render(const RecordingProject& project, const ExportProfile& profile,
+                                      const Plan& plan, const QString& folder, Services& services,
+                                      const ExportCancellation& cancellation,
+                                      const Progress& progress);
 };
 
 }  // namespace quillorbit

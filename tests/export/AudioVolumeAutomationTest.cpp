@@ -95,8 +95,9 @@ TEST(AudioVolumeAutomation, MusicFadesAndDucksUnderCaptionsOnlyWhenConstant) {
     p.style.backgroundMusicFadeOut = 1.0;
     p.style.backgroundMusicDuckingEnabled = true;
     p.style.backgroundMusicDuckingVolume = 0.1f;
-    // A caption 5–7 s, and one that starts inside the cut [10, 12].
-    writeCaptions(p, QDir(dir.path()), {{5, 7}, {11, 14}});
+    // A caption 5–7 s, one that starts inside the cut [10, 12], and two 0.1 s apart whose dips
+    // overlap (source 14.5–15 and 15.1–16, output 12.5–13 and 13.1–14).
+    writeCaptions(p, QDir(dir.path()), {{5, 7}, {11, 14}, {14.5, 15}, {15.1, 16}});
     p.editActions = {editAction(Type::cut, 10, 12)};
     const RenderTimeline timeline = RenderTimeline::make(p, 20);
     AudioGainEnvelope gain;

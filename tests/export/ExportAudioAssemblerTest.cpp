@@ -90,6 +90,27 @@ TEST_F(ExportAudioAssemblerTest, VolumeAutomationScalesAndMutesTheRecordingSound
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
+TEST_F(ExportAudioAssemblerTest, MicrophoneIsCleanedAndMixedWithTheRecordingSound) {
+    RecordingProject p = project(4);
+    const QString mic = media().filePath("mic.m4a");
+    // A 1 kHz voice at 0.1 over a faint hiss, mono.
+    ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.1*sin(2*PI*1000*t)+0.001*sin(2*PI*7000*t):s=48000:d=4",
+            "-c:a", "aac", "-b:a", "192k", mic});
+    p.micAudioFileURL = QUrl::fromLocalFile(mic);
+    p.style.micNoiseReductionEnabled = true;
+    const auto result = assemble(p);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(QFileInfo(result->path).fileName().startsWith("mixed-audio-"));
+    const auto left = channelOf(decodeAudio(result->path), 2, 0);
+    EXPECT_NEAR(dominantFrequency(left, kRate, 1.0, 3.0, 300, 600, 5), 440, 10);
+    EXPECT_NEAR(dominantFrequency(left, kRate, 1.0, 3.0, 800, 1200, 5), 1000, 10);
+    // The recording's sound plus the microphone raised by the makeup gain of 2.
+    const double expected = std::sqrt(kFullRms * kFullRms + 0.2 * 0.2 / 2);
+    EXPECT_NEAR(rmsBetween(left, kRate, 1.0, 3.0), expected, 0.03);
+    QFile::remove(result->path);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
 TEST_F(ExportAudioAssemblerTest, SpeedRangeKeepsPitchAndChangesDuration) {
     RecordingProject p = project(8);
     // 2× over [2, 6] and a cut over [7, 8]: 2 + 2 + 1 = 5 s of output.
@@ -179,6 +200,23 @@ TEST_F(ExportAudioAssemblerTest, CancelDuringMixdownEndsCancelledWithoutFiles) {
     try {
         running.get();
         ADD_FAILURE() << "the assembly finished before the mixdown could be cancelled";
+    } catch (const Error& e) {
+        EXPECT_TRUE(ExportError::isCancellation(e)) << e.what();
+    }
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
+}
+
+TEST_F(ExportAudioAssemblerTest, CancellationIsNotTakenForAFailedTrack) {
+    // Only degradable tracks (recording sound, microphone with clean-up, music): a cancel must
+    // still end the assembly as cancelled, not as "no sound".
+    RecordingProject p = project(3);
+    p.micAudioFileURL = QUrl::fromLocalFile(tone("mic.m4a", 1000, 3, 1));
+    p.style.backgroundMusicURL = QUrl::fromLocalFile(tone("music.m4a", 300, 1));
+    ExportCancellation cancellation;
+    cancellation.cancel();
+    try {
+        assembler_.prepareFinalAudioFile(p, RenderTimeline::make(p, 3), cancellation, temp());
+        ADD_FAILURE() << "a cancelled assembly returned";
     } catch (const Error& e) {
         EXPECT_TRUE(ExportError::isCancellation(e)) << e.what();
     }

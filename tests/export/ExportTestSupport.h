@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <semaphore>
 #include <vector>
@@ -69,9 +72,13 @@ inline RecordingProject projectFor(const QString& moviePath, double seconds, dou
 // Waits, handling events, until the future has finished (at most two minutes).
 template <class T>
 void waitFor(const QFuture<T>& future) {
-    QDeadlineTimer deadline(120000);
-    while (!future.isFinished() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        loop.exec();
     }
     ASSERT_TRUE(future.isFinished()) << "the export did not finish";
     QCoreApplication::processEvents();
@@ -112,16 +119,7 @@ class RecordingCompositor : public ExportFrameCompositor {
 
     void pauseAt(qsizetype frame) { pauseAt_ = frame; }
     // Waits (handling events) until the paused frame is reached.
-    bool waitUntilPaused() {
-        QDeadlineTimer deadline(120000);
-        while (!reached_.try_acquire()) {
-            if (deadline.hasExpired()) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    bool waitUntilPaused() { return reached_.try_acquire_for(std::chrono::minutes(2)); }
     void resume() { resume_.release(); }
 
     std::vector<double> sourceTimes() const {

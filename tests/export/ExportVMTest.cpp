@@ -40,6 +40,13 @@ class ExportVMTest : public ::testing::Test {
         // 5 s of a tone as 32-bit float WAV, which an MPEG-4 file cannot hold as it is.
         ffmpeg({"-f", "lavfi", "-i", "sine=f=220:sample_rate=48000:d=5", "-c:a", "pcm_f32le",
                 longWav()});
+        for (const auto& [name, seconds] :
+             {std::pair{"short.m4a", "1"}, std::pair{"long.m4a", "5"}}) {
+            ffmpeg({"-f", "lavfi", "-i",
+                    QStringLiteral("sine=f=330:sample_rate=48000:d=") + seconds, "-c:a", "aac",
+                    "-b:a", "128k", fixtures_->filePath(name)});
+        }
+        makeRecording(fixtures_->filePath("mute.mov"), 1, "160x90", false);
     }
     static void TearDownTestSuite() {
         delete fixtures_;
@@ -174,7 +181,7 @@ TEST_F(ExportVMTest, SpeedRangeShortensTheOutput) {
     const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
     EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString(), "150");
     EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 5.0, 0.001);
-    // No sound from the source: the silent movie itself became the destination.
+    // No sound: the video alone, its index at the front.
     EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
     EXPECT_TRUE(indexAtFront(out));
     EXPECT_EQ(d.audio->calls, 1);
@@ -213,6 +220,51 @@ TEST_F(ExportVMTest, MuxCutsSoundAtTheVideosEndAndReencodesWhatTheContainerCanno
     EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 3.0, 0.01);
     EXPECT_TRUE(leftovers() == QStringList{"long-sound.mp4"})
         << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, PreparedSoundIsCopiedAndFitsTheVideo) {
+    struct Case {
+        const char* file;
+        double audioSeconds;  // expected length of the exported sound; 0: no sound
+    };
+    // Under a 3 s video: shorter sound leaves silence at the end, longer sound is cut at the
+    // video's end, a file without sound gives a silent movie.
+    for (const Case& c :
+         std::vector<Case>{{"short.m4a", 1.0}, {"long.m4a", 3.0}, {"mute.mov", 0}}) {
+        SCOPED_TRACE(c.file);
+        Doubles d;
+        auto vm = controller(d, std::make_shared<FixedAudioSource>(fixtures_->filePath(c.file)));
+        const QString out = destination("sound.mp4");
+        ASSERT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), out), "success");
+        const QJsonObject probe = ffprobe(out);
+        EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 3.0, 0.001);
+        const QJsonObject audio = streamOfType(probe, "audio");
+        if (c.audioSeconds == 0) {
+            EXPECT_TRUE(audio.isEmpty());
+        } else {
+            // Copied as it is: AAC at the prepared file's own bit rate, whole packets only.
+            EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+            EXPECT_NEAR(number(audio, "bit_rate"), 128000, 16000);
+            EXPECT_LE(number(audio, "duration"), c.audioSeconds + 1e-3);
+            EXPECT_GE(number(audio, "duration"), c.audioSeconds - 0.05);
+        }
+        EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 3.0, 0.05);
+        EXPECT_TRUE(leftovers() == QStringList{"sound.mp4"}) << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(ExportVMTest, ClosingTheControllerStopsItsExport) {
+    Doubles d;
+    auto vm = controller(d);
+    d.compositor->pauseAt(20);
+    vm->setOutputURL(QUrl::fromLocalFile(destination("closed.mp4")));
+    QFuture<QUrl> f = vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90));
+    ASSERT_TRUE(d.compositor->waitUntilPaused());
+    d.compositor->resume();
+    vm.reset();  // cancels and waits for the export to stop
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    waitFor(f);
+    EXPECT_NE(outcome(f), "success");
 }
 
 TEST_F(ExportVMTest, CancelMidExportKeepsTheDestinationAndLeavesNoTemporaryFile) {

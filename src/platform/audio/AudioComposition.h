@@ -16,7 +16,9 @@ namespace quillorbit {
 // for factors outside 0.5...2), applies each track's gain sample by sample, sums the tracks,
 // limits the sum to −1...1 and writes AAC in M4A or float WAV.
 //
-// Building the composition only records what to do; files are opened when it is written.
+// Each track's gain follows the rule written in AudioGainEnvelope.h (the latest-started step
+// or ramp decides; overlapping ramps do not add up). Building the composition only records
+// what to do; files are opened when it is written.
 // One thread at a time; the write functions block for as long as the work takes.
 class AudioComposition {
   public:

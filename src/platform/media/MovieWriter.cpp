@@ -220,8 +220,6 @@ void MovieWriter::Impl::open() {
         format_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
         // A track that stops delivering must not hold the other's packets back for long.
         format_->max_interleave_delta = 1000000;
-    } else if (o.fastStart) {
-        muxOptions.set("movflags", "+faststart");
     }
     rc = avformat_write_header(format_.get(), muxOptions.address());
     if (rc < 0) {

@@ -67,9 +67,6 @@ struct MovieWriterOptions {
     // preset and the BT.709 matrix, waits for room in the queue and writes a regular file whose
     // index is written by `finish`.
     bool realTime = false;
-    // Offline mode only: the index is moved to the front of the file when it is finished
-    // ("+faststart"), so the movie plays while it downloads. Costs one more pass over the file.
-    bool fastStart = false;
     // Capacity of the video queue in frames and of the audio queue in appended buffers.
     int videoQueueCapacity = 8;
     int audioQueueCapacity = 64;
