@@ -79,7 +79,8 @@ class ExportVM : public QObject {
     // Exports a sanitised copy of `project` with a sanitised copy of `profile` to
     // `outputURL`. The future gives the destination's URL, or fails with
     // ExportError::noOutputLocation() (no local destination; nothing changes),
-    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error. It
+    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error (a
+    // `gif` profile: Error "unsupportedFormat", until the GIF writer joins the export). It
     // finishes on the main thread after `isExporting` has returned to false.
     QFuture<QUrl> startExport(const RecordingProject& project, const ExportProfile& profile);
 

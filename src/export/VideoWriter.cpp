@@ -52,12 +52,14 @@ void readFrames(const ExportFrameAssembler& assembler, const RenderTimeline& tim
             try {
                 picture = source.frameAt(s);
             } catch (const MediaError&) {
+                // Left null: the frame shows grey and the export goes on.
             }
             std::optional<QImage> webcamPicture;
             if (webcam != nullptr && assembler.webcamWanted(s)) {
                 try {
                     webcamPicture = webcam->frameAt(s);
                 } catch (const MediaError&) {
+                    // No webcam in this frame; the export goes on.
                 }
             }
             ExportFrameAssembler::Frame frame =
