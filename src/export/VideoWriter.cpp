@@ -7,12 +7,11 @@
 #include "export/ExportFrameQueue.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
+#include "export/ExportSideFiles.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"
-
-#include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
@@ -26,18 +25,6 @@ namespace {
 // Frames the reading stage may run ahead of the composing stage.
 constexpr size_t kReadAhead = 4;
 constexpr auto kWriterWait = std::chrono::milliseconds(10);
-
-std::unique_ptr<FrameSource> openWebcam(const RecordingProject& project) {
-    if (!project.webcamFileURL || !project.webcamFileURL->isLocalFile() ||
-        !QFileInfo(project.webcamFileURL->toLocalFile()).isFile()) {
-        return nullptr;
-    }
-    try {
-        return FrameSource::open(project.webcamFileURL->toLocalFile());
-    } catch (const MediaError&) {
-        return nullptr;  // rendered without webcam frames
-    }
-}
 
 // Decodes and assembles frames 0 … n − 1 into `queue`, on its own thread. Undecodable
 // pictures become grey (source) or none (webcam). Ends early when the queue is closed.
@@ -116,7 +103,7 @@ TemporaryExportFile VideoWriter::render(const RecordingProject& project,
     const qint64 n = plan.frameCount;
 
     const std::unique_ptr<FrameSource> source = FrameSource::open(videoPath);
-    const std::unique_ptr<FrameSource> webcam = openWebcam(project);
+    const std::unique_ptr<FrameSource> webcam = ExportSideFiles::webcamSource(project);
     const ExportEncoderSettings settings = ExportProfileRules::encoderSettings(profile);
     const auto encoder = ExportMovieEncoder::create(movie.path(), settings);
 
