@@ -83,8 +83,11 @@ VideoWriter::Plan VideoWriter::plan(const RecordingProject& project, const Expor
         throw ExportError::renderingFailed();
     }
     plan.outputDuration = e;
-    plan.frameCount =
-        std::max<qint64>(1, static_cast<qint64>(std::ceil(e * static_cast<double>(profile.fps))));
+    // ceil(E × fps), where a product a rounding error puts just above a whole number (8.0000001
+    // frames' worth from pieces of 1/3 s) does not add a frame.
+    constexpr double kFrameCountSlack = 1e-6;
+    plan.frameCount = std::max<qint64>(
+        1, static_cast<qint64>(std::ceil(e * static_cast<double>(profile.fps) - kFrameCountSlack)));
     return plan;
 }
 
