@@ -91,6 +91,7 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     bool allExact = true;
     VideoRenderer::FrameInputs in;
     in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
+    in.sourceIsOpaque = true;  // decoded video frames and the grey stand-in have no alpha
     in.timestamp = t;
     const FrameTransform transform = FrameTransform::at(state.transforms, t);
     in.zoomTransform = transform.transform;

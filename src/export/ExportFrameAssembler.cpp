@@ -84,6 +84,7 @@ ExportFrameAssembler::Frame ExportFrameAssembler::assemble(
     Frame frame;
     VideoRenderer::FrameInputs& in = frame.inputs;
     in.sourceFrame = sourceFrame.isNull() ? grey_ : std::move(sourceFrame);
+    in.sourceIsOpaque = true;  // decoded video frames and the grey stand-in have no alpha
     in.timestamp = outputTime;
     in.zoomTransform = ft.transform;
     if (sampleIndex) {

@@ -36,11 +36,10 @@ class GifExportTest : public ::testing::Test {
     QStringList files() const {
         return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    std::unique_ptr<ExportVM> controller(RecordingCompositor*& compositor) {
+    std::unique_ptr<ExportVM> controller(const std::shared_ptr<FrameLog>& log) {
         ExportServices services;
-        auto c = std::make_unique<RecordingCompositor>();
-        compositor = c.get();
-        services.compositor = std::move(c);
+        services.makeCompositor = [log] { return std::make_unique<RecordingCompositor>(log); };
+        services.compositorCount = 1;  // a GIF is composed by the first compositor
         services.temporaryFolder = dir_.path();
         auto vm = std::make_unique<ExportVM>(std::move(services));
         vm->setOutputURL(QUrl::fromLocalFile(destination()));
@@ -53,7 +52,7 @@ class GifExportTest : public ::testing::Test {
 
 TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
     ASSERT_EQ(ExportProfile::gifExport().fps, 15);
-    RecordingCompositor* compositor = nullptr;
+    const auto compositor = std::make_shared<FrameLog>();
     auto vm = controller(compositor);
     std::vector<double> progress;
     QObject::connect(vm.get(), &ExportVM::progressChanged,
@@ -100,7 +99,7 @@ TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
 }
 
 TEST_F(GifExportTest, CancelLeavesNoNewFileAndKeepsTheOldOne) {
-    RecordingCompositor* compositor = nullptr;
+    const auto compositor = std::make_shared<FrameLog>();
     auto vm = controller(compositor);
     {
         QFile old(destination());
