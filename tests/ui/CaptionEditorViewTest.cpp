@@ -194,6 +194,20 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
     EXPECT_TRUE(sheet.showsEmptyState());
 }
 
+TEST_F(SheetFixture, CuttingFillerPausesShowsOnlyTheWordCount) {
+    sheet.rows()[0]->textField()->setPlainText(QStringLiteral("um hello uh"));
+    sheet.rows()[0]->applyButton()->click();
+    sheet.rows()[1]->textField()->setPlainText(QStringLiteral("um uh"));
+    sheet.rows()[1]->applyButton()->click();
+    const qsizetype steps = t.undoSteps();
+    sheet.cleanFillerWords(true);
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Cleaned 4 filler words."));
+    EXPECT_EQ(t.undoSteps(), steps + 1);
+    ASSERT_EQ(sheet.rows().size(), 1);
+    EXPECT_EQ(sheet.rows()[0]->textField()->toPlainText(), QStringLiteral("hello"));
+    EXPECT_EQ(t.editor->editActions().size(), 1);  // the emptied caption's pause is cut
+}
+
 TEST_F(SheetFixture, ExportWritesTheFormatOfTheChosenExtension) {
     const QString srt = media(QStringLiteral("out.srt"));
     panels.answer = srt;

@@ -242,11 +242,15 @@ void CaptionEditorView::syncRows() {
             ++it;
         }
     }
-    // Rows keep their typed values; a new caption gets a row seeded from it. The list follows
-    // the editor's order.
+    // Rows keep values typed and not yet applied; a new caption gets a row seeded from it. The
+    // list follows the editor's order.
     int index = 0;
     for (const CaptionSegment& c : captions) {
         CaptionSegmentRow* row = rowsById_.value(c.id);
+        if (row && !row->isEdited()) {
+            // A row nobody is typing in follows the stored caption (a clean-up, an apply).
+            row->seed(c);
+        }
         if (!row) {
             const QUuid id = c.id;
             row = new CaptionSegmentRow(

@@ -72,6 +72,11 @@ CaptionSegment CaptionSegmentRow::edited() const {
     return {segment_.id, start_, end_, textField_->toPlainText()};
 }
 
+bool CaptionSegmentRow::isEdited() const {
+    return !(edited() == segment_) || startField_->text() != CaptionEditorTexts::timeText(start_) ||
+           endField_->text() != CaptionEditorTexts::timeText(end_);
+}
+
 void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
     if (const auto parsed = CaptionEditorTexts::parseTime(field->text())) {
         value = *parsed;

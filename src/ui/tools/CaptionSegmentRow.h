@@ -29,6 +29,8 @@ class CaptionSegmentRow : public QWidget {
     void seed(const CaptionSegment& segment);
     // The caption the fields hold now.
     CaptionSegment edited() const;
+    // Whether the fields differ from the caption they were last filled from.
+    bool isEdited() const;
 
     QLineEdit* startField() const { return startField_; }
     QLineEdit* endField() const { return endField_; }
