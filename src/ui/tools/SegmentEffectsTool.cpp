@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
 
@@ -95,17 +96,18 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     timing->addStretch(1);
     controls->addLayout(timing);
 
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
-    int index = 0;
+    grid_ = new QGridLayout;
+    grid_->setHorizontalSpacing(10);
+    grid_->setVerticalSpacing(10);
     for (const auto& row : EffectsToolRules::overrideRows()) {
-        auto* cell = new QHBoxLayout;
+        auto* cellWidget = new QWidget(controls_);
+        auto* cell = new QHBoxLayout(cellWidget);
+        cell->setContentsMargins(0, 0, 0, 0);
         cell->setSpacing(8);
-        auto* title = ToolWidgets::caption(QLatin1String(row.title), controls_);
+        auto* title = ToolWidgets::caption(QLatin1String(row.title), cellWidget);
         title->setFixedWidth(100);  // the longest title in our caption font
         cell->addWidget(title);
-        auto* picker = new QComboBox(controls_);
+        auto* picker = new QComboBox(cellWidget);
         picker->setAccessibleName(QLatin1String(row.title));
         for (EffectOverride value : kOverrides) {
             picker->addItem(EffectsToolRules::overrideTitle(value), int(value));
@@ -119,11 +121,11 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
             });
         });
         cell->addWidget(picker, 1);
-        grid->addLayout(cell, index / 3, index % 3);
+        overrideCells_.append(cellWidget);
         overridePickers_.append(picker);
-        ++index;
     }
-    controls->addLayout(grid);
+    layOutOverrides(3);
+    controls->addLayout(grid_);
 
     auto* volumes = new QHBoxLayout;
     volumes->setSpacing(18);
@@ -179,6 +181,25 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     connect(&editor_, &EditorVM::projectChanged, this, &SegmentEffectsTool::refresh);
     connect(&editor_, &EditorVM::selectedTimelineItemChanged, this, &SegmentEffectsTool::refresh);
     refresh();
+}
+
+void SegmentEffectsTool::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // As many columns of at least 190 points, 10 apart, as the width holds.
+    layOutOverrides(std::max(1, (width() - 24 + 10) / (190 + 10)));
+}
+
+void SegmentEffectsTool::layOutOverrides(int columns) {
+    if (columns == overrideColumns_) {
+        return;
+    }
+    overrideColumns_ = columns;
+    for (QWidget* cell : std::as_const(overrideCells_)) {
+        grid_->removeWidget(cell);
+    }
+    for (int i = 0; i < overrideCells_.size(); ++i) {
+        grid_->addWidget(overrideCells_[i], i / columns, i % columns, Qt::AlignLeading);
+    }
 }
 
 std::optional<EffectSegment> SegmentEffectsTool::selectedSegment() const {

@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,7 +44,11 @@ class SegmentEffectsTool : public QWidget {
     DeferredFloatSliderRow* volumeRow(int column) const { return volumeRows_.value(column); }
     void removeSelected();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void layOutOverrides(int columns);
     std::optional<EffectSegment> selectedSegment() const;
     void addSegment();
     void write(const std::function<void(EffectSegment&)>& change);
@@ -60,6 +65,9 @@ class SegmentEffectsTool : public QWidget {
     QLineEdit* name_ = nullptr;
     QLineEdit* start_ = nullptr;
     QLineEdit* end_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    QList<QWidget*> overrideCells_;
+    int overrideColumns_ = 0;
     QList<QComboBox*> overridePickers_;
     QList<QCheckBox*> volumeToggles_;
     QList<DeferredFloatSliderRow*> volumeRows_;
