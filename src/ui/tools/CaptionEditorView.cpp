@@ -1,0 +1,303 @@
+#include "ui/tools/CaptionEditorView.h"
+
+#include "editor/EditorVM.h"
+#include "ui/common/FilePanels.h"
+#include "ui/common/FutureCallbacks.h"
+#include "ui/common/Style.h"
+#include "ui/tools/CaptionSegmentRow.h"
+#include "ui/tools/ToolCommit.h"
+#include "ui/tools/ToolWidgets.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace quillorbit {
+
+CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanels& panels, QWidget* parent)
+    : QDialog(parent), editor_(editor), panels_(panels) {
+    setWindowTitle(QStringLiteral("Captions"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(760, 560);
+    status_.editorChanged(editor_.captionStatusMessage());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeHeader());
+    layout->addWidget(ToolWidgets::divider(this));
+    content_ = new QStackedWidget(this);
+    auto* scroll = new QScrollArea(content_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    listHost_ = new QWidget(scroll);
+    list_ = new QVBoxLayout(listHost_);
+    list_->setContentsMargins(16, 8, 16, 8);
+    list_->setSpacing(2);
+    list_->addStretch(1);
+    scroll->setWidget(listHost_);
+    content_->addWidget(scroll);
+    content_->addWidget(makeEmptyState());
+    layout->addWidget(content_, 1);
+    layout->addWidget(ToolWidgets::divider(this));
+    layout->addWidget(makeFooter());
+
+    connect(&editor_, &EditorVM::captionSegmentsChanged, this, &CaptionEditorView::syncRows);
+    connect(&editor_, &EditorVM::captionStatusMessageChanged, this, [this] {
+        status_.editorChanged(editor_.captionStatusMessage());
+        refresh();
+    });
+    connect(&editor_, &EditorVM::projectChanged, this, &CaptionEditorView::refresh);
+    connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this, &CaptionEditorView::refresh);
+    syncRows();
+}
+
+QWidget* CaptionEditorView::makeHeader() {
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(ToolWidgets::headline(QStringLiteral("Transcript"), header));
+    count_ = ToolWidgets::caption({}, header);
+    titles->addWidget(count_);
+    row->addLayout(titles);
+    row->addStretch(1);
+    add_ = ToolWidgets::button(QStringLiteral("Add"), false, header, QStringLiteral("plus"));
+    connect(add_, &QPushButton::clicked, this,
+            [this] { editor_.addCaptionSegment(editor_.playheadTime()); });
+    row->addWidget(add_);
+
+    files_ = new QToolButton(header);
+    files_->setText(QStringLiteral("Files"));
+    files_->setIcon(ToolWidgets::icon(QStringLiteral("doc.badge.gearshape")));
+    files_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    files_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(files_);
+    connect(menu->addAction(QStringLiteral("Clean Filler Words")), &QAction::triggered, this,
+            [this] { cleanFillerWords(false); });
+    connect(menu->addAction(QStringLiteral("Cut Filler Pauses")), &QAction::triggered, this,
+            [this] { cleanFillerWords(true); });
+    menu->addSeparator();
+    importAction_ = menu->addAction(QStringLiteral("Import Captions"));
+    connect(importAction_, &QAction::triggered, this, &CaptionEditorView::importCaptions);
+    menu->addSeparator();
+    const std::pair<const char*, ExportFormat> exports[] = {{"Export JSON", ExportFormat::json},
+                                                            {"Export SRT", ExportFormat::srt},
+                                                            {"Export VTT", ExportFormat::vtt}};
+    for (const auto& [text, format] : exports) {
+        connect(menu->addAction(QLatin1String(text)), &QAction::triggered, this,
+                [this, format = format] { exportCaptions(format); });
+    }
+    files_->setMenu(menu);
+    row->addWidget(files_);
+    auto* done = ToolWidgets::button(QStringLiteral("Done"), false, header);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(done);
+    return header;
+}
+
+QWidget* CaptionEditorView::makeEmptyState() {
+    auto* empty = new QWidget(content_);
+    auto* column = new QVBoxLayout(empty);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addStretch(1);
+    auto* symbol = new QLabel(empty);
+    symbol->setPixmap(ToolWidgets::pixmap(QStringLiteral("captions.bubble"), 34,
+                                          Style::color(NamedColor::secondary)));
+    symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(symbol);
+    auto* title = ToolWidgets::headline(QStringLiteral("No captions yet"), empty);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto* text = new QLabel(
+        QStringLiteral(
+            "Generate captions, import SRT/VTT, or add a caption at the current playhead."),
+        empty);
+    Style::apply(text, TextStyle::body, NamedColor::secondary);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setFixedWidth(360);
+    text->setMinimumHeight(text->heightForWidth(360));
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    generate_ = ToolWidgets::button(QStringLiteral("Generate"), false, empty,
+                                    QStringLiteral("waveform.and.magnifyingglass"));
+    connect(generate_, &QPushButton::clicked, this, [this] { editor_.generateCaptions(); });
+    buttons->addWidget(generate_);
+    import_ = ToolWidgets::button(QStringLiteral("Import"), false, empty,
+                                  QStringLiteral("square.and.arrow.down"));
+    connect(import_, &QPushButton::clicked, this, &CaptionEditorView::importCaptions);
+    buttons->addWidget(import_);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return empty;
+}
+
+QWidget* CaptionEditorView::makeFooter() {
+    auto* footer = new QWidget(this);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(14, 14, 14, 14);
+    statusLabel_ = ToolWidgets::caption({}, footer);
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setMaximumHeight(2 * statusLabel_->fontMetrics().lineSpacing() + 2);
+    row->addWidget(statusLabel_, 1);
+    row->addStretch(0);
+    showCaptions_ = new QCheckBox(QStringLiteral("Show captions"), footer);
+    connect(showCaptions_, &QCheckBox::clicked, this, [this](bool on) {
+        ToolCommit::asOneStep(editor_, [&] {
+            RecordingProject project = editor_.project();
+            project.subtitlesEnabled = on;
+            editor_.setProject(project);
+            editor_.markProjectModified();
+        });
+    });
+    row->addWidget(showCaptions_);
+    return footer;
+}
+
+void CaptionEditorView::cleanFillerWords(bool cuttingPauses) {
+    const int removed = editor_.cleanFillerWordsFromCaptions(cuttingPauses);
+    setOwnStatus(CaptionEditorTexts::cleanedText(removed));
+}
+
+void CaptionEditorView::importCaptions() {
+    if (isImporting_) {
+        return;
+    }
+    const auto path = panels_.openFile(this, QStringLiteral("Import Captions"),
+                                       CaptionEditorTexts::importKinds());
+    if (!path) {
+        return;
+    }
+    const QString name = QFileInfo(*path).fileName();
+    setImporting(true);
+    setOwnStatus(CaptionEditorTexts::importingText(name));
+    whenFinished(this, editor_.importCaptionsAsync(*path), [this, name](QFuture<void> done) {
+        const QString failure = failureMessage(done);
+        setOwnStatus(failure.isEmpty() ? CaptionEditorTexts::importedText(name)
+                                       : CaptionEditorTexts::importFailedText(failure));
+        setImporting(false);
+    });
+}
+
+void CaptionEditorView::exportCaptions(ExportFormat format) {
+    const auto path = panels_.saveFile(this, QStringLiteral("Export Captions"),
+                                       CaptionEditorTexts::exportKind(format),
+                                       CaptionEditorTexts::exportFileName(format));
+    if (!path) {
+        return;
+    }
+    try {
+        editor_.exportCaptions(*path);
+        setOwnStatus(CaptionEditorTexts::exportedText(QFileInfo(*path).fileName()));
+    } catch (const Error& e) {
+        setOwnStatus(CaptionEditorTexts::exportFailedText(e.userMessage()));
+    } catch (const std::exception& e) {
+        setOwnStatus(CaptionEditorTexts::exportFailedText(QString::fromUtf8(e.what())));
+    }
+}
+
+QString CaptionEditorView::statusText() const {
+    return status_.shown().value_or(QString());
+}
+
+bool CaptionEditorView::showsEmptyState() const {
+    return content_->currentIndex() == 1;
+}
+
+QList<CaptionSegmentRow*> CaptionEditorView::rows() const {
+    QList<CaptionSegmentRow*> ordered;
+    for (const CaptionSegment& c : editor_.captionSegments()) {
+        if (CaptionSegmentRow* row = rowsById_.value(c.id)) {
+            ordered.append(row);
+        }
+    }
+    return ordered;
+}
+
+void CaptionEditorView::syncRows() {
+    const QList<CaptionSegment>& captions = editor_.captionSegments();
+    QSet<QUuid> kept;
+    for (const CaptionSegment& c : captions) {
+        kept.insert(c.id);
+    }
+    for (auto it = rowsById_.begin(); it != rowsById_.end();) {
+        if (!kept.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();  // its own delete button may be the caller
+            it = rowsById_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Rows keep values typed and not yet applied; a new caption gets a row seeded from it. The
+    // list follows the editor's order.
+    int index = 0;
+    for (const CaptionSegment& c : captions) {
+        CaptionSegmentRow* row = rowsById_.value(c.id);
+        if (row && !row->isEdited()) {
+            // A row nobody is typing in follows the stored caption (a clean-up, an apply).
+            row->seed(c);
+        }
+        if (!row) {
+            const QUuid id = c.id;
+            row = new CaptionSegmentRow(
+                c, [this](const CaptionSegment& edited) { applyRow(edited); },
+                [this, id] { editor_.removeCaptionSegment(id); }, listHost_);
+            rowsById_.insert(id, row);
+        }
+        list_->removeWidget(row);
+        list_->insertWidget(index++, row);
+        row->show();
+    }
+    refresh();
+}
+
+void CaptionEditorView::applyRow(const CaptionSegment& edited) {
+    ToolCommit::asOneStep(editor_, [&] { editor_.updateCaptionSegment(edited); });
+    // The fields show what was stored: clamped times and trimmed text.
+    for (const CaptionSegment& stored : editor_.captionSegments()) {
+        if (stored.id == edited.id) {
+            if (CaptionSegmentRow* row = rowsById_.value(stored.id)) {
+                row->seed(stored);
+            }
+        }
+    }
+}
+
+void CaptionEditorView::setOwnStatus(const QString& text) {
+    status_.setOwn(text);
+    refresh();
+}
+
+void CaptionEditorView::setImporting(bool importing) {
+    isImporting_ = importing;
+    refresh();
+}
+
+void CaptionEditorView::refresh() {
+    const qsizetype count = editor_.captionSegments().size();
+    count_->setText(CaptionEditorTexts::countText(count));
+    content_->setCurrentIndex(count > 0 ? 0 : 1);
+    generate_->setEnabled(editor_.canGenerateCaptions() && !editor_.isGeneratingCaptions());
+    import_->setText(isImporting_ ? QStringLiteral("Importing") : QStringLiteral("Import"));
+    import_->setEnabled(!isImporting_);
+    importAction_->setEnabled(!isImporting_);
+    statusLabel_->setText(statusText());
+    statusLabel_->setVisible(status_.shown().has_value());
+    showCaptions_->setChecked(editor_.project().subtitlesEnabled.value_or(false));
+}
+
+}  // namespace quillorbit

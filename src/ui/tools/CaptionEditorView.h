@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/CaptionSegment.h"
+#include "ui/tools/CaptionEditorTexts.h"
+#include "ui/tools/CaptionSheetStatus.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QUuid>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillorbit {
+
+class CaptionSegmentRow;
+class EditorVM;
+class FilePanels;
+
+// The caption sheet, a 760 × 560 window-modal dialog over the editor: the captions as editable
+// rows, adding at the playhead, generation, filler-word clean-up, import and export through the
+// injected file panels, and the project's "Show captions" flag. It holds no captions: every
+// change goes through the editor, and its status line shows the newest of its own status and
+// the editor's.
+class CaptionEditorView : public QDialog {
+    Q_OBJECT
+
+  public:
+    CaptionEditorView(EditorVM& editor, FilePanels& panels, QWidget* parent = nullptr);
+
+    using ExportFormat = CaptionEditorTexts::ExportFormat;
+
+    void cleanFillerWords(bool cuttingPauses);
+    void importCaptions();
+    void exportCaptions(ExportFormat format);
+
+    bool isImportingCaptions() const { return isImporting_; }
+    QString statusText() const;
+    QLabel* countLabel() const { return count_; }
+    QPushButton* addButton() const { return add_; }
+    QPushButton* generateButton() const { return generate_; }
+    QPushButton* importButton() const { return import_; }
+    QAction* importAction() const { return importAction_; }
+    QCheckBox* showCaptionsToggle() const { return showCaptions_; }
+    bool showsEmptyState() const;
+    // The rows in list order.
+    QList<CaptionSegmentRow*> rows() const;
+
+  private:
+    QWidget* makeHeader();
+    QWidget* makeEmptyState();
+    QWidget* makeFooter();
+    void syncRows();
+    void applyRow(const CaptionSegment& edited);
+    void setOwnStatus(const QString& text);
+    void setImporting(bool importing);
+    void refresh();
+
+    EditorVM& editor_;
+    FilePanels& panels_;
+    CaptionSheetStatus status_;
+    bool isImporting_ = false;
+    QLabel* count_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QToolButton* files_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QWidget* listHost_ = nullptr;
+    QVBoxLayout* list_ = nullptr;
+    QHash<QUuid, CaptionSegmentRow*> rowsById_;
+    QPushButton* generate_ = nullptr;
+    QPushButton* import_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QCheckBox* showCaptions_ = nullptr;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,97 @@
+#include "ui/tools/CaptionSegmentRow.h"
+
+#include "ui/tools/CaptionEditorTexts.h"
+#include "ui/tools/ToolWidgets.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillorbit {
+
+CaptionSegmentRow::CaptionSegmentRow(const CaptionSegment& segment,
+                                     std::function<void(const CaptionSegment&)> onApply,
+                                     std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), segment_(segment) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    startField_ = new QLineEdit(this);
+    startField_->setPlaceholderText(QStringLiteral("Start"));
+    endField_ = new QLineEdit(this);
+    endField_->setPlaceholderText(QStringLiteral("End"));
+    for (QLineEdit* field : {startField_, endField_}) {
+        field->setFixedWidth(86);
+        row->addWidget(field, 0, Qt::AlignTop);
+    }
+    textField_ = new QPlainTextEdit(this);
+    textField_->setPlaceholderText(QStringLiteral("Caption"));
+    textField_->setTabChangesFocus(true);
+    textField_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    row->addWidget(textField_, 1);
+    apply_ = new QToolButton(this);
+    apply_->setIcon(ToolWidgets::icon(QStringLiteral("checkmark")));
+    apply_->setToolTip(QStringLiteral("Apply caption edit"));
+    row->addWidget(apply_, 0, Qt::AlignTop);
+    delete_ = ToolWidgets::trashButton(QStringLiteral("Delete caption"), this);
+    row->addWidget(delete_, 0, Qt::AlignTop);
+
+    connect(startField_, &QLineEdit::editingFinished, this,
+            [this] { commitTime(startField_, start_); });
+    connect(endField_, &QLineEdit::editingFinished, this, [this] { commitTime(endField_, end_); });
+    connect(textField_->document(), &QTextDocument::contentsChanged, this,
+            &CaptionSegmentRow::fitTextHeight);
+    connect(apply_, &QToolButton::clicked, this, [this, onApply = std::move(onApply)] {
+        // A time typed but not yet committed counts too.
+        commitTime(startField_, start_);
+        commitTime(endField_, end_);
+        onApply(edited());
+    });
+    connect(delete_, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
+    seed(segment);
+}
+
+void CaptionSegmentRow::seed(const CaptionSegment& segment) {
+    segment_ = segment;
+    start_ = segment.start;
+    end_ = segment.end;
+    startField_->setText(CaptionEditorTexts::timeText(start_));
+    endField_->setText(CaptionEditorTexts::timeText(end_));
+    if (textField_->toPlainText() != segment.text) {
+        textField_->setPlainText(segment.text);
+    }
+    fitTextHeight();
+}
+
+CaptionSegment CaptionSegmentRow::edited() const {
+    return {segment_.id, start_, end_, textField_->toPlainText()};
+}
+
+bool CaptionSegmentRow::isEdited() const {
+    return !(edited() == segment_) || startField_->text() != CaptionEditorTexts::timeText(start_) ||
+           endField_->text() != CaptionEditorTexts::timeText(end_);
+}
+
+void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
+    if (const auto parsed = CaptionEditorTexts::parseTime(field->text())) {
+        value = *parsed;
+    }
+    field->setText(CaptionEditorTexts::timeText(value));
+}
+
+void CaptionSegmentRow::fitTextHeight() {
+    // The field grows downwards with its text, one to four lines.
+    const QFontMetrics metrics(textField_->font());
+    const int width = std::max(textField_->viewport()->width(), 80);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 8, 10000), Qt::TextWordWrap,
+                                              textField_->toPlainText());
+    const int lines = std::clamp(bounds.height() / std::max(metrics.lineSpacing(), 1), 1, 4);
+    textField_->setFixedHeight(lines * metrics.lineSpacing() + 12);
+}
+
+}  // namespace quillorbit

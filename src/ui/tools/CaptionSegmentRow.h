@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/CaptionSegment.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace quillorbit {
+
+// One caption of the caption sheet: start, end and text fields holding the row's own values,
+// an apply button that hands them on, and a delete button. Editing the fields reaches nothing
+// until the checkmark is pressed; a time field keeps its value when the typed text is not a
+// number of at least 0.
+class CaptionSegmentRow : public QWidget {
+    Q_OBJECT
+
+  public:
+    CaptionSegmentRow(const CaptionSegment& segment,
+                      std::function<void(const CaptionSegment&)> onApply,
+                      std::function<void()> onDelete, QWidget* parent = nullptr);
+
+    const QUuid& id() const { return segment_.id; }
+    // Fills the fields from `segment` (the stored caption after an apply).
+    void seed(const CaptionSegment& segment);
+    // The caption the fields hold now.
+    CaptionSegment edited() const;
+    // Whether the fields differ from the caption they were last filled from.
+    bool isEdited() const;
+
+    QLineEdit* startField() const { return startField_; }
+    QLineEdit* endField() const { return endField_; }
+    QPlainTextEdit* textField() const { return textField_; }
+    QToolButton* applyButton() const { return apply_; }
+    QToolButton* deleteButton() const { return delete_; }
+
+  private:
+    void commitTime(QLineEdit* field, double& value);
+    void fitTextHeight();
+
+    CaptionSegment segment_;
+    double start_ = 0;
+    double end_ = 0;
+    QLineEdit* startField_ = nullptr;
+    QLineEdit* endField_ = nullptr;
+    QPlainTextEdit* textField_ = nullptr;
+    QToolButton* apply_ = nullptr;
+    QToolButton* delete_ = nullptr;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,255 @@
+#include "ui/common/FilePanels.h"
+#include "ui/tools/CaptionEditorTexts.h"
+#include "ui/tools/CaptionEditorView.h"
+#include "ui/tools/CaptionSegmentRow.h"
+
+#include "ToolFixtures.h"
+#include "UiTestSupport.h"
+#include "support/QtPrinters.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace quillorbit {
+namespace {
+
+using namespace tool_fixtures;
+
+// Answers the panels with a prepared path (or a cancel) and records what they were asked.
+struct FakeFilePanels : FilePanels {
+    std::optional<QString> answer;
+    QList<FileKind> openedKinds;
+    std::optional<FileKind> savedKind;
+    QString suggestedName;
+
+    std::optional<QString> openFile(QWidget*, const QString&,
+                                    const QList<FileKind>& kinds) override {
+        openedKinds = kinds;
+        return answer;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind& kind,
+                                    const QString& suggested) override {
+        savedKind = kind;
+        suggestedName = suggested;
+        return answer;
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(CaptionEditorTextsTest, StatusTextsKindsAndTimes) {
+    EXPECT_EQ(CaptionEditorTexts::countText(1), QStringLiteral("1 caption segments"));
+    EXPECT_EQ(CaptionEditorTexts::cleanedText(0), QStringLiteral("No filler words found."));
+    EXPECT_EQ(CaptionEditorTexts::cleanedText(1), QStringLiteral("Cleaned 1 filler word."));
+    EXPECT_EQ(CaptionEditorTexts::cleanedText(4), QStringLiteral("Cleaned 4 filler words."));
+    EXPECT_EQ(CaptionEditorTexts::importingText("a.srt"), QStringLiteral("Importing a.srt..."));
+    EXPECT_EQ(CaptionEditorTexts::exportFileName(CaptionEditorTexts::ExportFormat::vtt),
+              QStringLiteral("captions.vtt"));
+    EXPECT_EQ(CaptionEditorTexts::importKinds(),
+              (QList<FileKind>{FileKind::json(), FileKind::plainText(), FileKind::subRip(),
+                               FileKind::webVtt()}));
+    EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("-1")), std::nullopt);
+    EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("nan")), std::nullopt);
+    EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("2.5")), std::optional(2.5));
+    EXPECT_EQ(CaptionEditorTexts::parseTime(QLocale().toString(1.25)), std::optional(1.25));
+}
+
+struct SheetFixture : ::testing::Test {
+    ToolEditor t;  // "Hello" 0.5-1.5 and "World" 2-3 on a 10 s clip
+    FakeFilePanels panels;
+    CaptionEditorView sheet{*t.editor, panels};
+
+    QString media(const QString& name) const { return t.folder->path(name); }
+};
+
+TEST_F(SheetFixture, RowsApplyClampedAndReseededOneUndoStepEach) {
+    ASSERT_EQ(sheet.rows().size(), 2);
+    EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("2 caption segments"));
+    EXPECT_EQ(sheet.size(), QSize(760, 560));
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    snapshot(sheet, QStringLiteral("caption-editor-filled"));
+
+    CaptionSegmentRow* hello = sheet.rows()[0];
+    // Letters or a negative time leave the field's value.
+    hello->startField()->setText(QStringLiteral("soon"));
+    emit hello->startField()->editingFinished();
+    EXPECT_EQ(hello->startField()->text(), CaptionEditorTexts::timeText(0.5));
+    hello->startField()->setText(QStringLiteral("-2"));
+    emit hello->startField()->editingFinished();
+    EXPECT_EQ(hello->edited().start, 0.5);
+    EXPECT_EQ(t.undoSteps(), 0);  // nothing reaches the editor before the checkmark
+
+    // An end below start + 0.2 is stored as start + 0.2, and the row shows what was stored.
+    hello->startField()->setText(CaptionEditorTexts::timeText(1.0));
+    hello->endField()->setText(CaptionEditorTexts::timeText(0.3));
+    hello->textField()->setPlainText(QStringLiteral("  Hello there  "));
+    hello->applyButton()->click();
+    EXPECT_EQ(t.undoSteps(), 1);
+    const CaptionSegment stored = t.editor->captionSegments()[0];
+    EXPECT_DOUBLE_EQ(stored.start, 1.0);
+    EXPECT_DOUBLE_EQ(stored.end, 1.2);
+    EXPECT_EQ(stored.text, QStringLiteral("Hello there"));
+    EXPECT_EQ(hello->endField()->text(), CaptionEditorTexts::timeText(1.2));
+    EXPECT_EQ(hello->textField()->toPlainText(), QStringLiteral("Hello there"));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Captions updated."));
+
+    // A blank text removes the caption and its row.
+    CaptionSegmentRow* world = sheet.rows()[1];
+    world->textField()->setPlainText(QStringLiteral("   "));
+    world->applyButton()->click();
+    EXPECT_EQ(t.undoSteps(), 2);
+    EXPECT_EQ(t.editor->captionSegments().size(), 1);
+    EXPECT_EQ(sheet.rows().size(), 1);
+
+    t.editor->setPlayheadTime(4);
+    sheet.addButton()->click();
+    EXPECT_EQ(t.undoSteps(), 3);
+    ASSERT_EQ(sheet.rows().size(), 2);
+    EXPECT_EQ(sheet.rows()[1]->textField()->toPlainText(), QStringLiteral("New caption"));
+    sheet.rows()[1]->deleteButton()->click();
+    EXPECT_EQ(t.undoSteps(), 4);
+    EXPECT_EQ(sheet.rows().size(), 1);
+
+    // The toggle: one step, stored in the project.
+    EXPECT_TRUE(sheet.showCaptionsToggle()->isChecked());
+    sheet.showCaptionsToggle()->click();
+    EXPECT_EQ(t.editor->project().subtitlesEnabled, std::optional(false));
+    EXPECT_EQ(t.undoSteps(), 5);
+    t.editor->undo();
+    EXPECT_EQ(t.editor->project().subtitlesEnabled, std::optional(true));
+    EXPECT_TRUE(sheet.showCaptionsToggle()->isChecked());
+}
+
+TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestStatus) {
+    const QList<CaptionSegment> before = t.editor->captionSegments();
+    panels.answer = std::nullopt;  // cancelled: nothing changes
+    sheet.importCaptions();
+    EXPECT_FALSE(sheet.isImportingCaptions());
+    EXPECT_EQ(panels.openedKinds, CaptionEditorTexts::importKinds());
+
+    const QString big = media(QStringLiteral("big.srt"));
+    writeFile(big, QByteArray(12 * 1024 * 1024, 'a'));
+    panels.answer = big;
+    sheet.importCaptions();
+    EXPECT_TRUE(sheet.isImportingCaptions());
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Importing big.srt..."));
+    EXPECT_FALSE(sheet.importAction()->isEnabled());
+    EXPECT_EQ(sheet.importButton()->text(), QStringLiteral("Importing"));
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet.isImportingCaptions(); }));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Import failed: Caption file is too large. "
+                                                 "Choose a file under 10 MB."));
+    EXPECT_EQ(t.editor->captionSegments(), before);
+
+    const QString text = media(QStringLiteral("notes.txt"));
+    writeFile(text, "just some words");
+    panels.answer = text;
+    sheet.importCaptions();
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet.isImportingCaptions(); }));
+    EXPECT_TRUE(sheet.statusText().startsWith(QStringLiteral("Import failed: ")));
+    EXPECT_GT(sheet.statusText().size(), QStringLiteral("Import failed: ").size());
+    EXPECT_EQ(t.editor->captionSegments(), before);
+
+    const QString srt = media(QStringLiteral("talk.srt"));
+    writeFile(srt,
+              "1\n00:00:01,000 --> 00:00:02,500\nFirst line\n\n"
+              "2\n00:00:03,000 --> 00:00:04,000\nSecond line\n\n"
+              "3\n00:00:05,000 --> 00:00:06,000\nThird line\n");
+    panels.answer = srt;
+    const qsizetype steps = t.undoSteps();
+    sheet.importCaptions();
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet.isImportingCaptions(); }));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Imported talk.srt."));
+    EXPECT_EQ(t.undoSteps(), steps + 1);
+    ASSERT_EQ(sheet.rows().size(), 3);
+    EXPECT_EQ(sheet.rows()[2]->textField()->toPlainText(), QStringLiteral("Third line"));
+
+    // A later editor status replaces the sheet's own.
+    sheet.rows()[0]->applyButton()->click();
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Captions updated."));
+
+    const QString none = media(QStringLiteral("none.vtt"));
+    writeFile(none, "WEBVTT\n\n");
+    panels.answer = none;
+    sheet.importCaptions();
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet.isImportingCaptions(); }));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Imported none.vtt."));
+    EXPECT_TRUE(sheet.showsEmptyState());
+}
+
+TEST_F(SheetFixture, CuttingFillerPausesShowsOnlyTheWordCount) {
+    sheet.rows()[0]->textField()->setPlainText(QStringLiteral("um hello uh"));
+    sheet.rows()[0]->applyButton()->click();
+    sheet.rows()[1]->textField()->setPlainText(QStringLiteral("um uh"));
+    sheet.rows()[1]->applyButton()->click();
+    const qsizetype steps = t.undoSteps();
+    sheet.cleanFillerWords(true);
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Cleaned 4 filler words."));
+    EXPECT_EQ(t.undoSteps(), steps + 1);
+    ASSERT_EQ(sheet.rows().size(), 1);
+    EXPECT_EQ(sheet.rows()[0]->textField()->toPlainText(), QStringLiteral("hello"));
+    EXPECT_EQ(t.editor->editActions().size(), 1);  // the emptied caption's pause is cut
+}
+
+TEST_F(SheetFixture, ExportWritesTheFormatOfTheChosenExtension) {
+    const QString srt = media(QStringLiteral("out.srt"));
+    panels.answer = srt;
+    sheet.exportCaptions(CaptionEditorTexts::ExportFormat::srt);
+    EXPECT_EQ(panels.savedKind, FileKind::subRip());
+    EXPECT_EQ(panels.suggestedName, QStringLiteral("captions.srt"));
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("Exported out.srt."));
+    const QByteArray written = readFile(srt);
+    EXPECT_TRUE(written.startsWith("1\n00:00:00,500 --> 00:00:01,500\nHello"))
+        << written.constData();
+
+    // The extension typed decides: a JSON export saved as .vtt is WebVTT.
+    const QString vtt = media(QStringLiteral("typed.vtt"));
+    panels.answer = vtt;
+    sheet.exportCaptions(CaptionEditorTexts::ExportFormat::json);
+    EXPECT_TRUE(readFile(vtt).startsWith("WEBVTT"));
+
+    panels.answer = media(QStringLiteral("missing-folder/out.json"));
+    sheet.exportCaptions(CaptionEditorTexts::ExportFormat::json);
+    EXPECT_TRUE(sheet.statusText().startsWith(QStringLiteral("Export failed: ")));
+}
+
+TEST(CaptionEditorEmptyTest, EmptyStateCleanAndToggle) {
+    ToolEditor t([](RecordingProject& p) {
+        p.captionsFileURL.reset();
+        p.subtitlesEnabled.reset();
+    });
+    FakeFilePanels panels;
+    CaptionEditorView sheet(*t.editor, panels);
+    EXPECT_TRUE(sheet.showsEmptyState());
+    EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("0 caption segments"));
+    EXPECT_FALSE(sheet.generateButton()->isEnabled());  // the movie does not exist
+    EXPECT_TRUE(sheet.importButton()->isEnabled());
+    EXPECT_FALSE(sheet.showCaptionsToggle()->isChecked());
+    snapshot(sheet, QStringLiteral("caption-editor-empty"));
+
+    sheet.cleanFillerWords(false);
+    EXPECT_EQ(sheet.statusText(), QStringLiteral("No filler words found."));
+    sheet.showCaptionsToggle()->click();
+    EXPECT_EQ(t.editor->project().subtitlesEnabled, std::optional(true));
+    EXPECT_EQ(t.undoSteps(), 1);
+}
+
+}  // namespace
+}  // namespace quillorbit
