@@ -134,8 +134,7 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
         });
     }
 
-    inAppFilter_ =
-        InAppInputFilter::install([this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
+    watchInAppEvents();
 
     if (services_.eventSource) {
         try {
@@ -175,7 +174,24 @@ void CursorTracker::resume() {
     }
 }
 
-QString CursorTracker::stop() {
+void CursorTracker::watchInAppEvents() {
+    if (!inAppFilter_) {
+        inAppFilter_ = InAppInputFilter::install(
+            [this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
+    }
+}
+
+void CursorTracker::unwatchInAppEvents() {
+    InAppInputFilter::dispose(inAppFilter_);
+}
+
+RecordedFile CursorTracker::stop() {
+    RecordedFile result;
+    if (source_) {
+        if (const std::optional<QString> failure = source_->failure()) {
+            result.problems.append(QStringLiteral("Cursor events stopped early: ") + *failure);
+        }
+    }
     stopSources();
     double t = 0;
     {
@@ -199,11 +215,12 @@ QString CursorTracker::stop() {
     recording.cursorType = CursorRecording::CursorType::arrow;
     try {
         recording.sanitizedForUse().writeFile(destination);
+        result.path = destination;
     } catch (const Error& e) {
-        printLine(QStringLiteral("Cursor data could not be written to %1: %2")
-                      .arg(destination, e.userMessage()));
+        result.problems.append(QStringLiteral("The cursor track could not be saved: ") +
+                               e.userMessage());
     }
-    return destination;
+    return result;
 }
 
 void CursorTracker::samplePosition() {
@@ -265,7 +282,7 @@ void CursorTracker::stopSources() {
         sampler_.request_stop();
         sampler_.join();
     }
-    inAppFilter_.reset();
+    InAppInputFilter::dispose(inAppFilter_);
 }
 
 Point CursorTracker::mapped(const QPointF& global) const {

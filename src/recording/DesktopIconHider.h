@@ -36,7 +36,8 @@ class DesktopIconHider {
     void hideIcons();
     // Brings back the hidden items (from the backup file when this instance is not hiding),
     // then removes the backup. Throws Error when the backup cannot be read or removed. A
-    // single rename that fails prints "Failed to restore icon <url>: <reason>".
+    // single rename that fails prints "Failed to restore icon <url>: <reason>"; when any
+    // failed, the backup is rewritten with just those items and "restoreFailed" is thrown.
     void restoreIcons();
 
     bool isHiding() const { return isHiding_; }
@@ -52,7 +53,8 @@ class DesktopIconHider {
     void clearBackup() const;
 
   private:
-    void moveBack(const QList<QList<QUrl>>& lists) const;
+    // Renames the listed items back; returns those still hidden because their rename failed.
+    QList<QList<QUrl>> moveBack(const QList<QList<QUrl>>& lists) const;
 
     QList<QList<QUrl>> originalIcons_;
     QStringList desktopFolders_;

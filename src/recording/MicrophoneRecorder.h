@@ -2,8 +2,9 @@
 
 #include "platform/base/Error.h"
 #include "recording/CaptureSources.h"
+#include "recording/DeviceTrackRecorder.h"
 #include "recording/MediaDeviceCatalog.h"
-#include "recording/SideTrackRecorder.h"
+#include "recording/RecordedFile.h"
 
 #include <QFuture>
 #include <QUrl>
@@ -24,9 +25,8 @@ class MicrophoneRecorderError : public Error {
 
 // Records one microphone (a PulseAudio source) into a mono 48 kHz AAC file (.m4a), starting at
 // zero with its first sample, paused time cut out. The file is written fragmented and flushed
-// about every second. Threads: start() and stop() run on the thread pool; pause() and resume()
-// return at once; samples arrive on the sound server's thread; all state changes under one
-// lock.
+// about every second. Threads as for DeviceTrackRecorder; samples arrive on the sound server's
+// thread.
 class MicrophoneRecorder {
   public:
     explicit MicrophoneRecorder(
@@ -40,15 +40,14 @@ class MicrophoneRecorder {
     // starts recording `device` (absent: the default microphone). The future finishes once the
     // stream records, or carries deviceUnavailable or the sound server's error.
     virtual QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device);
-    // The file's URL when at least one sample was written and the file completed; else absent
-    // and no file is left. Never fails.
-    virtual QFuture<std::optional<QUrl>> stop();
+    // The file when at least one sample was written and the file completed (else no file is
+    // left), with the problems met while recording. Never fails.
+    virtual QFuture<RecordedFile> stop();
     virtual void pause();
     virtual void resume();
 
   private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    DeviceTrackRecorder track_;
 };
 
 }  // namespace quillorbit

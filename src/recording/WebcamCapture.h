@@ -2,8 +2,9 @@
 
 #include "platform/base/Error.h"
 #include "recording/CaptureSources.h"
+#include "recording/DeviceTrackRecorder.h"
 #include "recording/MediaDeviceCatalog.h"
-#include "recording/SideTrackRecorder.h"
+#include "recording/RecordedFile.h"
 
 #include <QFuture>
 #include <QUrl>
@@ -26,7 +27,7 @@ class WebcamError : public Error {
 // Records one camera into an H.264 QuickTime movie of 1280×720 at 8 Mbit/s, 30 frames per
 // second nominal, a key frame every 30 frames, no frame reordering; the movie starts at zero
 // with its first frame, paused time cut out, written fragmented and flushed about every
-// second. Threads as for MicrophoneRecorder; frames arrive on the camera's thread.
+// second. Threads as for DeviceTrackRecorder; frames arrive on the camera's thread.
 class WebcamCapture {
   public:
     explicit WebcamCapture(
@@ -37,15 +38,14 @@ class WebcamCapture {
     WebcamCapture& operator=(const WebcamCapture&) = delete;
 
     virtual QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device);
-    virtual QFuture<std::optional<QUrl>> stop();
+    virtual QFuture<RecordedFile> stop();
     virtual void pause();
     virtual void resume();
 
     static MovieWriterOptions movieSettings();
 
   private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    DeviceTrackRecorder track_;
 };
 
 }  // namespace quillorbit

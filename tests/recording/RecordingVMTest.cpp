@@ -14,10 +14,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace quillorbit;
@@ -88,6 +91,74 @@ void touch(const QString& path) {
     f.write("x");
 }
 
+// Where the blocking calls of the services ran; none may run on the main thread.
+struct ThreadLog {
+    std::mutex mutex;
+    QStringList onMainThread;  // guarded by mutex
+    void note(const char* call) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            std::lock_guard lock(mutex);
+            onMainThread.append(QString::fromLatin1(call));
+        }
+    }
+    QStringList all() {
+        std::lock_guard lock(mutex);
+        return onMainThread;
+    }
+};
+ThreadLog blockingCalls;
+
+// Holds a step of the fakes until the test opens it: a future that stays pending, or a
+// blocking call that waits.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool closed = false;  // guarded by mutex
+    std::shared_ptr<QPromise<void>> pending;
+    void close() {
+        std::lock_guard lock(mutex);
+        closed = true;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex);
+            closed = false;
+        }
+        opened.notify_all();
+        if (pending) {
+            pending->finish();
+            pending.reset();
+        }
+    }
+    bool isClosed() {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
+    // Blocks the calling worker while closed.
+    void pass() {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return !closed; });
+    }
+    // The future to return: pending while closed, then `then()` of it.
+    template <class T>
+    QFuture<T> hold(std::function<QFuture<T>()> then) {
+        if (!isClosed()) {
+            return then();
+        }
+        pending = std::make_shared<QPromise<void>>();
+        pending->start();
+        return pending->future().then([then](QFuture<void>) { return then().result(); });
+    }
+    QFuture<void> hold(std::function<QFuture<void>()> then) {
+        if (!isClosed()) {
+            return then();
+        }
+        pending = std::make_shared<QPromise<void>>();
+        pending->start();
+        return pending->future().then([then](QFuture<void>) { then().waitForFinished(); });
+    }
+};
+
 struct Log {
     std::mutex mutex;
     QStringList calls;  // guarded by mutex
@@ -109,8 +180,10 @@ struct ScreenScript {
     bool failWithAudio = false;
     bool failWithoutAudio = false;
     bool failStop = false;
+    QStringList stopProblems;
     int starts = 0;
     QList<bool> audioRequests;
+    std::shared_ptr<Gate> startGate = std::make_shared<Gate>();
 };
 
 class FakeScreen : public ScreenCaptureService {
@@ -128,18 +201,18 @@ class FakeScreen : public ScreenCaptureService {
                                                           : QStringLiteral("video start failed")));
         }
         touch(path_);
-        return readyVoid();
+        return script_.startGate->hold([] { return readyVoid(); });
     }
     void pause() override { log_.add(QStringLiteral("screen.pause")); }
     void resume() override { log_.add(QStringLiteral("screen.resume")); }
-    QFuture<QString> stop() override {
+    QFuture<RecordedFile> stop() override {
         log_.add(QStringLiteral("screen.stop"));
         if (script_.failStop) {
-            return failed<QString>(
+            return failed<RecordedFile>(
                 Error(QStringLiteral("noFramesCaptured"),
                       QStringLiteral("No complete screen frames were captured.")));
         }
-        return ready(path_);
+        return ready(RecordedFile{path_, script_.stopProblems});
     }
 
   private:
@@ -148,49 +221,38 @@ class FakeScreen : public ScreenCaptureService {
     Log& log_;
 };
 
-class FakeCursor : public CursorTrackingService {
+// The cursor track ("cursor") or the key track ("keys").
+class FakeInputTrack : public InputTrackService {
   public:
-    explicit FakeCursor(Log& log) : log_(log) {}
+    FakeInputTrack(QString name, Log& log) : name_(std::move(name)), log_(log) {}
     void start(const QString& path, const Rect& captureRect, const Rect&) override {
+        blockingCalls.note("input track start");
+        startGate.pass();
         path_ = path;
         captureRect_ = captureRect;
-        log_.add(QStringLiteral("cursor.start"));
+        log_.add(name_ + QStringLiteral(".start"));
     }
-    void pause() override { log_.add(QStringLiteral("cursor.pause")); }
-    void resume() override { log_.add(QStringLiteral("cursor.resume")); }
-    QString stop() override {
-        log_.add(QStringLiteral("cursor.stop"));
+    void watchInAppEvents() override { log_.add(name_ + QStringLiteral(".watch")); }
+    void unwatchInAppEvents() override { log_.add(name_ + QStringLiteral(".unwatch")); }
+    void pause() override { log_.add(name_ + QStringLiteral(".pause")); }
+    void resume() override { log_.add(name_ + QStringLiteral(".resume")); }
+    RecordedFile stop() override {
+        blockingCalls.note("input track stop");
+        log_.add(name_ + QStringLiteral(".stop"));
+        if (!writesFile) {
+            return {std::nullopt, problems};
+        }
         touch(path_);
-        return path_;
+        return {path_, problems};
     }
+    std::atomic<bool> writesFile = true;
+    QStringList problems;
+    Gate startGate;
     QString path_;
     Rect captureRect_;
 
   private:
-    Log& log_;
-};
-
-class FakeKeys : public KeyMonitoringService {
-  public:
-    explicit FakeKeys(Log& log) : log_(log) {}
-    void start(const QString& path) override {
-        path_ = path;
-        log_.add(QStringLiteral("keys.start"));
-    }
-    void pause() override { log_.add(QStringLiteral("keys.pause")); }
-    void resume() override { log_.add(QStringLiteral("keys.resume")); }
-    std::optional<QString> stop() override {
-        log_.add(QStringLiteral("keys.stop"));
-        if (!pressedKeys) {
-            return std::nullopt;
-        }
-        touch(path_);
-        return path_;
-    }
-    bool pressedKeys = true;
-    QString path_;
-
-  private:
+    QString name_;
     Log& log_;
 };
 
@@ -205,20 +267,22 @@ class FakeTrack : public MediaTrackService {
                 Error(QStringLiteral("deviceUnavailable"), name_ + QStringLiteral(" is busy")));
         }
         path_ = path;
-        return readyVoid();
+        return startGate.hold([] { return readyVoid(); });
     }
     void pause() override { log_.add(name_ + QStringLiteral(".pause")); }
     void resume() override { log_.add(name_ + QStringLiteral(".resume")); }
-    QFuture<std::optional<QString>> stop() override {
+    QFuture<RecordedFile> stop() override {
         log_.add(name_ + QStringLiteral(".stop"));
         if (path_.isEmpty() || !returnsPath) {
-            return ready(std::optional<QString>());
+            return ready(RecordedFile{std::nullopt, problems});
         }
         if (writesFile) {
             touch(path_);
         }
-        return ready(std::optional<QString>(path_));
+        return ready(RecordedFile{path_, problems});
     }
+    QStringList problems;
+    Gate startGate;
     std::atomic<bool> failStart = false;
     std::atomic<bool> returnsPath = true;
     std::atomic<bool> writesFile = true;
@@ -232,10 +296,15 @@ class FakeTrack : public MediaTrackService {
 class FakeIcons : public DesktopIconService {
   public:
     explicit FakeIcons(Log& log) : log_(log) {}
-    void hideIcons() override { log_.add(QStringLiteral("icons.hide")); }
+    void hideIcons() override {
+        blockingCalls.note("hide icons");
+        log_.add(QStringLiteral("icons.hide"));
+    }
     void restoreIcons() override {
+        blockingCalls.note("restore icons");
         log_.add(QStringLiteral("icons.restore"));
-        throw Error(QStringLiteral("restoreFailed"));
+        throw Error(QStringLiteral("restoreFailed"),
+                    QStringLiteral("1 item stays hidden and is kept in the backup."));
     }
 
   private:
@@ -244,7 +313,11 @@ class FakeIcons : public DesktopIconService {
 
 class FakeTranscription : public CaptionService {
   public:
-    QFuture<bool> requestAuthorizationIfNeeded() override { return ready(authorized); }
+    QFuture<bool> requestAuthorizationIfNeeded() override {
+        const bool answer = authorized;
+        return authorizationGate.hold(
+            std::function<QFuture<bool>()>([answer] { return ready(answer); }));
+    }
     QFuture<QList<CaptionSegment>> transcribe(const QString& audioPath, const QLocale&) override {
         transcribedPaths.append(audioPath);
         if (pending) {
@@ -252,15 +325,30 @@ class FakeTranscription : public CaptionService {
             pendingPromise->start();
             return pendingPromise->future();
         }
+        if (failure) {
+            return failed<QList<CaptionSegment>>(*failure);
+        }
         if (segments.isEmpty()) {
             return failed<QList<CaptionSegment>>(
                 Error(QStringLiteral("noSpeechDetected"), QStringLiteral("No speech detected")));
         }
         return ready(segments);
     }
-    void writeSRT(const QList<CaptionSegment>&, const QString& path) override { touch(path); }
-    void writeVTT(const QList<CaptionSegment>&, const QString& path) override { touch(path); }
+    void writeSRT(const QList<CaptionSegment>&, const QString& path) override {
+        blockingCalls.note("write SRT");
+        if (failSideFiles) {
+            throw Error(QStringLiteral("writeFailed"), QStringLiteral("No space left on device"));
+        }
+        touch(path);
+    }
+    void writeVTT(const QList<CaptionSegment>&, const QString& path) override {
+        blockingCalls.note("write VTT");
+        touch(path);
+    }
 
+    std::optional<Error> failure;
+    bool failSideFiles = false;
+    Gate authorizationGate;
     bool authorized = true;
     bool pending = false;
     std::shared_ptr<QPromise<QList<CaptionSegment>>> pendingPromise;
@@ -272,13 +360,26 @@ class FakeEnvironment : public RecordingEnvironment {
   public:
     explicit FakeEnvironment(QString root) : root_(std::move(root)) {}
     bool hasUsageDescription(PrivacyPermission p) override { return !missing.contains(p); }
-    QList<MediaDeviceOption> microphoneOptions() override { return microphones; }
-    QList<MediaDeviceOption> cameraOptions() override { return cameras; }
+    QList<MediaDeviceOption> microphoneOptions() override {
+        blockingCalls.note("list microphones");
+        return microphones;
+    }
+    QList<MediaDeviceOption> cameraOptions() override {
+        blockingCalls.note("list cameras");
+        return cameras;
+    }
     std::optional<CaptureDevice> resolveDevice(const QString& id, CaptureMediaType) override {
+        blockingCalls.note("resolve device");
         return CaptureDevice{id, id, {}};
     }
-    QFuture<bool> requestMicrophoneAccess() override { return ready(micAccess); }
+    QFuture<bool> requestMicrophoneAccess() override {
+        const bool answer = micAccess;
+        return micAccessGate.hold(
+            std::function<QFuture<bool>()>([answer] { return ready(answer); }));
+    }
     QString createMediaFolder(const QUuid& id) override {
+        blockingCalls.note("create media folder");
+        folderGate.pass();
         const QString folder =
             QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id));
         if (!QDir().mkpath(folder)) {
@@ -287,10 +388,16 @@ class FakeEnvironment : public RecordingEnvironment {
         return folder;
     }
     QString documentPath(const QUuid& id) override {
+        blockingCalls.note("document path (read or write of the document)");
         return QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id) +
                                     QStringLiteral(".json"));
     }
-    MovieFacts probeMovie(const QString&) override { return facts; }
+    MovieFacts probeMovie(const QString&) override {
+        blockingCalls.note("probe movie");
+        return facts;
+    }
+    Gate micAccessGate;
+    Gate folderGate;
 
     QList<PrivacyPermission> missing;
     QList<MediaDeviceOption> microphones{
@@ -313,8 +420,8 @@ class RecordingVMTest : public ::testing::Test {
         ASSERT_TRUE(dir->isValid());
         screen = ScreenScript{};
         log.clear();
-        cursor = std::make_shared<FakeCursor>(log);
-        keys = std::make_shared<FakeKeys>(log);
+        cursor = std::make_shared<FakeInputTrack>(QStringLiteral("cursor"), log);
+        keys = std::make_shared<FakeInputTrack>(QStringLiteral("keys"), log);
         mic = std::make_shared<FakeTrack>(QStringLiteral("mic"), log);
         webcam = std::make_shared<FakeTrack>(QStringLiteral("webcam"), log);
         transcription = std::make_shared<FakeTranscription>();
@@ -333,6 +440,8 @@ class RecordingVMTest : public ::testing::Test {
         vm = std::make_unique<RecordingVM>(std::move(services), true);
         vm->setSelectedDisplay(
             DisplayInfo{7, QStringLiteral("HDMI-1"), QRect(0, 0, 2560, 1440), true});
+        // The device lists arrive from the background.
+        ASSERT_TRUE(spinUntil([&] { return !vm->microphoneDevices().isEmpty(); }));
     }
 
     QString recordingsFolder() const {
@@ -363,8 +472,8 @@ class RecordingVMTest : public ::testing::Test {
     std::unique_ptr<QTemporaryDir> dir;
     Log log;
     ScreenScript screen;
-    std::shared_ptr<FakeCursor> cursor;
-    std::shared_ptr<FakeKeys> keys;
+    std::shared_ptr<FakeInputTrack> cursor;
+    std::shared_ptr<FakeInputTrack> keys;
     std::shared_ptr<FakeTrack> mic;
     std::shared_ptr<FakeTrack> webcam;
     std::shared_ptr<FakeTranscription> transcription;
@@ -555,7 +664,10 @@ TEST_F(RecordingVMTest, CaptureStopFailureStillStopsTheOthers) {
          {"cursor.stop", "keys.stop", "mic.stop", "webcam.stop", "icons.restore"}) {
         EXPECT_TRUE(calls.contains(QString::fromLatin1(call))) << call;
     }
-    EXPECT_EQ(vm->lastErrorMessage(), QStringLiteral("No complete screen frames were captured."));
+    // The failed restore reaches the user too.
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("No complete screen frames were captured.\nDesktop icons could not be "
+                             "restored: 1 item stays hidden and is kept in the backup."));
     EXPECT_FALSE(vm->finishedProject().has_value());
     EXPECT_FALSE(vm->isRecording());
     EXPECT_FALSE(vm->isStopping());
@@ -596,7 +708,7 @@ TEST_F(RecordingVMTest, ProjectFields) {
     vm->setSelectedDisplay(std::nullopt);
     vm->setSpeakerNotes(QStringLiteral(" \n "));
     vm->setGeneratesSubtitles(false);
-    keys->pressedKeys = false;
+    keys->writesFile = false;
     environment->facts = MovieFacts{std::nullopt, 0};
     // Without a display the start is refused, so drive the stop through a started recording
     // whose display is then cleared.
@@ -722,6 +834,145 @@ TEST_F(RecordingVMTest, StopBeforeQuitSavesTheRecording) {
     EXPECT_TRUE(started.isFinished());
     EXPECT_FALSE(vm->isRecording());
     EXPECT_TRUE(vm->finishedProject().has_value());
+}
+
+TEST_F(RecordingVMTest, StopWhileStartingWaitsForTheStartAndStopsWhatItStarted) {
+    // The stop arrives while each step of the start is still open.
+    struct Step {
+        const char* name;
+        std::function<Gate&()> gate;
+    };
+    const Step steps[] = {
+        {"speech authorisation", [this]() -> Gate& { return transcription->authorizationGate; }},
+        {"media folder", [this]() -> Gate& { return environment->folderGate; }},
+        {"display capture", [this]() -> Gate& { return *screen.startGate; }},
+        {"cursor track", [this]() -> Gate& { return cursor->startGate; }},
+        {"microphone access", [this]() -> Gate& { return environment->micAccessGate; }},
+        {"microphone", [this]() -> Gate& { return mic->startGate; }},
+        {"webcam", [this]() -> Gate& { return webcam->startGate; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        SetUp();
+        vm->setCapturesWebcam(true);
+        Gate& gate = step.gate();
+        gate.close();
+        const QFuture<void> started = vm->startRecording();
+        spinUntil([] { return false; }, 50);  // the start reaches the closed step
+        const QFuture<void> stopped = vm->stopRecording();
+        const QFuture<void> again = vm->stopRecording();
+        EXPECT_FALSE(stopped.isFinished()) << "the stop waits for the start";
+        gate.open();
+        waitFor(started);
+        waitFor(stopped);
+        waitFor(again);
+        EXPECT_EQ(failureCase(started), QString());
+        EXPECT_EQ(failureCase(stopped), QString());
+        EXPECT_FALSE(vm->isRecording());
+        EXPECT_FALSE(vm->isStopping());
+        EXPECT_TRUE(vm->finishedProject().has_value());
+        // Whatever the start brought up was stopped after it.
+        const QStringList calls = log.all();
+        for (const char* track : {"screen", "cursor", "keys", "mic", "webcam"}) {
+            const QString name = QString::fromLatin1(track);
+            const qsizetype startedAt =
+                calls.indexOf(QRegularExpression(QRegularExpression::escape(name) + "\\.start.*"));
+            const qsizetype stoppedAt = calls.lastIndexOf(name + QStringLiteral(".stop"));
+            ASSERT_GE(startedAt, 0) << track;
+            EXPECT_GT(stoppedAt, startedAt) << track;
+        }
+        // The controller can record again.
+        start();
+        stop();
+        vm.reset();
+    }
+}
+
+TEST_F(RecordingVMTest, ProblemsOfTheRecordersReachTheUser) {
+    vm->setHideDesktopIcons(true);
+    screen.stopProblems = {QStringLiteral("The system audio capture ended early: gone")};
+    mic->problems = {QStringLiteral("Microphone: The recording stream ended early: unplugged")};
+    start();
+    cursor->writesFile = false;
+    cursor->problems = {QStringLiteral("The cursor track could not be saved: disk full")};
+    const RecordingProject p = stop();
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("The system audio capture ended early: gone\n"
+                             "The cursor track could not be saved: disk full\n"
+                             "Microphone: The recording stream ended early: unplugged\n"
+                             "Desktop icons could not be restored: 1 item stays hidden and is "
+                             "kept in the backup."));
+    EXPECT_TRUE(p.micAudioFileURL.has_value()) << "the microphone file is kept";
+    EXPECT_EQ(p.cursorDataFileURL, QUrl::fromLocalFile(cursor->path_));
+}
+
+TEST_F(RecordingVMTest, ACaptionsFileThatCannotBeWrittenReachesTheUser) {
+    transcription->segments = {CaptionSegment{QUuid::createUuid(), 0, 1, QStringLiteral("hi")}};
+    transcription->failSideFiles = true;
+    start();
+    const RecordingProject p = stop();
+    ASSERT_TRUE(spinUntil([&] { return vm->finishedProject()->captionsFileURL.has_value(); }));
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("The SubRip captions file could not be written: No space left on "
+                             "device"));
+    EXPECT_TRUE(savedDocument(p.id).captionsFileURL.has_value()) << "the JSON captions still count";
+}
+
+TEST_F(RecordingVMTest, BlockingWorkRunsOffTheMainThread) {
+    QStringList stateChangedOff;
+    const auto watch = [&](auto signal, const char* name) {
+        QObject::connect(
+            vm.get(), signal, vm.get(),
+            [&stateChangedOff, name] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                    stateChangedOff.append(QString::fromLatin1(name));
+                }
+            },
+            Qt::DirectConnection);
+    };
+    watch(&RecordingVM::isRecordingChanged, "isRecording");
+    watch(&RecordingVM::lastErrorMessageChanged, "lastErrorMessage");
+    watch(&RecordingVM::finishedProjectChanged, "finishedProject");
+    watch(&RecordingVM::microphoneDevicesChanged, "microphoneDevices");
+    watch(&RecordingVM::isStoppingChanged, "isStopping");
+    vm->setHideDesktopIcons(true);
+    vm->setCapturesWebcam(true);
+    transcription->segments = {CaptionSegment{QUuid::createUuid(), 0, 1, QStringLiteral("hi")}};
+    const QStringList before = blockingCalls.all();
+    waitFor(vm->refreshMediaDevices());
+    start();
+    stop();
+    ASSERT_TRUE(spinUntil([&] { return vm->finishedProject()->captionsFileURL.has_value(); }));
+    const QStringList onMain = blockingCalls.all().mid(before.size());
+    EXPECT_TRUE(onMain.isEmpty()) << onMain.join(", ").toStdString();
+    EXPECT_TRUE(stateChangedOff.isEmpty()) << stateChangedOff.join(", ").toStdString();
+}
+
+TEST_F(RecordingVMTest, NoSpeechIsRecognisedByTheErrorsCaseNotItsWording) {
+    struct Case {
+        Error error;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Error(QStringLiteral("noSpeechDetected"), QStringLiteral("Nothing was recognised")),
+         "No speech detected; captions skipped.\n"},
+        {Error(QStringLiteral("decodeFailed"),
+               QStringLiteral("No speech detected in a broken file")),
+         "Failed to generate captions: decodeFailed: No speech detected in a broken file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        transcription->failure = c.error;
+        start();
+        testing::internal::CaptureStdout();
+        stop();
+        spinUntil([&] { return !transcription->transcribedPaths.isEmpty(); });
+        spinUntil([] { return false; }, 100);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        vm.reset();
+    }
 }
 
 TEST(RecordingVMStatic, ExistingRecordedMediaPath) {

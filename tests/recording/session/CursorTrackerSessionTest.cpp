@@ -57,8 +57,8 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     xdotool({"click", "5"});
     xdotool({"key", "ctrl+c", "Return", "a"});
 
-    EXPECT_EQ(tracker.stop(), cursorPath);
-    ASSERT_EQ(monitor.stop(), keyPath);
+    EXPECT_EQ(tracker.stop().path, cursorPath);
+    ASSERT_EQ(monitor.stop().path, keyPath);
 
     using Click = CursorFrame::ClickType;
     const QList<CursorFrame> frames = CursorRecording::readFile(cursorPath).frames;
