@@ -3,6 +3,8 @@
 #include "platform/capture/ScreenStream.h"
 #include "recording/session/CaptureTestScreen.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -31,18 +33,7 @@ TEST(CaptureDisplayCatalogTest, UnreachableServerThrows) {
     EXPECT_THROW((void)DisplayCatalog::displays(":4242"), CaptureBackendError);
 }
 
-// Waits until `done` holds; false when ten seconds pass first.
-template <class F>
-bool waitUntil(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testing::waitUntil;
 
 struct Received {
     std::mutex mutex;

@@ -7,6 +7,8 @@
 #include "platform/capture/InputEventSource.h"
 #include "platform/capture/ScreenStream.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -19,18 +21,7 @@
 namespace quillorbit {
 namespace {
 
-// Waits until `done` holds, at most ten seconds.
-template <class F>
-bool waitUntil(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using testing::waitUntil;
 
 const Error kHandlerError(QStringLiteral("handlerFailed"), QStringLiteral("The handler failed."));
 

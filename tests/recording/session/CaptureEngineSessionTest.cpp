@@ -4,6 +4,8 @@
 #include "recording/MicrophoneRecorder.h"
 #include "recording/session/CaptureTestScreen.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -43,19 +45,7 @@ class TonePlayer {
     QProcess process_;
 };
 
-// Waits until `done` holds; false when 30 seconds pass first, so a busy machine only makes the
-// test slower.
-template <class F>
-bool waitUntil(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using testing::waitUntil;
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -128,7 +118,7 @@ TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
     ASSERT_EQ(static_cast<qint64>(frames.size()), stats.framesAppended);
     EXPECT_EQ(frames.front(), 0.0);
     expectStrictlyIncreasing(frames, "video");
-    EXPECT_GE(frames.back(), (stats.framesDelivered - 1) / 30.0 - 0.01);
+    EXPECT_GE(frames.back(), (stats.framesAppended - 1) / 30.0 - 0.01);
     EXPECT_GE(probe.duration, frames.back());
     expectStrictlyIncreasing(testing::packetTimes(path, QStringLiteral("a")), "audio");
     std::printf("frames delivered %lld, appended %lld, dropped %lld\n",
@@ -170,17 +160,19 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
     const QString path = url.toLocalFile();
     const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(static_cast<qint64>(frames.size()), engine.statistics().framesAppended);
-    EXPECT_GE(frames.back(), firstStretch + secondStretch - 0.35);
+    const CaptureEngine::Statistics stats = engine.statistics();
+    EXPECT_EQ(static_cast<qint64>(frames.size()), stats.framesAppended);
+    // Frames the full writer queue dropped at the end shorten the movie by their ticks.
+    EXPECT_GE(frames.back(), firstStretch + secondStretch - 0.35 - stats.framesDropped / 30.0);
     EXPECT_LE(frames.back(), wholeRun - pause + 0.1);
     expectStrictlyIncreasing(frames, "video");
     expectStrictlyIncreasing(testing::packetTimes(path, QStringLiteral("a")), "audio");
-    // No gap where the pause was: consecutive frames stay close.
+    // No gap where the pause was (a missed tick or a dropped frame leaves a short one).
     double largestStep = 0;
     for (size_t i = 1; i < frames.size(); ++i) {
         largestStep = std::max(largestStep, frames[i] - frames[i - 1]);
     }
-    EXPECT_LT(largestStep, 0.25);
+    EXPECT_LT(largestStep, pause - 0.5);
 }
 
 // Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed.

@@ -1,0 +1,24 @@
+#pragma once
+
+// Test helper for real-time tests: wait for a condition with a deadline instead of sleeping
+// a fixed time, so a busy machine only makes a test slower, never makes it fail.
+
+#include <chrono>
+#include <thread>
+
+namespace quillorbit::testing {
+
+// Checks `done` every few milliseconds; false when `timeout` passes first.
+template <class F>
+bool waitUntil(F done, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace quillorbit::testing
