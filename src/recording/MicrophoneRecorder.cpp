@@ -52,25 +52,6 @@ MicrophoneRecorderError::MicrophoneRecorderError(Case c)
 
 MicrophoneRecorder::MicrophoneRecorder(CaptureSources sources,
                                        MediaDeviceCatalog::Discoverer discover)
-    : track_(microphoneTrack(), std::move(sources), std::move(discover)) {}
-
-MicrophoneRecorder::~MicrophoneRecorder() = default;
-
-QFuture<void> MicrophoneRecorder::start(const QUrl& outputURL,
-                                        const std::optional<CaptureDevice>& device) {
-    return track_.start(outputURL, device);
-}
-
-QFuture<RecordedFile> MicrophoneRecorder::stop() {
-    return track_.stop();
-}
-
-void MicrophoneRecorder::pause() {
-    track_.pause();
-}
-
-void MicrophoneRecorder::resume() {
-    track_.resume();
-}
+    : DeviceTrackRecorder(microphoneTrack(), std::move(sources), std::move(discover)) {}
 
 }  // namespace quillorbit

@@ -39,9 +39,7 @@ DeviceTrackRecorder::Kind webcamTrack() {
 WebcamError::WebcamError(Case c) : Error(enumName<Case>(kCaseNames, c)), case_(c) {}
 
 WebcamCapture::WebcamCapture(CaptureSources sources, MediaDeviceCatalog::Discoverer discover)
-    : track_(webcamTrack(), std::move(sources), std::move(discover)) {}
-
-WebcamCapture::~WebcamCapture() = default;
+    : DeviceTrackRecorder(webcamTrack(), std::move(sources), std::move(discover)) {}
 
 MovieWriterOptions WebcamCapture::movieSettings() {
     VideoTrackOptions video;
@@ -57,23 +55,6 @@ MovieWriterOptions WebcamCapture::movieSettings() {
     options.video = video;
     options.realTime = true;
     return options;
-}
-
-QFuture<void> WebcamCapture::start(const QUrl& outputURL,
-                                   const std::optional<CaptureDevice>& device) {
-    return track_.start(outputURL, device);
-}
-
-QFuture<RecordedFile> WebcamCapture::stop() {
-    return track_.stop();
-}
-
-void WebcamCapture::pause() {
-    track_.pause();
-}
-
-void WebcamCapture::resume() {
-    track_.resume();
 }
 
 }  // namespace quillorbit

@@ -4,12 +4,6 @@
 #include "recording/CaptureSources.h"
 #include "recording/DeviceTrackRecorder.h"
 #include "recording/MediaDeviceCatalog.h"
-#include "recording/RecordedFile.h"
-
-#include <QFuture>
-#include <QUrl>
-
-#include <optional>
 
 namespace quillorbit {
 
@@ -28,24 +22,15 @@ class WebcamError : public Error {
 // second nominal, a key frame every 30 frames, no frame reordering; the movie starts at zero
 // with its first frame, paused time cut out, written fragmented and flushed about every
 // second. Threads as for DeviceTrackRecorder; frames arrive on the camera's thread.
-class WebcamCapture {
+// start() fails with deviceUnavailable when there is no camera at all, or with the device's
+// error.
+class WebcamCapture : public DeviceTrackRecorder {
   public:
     explicit WebcamCapture(
         CaptureSources sources = CaptureSources::system(),
         MediaDeviceCatalog::Discoverer discover = &MediaDeviceCatalog::systemDiscovery);
-    virtual ~WebcamCapture();
-    WebcamCapture(const WebcamCapture&) = delete;
-    WebcamCapture& operator=(const WebcamCapture&) = delete;
-
-    virtual QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device);
-    virtual QFuture<RecordedFile> stop();
-    virtual void pause();
-    virtual void resume();
 
     static MovieWriterOptions movieSettings();
-
-  private:
-    DeviceTrackRecorder track_;
 };
 
 }  // namespace quillorbit
