@@ -1,7 +1,12 @@
 #pragma once
 
-// Test helper for real-time tests: wait for a condition with a deadline instead of sleeping
-// a fixed time, so a busy machine only makes a test slower, never makes it fail.
+// Test helpers for asynchronous and real-time tests: wait for a condition with a deadline
+// instead of sleeping a fixed time, so a busy machine only makes a test slower, never makes it
+// fail.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -17,6 +22,22 @@ bool waitUntil(F done, std::chrono::milliseconds timeout = std::chrono::seconds(
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The same for a thread whose event loop must keep running meanwhile (results queued to the
+// main thread): spins the loop until `done` holds; false when `timeoutMs` passes first.
+template <class F>
+bool spinUntil(F done, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
     }
     return true;
 }
