@@ -49,15 +49,6 @@ RecordingVM::RecordingVM(RecordingServices services, bool microphoneAuthorized, 
 
 RecordingVM::~RecordingVM() = default;
 
-template <class T>
-void RecordingVM::publish(T& field, T value, void (RecordingVM::*changed)()) {
-    if (field == value) {
-        return;
-    }
-    field = std::move(value);
-    emit(this->*changed)();
-}
-
 void RecordingVM::setSelectedDisplay(std::optional<DisplayInfo> d) {
     publish(selectedDisplay_, std::move(d), &RecordingVM::selectedDisplayChanged);
 }

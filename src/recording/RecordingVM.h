@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillorbit {
 
@@ -152,8 +153,16 @@ class RecordingVM : public QObject {
     friend class RecordingStop;
     friend class CaptionStep;
 
+    // Sets `field` and emits `changed` when the value is new. Defined here: the step classes
+    // publish through it too.
     template <class T>
-    void publish(T& field, T value, void (RecordingVM::*changed)());
+    void publish(T& field, T value, void (RecordingVM::*changed)()) {
+        if (field == value) {
+            return;
+        }
+        field = std::move(value);
+        emit(this->*changed)();
+    }
     void publishDeviceLists(QList<MediaDeviceOption> microphones, QList<MediaDeviceOption> cameras);
     // `id` while `options` list it, else "default".
     static QString listedSelection(const QList<MediaDeviceOption>& options, const QString& id);
