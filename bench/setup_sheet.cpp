@@ -275,8 +275,10 @@ int main(int argc, char** argv) {
             {
                 QElapsedTimer t;
                 t.start();
-                vm.refreshMediaDevices();
+                const QFuture<void> listed = vm.refreshMediaDevices();
                 devices.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+                // The lists come back from the background; the sheet opens after that.
+                spinUntil([&] { return listed.isFinished(); }, 10000);
             }
             QElapsedTimer clock;
             clock.start();
@@ -328,7 +330,8 @@ int main(int argc, char** argv) {
             *std::max_element(stallMs.begin(), stallMs.end()));
         std::printf(
             "on the main thread: building the sheet %.1f ms, showing it %.1f ms, the "
-            "controller's device list refresh %.1f ms (medians); longest main-thread "
+            "controller's device list refresh (listing in the background) %.1f ms (medians); "
+            "longest main-thread "
             "turn while opening %.2f ms of processor time (median), %.2f ms (worst)\n",
             median(building), median(showing), median(devices), median(turnMs),
             *std::max_element(turnMs.begin(), turnMs.end()));

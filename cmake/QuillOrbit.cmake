@@ -65,7 +65,7 @@ function(qo_test_folder name)
     # Labels go on the folder: a list-valued property does not survive the trip to the
     # discovered tests, while the folder's labels apply to every test in it.
     set_property(DIRECTORY PROPERTY LABELS ${ARG_LABELS})
-    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set(props "")
     if(ARG_SESSION)
         list(APPEND props FIXTURES_REQUIRED session)
     endif()
@@ -76,4 +76,22 @@ function(qo_test_folder name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ${props})
+    # The environment every test runs in, so `ctest` alone behaves as `make test`: the
+    # offscreen Qt platform and, in a sanitizer build, the sanitizers' options and our
+    # suppression files. A list-valued property does not survive the trip through
+    # gtest_discover_tests, so it is set by a script CTest runs after the discovery, on the
+    # list of tests the discovery leaves in ${name}_TESTS.
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    if(QUILLORBIT_SANITIZE)
+        list(APPEND environment
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/ubsan.supp")
+    endif()
+    set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${environment_script}"
+        "if(${name}_TESTS)\n"
+        "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
 endfunction()

@@ -1,14 +1,14 @@
 #include "recording/CaptureEngine.h"
 
-#include "platform/media/MediaError.h"
-#include "recording/BackgroundTask.h"
+#include "model/JsonReader.h"
+#include "platform/base/Console.h"
+#include "recording/FutureSupport.h"
 #include "recording/SampleRetimer.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -20,40 +20,25 @@ constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
 
-QString caseText(CaptureEngineError::Case c) {
-    switch (c) {
-        case CaptureEngineError::Case::writerFailedToStart:
-            return QStringLiteral("writerFailedToStart");
-        case CaptureEngineError::Case::writerFailedToFinish:
-            return QStringLiteral("writerFailedToFinish");
-        case CaptureEngineError::Case::noFramesCaptured:
-            return QStringLiteral("noFramesCaptured");
-    }
-    return {};
-}
+using EngineCase = CaptureEngineError::Case;
 
-QString messageText(CaptureEngineError::Case c) {
-    switch (c) {
-        case CaptureEngineError::Case::writerFailedToStart:
-            return QStringLiteral("The screen recording writer could not start.");
-        case CaptureEngineError::Case::writerFailedToFinish:
-            return QStringLiteral("The screen recording writer could not finish the movie file.");
-        case CaptureEngineError::Case::noFramesCaptured:
-            return QStringLiteral(
-                "No complete screen frames were captured. Check Screen Recording permission and "
-                "try "
-                "a slightly longer recording.");
-    }
-    return {};
-}
+constexpr EnumName<EngineCase> kCaseNames[] = {
+    {EngineCase::writerFailedToStart, "writerFailedToStart"},
+    {EngineCase::writerFailedToFinish, "writerFailedToFinish"},
+    {EngineCase::noFramesCaptured, "noFramesCaptured"},
+};
+
+constexpr EnumName<EngineCase> kMessages[] = {
+    {EngineCase::writerFailedToStart, "The screen recording writer could not start."},
+    {EngineCase::writerFailedToFinish,
+     "The screen recording writer could not finish the movie file."},
+    {EngineCase::noFramesCaptured,
+     "No complete screen frames were captured. Check Screen Recording permission and try a "
+     "slightly longer recording."},
+};
 
 int clampDimension(int v) {
     return std::clamp(v, 2, 8192);
-}
-
-void printLine(const QString& line) {
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
 }
 
 // Adds one append's outcome to its counters.
@@ -75,7 +60,8 @@ void countAppend(MovieWriter::AppendResult result, qint64& accepted, qint64& dro
 
 }  // namespace
 
-CaptureEngineError::CaptureEngineError(Case c) : Error(caseText(c), messageText(c)), case_(c) {}
+CaptureEngineError::CaptureEngineError(Case c)
+    : Error(enumName<Case>(kCaseNames, c), enumName<Case>(kMessages, c)), case_(c) {}
 
 // The engine's state, shared with its background tasks so they never outlive it.
 class CaptureEngine::Core {
@@ -162,23 +148,24 @@ class CaptureEngine::Core {
         }
     }
 
-    QUrl stop() {
+    RecordedFile stop() {
         std::lock_guard lifecycle(lifecycleMutex_);
         auto [writer, started] = detachWriter();
+        RecordedFile result{url_.toLocalFile(), std::exchange(streamProblems_, {})};
         if (!writer) {
-            return url_;
+            return result;
         }
         if (!started) {
             writer->cancel();
             QFile::remove(url_.toLocalFile());
             throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
         }
-        reportFailedAppends(*writer);
+        result.problems += failedAppends(*writer);
         writer->finish();  // a MediaError with FFmpeg's message passes through
         if (writer->status() != MovieWriter::Status::Completed) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
         }
-        return url_;
+        return result;
     }
 
     void pause() {
@@ -235,34 +222,35 @@ class CaptureEngine::Core {
             stats_.audioBuffersAppended, stats_.audioBuffersDropped, stats_.failedAudioAppends);
     }
 
-    // Lifecycle lock held.
+    // Lifecycle lock held. A stream that had ended on its own is noted for stop().
     void stopStreams() {
-        for (std::unique_ptr<CaptureSources::Stream>* stream : {&screen_, &audio_}) {
-            if (*stream) {
-                (*stream)->stop();
-                if (const auto failure = (*stream)->failure()) {
-                    printLine(QStringLiteral("Screen capture stream ended early: ") + *failure);
-                }
-                stream->reset();
+        const std::pair<std::unique_ptr<CaptureSources::Stream>*, QString> streams[] = {
+            {&screen_, QStringLiteral("The screen capture")},
+            {&audio_, QStringLiteral("The system audio capture")}};
+        for (const auto& [stream, name] : streams) {
+            if (const std::optional<QString> failure = CaptureSources::end(*stream)) {
+                streamProblems_.append(name + QStringLiteral(" ended early: ") + *failure);
             }
         }
     }
 
-    void reportFailedAppends(const MovieWriter& writer) {
+    QStringList failedAppends(const MovieWriter& writer) const {
         const Statistics s = statistics();
         const QString reason = writer.errorMessage().isEmpty()
                                    ? QStringLiteral("unknown writer error")
                                    : writer.errorMessage();
+        QStringList problems;
         if (s.failedVideoAppends > 0) {
-            printLine(QStringLiteral("Failed to append video sample: %1 (%2 samples)")
-                          .arg(reason)
-                          .arg(s.failedVideoAppends));
+            problems.append(QStringLiteral("%1 video frames could not be written: %2")
+                                .arg(s.failedVideoAppends)
+                                .arg(reason));
         }
         if (s.failedAudioAppends > 0) {
-            printLine(QStringLiteral("Failed to append audio sample: %1 (%2 samples)")
-                          .arg(reason)
-                          .arg(s.failedAudioAppends));
+            problems.append(QStringLiteral("%1 system audio buffers could not be written: %2")
+                                .arg(s.failedAudioAppends)
+                                .arg(reason));
         }
+        return problems;
     }
 
     const QUrl url_;
@@ -272,6 +260,7 @@ class CaptureEngine::Core {
     std::mutex lifecycleMutex_;
     std::unique_ptr<CaptureSources::Stream> screen_;  // guarded by lifecycleMutex_
     std::unique_ptr<CaptureSources::Stream> audio_;   // guarded by lifecycleMutex_
+    QStringList streamProblems_;                      // guarded by lifecycleMutex_
 
     mutable std::mutex mutex_;
     std::unique_ptr<MovieWriter> writer_;  // guarded by mutex_
@@ -289,7 +278,7 @@ QFuture<void> CaptureEngine::start(const Config& config) {
     return runInBackground([core = core_, config] { core->start(config); });
 }
 
-QFuture<QUrl> CaptureEngine::stop() {
+QFuture<RecordedFile> CaptureEngine::stop() {
     return runInBackground([core = core_] { return core->stop(); });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/capture/DisplayCatalog.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureSources.h"
+#include "recording/RecordedFile.h"
 
 #include <QFuture>
 #include <QUrl>
@@ -36,22 +37,16 @@ class CaptureEngineError : public Error {
 // the timing state and the writer are guarded by one lock shared with pause() and resume().
 class CaptureEngine {
   public:
-    static constexpr quint32 kPixelFormat32BGRA = 0x42475241;  // 'BGRA'
-
+    // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
+    // included, and the sink monitor carries every application's sound.
     struct Config {
         // The display to record.
         DisplayInfo display;
         // Optional crop in the display's coordinates (origin top left, pixels).
         std::optional<Rect> captureRect;
-        // Carried along; the frame rate follows maximumFrameRate alone.
-        int minimumFrameRate = 30;
+        // The frame rate (see framesPerSecond()).
         int maximumFrameRate = 60;
-        // Pixel format of the delivered frames; frames are always 32-bit BGRA.
-        quint32 pixelFormat = kPixelFormat32BGRA;
         bool capturesAudio = true;
-        // An X root grab shows every window and a sink monitor carries every application's
-        // sound, so this is carried along without effect.
-        bool excludesCurrentProcess = true;
         // H.264 encoder threads; 0: one per core.
         int encoderThreads = 0;
     };
@@ -76,9 +71,10 @@ class CaptureEngine {
     // The future finishes once the streams capture, or carries the error. After a failure the
     // engine is discarded; the caller removes the output file.
     virtual QFuture<void> start(const Config& config);
-    // Stops the streams and finishes the movie; yields outputURL. Carries noFramesCaptured
-    // (and leaves no file) when no frame was written, or the writer's error.
-    virtual QFuture<QUrl> stop();
+    // Stops the streams and finishes the movie; yields its path with the problems met while
+    // recording (a stream that ended early, samples the writer refused). Carries
+    // noFramesCaptured (and leaves no file) when no frame was written, or the writer's error.
+    virtual QFuture<RecordedFile> stop();
     virtual void pause();
     virtual void resume();
 

@@ -22,6 +22,16 @@ std::unique_ptr<CaptureSources::Stream> startBackend(const Config& config, Handl
 
 }  // namespace
 
+std::optional<QString> CaptureSources::end(std::unique_ptr<Stream>& stream) {
+    if (!stream) {
+        return std::nullopt;
+    }
+    stream->stop();
+    std::optional<QString> failure = stream->failure();
+    stream.reset();
+    return failure;
+}
+
 CaptureSources CaptureSources::system() {
     CaptureSources sources;
     sources.startScreen =

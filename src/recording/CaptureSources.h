@@ -35,6 +35,11 @@ struct CaptureSources {
 
     // The X11, PulseAudio and V4L2 backends.
     static CaptureSources system();
+
+    // The one way a recorder ends a stream: stops it (no handler call runs afterwards),
+    // releases it and returns why it had ended on its own, if it had. Nothing when `stream`
+    // is empty. Never throws.
+    static std::optional<QString> end(std::unique_ptr<Stream>& stream);
 };
 
 }  // namespace quillorbit

@@ -135,8 +135,7 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
         });
     }
 
-    inAppFilter_ =
-        InAppInputFilter::install([this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
+    watchInAppEvents();
 
     if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
         checkpoint_ = std::make_unique<SideFileCheckpoint>(
@@ -189,7 +188,24 @@ void CursorTracker::resume() {
     }
 }
 
-QString CursorTracker::stop() {
+void CursorTracker::watchInAppEvents() {
+    if (!inAppFilter_) {
+        inAppFilter_ = InAppInputFilter::install(
+            [this](const InputPointerEvent& e) { onInAppPointer(e); }, {});
+    }
+}
+
+void CursorTracker::unwatchInAppEvents() {
+    InAppInputFilter::dispose(inAppFilter_);
+}
+
+RecordedFile CursorTracker::stop() {
+    RecordedFile result;
+    if (source_) {
+        if (const std::optional<QString> failure = source_->failure()) {
+            result.problems.append(QStringLiteral("Cursor events stopped early: ") + *failure);
+        }
+    }
     stopSources();
     double t = 0;
     {
@@ -208,11 +224,12 @@ QString CursorTracker::stop() {
                   .filePath(json::uuidText(QUuid::createUuid()) + QStringLiteral("-cursor.json"));
     try {
         recordingSoFar().writeFile(destination);
+        result.path = destination;
     } catch (const Error& e) {
-        printLine(QStringLiteral("Cursor data could not be written to %1: %2")
-                      .arg(destination, e.userMessage()));
+        result.problems.append(QStringLiteral("The cursor track could not be saved: ") +
+                               e.userMessage());
     }
-    return destination;
+    return result;
 }
 
 void CursorTracker::samplePosition() {
@@ -284,7 +301,7 @@ void CursorTracker::stopSources() {
         sampler_.request_stop();
         sampler_.join();
     }
-    inAppFilter_.reset();
+    InAppInputFilter::dispose(inAppFilter_);
 }
 
 Point CursorTracker::mapped(const QPointF& global) const {

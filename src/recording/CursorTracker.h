@@ -4,6 +4,7 @@
 #include "model/Geometry.h"
 #include "platform/capture/InputEventSource.h"
 #include "platform/capture/PointerLocator.h"
+#include "recording/RecordedFile.h"
 
 #include <QList>
 #include <QString>
@@ -32,8 +33,11 @@ struct CursorRecording;
 // into the area. On X11 the capture stream's units are root-window pixels, so the captured
 // rectangle is used as given, also when it is a crop of the display.
 //
-// start, pause, resume and stop are called from one owning thread (the application's main
-// thread for in-app mouse events to be seen); they return promptly.
+// start, pause, resume and stop are called by one owner, one call at a time. start() and
+// stop() block for the display's round trips and the file write, so the recording controller
+// calls them on a worker thread; this application's own mouse events are then watched from the
+// main thread through watchInAppEvents() and unwatchInAppEvents(). Called on the main thread,
+// start() watches them itself.
 class CursorTracker {
   public:
     struct Services {
@@ -64,12 +68,17 @@ class CursorTracker {
     // folder). `captureRect` is the captured area relative to the display, `displayBounds`
     // the display in root-window pixels. Never fails.
     void start(const QString& outputPath, const Rect& captureRect, const Rect& displayBounds);
+    // Main thread, while a track runs: starts or ends seeing this application's own mouse
+    // events. Return at once.
+    void watchInAppEvents();
+    void unwatchInAppEvents();
     void pause();
     // Ends a pause and samples the position at the resumed time.
     void resume();
-    // Ends the sources, samples the position once more and writes the sanitised track. A
-    // failed write is printed as a line. Returns the file written (or meant to be written).
-    QString stop();
+    // Ends the sources, samples the position once more and writes the sanitised track.
+    // Returns the file written; when the write fails, no path and the failure as a problem,
+    // as is a display event source that had ended early.
+    RecordedFile stop();
 
     // One tick of the position sampler: a plain frame unless paused or the pointer moved less
     // than half a pixel since the last frame. Any thread.
@@ -105,7 +114,7 @@ class CursorTracker {
     double startTime_ = 0;
     std::unique_ptr<PointerLocator> locator_;
 
-    // Owning thread only.
+    // Owner only; inAppFilter_ is created and removed on the main thread.
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;
     std::jthread sampler_;

@@ -67,7 +67,8 @@ void DesktopIconHider::hideIcons() {
     }
     // Items an earlier run hid and never restored (it crashed) come back first; otherwise the
     // new backup would replace the only list of them.
-    moveBack(sanitizedIconsForRestore(loadBackup()));
+    // Those that still cannot come back stay in the new backup.
+    const QList<QList<QUrl>> stillHidden = moveBack(sanitizedIconsForRestore(loadBackup()));
 
     QList<QList<QUrl>> found;
     for (const QString& folder : desktopFolders_) {
@@ -91,10 +92,10 @@ void DesktopIconHider::hideIcons() {
         }
         found.append(items);
     }
-    originalIcons_ = found;
+    originalIcons_ = found + stillHidden;
     saveBackup();
 
-    for (const QList<QUrl>& items : std::as_const(originalIcons_)) {
+    for (const QList<QUrl>& items : std::as_const(found)) {
         for (const QUrl& item : items) {
             const QString visible = item.toLocalFile();
             if (const auto error = rename_(visible, hiddenPath(visible))) {
@@ -111,15 +112,33 @@ void DesktopIconHider::restoreIcons() {
         return;
     }
     const QList<QList<QUrl>> candidates = isHiding_ ? originalIcons_ : loadBackup();
-    moveBack(sanitizedIconsForRestore(candidates));
-    originalIcons_.clear();
+    const QList<QList<QUrl>> stillHidden = moveBack(sanitizedIconsForRestore(candidates));
     isHiding_ = false;
+    // The hide is over, whatever comes back: a later restore elsewhere may retry what is left.
     hiding_.reset();
-    clearBackup();
+    if (stillHidden.isEmpty()) {
+        originalIcons_.clear();
+        clearBackup();
+        return;
+    }
+    // The backup is the only record of the items still hidden: it keeps them for a later
+    // restore.
+    originalIcons_ = stillHidden;
+    saveBackup();
+    qsizetype count = 0;
+    for (const QList<QUrl>& items : stillHidden) {
+        count += items.size();
+    }
+    throw Error(QStringLiteral("restoreFailed"),
+                QStringLiteral("Desktop items could not be shown again (%1); they stay hidden and "
+                               "are kept in the Desktop icon backup.")
+                    .arg(count));
 }
 
-void DesktopIconHider::moveBack(const QList<QList<QUrl>>& lists) const {
+QList<QList<QUrl>> DesktopIconHider::moveBack(const QList<QList<QUrl>>& lists) const {
+    QList<QList<QUrl>> stillHidden;
     for (const QList<QUrl>& items : lists) {
+        QList<QUrl> failed;
         for (const QUrl& item : items) {
             const QString visible = item.toLocalFile();
             const QString hidden = hiddenPath(visible);
@@ -129,9 +148,14 @@ void DesktopIconHider::moveBack(const QList<QList<QUrl>>& lists) const {
             if (const auto error = rename_(hidden, visible)) {
                 printLine(
                     QStringLiteral("Failed to restore icon %1: %2").arg(urlText(item), *error));
+                failed.append(item);
             }
         }
+        if (!failed.isEmpty()) {
+            stillHidden.append(failed);
+        }
     }
+    return stillHidden;
 }
 
 void DesktopIconHider::saveBackup() const {

@@ -19,8 +19,8 @@ class InUseLock;
 // restore them after a crash; a new hide first restores what such a backup still lists.
 // A rename never replaces an existing file. While hiding, an instance holds a lock beside the
 // backup ("<backup>.lock"), so no other instance or process restores from the backup of a hide
-// that is still running; a crashed run leaves the lock stale. Main thread only (owned by the
-// recording controller).
+// that is still running; a crashed run leaves the lock stale. One call at a time (the recording
+// controller makes them on a worker thread).
 class DesktopIconHider {
   public:
     // Renames `from` to `to` without replacing anything; the system's message on failure.
@@ -42,7 +42,8 @@ class DesktopIconHider {
     // Brings back the hidden items (from the backup file when this instance is not hiding,
     // unless a running hide elsewhere holds the lock: then nothing is done), then removes the
     // backup. Throws Error when the backup cannot be read or removed. A single rename that
-    // fails prints "Failed to restore icon <url>: <reason>".
+    // fails prints "Failed to restore icon <url>: <reason>"; when any failed, the backup is
+    // rewritten with just those items and "restoreFailed" is thrown.
     void restoreIcons();
 
     bool isHiding() const { return isHiding_; }
@@ -58,7 +59,8 @@ class DesktopIconHider {
     void clearBackup() const;
 
   private:
-    void moveBack(const QList<QList<QUrl>>& lists) const;
+    // Renames the listed items back; returns those still hidden because their rename failed.
+    QList<QList<QUrl>> moveBack(const QList<QList<QUrl>>& lists) const;
 
     QList<QList<QUrl>> originalIcons_;
     QStringList desktopFolders_;

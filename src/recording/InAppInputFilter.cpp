@@ -81,6 +81,13 @@ std::unique_ptr<InAppInputFilter> InAppInputFilter::install(PointerHandler onPoi
     return filter;
 }
 
+void InAppInputFilter::dispose(std::unique_ptr<InAppInputFilter>& filter) {
+    if (filter && filter->thread() != QThread::currentThread()) {
+        filter.release()->deleteLater();
+    }
+    filter.reset();
+}
+
 bool InAppInputFilter::eventFilter(QObject* watched, QEvent* event) {
     // Qt hands an input event first to its window, then to widgets and their parents: only
     // the window's copy is taken, so each event counts once.

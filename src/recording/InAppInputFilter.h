@@ -34,6 +34,10 @@ class InAppInputFilter : public QObject {
                                                                    KeyHandler onKey);
     ~InAppInputFilter() override;
 
+    // Removes `filter` (empty afterwards): at once on the application's thread, otherwise on
+    // that thread's next turn, so the application never meets a half-destroyed filter.
+    static void dispose(std::unique_ptr<InAppInputFilter>& filter);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

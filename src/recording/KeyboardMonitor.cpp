@@ -62,8 +62,7 @@ void KeyboardMonitor::start(const QString& outputPath) {
         pauseStartedAt_.reset();
         accumulatedPause_ = 0;
     }
-    inAppFilter_ =
-        InAppInputFilter::install({}, [this](const InAppKeyPress& key) { onInAppKey(key); });
+    watchInAppEvents();
     if (!outputPath_.isEmpty() && services_.checkpointInterval > 0) {
         checkpoint_ = std::make_unique<SideFileCheckpoint>(
             outputPath_, services_.checkpointInterval, QStringLiteral("Key events"),
@@ -115,25 +114,42 @@ void KeyboardMonitor::resume() {
     pauseStartedAt_.reset();
 }
 
-std::optional<QString> KeyboardMonitor::stop() {
+void KeyboardMonitor::watchInAppEvents() {
+    if (!inAppFilter_) {
+        inAppFilter_ =
+            InAppInputFilter::install({}, [this](const InAppKeyPress& key) { onInAppKey(key); });
+    }
+}
+
+void KeyboardMonitor::unwatchInAppEvents() {
+    InAppInputFilter::dispose(inAppFilter_);
+}
+
+RecordedFile KeyboardMonitor::stop() {
+    RecordedFile result;
+    if (source_) {
+        if (const std::optional<QString> failure = source_->failure()) {
+            result.problems.append(QStringLiteral("Key events stopped early: ") + *failure);
+        }
+    }
     stopSources();
     if (outputPath_.isEmpty()) {
-        return std::nullopt;
+        return result;
     }
     // The sanitiser puts the events in time order.
     const QList<KeyPressEvent> stored = KeyPressEvent::sanitized(events());
     if (stored.isEmpty()) {
         QFile::remove(outputPath_);
-        return std::nullopt;
+        return result;
     }
     try {
         KeyPressEvent::writeFile(outputPath_, stored);
+        result.path = outputPath_;
     } catch (const Error& e) {
-        printLine(QStringLiteral("Key events could not be written to %1: %2")
-                      .arg(outputPath_, e.userMessage()));
-        return std::nullopt;
+        result.problems.append(QStringLiteral("The key track could not be saved: ") +
+                               e.userMessage());
     }
-    return outputPath_;
+    return result;
 }
 
 QList<KeyPressEvent> KeyboardMonitor::events() const {
@@ -196,7 +212,7 @@ void KeyboardMonitor::stopSources() {
         source_->stop();
         source_.reset();
     }
-    inAppFilter_.reset();
+    InAppInputFilter::dispose(inAppFilter_);
 }
 
 }  // namespace quillorbit

@@ -3,6 +3,7 @@
 #include "model/KeyPressEvent.h"
 #include "model/ModifierFlags.h"
 #include "platform/capture/InputEventSource.h"
+#include "recording/RecordedFile.h"
 
 #include <QList>
 #include <QString>
@@ -25,8 +26,8 @@ struct InAppKeyPress;
 // Presses of modifier keys alone are not recorded.
 //
 // Times are seconds of the media clock since start(), paused time left out. start, pause,
-// resume and stop are called from one owning thread (the application's main thread for
-// in-app keys to be seen); they return promptly. Problems are printed as lines.
+// resume and stop are called by one owner, one call at a time; threads as for CursorTracker
+// (start() and stop() may run on a worker, in-app keys are watched from the main thread).
 class KeyboardMonitor {
   public:
     struct Services {
@@ -52,13 +53,18 @@ class KeyboardMonitor {
     KeyboardMonitor& operator=(const KeyboardMonitor&) = delete;
 
     // Starts a new list written to `outputPath` at stop; a file already there is removed.
+    // Called on the main thread, it also watches this application's own keys.
     void start(const QString& outputPath);
+    // Main thread, while recording: starts or ends seeing this application's own keys.
+    void watchInAppEvents();
+    void unwatchInAppEvents();
     void pause();
     void resume();
-    // Ends the sources and writes the sanitised events. Returns the file written, or nothing
-    // when there is no output path, no event to write (any old file is removed) or the write
-    // failed (printed as a line).
-    std::optional<QString> stop();
+    // Ends the sources and writes the sanitised events. Returns the file written; no path
+    // when there is no output path or no event to write (any old file is removed); no path
+    // and the failure as a problem when the write fails. A display key source that had
+    // ended early is a problem too.
+    RecordedFile stop();
 
     // The events so far, in arrival order. Any thread.
     QList<KeyPressEvent> events() const;
@@ -71,7 +77,7 @@ class KeyboardMonitor {
 
     const Services services_;
 
-    // Owning thread only.
+    // Owner only; inAppFilter_ is created and removed on the main thread.
     QString outputPath_;
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;

@@ -1,13 +1,13 @@
 #include "recording/MediaDeviceCatalog.h"
 
 #include "platform/audio/AudioDeviceList.h"
+#include "platform/base/Console.h"
 #include "platform/capture/CameraDeviceList.h"
 
 #include <QCollator>
 #include <QSet>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quillorbit {
 
@@ -45,8 +45,8 @@ DeviceDiscovery MediaDeviceCatalog::systemDiscovery(CaptureMediaType type) {
                 }
             }
         } catch (const std::exception& e) {
-            std::printf("Microphones could not be listed: %s\n", e.what());
-            std::fflush(stdout);
+            printLine(QStringLiteral("Microphones could not be listed: ") +
+                      QString::fromUtf8(e.what()));
         }
         return discovery;
     }

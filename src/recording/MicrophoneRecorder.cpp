@@ -1,96 +1,57 @@
 #include "recording/MicrophoneRecorder.h"
 
-#include "recording/BackgroundTask.h"
+#include "model/JsonReader.h"
 
 namespace quillorbit {
 
 namespace {
 
-QString micCaseName(MicrophoneRecorderError::Case c) {
-    switch (c) {
-        case MicrophoneRecorderError::Case::deviceUnavailable:
-            return QStringLiteral("deviceUnavailable");
-        case MicrophoneRecorderError::Case::configurationFailed:
-            return QStringLiteral("configurationFailed");
-        case MicrophoneRecorderError::Case::writerFailedToStart:
-            return QStringLiteral("writerFailedToStart");
-    }
-    return {};
-}
+using MicCase = MicrophoneRecorderError::Case;
 
-QString message(MicrophoneRecorderError::Case c) {
-    switch (c) {
-        case MicrophoneRecorderError::Case::deviceUnavailable:
-            return QStringLiteral("No microphone device is available.");
-        case MicrophoneRecorderError::Case::configurationFailed:
-            return QStringLiteral("The selected microphone could not be configured.");
-        case MicrophoneRecorderError::Case::writerFailedToStart:
-            return QStringLiteral("The microphone audio writer could not start.");
-    }
-    return {};
+constexpr EnumName<MicCase> kCaseNames[] = {
+    {MicCase::deviceUnavailable, "deviceUnavailable"},
+    {MicCase::configurationFailed, "configurationFailed"},
+    {MicCase::writerFailedToStart, "writerFailedToStart"},
+};
+
+constexpr EnumName<MicCase> kMessages[] = {
+    {MicCase::deviceUnavailable, "No microphone device is available."},
+    {MicCase::configurationFailed, "The selected microphone could not be configured."},
+    {MicCase::writerFailedToStart, "The microphone audio writer could not start."},
+};
+
+DeviceTrackRecorder::Kind microphoneTrack() {
+    DeviceTrackRecorder::Kind kind;
+    kind.mediaType = CaptureMediaType::Audio;
+    kind.trackName = QStringLiteral("Microphone");
+    kind.writerOptions.container = MovieContainer::AppleM4A;
+    kind.writerOptions.audio = AudioTrackOptions{48000, 1, 192000};
+    kind.writerOptions.realTime = true;
+    kind.throwDeviceUnavailable = [] { throw MicrophoneRecorderError(MicCase::deviceUnavailable); };
+    kind.startStream = [](const CaptureSources& sources, const CaptureDevice& device,
+                          SideTrackRecorder& recorder) {
+        AudioCaptureConfig config;
+        config.sourceName = device.uniqueID;
+        config.sampleRate = 48000;
+        config.channelCount = 1;
+        config.streamName = QStringLiteral("QuillOrbit microphone");
+        return sources.startAudio(config, [&recorder](const AudioChunk& chunk) {
+            if (chunk.sampleRate > 0) {
+                recorder.appendAudio(chunk.interleaved, chunk.timeNs,
+                                     chunk.frameCount * 1'000'000'000 / chunk.sampleRate);
+            }
+        });
+    };
+    return kind;
 }
 
 }  // namespace
 
 MicrophoneRecorderError::MicrophoneRecorderError(Case c)
-    : Error(micCaseName(c), message(c)), case_(c) {}
-
-struct MicrophoneRecorder::Shared {
-    CaptureSources sources;
-    MediaDeviceCatalog::Discoverer discover;
-    SideTrackRecorder recorder;
-};
+    : Error(enumName<Case>(kCaseNames, c), enumName<Case>(kMessages, c)), case_(c) {}
 
 MicrophoneRecorder::MicrophoneRecorder(CaptureSources sources,
                                        MediaDeviceCatalog::Discoverer discover)
-    : shared_(std::make_shared<Shared>()) {
-    shared_->sources = std::move(sources);
-    shared_->discover = std::move(discover);
-}
-
-MicrophoneRecorder::~MicrophoneRecorder() = default;
-
-QFuture<void> MicrophoneRecorder::start(const QUrl& outputURL,
-                                        const std::optional<CaptureDevice>& device) {
-    return runInBackground([shared = shared_, outputURL, device] {
-        const std::optional<CaptureDevice> chosen =
-            device ? device
-                   : MediaDeviceCatalog::device(std::nullopt, CaptureMediaType::Audio,
-                                                shared->discover);
-        if (!chosen) {
-            throw MicrophoneRecorderError(MicrophoneRecorderError::Case::deviceUnavailable);
-        }
-        MovieWriterOptions options;
-        options.container = MovieContainer::AppleM4A;
-        options.audio = AudioTrackOptions{48000, 1, 192000};
-        options.realTime = true;
-        SideTrackRecorder* recorder = &shared->recorder;
-        shared->recorder.start(outputURL, options, [&] {
-            AudioCaptureConfig config;
-            config.sourceName = chosen->uniqueID;
-            config.sampleRate = 48000;
-            config.channelCount = 1;
-            config.streamName = QStringLiteral("QuillOrbit microphone");
-            return shared->sources.startAudio(config, [recorder](const AudioChunk& chunk) {
-                if (chunk.sampleRate > 0) {
-                    recorder->appendAudio(chunk.interleaved, chunk.timeNs,
-                                          chunk.frameCount * 1'000'000'000 / chunk.sampleRate);
-                }
-            });
-        });
-    });
-}
-
-QFuture<std::optional<QUrl>> MicrophoneRecorder::stop() {
-    return runInBackground([shared = shared_] { return shared->recorder.stop(); });
-}
-
-void MicrophoneRecorder::pause() {
-    shared_->recorder.pause();
-}
-
-void MicrophoneRecorder::resume() {
-    shared_->recorder.resume();
-}
+    : DeviceTrackRecorder(microphoneTrack(), std::move(sources), std::move(discover)) {}
 
 }  // namespace quillorbit

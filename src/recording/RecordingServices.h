@@ -5,6 +5,7 @@
 #include "model/MissingPrivacyUsageDescriptionError.h"
 #include "recording/CaptureEngine.h"
 #include "recording/MediaDeviceCatalog.h"
+#include "recording/RecordedFile.h"
 
 #include <QFuture>
 #include <QList>
@@ -19,7 +20,9 @@
 namespace quillorbit {
 
 // The services the recording controller drives, as small interfaces so its rules can be
-// exercised with fakes. `RecordingServices::system()` wires the real recorders.
+// exercised with fakes. `makeSystemRecordingServices()` wires the real recorders. Calls that
+// block (device I/O, file writes) are marked "worker thread": the controller makes them from
+// its background work, never from the main thread.
 
 // The display capture of one recording: created for it, started once, stopped once.
 // Called on the main thread; the futures finish on any thread.
@@ -30,31 +33,29 @@ class ScreenCaptureService {
     virtual QFuture<void> start(const CaptureEngine::Config& config) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
-    // Finishes with the movie's path once the file is complete; fails with the capture's error.
-    virtual QFuture<QString> stop() = 0;
+    // Finishes with the movie once the file is complete, with the problems met while
+    // recording; fails with the capture's error.
+    virtual QFuture<RecordedFile> stop() = 0;
 };
 
-// The cursor track. Called on the main thread; never fails.
-class CursorTrackingService {
+// The cursor track and the key track: one interface, two instances.
+class InputTrackService {
   public:
-    virtual ~CursorTrackingService() = default;
+    virtual ~InputTrackService() = default;
+    // Worker thread: starts recording into `outputPath`; never fails. The rectangles (the
+    // captured area and the display's bounds) matter to the cursor track only.
     virtual void start(const QString& outputPath, const Rect& captureRect,
                        const Rect& displayBounds) = 0;
+    // Main thread, right after start() and right before stop(): this application's own
+    // input events. Return at once.
+    virtual void watchInAppEvents() = 0;
+    virtual void unwatchInAppEvents() = 0;
+    // Any thread; return at once.
     virtual void pause() = 0;
     virtual void resume() = 0;
-    // Writes the file and returns its path.
-    virtual QString stop() = 0;
-};
-
-// The key track. Called on the main thread; never fails.
-class KeyMonitoringService {
-  public:
-    virtual ~KeyMonitoringService() = default;
-    virtual void start(const QString& outputPath) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    // The written file, or nothing when no key was recorded.
-    virtual std::optional<QString> stop() = 0;
+    // Worker thread: ends the track and writes its file. The key track has no file when no
+    // key was pressed; a file that could not be written is a problem. Never throws.
+    virtual RecordedFile stop() = 0;
 };
 
 // The microphone or the webcam. Called on the main thread; the futures finish on any thread.
@@ -67,11 +68,12 @@ class MediaTrackService {
                                 const std::optional<CaptureDevice>& device) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
-    // The complete file, or nothing; never fails.
-    virtual QFuture<std::optional<QString>> stop() = 0;
+    // The complete file, or nothing, with the problems met; never fails.
+    virtual QFuture<RecordedFile> stop() = 0;
 };
 
-// Hides and restores the items on the desktop; both throw Error on failure.
+// Hides and restores the items on the desktop; both rename files, so worker thread. Both
+// throw Error on failure; a restore that fails keeps what is still hidden in its backup.
 class DesktopIconService {
   public:
     virtual ~DesktopIconService() = default;
@@ -79,15 +81,20 @@ class DesktopIconService {
     virtual void restoreIcons() = 0;
 };
 
-// Speech to captions. Futures finish on the main thread.
+// The recogniser's error case for audio without any recognised word.
+inline constexpr char kNoSpeechDetectedCase[] = "noSpeechDetected";
+
+// Speech to captions.
 class CaptionService {
   public:
     virtual ~CaptionService() = default;
+    // Main thread; the future finishes on any thread.
     virtual QFuture<bool> requestAuthorizationIfNeeded() = 0;
-    // Fails with the recogniser's error ("No speech detected" when there was none).
+    // Main thread; fails with the recogniser's error (the case kNoSpeechDetectedCase when
+    // there was no speech).
     virtual QFuture<QList<CaptionSegment>> transcribe(const QString& audioPath,
                                                       const QLocale& locale) = 0;
-    // Both throw Error when the file cannot be written.
+    // Worker thread; both throw Error when the file cannot be written.
     virtual void writeSRT(const QList<CaptionSegment>& segments, const QString& path) = 0;
     virtual void writeVTT(const QList<CaptionSegment>& segments, const QString& path) = 0;
 };
@@ -102,20 +109,24 @@ struct MovieFacts {
 class RecordingEnvironment {
   public:
     virtual ~RecordingEnvironment() = default;
+    // Any thread; returns at once.
     virtual bool hasUsageDescription(PrivacyPermission permission) = 0;
+    // Worker thread (they ask the sound server and the camera nodes).
     virtual QList<MediaDeviceOption> microphoneOptions() = 0;
     virtual QList<MediaDeviceOption> cameraOptions() = 0;
-    // "default" → the default device; another id → that device or the default one; nothing
-    // when the machine has no such device at all.
+    // Worker thread. "default" → the default device; another id → that device or the
+    // default one; nothing when the machine has no such device at all.
     virtual std::optional<CaptureDevice> resolveDevice(const QString& id,
                                                        CaptureMediaType kind) = 0;
-    // Whether the microphone may be used; asks the user when that is still undecided.
+    // Main thread: whether the microphone may be used; asks the user when that is still
+    // undecided.
     virtual QFuture<bool> requestMicrophoneAccess() = 0;
-    // Creates the private media folder of a new recording and returns its path; throws Error.
+    // Worker thread: creates the private media folder of a new recording and returns its
+    // path; throws Error.
     virtual QString createMediaFolder(const QUuid& projectID) = 0;
-    // Where the project document of a recording is saved.
+    // Any thread: where the project document of a recording is saved.
     virtual QString documentPath(const QUuid& projectID) = 0;
-    // Reads a finished movie; blocks (called on a worker thread).
+    // Worker thread: reads a finished movie.
     virtual MovieFacts probeMovie(const QString& path) = 0;
 };
 
@@ -123,8 +134,8 @@ class RecordingEnvironment {
 struct RecordingServices {
     std::function<std::unique_ptr<ScreenCaptureService>(const QString& moviePath)>
         makeScreenRecording;
-    std::shared_ptr<CursorTrackingService> cursorTracker;
-    std::shared_ptr<KeyMonitoringService> keyboardMonitor;
+    std::shared_ptr<InputTrackService> cursorTracker;
+    std::shared_ptr<InputTrackService> keyboardMonitor;
     std::shared_ptr<MediaTrackService> microphone;
     std::shared_ptr<MediaTrackService> webcam;
     std::shared_ptr<DesktopIconService> desktopIcons;

@@ -4,6 +4,7 @@
 #include "model/RecordingProject.h"
 #include "platform/base/Error.h"
 #include "recording/RecordingServices.h"
+#include "recording/RecordingSession.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillorbit {
 
@@ -29,9 +31,11 @@ class RecordingVMError : public Error {
 
 // The recording controller: holds every recording choice, starts, pauses, resumes and stops
 // one recording across all recorders, saves the finished project and makes its captions
-// afterwards. Lives on the main thread; every property and operation belongs to it. The
-// services it drives are injected and owned for its whole life; only the screen recording is
-// made anew for each start.
+// afterwards. Lives on the main thread; every property and operation belongs to it, and every
+// published change happens there. Device I/O and file writes run as background work of the
+// start (RecordingStart), the stop (RecordingStop) and the captions (CaptionStep), whose
+// results come back to the main thread. The services it drives are injected and owned for its
+// whole life; only the screen recording is made anew for each start.
 class RecordingVM : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
@@ -92,8 +96,10 @@ class RecordingVM : public QObject {
     void setSpeakerNotes(const QString& notes);
     const std::optional<RecordingProject>& finishedProject() const { return finishedProject_; }
 
-    // Re-reads both device lists; a selection whose device is gone becomes "default".
-    void refreshMediaDevices();
+    // Re-reads both device lists off the main thread; once they are back they are published
+    // and a selection whose device is gone becomes "default". The future finishes then. The
+    // controller lists the devices once at creation the same way.
+    QFuture<void> refreshMediaDevices();
     QString selectedMicrophoneName() const;
     QString selectedCameraName() const;
 
@@ -102,7 +108,10 @@ class RecordingVM : public QObject {
     // MissingPrivacyUsageDescriptionError, a folder error or the display capture's error.
     QFuture<void> startRecording();
     // Stops the recording, saves its project and publishes it in `finishedProject`; fails only
-    // with the display capture's stop error (after the controller is reset).
+    // with the display capture's stop error (after the controller is reset). A stop while a
+    // start is under way waits for that start and then stops what it started. Problems of
+    // the side tracks (a stream that ended early, a file that could not be written) are
+    // published in `lastErrorMessage`.
     QFuture<void> stopRecording();
     // Pauses or resumes every track; nothing happens unless a recording is in progress.
     void togglePause();
@@ -138,33 +147,28 @@ class RecordingVM : public QObject {
     void finishedProjectChanged();
 
   private:
-    struct StartRun;
-    struct StopRun;
+    // The start, the stop and the captions are sequences of steps on this controller's
+    // state, each in a class of its own.
+    friend class RecordingStart;
+    friend class RecordingStop;
+    friend class CaptionStep;
 
+    // Sets `field` and emits `changed` when the value is new. Defined here: the step classes
+    // publish through it too.
     template <class T>
-    void publish(T& field, T value, void (RecordingVM::*changed)());
-
-    void startAfterAuthorization(const std::shared_ptr<StartRun>& run);
-    void startCapture(const std::shared_ptr<StartRun>& run, bool withAudio, bool isRetry);
-    void captureStarted(const std::shared_ptr<StartRun>& run, bool isRetry);
-    void captureFailed(const std::shared_ptr<StartRun>& run, std::exception_ptr error,
-                       bool isRetry);
-    void startMicrophone(const std::shared_ptr<StartRun>& run);
-    void startWebcam(const std::shared_ptr<StartRun>& run);
-    void finishStart(const std::shared_ptr<StartRun>& run, std::exception_ptr error = nullptr);
-
-    void stopSideTracks(const std::shared_ptr<StopRun>& run);
-    void stopWebcam(const std::shared_ptr<StopRun>& run);
-    void finishStop(const std::shared_ptr<StopRun>& run);
-    void saveFinishedProject(const std::shared_ptr<StopRun>& run, const MovieFacts& facts);
-    void resetAfterStop();
+    void publish(T& field, T value, void (RecordingVM::*changed)()) {
+        if (field == value) {
+            return;
+        }
+        field = std::move(value);
+        emit(this->*changed)();
+    }
+    void publishDeviceLists(QList<MediaDeviceOption> microphones, QList<MediaDeviceOption> cameras);
+    // `id` while `options` list it, else "default".
+    static QString listedSelection(const QList<MediaDeviceOption>& options, const QString& id);
     void setFinishedProject(const RecordingProject& project);
-
-    void writeProject(const RecordingProject& project) const;
-    void generateCaptionsAfterSaving(const RecordingProject& project, const QString& audioPath,
-                                     const QString& outputPath);
-    QFuture<std::optional<QString>> generateCaptionsIfNeeded(const QString& audioPath,
-                                                             const QString& outputPath);
+    void setRecordingState(bool recording, bool paused);
+    void setStopping(bool stopping);
     void startDurationTimer();
 
     RecordingServices services_;
@@ -189,17 +193,16 @@ class RecordingVM : public QObject {
     QString speakerNotes_;
 
     bool isStarting_ = false;
-    std::unique_ptr<ScreenCaptureService> captureEngine_;
-    std::optional<QString> projectDir_;
-    std::optional<QUuid> currentProjectID_;
-    std::optional<QString> keysPath_;
-    std::optional<QString> activeWebcamPath_;
-    bool micAudioActive_ = false;
-    bool activeSystemAudioCapture_ = false;
+    // Counts starts and stops; a step of a start or stop that is no longer the latest is
+    // dropped.
+    quint64 generation_ = 0;
+    quint64 deviceListGeneration_ = 0;
+    RecordingSession session_;
     QTimer timer_;
-    std::optional<QDateTime> startTime_;
     QFuture<void> startFuture_;
     QFuture<void> stopFuture_;
+    // A stop asked for while a start is under way; it runs once the start is done.
+    QFuture<void> heldStopFuture_;
 
     std::optional<RecordingProject> finishedProject_;
 };

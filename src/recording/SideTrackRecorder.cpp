@@ -1,10 +1,9 @@
 #include "recording/SideTrackRecorder.h"
 
 #include "platform/base/Error.h"
+#include "platform/base/ExceptionBoundary.h"
 
 #include <QFile>
-
-#include <cstdio>
 
 namespace quillorbit {
 
@@ -19,10 +18,7 @@ SideTrackRecorder::~SideTrackRecorder() {
 }
 
 void SideTrackRecorder::cancelRunning() {
-    std::unique_ptr<CaptureSources::Stream> stream = std::move(stream_);
-    if (stream) {
-        stream->stop();
-    }
+    (void)CaptureSources::end(stream_);
     std::unique_ptr<MovieWriter> writer;
     std::optional<QUrl> url;
     {
@@ -65,23 +61,17 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
     try {
         stream_ = startStream();
     } catch (...) {
-        std::lock_guard lock(mutex_);
-        running_ = false;
-        writer = std::move(writer_);
-        if (writer) {
-            writer->cancel();
-        }
-        QFile::remove(path);
+        cancelRunning();
         throw;
     }
 }
 
-std::optional<QUrl> SideTrackRecorder::stop() {
+RecordedFile SideTrackRecorder::stop() {
     std::lock_guard lifecycle(lifecycleMutex_);
-    std::unique_ptr<CaptureSources::Stream> stream = std::move(stream_);
-    if (stream) {
-        // The stream ends first, so nothing appends while the writer finishes.
-        stream->stop();
+    RecordedFile result;
+    // The stream ends first, so nothing appends while the writer finishes.
+    if (const std::optional<QString> failure = CaptureSources::end(stream_)) {
+        result.problems.append(QStringLiteral("The recording stream ended early: ") + *failure);
     }
     std::unique_ptr<MovieWriter> writer;
     std::optional<QUrl> url;
@@ -96,28 +86,35 @@ std::optional<QUrl> SideTrackRecorder::stop() {
         running_ = false;
     }
     if (!writer || !url) {
-        return std::nullopt;
+        return result;
     }
+    const auto writerReason = [&writer] {
+        return writer->errorMessage().isEmpty() ? QStringLiteral("unknown writer error")
+                                                : writer->errorMessage();
+    };
     if (failed > 0) {
-        std::printf("Failed to append %lld samples to %s: %s\n", static_cast<long long>(failed),
-                    qPrintable(url->fileName()),
-                    writer->errorMessage().isEmpty() ? "unknown writer error"
-                                                     : qPrintable(writer->errorMessage()));
-        std::fflush(stdout);
+        result.problems.append(
+            QStringLiteral("%1 samples could not be written: %2").arg(failed).arg(writerReason()));
     }
-    if (started) {
-        try {
-            writer->finish();
-        } catch (const std::exception&) {
-        }
-        if (writer->status() == MovieWriter::Status::Completed) {
-            return url;
-        }
-    } else {
+    if (!started) {
         writer->cancel();
+        QFile::remove(url->toLocalFile());
+        return result;
     }
+    std::optional<QString> finishError;
+    try {
+        writer->finish();
+    } catch (...) {
+        finishError = errorMessage(std::current_exception());
+    }
+    if (!finishError && writer->status() == MovieWriter::Status::Completed) {
+        result.path = url->toLocalFile();
+        return result;
+    }
+    result.problems.append(QStringLiteral("The file could not be finished: ") +
+                           finishError.value_or(writerReason()));
     QFile::remove(url->toLocalFile());
-    return std::nullopt;
+    return result;
 }
 
 void SideTrackRecorder::pause() {

@@ -2,6 +2,7 @@
 
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureSources.h"
+#include "recording/RecordedFile.h"
 #include "recording/SampleRetimer.h"
 
 #include <QImage>
@@ -33,9 +34,10 @@ class SideTrackRecorder {
     // calls appendVideo()/appendAudio() from its thread. A failure leaves nothing running.
     void start(const QUrl& url, const MovieWriterOptions& options,
                const StreamStarter& startStream);
-    // Ends the stream and finishes the file: its URL when it holds at least one sample and
-    // completed, else absent with no file left. Never throws.
-    std::optional<QUrl> stop();
+    // Ends the stream and finishes the file: its path when it holds at least one sample and
+    // completed, else absent with no file left. A stream that ended early, samples the writer
+    // refused and a file that could not be finished are listed as problems. Never throws.
+    RecordedFile stop();
     // Only while running; a second pause does nothing.
     void pause();
     void resume();
@@ -45,7 +47,7 @@ class SideTrackRecorder {
     void appendVideo(const QImage& image, qint64 timeNs, qint64 durationNs);
     void appendAudio(std::span<const float> interleaved, qint64 timeNs, qint64 durationNs);
 
-    // Appends the writer refused while writing (not queue drops); reported once by stop().
+    // Appends the writer refused while writing (not queue drops); reported by stop().
     qint64 failedAppends() const;
 
   private:

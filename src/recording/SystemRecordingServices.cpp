@@ -6,30 +6,14 @@
 #include "processing/captions/TranscriptionEngine.h"
 #include "recording/CursorTracker.h"
 #include "recording/DesktopIconHider.h"
+#include "recording/FutureSupport.h"
 #include "recording/KeyboardMonitor.h"
 #include "recording/MicrophoneRecorder.h"
 #include "recording/WebcamCapture.h"
 
-#include <QPromise>
-
 namespace quillorbit {
 
 namespace {
-
-template <class T>
-QFuture<T> readyFuture(T value) {
-    QPromise<T> promise;
-    promise.start();
-    promise.addResult(std::move(value));
-    promise.finish();
-    return promise.future();
-}
-
-QFuture<std::optional<QString>> localPath(QFuture<std::optional<QUrl>> file) {
-    return file.then([](const std::optional<QUrl>& url) {
-        return url ? std::optional<QString>(url->toLocalFile()) : std::nullopt;
-    });
-}
 
 class ScreenCapture : public ScreenCaptureService {
   public:
@@ -39,33 +23,35 @@ class ScreenCapture : public ScreenCaptureService {
     }
     void pause() override { engine_.pause(); }
     void resume() override { engine_.resume(); }
-    QFuture<QString> stop() override {
-        return engine_.stop().then([](const QUrl& url) { return url.toLocalFile(); });
-    }
+    QFuture<RecordedFile> stop() override { return engine_.stop(); }
 
   private:
     CaptureEngine engine_;
 };
 
-class CursorTrack : public CursorTrackingService {
+class CursorTrack : public InputTrackService {
   public:
     void start(const QString& path, const Rect& captureRect, const Rect& displayBounds) override {
         tracker_.start(path, captureRect, displayBounds);
     }
+    void watchInAppEvents() override { tracker_.watchInAppEvents(); }
+    void unwatchInAppEvents() override { tracker_.unwatchInAppEvents(); }
     void pause() override { tracker_.pause(); }
     void resume() override { tracker_.resume(); }
-    QString stop() override { return tracker_.stop(); }
+    RecordedFile stop() override { return tracker_.stop(); }
 
   private:
     CursorTracker tracker_;
 };
 
-class KeyTrack : public KeyMonitoringService {
+class KeyTrack : public InputTrackService {
   public:
-    void start(const QString& path) override { monitor_.start(path); }
+    void start(const QString& path, const Rect&, const Rect&) override { monitor_.start(path); }
+    void watchInAppEvents() override { monitor_.watchInAppEvents(); }
+    void unwatchInAppEvents() override { monitor_.unwatchInAppEvents(); }
     void pause() override { monitor_.pause(); }
     void resume() override { monitor_.resume(); }
-    std::optional<QString> stop() override { return monitor_.stop(); }
+    RecordedFile stop() override { return monitor_.stop(); }
 
   private:
     KeyboardMonitor monitor_;
@@ -80,7 +66,7 @@ class MediaTrack : public MediaTrackService {
     }
     void pause() override { recorder_.pause(); }
     void resume() override { recorder_.resume(); }
-    QFuture<std::optional<QString>> stop() override { return localPath(recorder_.stop()); }
+    QFuture<RecordedFile> stop() override { return recorder_.stop(); }
 
   private:
     Recorder recorder_;

@@ -1,40 +1,45 @@
 #include "recording/WebcamCapture.h"
 
-#include "recording/BackgroundTask.h"
+#include "model/JsonReader.h"
 
 namespace quillorbit {
 
 namespace {
 
-QString webcamCaseName(WebcamError::Case c) {
-    switch (c) {
-        case WebcamError::Case::deviceUnavailable:
-            return QStringLiteral("deviceUnavailable");
-        case WebcamError::Case::configurationFailed:
-            return QStringLiteral("configurationFailed");
-        case WebcamError::Case::writerFailedToStart:
-            return QStringLiteral("writerFailedToStart");
-    }
-    return {};
+using WebcamCase = WebcamError::Case;
+
+constexpr EnumName<WebcamCase> kCaseNames[] = {
+    {WebcamCase::deviceUnavailable, "deviceUnavailable"},
+    {WebcamCase::configurationFailed, "configurationFailed"},
+    {WebcamCase::writerFailedToStart, "writerFailedToStart"},
+};
+
+DeviceTrackRecorder::Kind webcamTrack() {
+    DeviceTrackRecorder::Kind kind;
+    kind.mediaType = CaptureMediaType::Video;
+    kind.trackName = QStringLiteral("Webcam");
+    kind.writerOptions = WebcamCapture::movieSettings();
+    kind.throwDeviceUnavailable = [] { throw WebcamError(WebcamCase::deviceUnavailable); };
+    kind.startStream = [](const CaptureSources& sources, const CaptureDevice& device,
+                          SideTrackRecorder& recorder) {
+        CameraStreamConfig config;
+        config.nodePath = device.nodePath;
+        config.requestedSize = QSize(1280, 720);
+        config.frameSize = QSize(1280, 720);
+        config.framesPerSecond = 30;
+        return sources.startCamera(config, [&recorder](const CameraFrame& frame) {
+            recorder.appendVideo(frame.image, frame.timeNs, frame.durationNs);
+        });
+    };
+    return kind;
 }
 
 }  // namespace
 
-WebcamError::WebcamError(Case c) : Error(webcamCaseName(c)), case_(c) {}
-
-struct WebcamCapture::Shared {
-    CaptureSources sources;
-    MediaDeviceCatalog::Discoverer discover;
-    SideTrackRecorder recorder;
-};
+WebcamError::WebcamError(Case c) : Error(enumName<Case>(kCaseNames, c)), case_(c) {}
 
 WebcamCapture::WebcamCapture(CaptureSources sources, MediaDeviceCatalog::Discoverer discover)
-    : shared_(std::make_shared<Shared>()) {
-    shared_->sources = std::move(sources);
-    shared_->discover = std::move(discover);
-}
-
-WebcamCapture::~WebcamCapture() = default;
+    : DeviceTrackRecorder(webcamTrack(), std::move(sources), std::move(discover)) {}
 
 MovieWriterOptions WebcamCapture::movieSettings() {
     VideoTrackOptions video;
@@ -50,42 +55,6 @@ MovieWriterOptions WebcamCapture::movieSettings() {
     options.video = video;
     options.realTime = true;
     return options;
-}
-
-QFuture<void> WebcamCapture::start(const QUrl& outputURL,
-                                   const std::optional<CaptureDevice>& device) {
-    return runInBackground([shared = shared_, outputURL, device] {
-        const std::optional<CaptureDevice> chosen =
-            device ? device
-                   : MediaDeviceCatalog::device(std::nullopt, CaptureMediaType::Video,
-                                                shared->discover);
-        if (!chosen) {
-            throw WebcamError(WebcamError::Case::deviceUnavailable);
-        }
-        SideTrackRecorder* recorder = &shared->recorder;
-        shared->recorder.start(outputURL, movieSettings(), [&] {
-            CameraStreamConfig config;
-            config.nodePath = chosen->nodePath;
-            config.requestedSize = QSize(1280, 720);
-            config.frameSize = QSize(1280, 720);
-            config.framesPerSecond = 30;
-            return shared->sources.startCamera(config, [recorder](const CameraFrame& frame) {
-                recorder->appendVideo(frame.image, frame.timeNs, frame.durationNs);
-            });
-        });
-    });
-}
-
-QFuture<std::optional<QUrl>> WebcamCapture::stop() {
-    return runInBackground([shared = shared_] { return shared->recorder.stop(); });
-}
-
-void WebcamCapture::pause() {
-    shared_->recorder.pause();
-}
-
-void WebcamCapture::resume() {
-    shared_->recorder.resume();
 }
 
 }  // namespace quillorbit

@@ -2,13 +2,8 @@
 
 #include "platform/base/Error.h"
 #include "recording/CaptureSources.h"
+#include "recording/DeviceTrackRecorder.h"
 #include "recording/MediaDeviceCatalog.h"
-#include "recording/SideTrackRecorder.h"
-
-#include <QFuture>
-#include <QUrl>
-
-#include <optional>
 
 namespace quillorbit {
 
@@ -26,26 +21,16 @@ class WebcamError : public Error {
 // Records one camera into an H.264 QuickTime movie of 1280×720 at 8 Mbit/s, 30 frames per
 // second nominal, a key frame every 30 frames, no frame reordering; the movie starts at zero
 // with its first frame, paused time cut out, written fragmented and flushed about every
-// second. Threads as for MicrophoneRecorder; frames arrive on the camera's thread.
-class WebcamCapture {
+// second. Threads as for DeviceTrackRecorder; frames arrive on the camera's thread.
+// start() fails with deviceUnavailable when there is no camera at all, or with the device's
+// error.
+class WebcamCapture : public DeviceTrackRecorder {
   public:
     explicit WebcamCapture(
         CaptureSources sources = CaptureSources::system(),
         MediaDeviceCatalog::Discoverer discover = &MediaDeviceCatalog::systemDiscovery);
-    virtual ~WebcamCapture();
-    WebcamCapture(const WebcamCapture&) = delete;
-    WebcamCapture& operator=(const WebcamCapture&) = delete;
-
-    virtual QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device);
-    virtual QFuture<std::optional<QUrl>> stop();
-    virtual void pause();
-    virtual void resume();
 
     static MovieWriterOptions movieSettings();
-
-  private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace quillorbit

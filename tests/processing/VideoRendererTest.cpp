@@ -221,19 +221,19 @@ TEST(VideoRendererTest, WebcamBubbleFollowsItsPictureAndStyle) {
 
 TEST(VideoRendererTest, ShadowLayerKeepsTwoShadowsApart) {
     // Switching between two shadows builds each once and draws each as built alone.
-    ShadowSpec small;
+    DropShadow small;
     small.rect = {40, 40, 60, 40};
     small.blur = 6;
     small.spread = 12;
     small.color = {0, 0, 0, 1};
     small.alpha = 1;
-    ShadowSpec large = small;
+    DropShadow large = small;
     large.rect = {30, 30, 120, 80};
-    const auto drawn = [](ShadowLayer& layer, const ShadowSpec& spec) {
+    const auto drawn = [](ShadowLayer& layer, const DropShadow& shadow) {
         QImage image(200, 150, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         QPainter painter(&image);
-        layer.draw(painter, 150, spec);
+        layer.draw(painter, 150, shadow);
         return image;
     };
     ShadowLayer fresh;

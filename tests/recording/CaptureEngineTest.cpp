@@ -143,7 +143,23 @@ TEST_F(EngineFixture, StopBeforeAnyFrameFailsAndLeavesNoFile) {
 
 TEST_F(EngineFixture, StopWithoutStartYieldsTheURL) {
     CaptureEngine engine(url(), fake.sources());
-    EXPECT_EQ(engine.stop().result(), url());
+    EXPECT_EQ(engine.stop().result().path, url().toLocalFile());
+}
+
+TEST_F(EngineFixture, AStreamThatDiedWhileRecordingReachesTheStopResult) {
+    CaptureEngine engine(url(), fake.sources());
+    engine.start(config(true)).waitForFinished();
+    QImage image(320, 240, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    fake.state->screen(ScreenFrame{image, 1'000'000'000, 33'333'333, false});
+    fake.state->streamFailure = QStringLiteral("The connection to the X display was lost.");
+    const RecordedFile movie = engine.stop().result();
+    EXPECT_EQ(movie.path, url().toLocalFile()) << "the frames recorded so far are kept";
+    EXPECT_EQ(movie.problems,
+              (QStringList{"The screen capture ended early: The connection to the X display was "
+                           "lost.",
+                           "The system audio capture ended early: The connection to the X "
+                           "display was lost."}));
 }
 
 TEST_F(EngineFixture, AStreamThatCannotStartFailsTheStartWithItsOwnError) {
@@ -195,8 +211,10 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
     paused = false;
     engine.resume();
     runFor(t0 + 90 * tick, 30);
-    const QUrl result = engine.stop().result();
-    EXPECT_EQ(result, url());
+    const RecordedFile movie = engine.stop().result();
+    ASSERT_EQ(movie.path, url().toLocalFile());
+    EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
+    const QUrl result = url();
 
     const CaptureEngine::Statistics stats = engine.statistics();
     EXPECT_EQ(stats.framesDelivered, 60);

@@ -24,6 +24,8 @@ struct FakeCapture {
         int running = 0;
         std::optional<QString> failScreenWith;
         std::optional<QString> failAudioWith;
+        // What every stream reports as its failure at stop (a stream that died mid-recording).
+        std::optional<QString> streamFailure;
     };
 
     class Stream final : public CaptureSources::Stream {
@@ -37,7 +39,7 @@ struct FakeCapture {
                 --state_->running;
             }
         }
-        std::optional<QString> failure() const override { return std::nullopt; }
+        std::optional<QString> failure() const override { return state_->streamFailure; }
         ~Stream() override { stop(); }
 
       private:

@@ -298,7 +298,7 @@ TEST(CursorTracker, StoppingWhilePausedStoresTheTimeThePauseBegan) {
     rig.tracker->pause();
     rig.moveTo(700, 700);
     rig.at(10);
-    EXPECT_EQ(rig.tracker->stop(), path);
+    EXPECT_EQ(rig.tracker->stop().path, path);
     EXPECT_EQ(rig.frames().last().timestamp, 3);
     EXPECT_EQ(rig.frames().last().position, (Point{700, 700}));
 }
@@ -331,7 +331,7 @@ TEST(CursorTracker, StopWritesTheSanitisedTrack) {
     rig.at(0.7);
     rig.source->pointer(Kind::scroll, {100, 100}, Button::other, 1);
     rig.at(0.8);
-    EXPECT_EQ(rig.tracker->stop(), path);
+    EXPECT_EQ(rig.tracker->stop().path, path);
 
     const CursorRecording stored = CursorRecording::readFile(path);
     EXPECT_EQ(stored.sampleRate, 60);
@@ -350,23 +350,27 @@ TEST(CursorTracker, StopWritesTheSanitisedTrack) {
 TEST(CursorTracker, StopWithoutAPathWritesATemporaryFile) {
     Rig rig;
     rig.start();
-    const QString path = rig.tracker->stop();
+    const QString path = rig.tracker->stop().path.value_or(QString());
     EXPECT_TRUE(path.endsWith("-cursor.json")) << path.toStdString();
     EXPECT_EQ(CursorRecording::readFile(path).frames.size(), 1);
     QFile::remove(path);
 }
 
-TEST(CursorTracker, AFailedWriteIsPrinted) {
+TEST(CursorTracker, AFailedWriteAndASourceThatEndedEarlyAreReportedByStop) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing-folder/cursor_data.json");
     Rig rig;
     rig.start(path);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(rig.tracker->stop(), path);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Cursor data could not be written to " + path.toStdString()),
-              std::string::npos)
-        << out;
+    rig.source->fail(QStringLiteral("The connection to the X server was lost."));
+    const RecordedFile file = rig.tracker->stop();
+    EXPECT_EQ(file.path, std::nullopt) << "no path is returned for a file that was not written";
+    ASSERT_EQ(file.problems.size(), 2) << file.problems.join('|').toStdString();
+    EXPECT_EQ(file.problems[0],
+              QStringLiteral("Cursor events stopped early: The connection to the X server was "
+                             "lost."));
+    EXPECT_TRUE(
+        file.problems[1].startsWith(QStringLiteral("The cursor track could not be saved: ")))
+        << file.problems[1].toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -403,7 +407,7 @@ TEST(CursorTracker, SamplingThreadFollowsThePointer) {
     ASSERT_EQ(f.size(), 2);
     EXPECT_EQ(f[1].position, (Point{50, 50}));
     EXPECT_GT(f[1].timestamp, 0);
-    QFile::remove(tracker.stop());
+    QFile::remove(tracker.stop().path.value_or(QString()));
 }
 
 }  // namespace

@@ -161,7 +161,14 @@ TEST_F(DesktopIconHiderTest, FailedRenamesArePrintedAndSkipped) {
     // Restoring onto a name that was taken meanwhile fails without replacing it.
     touch("a.txt", "new");
     testing::internal::CaptureStdout();
-    h->restoreIcons();
+    try {
+        h->restoreIcons();
+        ADD_FAILURE() << "a failed restore is reported to the caller";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.caseName(), QStringLiteral("restoreFailed"));
+        EXPECT_TRUE(e.userMessage().contains(QStringLiteral("(1)")))
+            << e.userMessage().toStdString();
+    }
     const std::string restoreOut = testing::internal::GetCapturedStdout();
     EXPECT_NE(
         restoreOut.find("Failed to restore icon file://" + desktop().toStdString() + "/a.txt: "),
@@ -172,6 +179,17 @@ TEST_F(DesktopIconHiderTest, FailedRenamesArePrintedAndSkipped) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "new");
     EXPECT_FALSE(h->isHiding());
+
+    // The backup keeps the item that could not come back; once its name is free again, a
+    // later run restores it from there (the failed restore ended `h`'s hide and its lock, though
+    // `h` is still alive).
+    auto next = hider();
+    EXPECT_EQ(next->loadBackup(),
+              (QList<QList<QUrl>>{{QUrl::fromLocalFile(desktop() + "/a.txt")}}));
+    ASSERT_TRUE(QFile::rename(desktop() + "/a.txt", root_.filePath("a-new.txt")));
+    next->restoreIcons();
+    EXPECT_EQ(names(), (QStringList{"a.txt", "stuck.txt", "z.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(backup()));
 }
 
 TEST_F(DesktopIconHiderTest, UnwritableBackupMovesNothing) {

@@ -22,6 +22,7 @@ class FakeInputEventSource : public InputEventSource {
         onPointer_ = {};
         onKey_ = {};
     }
+    std::optional<QString> failure() const override { return failure_; }
     // Positional codes are taken to be the X key code minus 8.
     quint16 virtualKeyCode(quint32 nativeKeycode) const override {
         return static_cast<quint16>(nativeKeycode - 8);
@@ -39,8 +40,11 @@ class FakeInputEventSource : public InputEventSource {
             onKey_(InputKeyEvent{keyCode, text, modifiers});
         }
     }
+    // Makes the source report that delivery ended on its own.
+    void fail(const QString& why) { failure_ = why; }
 
   private:
+    std::optional<QString> failure_;
     PointerHandler onPointer_;
     KeyHandler onKey_;
 };

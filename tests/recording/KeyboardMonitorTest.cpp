@@ -168,7 +168,7 @@ TEST(KeyboardMonitor, StopWritesTheSanitisedEvents) {
     rig.source->key(36, "");
     rig.at(1.5);
     rig.source->key(8, "c", InputModifier::control);
-    EXPECT_EQ(rig.monitor->stop(), path);
+    EXPECT_EQ(rig.monitor->stop().path, path);
     const QList<KeyPressEvent> stored = KeyPressEvent::readFile(path);
     EXPECT_EQ(stored, KeyPressEvent::sanitized(rig.monitor->events()));
     ASSERT_EQ(stored.size(), 2);
@@ -191,7 +191,7 @@ TEST(KeyboardMonitor, NoPressesLeaveNoFile) {
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.write("[]");
     stale.close();
-    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
+    EXPECT_EQ(rig.monitor->stop().path, std::nullopt);
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -200,18 +200,20 @@ TEST(KeyboardMonitor, StopWithoutAPathOrWithAFailedWriteGivesNothing) {
     rig.monitor->start({});
     rig.at(1);
     rig.source->key(0, "a");
-    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
+    EXPECT_EQ(rig.monitor->stop().path, std::nullopt);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("missing-folder/key_events.json");
     rig.monitor->start(path);
     rig.source->key(0, "a");
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(rig.monitor->stop(), std::nullopt);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Key events could not be written to " + path.toStdString()),
-              std::string::npos)
-        << out;
+    rig.source->fail(QStringLiteral("The connection to the X server was lost."));
+    const RecordedFile file = rig.monitor->stop();
+    EXPECT_EQ(file.path, std::nullopt);
+    ASSERT_EQ(file.problems.size(), 2) << file.problems.join('|').toStdString();
+    EXPECT_EQ(file.problems[0],
+              QStringLiteral("Key events stopped early: The connection to the X server was lost."));
+    EXPECT_TRUE(file.problems[1].startsWith(QStringLiteral("The key track could not be saved: ")))
+        << file.problems[1].toStdString();
 }
 
 TEST(KeyboardMonitor, WithoutTheDisplaysEventsOnlyInAppKeysAreRecorded) {

@@ -80,7 +80,7 @@ TEST_F(RecorderFixture, StopBeforeTheFirstSampleLeavesNoFileAndReplacesAnOldOne)
     ASSERT_TRUE(fake.state->audioConfig);
     EXPECT_EQ(fake.state->audioConfig->sourceName, QStringLiteral("qo_mic"));
     EXPECT_EQ(fake.state->audioConfig->channelCount, 1);
-    EXPECT_EQ(mic.stop().result(), std::nullopt);
+    EXPECT_EQ(mic.stop().result().path, std::nullopt);
     EXPECT_FALSE(QFile::exists(url("mic_audio.m4a").toLocalFile()));
     EXPECT_EQ(fake.state->running, 0);
 }
@@ -93,7 +93,18 @@ TEST_F(RecorderFixture, StartingAgainCancelsTheRunningRecordingAndItsFile) {
     EXPECT_FALSE(QFile::exists(url("first.m4a").toLocalFile()));
     EXPECT_EQ(fake.state->running, 1);
     sendTone(3'000'000'000, 0.5);
-    EXPECT_EQ(mic.stop().result(), url("second.m4a"));
+    EXPECT_EQ(mic.stop().result().path, url("second.m4a").toLocalFile());
+}
+
+TEST_F(RecorderFixture, AStreamThatDiedWhileRecordingReachesTheStopResult) {
+    MicrophoneRecorder mic(fake.sources(), &oneDevice);
+    mic.start(url("mic_audio.m4a"), std::nullopt).waitForFinished();
+    sendTone(1'000'000'000, 0.5);
+    fake.state->streamFailure = QStringLiteral("The source was removed.");
+    const RecordedFile file = mic.stop().result();
+    EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile()) << "what was recorded is kept";
+    EXPECT_EQ(file.problems,
+              QStringList{"Microphone: The recording stream ended early: The source was removed."});
 }
 
 TEST_F(RecorderFixture, MicrophoneFileIsMonoAacWithThePauseCutOut) {
@@ -104,8 +115,10 @@ TEST_F(RecorderFixture, MicrophoneFileIsMonoAacWithThePauseCutOut) {
     sendTone(11'000'000'000, 2.0);
     mic.resume();
     sendTone(20'000'000'000, 1.0);
-    const std::optional<QUrl> file = mic.stop().result();
-    ASSERT_EQ(file, url("mic_audio.m4a"));
+    const RecordedFile recorded = mic.stop().result();
+    ASSERT_EQ(recorded.path, url("mic_audio.m4a").toLocalFile());
+    EXPECT_TRUE(recorded.problems.isEmpty());
+    const std::optional<QUrl> file = url("mic_audio.m4a");
     const testing::Probe probe = testing::probe(file->toLocalFile());
     const testing::ProbedStream* audio = probe.stream(QStringLiteral("audio"));
     ASSERT_NE(audio, nullptr);
@@ -136,8 +149,8 @@ TEST_F(RecorderFixture, WebcamMovieIsH264At1280x720WithThePauseCutOut) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(tick));  // a real-time writer
         }
     }
-    const std::optional<QUrl> file = webcam.stop().result();
-    ASSERT_EQ(file, url("webcam.mov"));
+    ASSERT_EQ(webcam.stop().result().path, url("webcam.mov").toLocalFile());
+    const std::optional<QUrl> file = url("webcam.mov");
     const testing::Probe probe = testing::probe(file->toLocalFile());
     const testing::ProbedStream* video = probe.stream(QStringLiteral("video"));
     ASSERT_NE(video, nullptr);

@@ -1,376 +1,16 @@
-#include "recording/RecordingVM.h"
+#include "recording/RecordingVMFixture.h"
 
-#include "model/JsonReader.h"
-#include "support/QtPrinters.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPromise>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <atomic>
-#include <mutex>
+#include <QRegularExpression>
 
 using namespace quillorbit;
+using namespace quillorbit::testing;
 
 namespace {
-
-// Spins the event loop until `done` holds or five seconds pass.
-template <class F>
-bool spinUntil(F done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-template <class T>
-void waitFor(const QFuture<T>& future) {
-    ASSERT_TRUE(spinUntil([&] { return future.isFinished(); })) << "future did not finish";
-}
-
-// The case name of the error a finished future holds, or "" when it succeeded.
-template <class T>
-QString failureCase(QFuture<T> future) {
-    try {
-        future.waitForFinished();
-    } catch (const Error& e) {
-        return e.caseName();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
-template <class T>
-QFuture<T> ready(T value) {
-    QPromise<T> p;
-    p.start();
-    p.addResult(std::move(value));
-    p.finish();
-    return p.future();
-}
-
-QFuture<void> readyVoid() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
-template <class T>
-QFuture<T> failed(const Error& error) {
-    QPromise<T> p;
-    p.start();
-    p.setException(std::make_exception_ptr(error));
-    p.finish();
-    return p.future();
-}
-
-void touch(const QString& path) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-}
-
-struct Log {
-    std::mutex mutex;
-    QStringList calls;  // guarded by mutex
-    void add(const QString& s) {
-        std::lock_guard lock(mutex);
-        calls.append(s);
-    }
-    QStringList all() {
-        std::lock_guard lock(mutex);
-        return calls;
-    }
-    void clear() {
-        std::lock_guard lock(mutex);
-        calls.clear();
-    }
-};
-
-struct ScreenScript {
-    bool failWithAudio = false;
-    bool failWithoutAudio = false;
-    bool failStop = false;
-    int starts = 0;
-    QList<bool> audioRequests;
-};
-
-class FakeScreen : public ScreenCaptureService {
-  public:
-    FakeScreen(QString path, ScreenScript& script, Log& log)
-        : path_(std::move(path)), script_(script), log_(log) {}
-    QFuture<void> start(const CaptureEngine::Config& settings) override {
-        ++script_.starts;
-        script_.audioRequests.append(settings.capturesAudio);
-        log_.add(QStringLiteral("screen.start"));
-        if (settings.capturesAudio ? script_.failWithAudio : script_.failWithoutAudio) {
-            return failed<void>(
-                Error(QStringLiteral("streamFailed"), settings.capturesAudio
-                                                          ? QStringLiteral("audio start failed")
-                                                          : QStringLiteral("video start failed")));
-        }
-        touch(path_);
-        return readyVoid();
-    }
-    void pause() override { log_.add(QStringLiteral("screen.pause")); }
-    void resume() override { log_.add(QStringLiteral("screen.resume")); }
-    QFuture<QString> stop() override {
-        log_.add(QStringLiteral("screen.stop"));
-        if (script_.failStop) {
-            return failed<QString>(
-                Error(QStringLiteral("noFramesCaptured"),
-                      QStringLiteral("No complete screen frames were captured.")));
-        }
-        return ready(path_);
-    }
-
-  private:
-    QString path_;
-    ScreenScript& script_;
-    Log& log_;
-};
-
-class FakeCursor : public CursorTrackingService {
-  public:
-    explicit FakeCursor(Log& log) : log_(log) {}
-    void start(const QString& path, const Rect& captureRect, const Rect&) override {
-        path_ = path;
-        captureRect_ = captureRect;
-        log_.add(QStringLiteral("cursor.start"));
-    }
-    void pause() override { log_.add(QStringLiteral("cursor.pause")); }
-    void resume() override { log_.add(QStringLiteral("cursor.resume")); }
-    QString stop() override {
-        log_.add(QStringLiteral("cursor.stop"));
-        touch(path_);
-        return path_;
-    }
-    QString path_;
-    Rect captureRect_;
-
-  private:
-    Log& log_;
-};
-
-class FakeKeys : public KeyMonitoringService {
-  public:
-    explicit FakeKeys(Log& log) : log_(log) {}
-    void start(const QString& path) override {
-        path_ = path;
-        log_.add(QStringLiteral("keys.start"));
-    }
-    void pause() override { log_.add(QStringLiteral("keys.pause")); }
-    void resume() override { log_.add(QStringLiteral("keys.resume")); }
-    std::optional<QString> stop() override {
-        log_.add(QStringLiteral("keys.stop"));
-        if (!pressedKeys) {
-            return std::nullopt;
-        }
-        touch(path_);
-        return path_;
-    }
-    bool pressedKeys = true;
-    QString path_;
-
-  private:
-    Log& log_;
-};
-
-class FakeTrack : public MediaTrackService {
-  public:
-    FakeTrack(QString name, Log& log) : name_(std::move(name)), log_(log) {}
-    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>& device) override {
-        log_.add(name_ + QStringLiteral(".start ") +
-                 (device ? device->uniqueID : QStringLiteral("none")));
-        if (failStart) {
-            return failed<void>(
-                Error(QStringLiteral("deviceUnavailable"), name_ + QStringLiteral(" is busy")));
-        }
-        path_ = path;
-        return readyVoid();
-    }
-    void pause() override { log_.add(name_ + QStringLiteral(".pause")); }
-    void resume() override { log_.add(name_ + QStringLiteral(".resume")); }
-    QFuture<std::optional<QString>> stop() override {
-        log_.add(name_ + QStringLiteral(".stop"));
-        if (path_.isEmpty() || !returnsPath) {
-            return ready(std::optional<QString>());
-        }
-        if (writesFile) {
-            touch(path_);
-        }
-        return ready(std::optional<QString>(path_));
-    }
-    std::atomic<bool> failStart = false;
-    std::atomic<bool> returnsPath = true;
-    std::atomic<bool> writesFile = true;
-    QString path_;
-
-  private:
-    QString name_;
-    Log& log_;
-};
-
-class FakeIcons : public DesktopIconService {
-  public:
-    explicit FakeIcons(Log& log) : log_(log) {}
-    void hideIcons() override { log_.add(QStringLiteral("icons.hide")); }
-    void restoreIcons() override {
-        log_.add(QStringLiteral("icons.restore"));
-        throw Error(QStringLiteral("restoreFailed"));
-    }
-
-  private:
-    Log& log_;
-};
-
-class FakeTranscription : public CaptionService {
-  public:
-    QFuture<bool> requestAuthorizationIfNeeded() override { return ready(authorized); }
-    QFuture<QList<CaptionSegment>> transcribe(const QString& audioPath, const QLocale&) override {
-        transcribedPaths.append(audioPath);
-        if (pending) {
-            pendingPromise = std::make_shared<QPromise<QList<CaptionSegment>>>();
-            pendingPromise->start();
-            return pendingPromise->future();
-        }
-        if (segments.isEmpty()) {
-            return failed<QList<CaptionSegment>>(
-                Error(QStringLiteral("noSpeechDetected"), QStringLiteral("No speech detected")));
-        }
-        return ready(segments);
-    }
-    void writeSRT(const QList<CaptionSegment>&, const QString& path) override { touch(path); }
-    void writeVTT(const QList<CaptionSegment>&, const QString& path) override { touch(path); }
-
-    bool authorized = true;
-    bool pending = false;
-    std::shared_ptr<QPromise<QList<CaptionSegment>>> pendingPromise;
-    QList<CaptionSegment> segments;
-    QStringList transcribedPaths;
-};
-
-class FakeEnvironment : public RecordingEnvironment {
-  public:
-    explicit FakeEnvironment(QString root) : root_(std::move(root)) {}
-    bool hasUsageDescription(PrivacyPermission p) override { return !missing.contains(p); }
-    QList<MediaDeviceOption> microphoneOptions() override { return microphones; }
-    QList<MediaDeviceOption> cameraOptions() override { return cameras; }
-    std::optional<CaptureDevice> resolveDevice(const QString& id, CaptureMediaType) override {
-        return CaptureDevice{id, id, {}};
-    }
-    QFuture<bool> requestMicrophoneAccess() override { return ready(micAccess); }
-    QString createMediaFolder(const QUuid& id) override {
-        const QString folder =
-            QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id));
-        if (!QDir().mkpath(folder)) {
-            throw Error(QStringLiteral("createFailed"));
-        }
-        return folder;
-    }
-    QString documentPath(const QUuid& id) override {
-        return QDir(root_).filePath(QStringLiteral("Recordings/") + json::uuidText(id) +
-                                    QStringLiteral(".json"));
-    }
-    MovieFacts probeMovie(const QString&) override { return facts; }
-
-    QList<PrivacyPermission> missing;
-    QList<MediaDeviceOption> microphones{
-        {QStringLiteral("default"), QStringLiteral("Default - Mic"), true},
-        {QStringLiteral("usb-mic"), QStringLiteral("USB Mic"), false}};
-    QList<MediaDeviceOption> cameras{
-        {QStringLiteral("default"), QStringLiteral("Default - Cam"), true}};
-    bool micAccess = true;
-    MovieFacts facts{12.5, 1};
-
-  private:
-    QString root_;
-};
-
-class RecordingVMTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        vm.reset();
-        dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(dir->isValid());
-        screen = ScreenScript{};
-        log.clear();
-        cursor = std::make_shared<FakeCursor>(log);
-        keys = std::make_shared<FakeKeys>(log);
-        mic = std::make_shared<FakeTrack>(QStringLiteral("mic"), log);
-        webcam = std::make_shared<FakeTrack>(QStringLiteral("webcam"), log);
-        transcription = std::make_shared<FakeTranscription>();
-        environment = std::make_shared<FakeEnvironment>(dir->path());
-        RecordingServices services;
-        services.makeScreenRecording = [this](const QString& path) {
-            return std::make_unique<FakeScreen>(path, screen, log);
-        };
-        services.cursorTracker = cursor;
-        services.keyboardMonitor = keys;
-        services.microphone = mic;
-        services.webcam = webcam;
-        services.desktopIcons = std::make_shared<FakeIcons>(log);
-        services.transcription = transcription;
-        services.environment = environment;
-        vm = std::make_unique<RecordingVM>(std::move(services), true);
-        vm->setSelectedDisplay(
-            DisplayInfo{7, QStringLiteral("HDMI-1"), QRect(0, 0, 2560, 1440), true});
-    }
-
-    QString recordingsFolder() const {
-        return QDir(dir->path()).filePath(QStringLiteral("Recordings"));
-    }
-    QStringList mediaFolders() const {
-        return QDir(recordingsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    }
-
-    void start() {
-        const QFuture<void> f = vm->startRecording();
-        waitFor(f);
-        ASSERT_EQ(failureCase(f), QString());
-        ASSERT_TRUE(vm->isRecording());
-    }
-    RecordingProject stop() {
-        const QFuture<void> f = vm->stopRecording();
-        waitFor(f);
-        EXPECT_EQ(failureCase(f), QString());
-        EXPECT_TRUE(vm->finishedProject().has_value());
-        return vm->finishedProject().value_or(RecordingProject());
-    }
-    RecordingProject savedDocument(const QUuid& id) const {
-        return RecordingProject::readFile(
-            QDir(recordingsFolder()).filePath(json::uuidText(id) + QStringLiteral(".json")));
-    }
-
-    std::unique_ptr<QTemporaryDir> dir;
-    Log log;
-    ScreenScript screen;
-    std::shared_ptr<FakeCursor> cursor;
-    std::shared_ptr<FakeKeys> keys;
-    std::shared_ptr<FakeTrack> mic;
-    std::shared_ptr<FakeTrack> webcam;
-    std::shared_ptr<FakeTranscription> transcription;
-    std::shared_ptr<FakeEnvironment> environment;
-    std::unique_ptr<RecordingVM> vm;
-};
 
 TEST_F(RecordingVMTest, StartRefusedWhileRecordingOrStarting) {
     // While the first start waits for speech authorisation, a second one is refused.
@@ -555,7 +195,10 @@ TEST_F(RecordingVMTest, CaptureStopFailureStillStopsTheOthers) {
          {"cursor.stop", "keys.stop", "mic.stop", "webcam.stop", "icons.restore"}) {
         EXPECT_TRUE(calls.contains(QString::fromLatin1(call))) << call;
     }
-    EXPECT_EQ(vm->lastErrorMessage(), QStringLiteral("No complete screen frames were captured."));
+    // The failed restore reaches the user too.
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("No complete screen frames were captured.\nDesktop icons could not be "
+                             "restored: 1 item stays hidden and is kept in the backup."));
     EXPECT_FALSE(vm->finishedProject().has_value());
     EXPECT_FALSE(vm->isRecording());
     EXPECT_FALSE(vm->isStopping());
@@ -567,10 +210,19 @@ TEST_F(RecordingVMTest, CaptureStopFailureStillStopsTheOthers) {
 }
 
 TEST_F(RecordingVMTest, StartWithoutHidingBringsBackIconsLeftHidden) {
-    // Items an interrupted recording left hidden come back, and a failure does not stop it.
+    // Items an interrupted recording left hidden come back, in the background, and a failure
+    // does not stop it: it is printed.
+    const QStringList before = blockingCalls.all();
+    ::testing::internal::CaptureStdout();
     start();
+    const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
     EXPECT_TRUE(vm->isRecording());
     EXPECT_EQ(log.all().filter(QStringLiteral("icons.")), QStringList{"icons.restore"});
+    EXPECT_EQ(blockingCalls.all(), before);
+    EXPECT_TRUE(
+        printed.contains(QStringLiteral("Desktop icons could not be restored: restoreFailed: "
+                                        "1 item stays hidden and is kept in the backup.")))
+        << printed.toStdString();
     waitFor(vm->stopRecording());
 
     // Hiding restores leftovers itself.
@@ -610,7 +262,7 @@ TEST_F(RecordingVMTest, ProjectFields) {
     vm->setSelectedDisplay(std::nullopt);
     vm->setSpeakerNotes(QStringLiteral(" \n "));
     vm->setGeneratesSubtitles(false);
-    keys->pressedKeys = false;
+    keys->writesFile = false;
     environment->facts = MovieFacts{std::nullopt, 0};
     // Without a display the start is refused, so drive the stop through a started recording
     // whose display is then cleared.

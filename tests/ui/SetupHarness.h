@@ -5,8 +5,11 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/Error.h"
+#include "recording/FutureSupport.h"
 #include "recording/RecordingVM.h"
 #include "ui/home/SourcePickerModel.h"
+
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,22 +31,6 @@ inline void touchFile(const QString& path) {
     if (f.open(QIODevice::WriteOnly)) {
         f.write(QByteArray(2048, 'x'));
     }
-}
-
-inline QFuture<void> finishedVoid() {
-    QPromise<void> p;
-    p.start();
-    p.finish();
-    return p.future();
-}
-
-template <class T>
-QFuture<T> finishedWith(T value) {
-    QPromise<T> p;
-    p.start();
-    p.addResult(std::move(value));
-    p.finish();
-    return p.future();
 }
 
 // What the fakes did, in order (main thread).
@@ -71,12 +58,8 @@ class FakeScreenRecording : public ScreenCaptureService {
         ++script_.starts;
         log_.calls.append(QStringLiteral("screen.start"));
         if (script_.fail) {
-            QPromise<void> p;
-            p.start();
-            p.setException(std::make_exception_ptr(
+            return failedFuture<void>(std::make_exception_ptr(
                 Error(QStringLiteral("streamFailed"), QStringLiteral("The display is gone."))));
-            p.finish();
-            return p.future();
         }
         touchFile(path_);
         if (script_.hold) {
@@ -84,13 +67,13 @@ class FakeScreenRecording : public ScreenCaptureService {
             script_.pending->start();
             return script_.pending->future();
         }
-        return finishedVoid();
+        return readyFuture();
     }
     void pause() override {}
     void resume() override {}
-    QFuture<QString> stop() override {
+    QFuture<RecordedFile> stop() override {
         log_.calls.append(QStringLiteral("screen.stop"));
-        return finishedWith(path_);
+        return readyFuture(RecordedFile{path_, {}});
     }
 
   private:
@@ -99,26 +82,26 @@ class FakeScreenRecording : public ScreenCaptureService {
     SetupLog& log_;
 };
 
-class FakeCursorTrack : public CursorTrackingService {
+// The cursor track writes its file; the key track saw no key.
+class FakeInputTrack : public InputTrackService {
   public:
+    explicit FakeInputTrack(bool writesFile) : writesFile_(writesFile) {}
     void start(const QString& path, const Rect&, const Rect&) override { path_ = path; }
+    void watchInAppEvents() override {}
+    void unwatchInAppEvents() override {}
     void pause() override {}
     void resume() override {}
-    QString stop() override {
+    RecordedFile stop() override {
+        if (!writesFile_) {
+            return {};
+        }
         touchFile(path_);
-        return path_;
+        return {path_, {}};
     }
 
   private:
+    const bool writesFile_;
     QString path_;
-};
-
-class FakeKeyTrack : public KeyMonitoringService {
-  public:
-    void start(const QString&) override {}
-    void pause() override {}
-    void resume() override {}
-    std::optional<QString> stop() override { return std::nullopt; }
 };
 
 class FakeMediaTrack : public MediaTrackService {
@@ -127,16 +110,16 @@ class FakeMediaTrack : public MediaTrackService {
     QFuture<void> start(const QString& path, const std::optional<CaptureDevice>&) override {
         log_.calls.append(name_ + QStringLiteral(".start"));
         path_ = path;
-        return finishedVoid();
+        return readyFuture();
     }
     void pause() override {}
     void resume() override {}
-    QFuture<std::optional<QString>> stop() override {
+    QFuture<RecordedFile> stop() override {
         if (path_.isEmpty()) {
-            return finishedWith(std::optional<QString>());
+            return readyFuture(RecordedFile{});
         }
         touchFile(path_);
-        return finishedWith(std::optional<QString>(path_));
+        return readyFuture(RecordedFile{path_, {}});
     }
 
   private:
@@ -154,10 +137,10 @@ class FakeIconService : public DesktopIconService {
 class FakeCaptions : public CaptionService {
   public:
     explicit FakeCaptions(SetupLog& log) : log_(log) {}
-    QFuture<bool> requestAuthorizationIfNeeded() override { return finishedWith(true); }
+    QFuture<bool> requestAuthorizationIfNeeded() override { return readyFuture(true); }
     QFuture<QList<CaptionSegment>> transcribe(const QString&, const QLocale&) override {
         log_.calls.append(QStringLiteral("captions.transcribe"));
-        return finishedWith(QList<CaptionSegment>());
+        return readyFuture(QList<CaptionSegment>());
     }
     void writeSRT(const QList<CaptionSegment>&, const QString&) override {}
     void writeVTT(const QList<CaptionSegment>&, const QString&) override {}
@@ -175,7 +158,7 @@ class FakeRecordingEnvironment : public RecordingEnvironment {
     std::optional<CaptureDevice> resolveDevice(const QString& id, CaptureMediaType) override {
         return CaptureDevice{id, id, {}};
     }
-    QFuture<bool> requestMicrophoneAccess() override { return finishedWith(true); }
+    QFuture<bool> requestMicrophoneAccess() override { return readyFuture(true); }
     QString createMediaFolder(const QUuid& id) override {
         const QString folder = mediaFolder(id);
         QDir().mkpath(folder);
@@ -313,8 +296,8 @@ class SetupHarness {
         rs.makeScreenRecording = [this](const QString& path) {
             return std::make_unique<FakeScreenRecording>(path, screen, log);
         };
-        rs.cursorTracker = std::make_shared<FakeCursorTrack>();
-        rs.keyboardMonitor = std::make_shared<FakeKeyTrack>();
+        rs.cursorTracker = std::make_shared<FakeInputTrack>(true);
+        rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
         rs.microphone = std::make_shared<FakeMediaTrack>(QStringLiteral("mic"), log);
         rs.webcam = std::make_shared<FakeMediaTrack>(QStringLiteral("webcam"), log);
         rs.desktopIcons = std::make_shared<FakeIconService>();
@@ -322,7 +305,9 @@ class SetupHarness {
         environment = std::make_shared<FakeRecordingEnvironment>(dir.path());
         rs.environment = environment;
         vm = std::make_unique<RecordingVM>(rs, true);
-        vm->refreshMediaDevices();
+        // The controller lists the devices in the background; a sheet starts with them known.
+        const QFuture<void> listed = vm->refreshMediaDevices();
+        spinUntil([&] { return listed.isFinished(); });
     }
 
     // Probes and listings still under way use the fakes: they finish first.

@@ -1,32 +1,16 @@
 #pragma once
 
-// Helpers of the view tests: waiting on the event loop and pictures of widgets.
+// Helpers of the view tests: waiting on the event loop (spinUntil) and pictures of widgets.
 
-#include <QCoreApplication>
+#include "support/WaitUntil.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLayout>
 #include <QString>
-#include <QThread>
 #include <QWidget>
 
 namespace quillorbit::testing {
-
-// Spins the event loop until `done` holds or the time runs out; whether it held.
-template <class F>
-bool spinUntil(F done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 inline void spinFor(int ms) {
     spinUntil([] { return false; }, ms);

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioBackendError.h"
 #include "platform/audio/PulseMainloop.h"
+#include "platform/base/ExceptionBoundary.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -106,13 +107,18 @@ class AudioCaptureStream::Impl {
     QString sourceName() const { return sourceName_; }
 
   private:
+    // The callbacks run on the client thread inside the C library: nothing may unwind out of
+    // them. A failure ends delivery and becomes the stream's failure.
     static void onState(pa_stream* s, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
-        const pa_stream_state_t state = pa_stream_get_state(s);
-        if (self->running_ && !PA_STREAM_IS_GOOD(state)) {
-            std::lock_guard lock(self->failureMutex_);
-            self->failure_ = self->loop_->lastError();
-        }
+        catchAtBoundary(
+            [&] {
+                const pa_stream_state_t state = pa_stream_get_state(s);
+                if (self->running_ && !PA_STREAM_IS_GOOD(state)) {
+                    self->setFailure(self->loop_->lastError());
+                }
+            },
+            [self](const QString& m) { self->failDelivery(m); });
         self->loop_->signal();
     }
 
@@ -124,9 +130,21 @@ class AudioCaptureStream::Impl {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) {
                 return;
             }
-            self->deliver(data, bytes, pa_stream_readable_size(s) - bytes);
+            catchAtBoundary([&] { self->deliver(data, bytes, pa_stream_readable_size(s) - bytes); },
+                            [self](const QString& m) { self->failDelivery(m); });
             pa_stream_drop(s);
         }
+    }
+
+    void setFailure(const QString& message) {
+        std::lock_guard lock(failureMutex_);
+        failure_ = message;
+    }
+
+    // Client thread, mainloop lock held: no further chunk reaches the handler.
+    void failDelivery(const QString& message) {
+        running_ = false;
+        setFailure(message);
     }
 
     // Times a chunk: consecutive chunks are placed back to back on the sample count from an

@@ -1,5 +1,7 @@
 #include "platform/capture/CameraStream.h"
 
+#include "platform/base/ExceptionBoundary.h"
+
 #include "platform/capture/CameraFrameDecoder.h"
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/FileDescriptor.h"
@@ -146,7 +148,10 @@ class CameraStream::Impl {
             failErrno("configurationFailed");
         }
         streaming_ = true;
-        thread_ = std::thread([this] { run(); });
+        // A throwing decoder or frame handler ends the stream with its message as the failure.
+        thread_ = std::thread([this] {
+            catchAtBoundary([this] { run(); }, [this](const QString& m) { setFailure(m); });
+        });
     }
 
     void stop() {

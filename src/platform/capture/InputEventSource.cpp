@@ -1,6 +1,6 @@
 #include "platform/capture/InputEventSource.h"
 
-#include "platform/base/Console.h"
+#include "platform/base/ExceptionBoundary.h"
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/KeyboardLayout.h"
 #include "platform/capture/PointerLocator.h"
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -96,7 +97,9 @@ class X11InputEventSource final : public InputEventSource {
         xcb_input_xi_select_events(c, connection_.root(), 1, &selection.head);
         // One round trip: the selection is in force once start() returns.
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this] {
+            catchAtBoundary([this] { run(); }, [this](const QString& m) { setFailure(m); });
+        });
     }
 
     void stop() override {
@@ -114,7 +117,17 @@ class X11InputEventSource final : public InputEventSource {
         return layout_->virtualKeyCode(nativeKeycode);
     }
 
+    std::optional<QString> failure() const override {
+        std::lock_guard lock(failureMutex_);
+        return failure_;
+    }
+
   private:
+    void setFailure(const QString& message) {
+        std::lock_guard lock(failureMutex_);
+        failure_ = message;
+    }
+
     // Event thread: drains the connection, then sleeps until the server or stop() writes.
     // Only this thread reads events from the connection, so nothing can sit unseen in its queue
     // while the thread sleeps.
@@ -131,14 +144,14 @@ class X11InputEventSource final : public InputEventSource {
                 deliverPointer(InputPointerEvent::Kind::moved);
             }
             if (xcb_connection_has_error(c)) {
-                printLine(
+                setFailure(
                     QStringLiteral("Input events stopped: the connection to the X server "
                                    "was lost."));
                 return;
             }
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
-                printLine(QStringLiteral("Input events stopped: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno))));
+                setFailure(QStringLiteral("Input events stopped: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(errno))));
                 return;
             }
             if (fds[1].revents != 0) {
@@ -226,6 +239,8 @@ class X11InputEventSource final : public InputEventSource {
     PointerHandler onPointer_;
     KeyHandler onKey_;
     std::thread thread_;  // owning thread only
+    mutable std::mutex failureMutex_;
+    std::optional<QString> failure_;  // guarded by failureMutex_
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/capture/ScreenStream.h"
 
+#include "platform/base/ExceptionBoundary.h"
+
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/XcbConnection.h"
 
@@ -187,7 +189,10 @@ class ScreenStream::Impl {
             fail(QStringLiteral("grabFailed"),
                  QStringLiteral("The screen area could not be read from the X server."));
         }
-        thread_ = std::thread([this] { run(); });
+        // A throwing frame handler ends the stream with its message as the failure.
+        thread_ = std::thread([this] {
+            catchAtBoundary([this] { run(); }, [this](const QString& m) { setFailure(m); });
+        });
     }
 
     void stop() {

@@ -1,5 +1,6 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/base/ExceptionBoundary.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaLog.h"
@@ -225,7 +226,8 @@ void MovieWriter::Impl::open() {
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
     }
-    worker_ = std::thread([this] { run(); });
+    worker_ = std::thread(
+        [this] { catchAtBoundary([this] { run(); }, [this](const QString& m) { fail(m); }); });
 }
 
 void MovieWriter::Impl::openVideoEncoder() {
@@ -481,15 +483,15 @@ void MovieWriter::Impl::run() {
                 placeAudio(audio);
                 encodePendingAudio(false);
             }
-        } catch (const MediaError& e) {
-            fail(e.userMessage());
+        } catch (...) {
+            fail(quillorbit::errorMessage(std::current_exception()));
             return;
         }
     }
     try {
         completeFile();
-    } catch (const MediaError& e) {
-        fail(e.userMessage());
+    } catch (...) {
+        fail(quillorbit::errorMessage(std::current_exception()));
         return;
     }
     std::scoped_lock lock(mutex_);

@@ -1,5 +1,6 @@
 #include "processing/audio/AudioProcessor.h"
 
+#include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/MediaError.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace quillorbit {
@@ -348,8 +348,8 @@ void AudioProcessor::run(const QString& inputPath, const QString& outputPath,
         return;
     } catch (const std::exception& e) {
         // Includes a chunk buffer that cannot be allocated (std::bad_alloc).
-        std::printf("Microphone clean-up failed, re-encoding instead: %s\n", e.what());
-        std::fflush(stdout);
+        printLine(QStringLiteral("Microphone clean-up failed, re-encoding instead: ") +
+                  QString::fromUtf8(e.what()));
     }
     reencodeOrCopy(inputPath, outputPath, config);
 }

@@ -1,18 +1,23 @@
 #include "processing/audio/AudioProcessorError.h"
 
+#include "model/JsonReader.h"
+
 namespace quillorbit {
+
+namespace {
+
+constexpr EnumName<AudioProcessorError::Case> kCaseNames[] = {
+    {AudioProcessorError::Case::inputNotFound, "inputNotFound"},
+    {AudioProcessorError::Case::exportSessionUnavailable, "exportSessionUnavailable"},
+};
+
+}  // namespace
 
 AudioProcessorError::AudioProcessorError(Case errorCase)
     : Error(nameOf(errorCase)), case_(errorCase) {}
 
 QString AudioProcessorError::nameOf(Case errorCase) {
-    switch (errorCase) {
-        case Case::inputNotFound:
-            return QStringLiteral("inputNotFound");
-        case Case::exportSessionUnavailable:
-            return QStringLiteral("exportSessionUnavailable");
-    }
-    return {};
+    return enumName<Case>(kCaseNames, errorCase);
 }
 
 }  // namespace quillorbit

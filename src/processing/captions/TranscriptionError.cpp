@@ -1,22 +1,25 @@
 #include "processing/captions/TranscriptionError.h"
 
+#include "model/JsonReader.h"
+
 namespace quillorbit {
+
+namespace {
+
+constexpr EnumName<TranscriptionError::Case> kCaseNames[] = {
+    {TranscriptionError::Case::notAuthorized, "notAuthorized"},
+    {TranscriptionError::Case::missingUsageDescription, "missingUsageDescription"},
+    {TranscriptionError::Case::requestCreationFailed, "requestCreationFailed"},
+    {TranscriptionError::Case::recognitionFailed, "recognitionFailed"},
+};
+
+}  // namespace
 
 TranscriptionError::TranscriptionError(Case errorCase)
     : Error(nameOf(errorCase)), case_(errorCase) {}
 
 QString TranscriptionError::nameOf(Case errorCase) {
-    switch (errorCase) {
-        case Case::notAuthorized:
-            return QStringLiteral("notAuthorized");
-        case Case::missingUsageDescription:
-            return QStringLiteral("missingUsageDescription");
-        case Case::requestCreationFailed:
-            return QStringLiteral("requestCreationFailed");
-        case Case::recognitionFailed:
-            return QStringLiteral("recognitionFailed");
-    }
-    return QStringLiteral("recognitionFailed");
+    return enumName<Case>(kCaseNames, errorCase);
 }
 
 }  // namespace quillorbit

@@ -9,24 +9,24 @@
 
 namespace quillorbit {
 
-ShadowLayer::Built ShadowLayer::build(const ShadowSpec& spec) {
-    const Rect& r = spec.rect;
-    if (!(r.width() > 0 && r.height() > 0) || !(spec.alpha > 0)) {
+ShadowLayer::Built ShadowLayer::build(const DropShadow& shadow) {
+    const Rect& r = shadow.rect;
+    if (!(r.width() > 0 && r.height() > 0) || !(shadow.alpha > 0)) {
         return {};
     }
     // The area, snapped outward to whole pixels.
-    const double x0 = std::floor(r.minX() - spec.spread);
-    const double y0 = std::floor(r.minY() - spec.spread);
-    const double x1 = std::ceil(r.maxX() + spec.spread);
-    const double y1 = std::ceil(r.maxY() + spec.spread);
+    const double x0 = std::floor(r.minX() - shadow.spread);
+    const double y0 = std::floor(r.minY() - shadow.spread);
+    const double x1 = std::ceil(r.maxX() + shadow.spread);
+    const double y1 = std::ceil(r.maxY() + shadow.spread);
     const int w = std::clamp(saturatingCast<int>(x1 - x0), 1, 32768);
     const int h = std::clamp(saturatingCast<int>(y1 - y0), 1, 32768);
     QImage mask(w, h, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     // The shape in the image's own y-up frame with its origin at (x0, y0).
     const Rect local{r.minX() - x0, r.minY() - y0, r.width(), r.height()};
-    switch (spec.shape) {
-        case ShadowSpec::Shape::circle: {
+    switch (shadow.shape) {
+        case DropShadow::Shape::circle: {
             const double radius = std::min(local.width(), local.height()) / 2;
             QImage disc(w, h, QImage::Format_ARGB32_Premultiplied);
             ImageFilters::radialMask(disc, CanvasSpace::toDevice({local.midX(), local.midY()}, h),
@@ -34,30 +34,30 @@ ShadowLayer::Built ShadowLayer::build(const ShadowSpec& spec) {
             mask = disc;
             break;
         }
-        case ShadowSpec::Shape::roundedRect:
-            ImageFilters::fillRoundedRect(mask, CanvasSpace::toDevice(local, h), spec.cornerRadius,
-                                          Qt::white);
+        case DropShadow::Shape::roundedRect:
+            ImageFilters::fillRoundedRect(mask, CanvasSpace::toDevice(local, h),
+                                          shadow.cornerRadius, Qt::white);
             break;
-        case ShadowSpec::Shape::rectangle:
+        case DropShadow::Shape::rectangle:
             ImageFilters::fillRoundedRect(mask, CanvasSpace::toDevice(local, h), 0, Qt::white);
             break;
     }
-    ImageFilters::gaussianBlur(mask, spec.blur);
-    QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
-    CodableColor c = spec.color.sanitized();
-    c.a = std::clamp(spec.alpha, 0.0, 1.0);
-    shadow.fill(c.toQColor());
-    ImageFilters::blendWithAlphaMask(shadow, mask);
-    return {shadow, Point{x0 + spec.offset.x, y0 + spec.offset.y}};
+    ImageFilters::gaussianBlur(mask, shadow.blur);
+    QImage tinted(w, h, QImage::Format_ARGB32_Premultiplied);
+    CodableColor c = shadow.color.sanitized();
+    c.a = std::clamp(shadow.alpha, 0.0, 1.0);
+    tinted.fill(c.toQColor());
+    ImageFilters::blendWithAlphaMask(tinted, mask);
+    return {tinted, Point{x0 + shadow.offset.x, y0 + shadow.offset.y}};
 }
 
-void ShadowLayer::draw(QPainter& painter, double canvasHeight, const ShadowSpec& spec) {
-    if (!latest_ || !(latest_->spec == spec)) {
-        if (previous_ && previous_->spec == spec) {
+void ShadowLayer::draw(QPainter& painter, double canvasHeight, const DropShadow& shadow) {
+    if (!latest_ || !(latest_->shadow == shadow)) {
+        if (previous_ && previous_->shadow == shadow) {
             std::swap(latest_, previous_);
         } else {
             previous_ = std::move(latest_);
-            latest_ = Entry{spec, build(spec)};
+            latest_ = Entry{shadow, build(shadow)};
             ++builds_;
         }
     }

@@ -13,7 +13,7 @@ namespace quillorbit {
 // A soft drop shadow of a shape: the shape's mask blurred (Gaussian of standard deviation
 // `blur`), cut to the shape's rectangle grown by `spread` on every side, filled with
 // `color`'s red, green and blue at `alpha`, and moved by `offset` (y up).
-struct ShadowSpec {
+struct DropShadow {
     enum class Shape { roundedRect, circle, rectangle };
     Rect rect;  // the shape's rectangle, y-up canvas
     Shape shape = Shape::roundedRect;
@@ -24,7 +24,7 @@ struct ShadowSpec {
     double alpha = 0;
     Point offset;
 
-    bool operator==(const ShadowSpec&) const = default;
+    bool operator==(const DropShadow&) const = default;
 };
 
 // Draws shadows and keeps the last two built, so a shadow that only changes with the style is
@@ -32,7 +32,7 @@ struct ShadowSpec {
 // magnified and while it is not) is blurred once for each. Not thread-safe.
 class ShadowLayer {
   public:
-    void draw(QPainter& painter, double canvasHeight, const ShadowSpec& spec);
+    void draw(QPainter& painter, double canvasHeight, const DropShadow& shadow);
 
     // How many shadows have been built.
     int buildCount() const { return builds_; }
@@ -42,11 +42,11 @@ class ShadowLayer {
         QImage image;
         Point origin;
     };
-    static Built build(const ShadowSpec& spec);
+    static Built build(const DropShadow& shadow);
 
   private:
     struct Entry {
-        ShadowSpec spec;
+        DropShadow shadow;
         Built built;
     };
     std::optional<Entry> latest_;

@@ -99,25 +99,25 @@ VideoRenderer::ScreenPlacement VideoRenderer::screenPlacement(const Rect& e, Siz
     return result;
 }
 
-std::optional<ShadowSpec> VideoRenderer::screenShadow(const Rect& placed, const StylePreset& config,
+std::optional<DropShadow> VideoRenderer::screenShadow(const Rect& placed, const StylePreset& config,
                                                       double s) {
     if (!(config.shadowOpacity > 0)) {
         return std::nullopt;
     }
-    ShadowSpec spec;
-    spec.rect = placed;
-    spec.shape = ShadowSpec::Shape::roundedRect;
-    spec.cornerRadius = config.cornerRadius * s;
-    spec.blur = config.shadowRadius * s;
-    spec.spread = 2 * spec.blur;
-    spec.color = config.shadowColor;
-    spec.alpha = std::min(static_cast<double>(config.shadowOpacity), 1.0);
-    spec.offset = {config.shadowOffsetX * s, config.shadowOffsetY * s};
-    return spec;
+    DropShadow shadow;
+    shadow.rect = placed;
+    shadow.shape = DropShadow::Shape::roundedRect;
+    shadow.cornerRadius = config.cornerRadius * s;
+    shadow.blur = config.shadowRadius * s;
+    shadow.spread = 2 * shadow.blur;
+    shadow.color = config.shadowColor;
+    shadow.alpha = std::min(static_cast<double>(config.shadowOpacity), 1.0);
+    shadow.offset = {config.shadowOffsetX * s, config.shadowOffsetY * s};
+    return shadow;
 }
 
 const QImage& VideoRenderer::backdrop(Size output, const StylePreset& config,
-                                      const std::optional<ShadowSpec>& shadow) {
+                                      const std::optional<DropShadow>& shadow) {
     const QImage& background = background_.render(output, config);
     const BackdropKey key{background_.buildCount(), shadow};
     if (backdropKey_ && *backdropKey_ == key) {
@@ -217,7 +217,7 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
         case CameraLayoutMode::defaultOverlay:
         case CameraLayoutMode::screenOnly: {
             const ScreenPlacement placement = screenPlacement(extent, out, config, s);
-            const std::optional<ShadowSpec> shadow =
+            const std::optional<DropShadow> shadow =
                 config.shadowEnabled ? screenShadow(placement.placed, config, s) : std::nullopt;
             copyPixelsAround(
                 backdrop(out, config, shadow), target,

@@ -81,7 +81,7 @@ class VideoRenderer {
     static ScreenPlacement screenPlacement(const Rect& extent, Size output,
                                            const StylePreset& config, double canvasScale);
     // The shadow of the screen rectangle P, or none when the opacity is not above 0.
-    static std::optional<ShadowSpec> screenShadow(const Rect& placed, const StylePreset& config,
+    static std::optional<DropShadow> screenShadow(const Rect& placed, const StylePreset& config,
                                                   double canvasScale);
 
     // The composed frame in a new W × H image (W, H rounded, at least 1); none when the image
@@ -101,12 +101,12 @@ class VideoRenderer {
   private:
     struct BackdropKey {
         int backgroundBuild = 0;
-        std::optional<ShadowSpec> shadow;
+        std::optional<DropShadow> shadow;
         bool operator==(const BackdropKey&) const = default;
     };
 
     const QImage& backdrop(Size output, const StylePreset& config,
-                           const std::optional<ShadowSpec>& shadow);
+                           const std::optional<DropShadow>& shadow);
     // The screen: `source` through the zoom and then `fit`, cut to `clip` with corners of
     // `radius` and to `within`. A blur is applied once the screen is fitted, with its radius
     // scaled by the fit, over the pixels it can reach.

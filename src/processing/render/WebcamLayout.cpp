@@ -93,17 +93,17 @@ WebcamLayout::ImageFitLayout WebcamLayout::fitImageLayout(const Rect& e, const R
     return {AffineTransform{k, 0, 0, k, cover.x() - k * e.minX(), cover.y() - k * e.minY()}, cover};
 }
 
-ShadowSpec WebcamLayout::panelShadow(const Rect& panel, const StylePreset& config, double s) {
-    ShadowSpec spec;
-    spec.rect = panel;
-    spec.shape = ShadowSpec::Shape::roundedRect;
-    spec.cornerRadius = config.cornerRadius * s;
-    spec.blur = config.webcamShadowRadius * s;
-    spec.spread = 2 * spec.blur;
-    spec.color = CodableColor{0, 0, 0, 1};
-    spec.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 1.0);
-    spec.offset = {0, 16 * s};
-    return spec;
+DropShadow WebcamLayout::panelShadow(const Rect& panel, const StylePreset& config, double s) {
+    DropShadow shadow;
+    shadow.rect = panel;
+    shadow.shape = DropShadow::Shape::roundedRect;
+    shadow.cornerRadius = config.cornerRadius * s;
+    shadow.blur = config.webcamShadowRadius * s;
+    shadow.spread = 2 * shadow.blur;
+    shadow.color = CodableColor{0, 0, 0, 1};
+    shadow.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 1.0);
+    shadow.offset = {0, 16 * s};
+    return shadow;
 }
 
 void WebcamLayout::prepare(const QImage& webcam, Size target, WebcamShape shape,
@@ -205,18 +205,18 @@ void WebcamLayout::drawBubble(QPainter& painter, Size output, const QImage& webc
     const Rect placed{origin.x, origin.y, bw, bh};
     const double H = output.height;
     if (config.webcamShadowEnabled && config.webcamShadowOpacity > 0) {
-        ShadowSpec spec;
-        spec.rect = placed;
-        spec.shape = config.webcamShape == WebcamShape::circle ? ShadowSpec::Shape::circle
-                     : config.webcamShape == WebcamShape::roundedRect
-                         ? ShadowSpec::Shape::roundedRect
-                         : ShadowSpec::Shape::rectangle;
-        spec.cornerRadius = config.webcamCornerRadius * s;
-        spec.blur = std::max(config.webcamShadowRadius * s, 1.0);
-        spec.spread = 2.5 * spec.blur;
-        spec.color = CodableColor{0, 0, 0, 1};
-        spec.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 0.8);
-        bubbleShadow_.draw(painter, H, spec);
+        DropShadow shadow;
+        shadow.rect = placed;
+        shadow.shape = config.webcamShape == WebcamShape::circle ? DropShadow::Shape::circle
+                       : config.webcamShape == WebcamShape::roundedRect
+                           ? DropShadow::Shape::roundedRect
+                           : DropShadow::Shape::rectangle;
+        shadow.cornerRadius = config.webcamCornerRadius * s;
+        shadow.blur = std::max(config.webcamShadowRadius * s, 1.0);
+        shadow.spread = 2.5 * shadow.blur;
+        shadow.color = CodableColor{0, 0, 0, 1};
+        shadow.alpha = std::min(static_cast<double>(config.webcamShadowOpacity), 0.8);
+        bubbleShadow_.draw(painter, H, shadow);
     }
     const QTransform toDevice =
         CanvasSpace::imageToDevice(AffineTransform::translation(origin.x, origin.y), ph, H);

@@ -55,7 +55,7 @@ class WebcamLayout {
                               const StylePreset& config, const Rect& panel, double canvasScale);
 
     // The shadow a camera panel gets (camera-only and side-by-side).
-    static ShadowSpec panelShadow(const Rect& panel, const StylePreset& config, double canvasScale);
+    static DropShadow panelShadow(const Rect& panel, const StylePreset& config, double canvasScale);
 
     // The picture cropped, mirrored when asked, colour-adjusted and scaled to `target`, as a
     // top-down image whose bottom-left ⌈target⌉ pixel area holds the picture's (0, 0, target).

@@ -455,7 +455,7 @@ void SourcePickerModel::startRecording() {
 void SourcePickerModel::prepareAndStart(const StartAccess& a) {
     microphoneAuthorization_ = a.microphoneAfterRequest;
     cameraAuthorization_ = a.cameraAfterRequest;
-    vm_.refreshMediaDevices();
+    // No device refresh here: the controller's start lists the devices itself.
     if (vm_.capturesMic()) {
         const LayerDecision decision = AccessMessages::atStart(
             SetupDevice::microphone, hasUsage(PrivacyPermission::microphone), a.microphone,

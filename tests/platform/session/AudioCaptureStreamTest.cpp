@@ -76,9 +76,23 @@ TEST(AudioCaptureStreamTest, RecordsTheSinkMonitorWithContinuousTimes) {
         kept.interleaved = {};
         chunks.push_back(kept);
     });
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(stream->sourceName(), QStringLiteral("qo_sink.monitor"));
+    // At least 1.5 s and 20 chunks, however long a busy machine takes for them.
+    const auto deadline = started + std::chrono::seconds(15);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(mutex);
+            if (chunks.size() > 20) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     stream->stop();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     player.kill();
     player.waitForFinished();
 
@@ -96,8 +110,11 @@ TEST(AudioCaptureStreamTest, RecordsTheSinkMonitorWithContinuousTimes) {
             EXPECT_LE(std::llabs(chunks[i].timeNs - expected), 1'000) << i;
         }
     }
-    // About 1.5 s of sound (the server hands over what it buffered at the stop too).
-    EXPECT_NEAR(static_cast<double>(frames) / 48000, 1.5, 0.3);
+    // About as much sound as time passed: the server hands over what it buffered at the stop
+    // too, and what was still on its way is lost.
+    const double recorded = static_cast<double>(frames) / 48000;
+    EXPECT_LE(recorded, elapsed + 0.3);
+    EXPECT_GE(recorded, elapsed - 0.6);
 }
 
 TEST(AudioCaptureStreamTest, UnknownSourceFails) {

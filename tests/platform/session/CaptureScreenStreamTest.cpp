@@ -3,10 +3,14 @@
 #include "platform/capture/ScreenStream.h"
 #include "recording/session/CaptureTestScreen.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +33,8 @@ TEST(CaptureDisplayCatalogTest, UnreachableServerThrows) {
     EXPECT_THROW((void)DisplayCatalog::displays(":4242"), CaptureBackendError);
 }
 
+using testing::waitUntil;
+
 struct Received {
     std::mutex mutex;
     std::vector<ScreenFrame> frames;  // guarded by mutex
@@ -50,22 +56,33 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
         std::lock_guard lock(received.mutex);
         received.frames.push_back(frame);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitUntil([&] { return received.take().size() >= 15; }));
     screen.fill(0xc04020);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto showsTheChange = [](const ScreenFrame& f) {
+        return f.image.pixel(600, 300) == 0xffc04020u;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<ScreenFrame> so = received.take();
+        return so.size() >= 30 && std::count_if(so.begin(), so.end(), showsTheChange) >= 10;
+    }));
     stream->stop();
     const std::vector<ScreenFrame> frames = received.take();
     const qint64 countAfterStop = static_cast<qint64>(frames.size());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(static_cast<qint64>(received.take().size()), countAfterStop);
 
-    // About 30 frames in one second, one tick apart.
-    ASSERT_GE(frames.size(), 27u);
-    EXPECT_LE(frames.size(), 32u);
+    // Every tick between the first frame and the last was delivered or counted as missed (a
+    // busy machine misses some), and frames are whole ticks apart.
+    const qint64 tick = 1'000'000'000 / 30;
+    ASSERT_GE(frames.size(), 30u);
     for (size_t i = 1; i < frames.size(); ++i) {
-        EXPECT_EQ(frames[i].durationNs, 1'000'000'000 / 30);
-        EXPECT_GE(frames[i].timeNs - frames[i - 1].timeNs, frames[i].durationNs - 1);
+        EXPECT_EQ(frames[i].durationNs, tick);
+        EXPECT_GE(frames[i].timeNs - frames[i - 1].timeNs, tick - 1);
     }
+    const ScreenStreamStats stats = stream->stats();
+    const qint64 ticksSpanned =
+        (frames.back().timeNs - frames.front().timeNs + tick / 2) / tick + 1;
+    EXPECT_EQ(ticksSpanned, static_cast<qint64>(frames.size()) + stats.missedTicks);
     EXPECT_EQ(frames.front().image.size(), QSize(640, 360));
     EXPECT_EQ(frames.front().image.pixel(10, 10), 0xff2040c0u);
     EXPECT_EQ(frames.back().image.pixel(600, 300), 0xffc04020u);
@@ -81,7 +98,6 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     }
     EXPECT_GE(repeated, frames.size() - 4);
     EXPECT_GE(grabbedAfterChange, 1u);
-    const ScreenStreamStats stats = stream->stats();
     EXPECT_EQ(stats.delivered, countAfterStop);
     EXPECT_EQ(stats.grabbed + stats.repeated, stats.delivered);
     EXPECT_FALSE(stream->failure().has_value());
@@ -148,7 +164,10 @@ TEST(CaptureScreenStreamTest, ScalesToTheFrameSizeAndRefusesAnAreaOffScreen) {
         std::lock_guard lock(mutex);
         last = frame.image;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !last.isNull();
+    }));
     stream->stop();
     {
         std::lock_guard lock(mutex);

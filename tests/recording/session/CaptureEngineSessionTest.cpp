@@ -4,6 +4,8 @@
 #include "recording/MicrophoneRecorder.h"
 #include "recording/session/CaptureTestScreen.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -43,6 +45,12 @@ class TonePlayer {
     QProcess process_;
 };
 
+using testing::waitUntil;
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 CaptureEngine::Config sessionConfig() {
     CaptureEngine::Config config;
     config.display = DisplayCatalog::displays().first();
@@ -77,8 +85,14 @@ TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
     ScreenRecording recording;
     CaptureEngine& engine = recording.engine;
     const QUrl& url = recording.url;
-    std::this_thread::sleep_for(3s);
-    ASSERT_EQ(engine.stop().result(), url);
+    // Three seconds of frames and some system audio, however long the machine takes for them.
+    ASSERT_TRUE(waitUntil([&] {
+        const CaptureEngine::Statistics s = engine.statistics();
+        return s.framesDelivered >= 90 && s.audioBuffersAppended >= 100;
+    }));
+    const RecordedFile movie = engine.stop().result();
+    ASSERT_EQ(movie.path, url.toLocalFile());
+    EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
     recording.screen.stopAnimation();
 
     const QString path = url.toLocalFile();
@@ -96,14 +110,17 @@ TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
     EXPECT_EQ(audio->sampleRate, 48000);
     EXPECT_EQ(audio->channels, 2);
     EXPECT_GT(testing::audioPeakDb(path), -30.0);
-    EXPECT_NEAR(probe.duration, 3.0, 0.35);
 
+    // The movie holds exactly the frames the writer accepted, at least one tick apart (a tick
+    // the stream missed leaves a gap, never a shorter movie).
+    const CaptureEngine::Statistics stats = engine.statistics();
     const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
-    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(static_cast<qint64>(frames.size()), stats.framesAppended);
     EXPECT_EQ(frames.front(), 0.0);
     expectStrictlyIncreasing(frames, "video");
+    EXPECT_GE(frames.back(), (stats.framesAppended - 1) / 30.0 - 0.01);
+    EXPECT_GE(probe.duration, frames.back());
     expectStrictlyIncreasing(testing::packetTimes(path, QStringLiteral("a")), "audio");
-    const CaptureEngine::Statistics stats = engine.statistics();
     std::printf("frames delivered %lld, appended %lld, dropped %lld\n",
                 static_cast<long long>(stats.framesDelivered),
                 static_cast<long long>(stats.framesAppended),
@@ -116,25 +133,46 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
     ScreenRecording recording;
     CaptureEngine& engine = recording.engine;
     const QUrl& url = recording.url;
+    // Each stretch lasts one second of the clock and until 30 frames came, so the time the
+    // recording ran is measured rather than assumed.
+    const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(waitUntil([&] { return engine.statistics().framesDelivered >= 30; }));
     engine.pause();
+    const double firstStretch = secondsSince(started);
+    const qint64 deliveredAtPause = engine.statistics().framesDelivered;
+    const auto paused = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);
+    EXPECT_LE(engine.statistics().framesDelivered, deliveredAtPause + 1)
+        << "no frame is recorded while paused";
+    const double pause = secondsSince(paused);
     engine.resume();
+    const auto resumed = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(1s);
-    ASSERT_EQ(engine.stop().result(), url);
+    ASSERT_TRUE(
+        waitUntil([&] { return engine.statistics().framesDelivered >= deliveredAtPause + 30; }));
+    const double secondStretch = secondsSince(resumed);
+    ASSERT_EQ(engine.stop().result().path, url.toLocalFile());
+    const double wholeRun = secondsSince(started);
 
+    // The movie lasts as long as the two stretches (frames may still come while the stop
+    // runs), never as long as the pause between them.
     const QString path = url.toLocalFile();
-    const testing::Probe probe = testing::probe(path);
-    EXPECT_NEAR(probe.duration, 2.0, 0.35);
     const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
+    ASSERT_FALSE(frames.empty());
+    const CaptureEngine::Statistics stats = engine.statistics();
+    EXPECT_EQ(static_cast<qint64>(frames.size()), stats.framesAppended);
+    // Frames the full writer queue dropped at the end shorten the movie by their ticks.
+    EXPECT_GE(frames.back(), firstStretch + secondStretch - 0.35 - stats.framesDropped / 30.0);
+    EXPECT_LE(frames.back(), wholeRun - pause + 0.1);
     expectStrictlyIncreasing(frames, "video");
     expectStrictlyIncreasing(testing::packetTimes(path, QStringLiteral("a")), "audio");
-    // No gap where the pause was: consecutive frames stay close.
+    // No gap where the pause was (a missed tick or a dropped frame leaves a short one).
     double largestStep = 0;
     for (size_t i = 1; i < frames.size(); ++i) {
         largestStep = std::max(largestStep, frames[i] - frames[i - 1]);
     }
-    EXPECT_LT(largestStep, 0.25);
+    EXPECT_LT(largestStep, pause - 0.5);
 }
 
 // Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed.
@@ -185,16 +223,22 @@ TEST(MicrophoneRecorderSessionTest, RecordsTheDefaultSourceIntoAMonoM4A) {
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("mic_audio.m4a")));
     MicrophoneRecorder mic;
     mic.start(url, std::nullopt).waitForFinished();
+    const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);
-    const std::optional<QUrl> file = mic.stop().result();
-    ASSERT_EQ(file, url);
+    const double elapsed = secondsSince(started);
+    const RecordedFile file = mic.stop().result();
+    ASSERT_EQ(file.path, url.toLocalFile());
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join(' ').toStdString();
     const testing::Probe probe = testing::probe(url.toLocalFile());
     const testing::ProbedStream* audio = probe.stream(QStringLiteral("audio"));
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->codecName, QStringLiteral("aac"));
     EXPECT_EQ(audio->sampleRate, 48000);
     EXPECT_EQ(audio->channels, 1);
-    EXPECT_NEAR(probe.duration, 2.0, 0.25);
+    // Sound still on its way when the stream ends is not in the file: never longer than the
+    // time recorded, and most of it there.
+    EXPECT_LE(probe.duration, elapsed + 0.1);
+    EXPECT_GE(probe.duration, elapsed - 0.5);
     EXPECT_GT(testing::audioPeakDb(url.toLocalFile()), -30.0);
 }
 

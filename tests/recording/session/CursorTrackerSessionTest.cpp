@@ -6,14 +6,14 @@
 #include "recording/CursorTracker.h"
 #include "recording/KeyboardMonitor.h"
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 namespace quillorbit {
 namespace {
@@ -23,8 +23,6 @@ void xdotool(const QStringList& args) {
     p.start(QStringLiteral("xdotool"), args);
     ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    // Leave the event thread time to handle what the server delivered.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
 const CursorFrame* findFrame(const QList<CursorFrame>& frames,
@@ -50,6 +48,13 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     monitor.start(keyPath);
 
     xdotool({"mousemove", "300", "400"});
+    // The position sampler sees the pointer there before the click.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<CursorFrame> so = tracker.frames();
+        return std::any_of(so.begin(), so.end(), [](const CursorFrame& f) {
+            return f.isPlainMove() && f.position == Point{300, 400};
+        });
+    }));
     xdotool({"click", "1"});
     xdotool({"mousemove", "500", "600"});
     xdotool({"click", "3"});
@@ -57,8 +62,16 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     xdotool({"click", "5"});
     xdotool({"key", "ctrl+c", "Return", "a"});
 
-    EXPECT_EQ(tracker.stop(), cursorPath);
-    ASSERT_EQ(monitor.stop(), keyPath);
+    // The event threads handle what the server delivered in their own time: wait for the last
+    // of it (the second wheel step and the third key) before stopping.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const QList<CursorFrame> so = tracker.frames();
+        const auto steps = std::count_if(so.begin(), so.end(),
+                                         [](const CursorFrame& f) { return f.scrollDelta != 0; });
+        return steps >= 2 && monitor.events().size() >= 3;
+    }));
+    EXPECT_EQ(tracker.stop().path, cursorPath);
+    ASSERT_EQ(monitor.stop().path, keyPath);
 
     using Click = CursorFrame::ClickType;
     const QList<CursorFrame> frames = CursorRecording::readFile(cursorPath).frames;

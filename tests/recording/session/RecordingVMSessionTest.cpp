@@ -5,6 +5,7 @@
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,7 @@ using namespace quillorbit;
 
 namespace {
 
-template <class F>
-bool spinUntil(F done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using quillorbit::testing::spinUntil;
 
 void spinFor(int ms) {
     spinUntil([] { return false; }, ms);

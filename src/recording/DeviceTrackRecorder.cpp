@@ -1,0 +1,58 @@
+#include "recording/DeviceTrackRecorder.h"
+
+#include "recording/FutureSupport.h"
+
+namespace quillorbit {
+
+struct DeviceTrackRecorder::Shared {
+    Kind kind;
+    CaptureSources sources;
+    MediaDeviceCatalog::Discoverer discover;
+    SideTrackRecorder recorder;
+};
+
+DeviceTrackRecorder::DeviceTrackRecorder(Kind kind, CaptureSources sources,
+                                         MediaDeviceCatalog::Discoverer discover)
+    : shared_(std::make_shared<Shared>()) {
+    shared_->kind = std::move(kind);
+    shared_->sources = std::move(sources);
+    shared_->discover = std::move(discover);
+}
+
+DeviceTrackRecorder::~DeviceTrackRecorder() = default;
+
+QFuture<void> DeviceTrackRecorder::start(const QUrl& outputURL,
+                                         const std::optional<CaptureDevice>& device) {
+    return runInBackground([shared = shared_, outputURL, device] {
+        const Kind& kind = shared->kind;
+        const std::optional<CaptureDevice> chosen =
+            device ? device
+                   : MediaDeviceCatalog::device(std::nullopt, kind.mediaType, shared->discover);
+        if (!chosen) {
+            kind.throwDeviceUnavailable();
+        }
+        shared->recorder.start(outputURL, kind.writerOptions, [&] {
+            return kind.startStream(shared->sources, *chosen, shared->recorder);
+        });
+    });
+}
+
+QFuture<RecordedFile> DeviceTrackRecorder::stop() {
+    return runInBackground([shared = shared_] {
+        RecordedFile file = shared->recorder.stop();
+        for (QString& problem : file.problems) {
+            problem = shared->kind.trackName + QStringLiteral(": ") + problem;
+        }
+        return file;
+    });
+}
+
+void DeviceTrackRecorder::pause() {
+    shared_->recorder.pause();
+}
+
+void DeviceTrackRecorder::resume() {
+    shared_->recorder.resume();
+}
+
+}  // namespace quillorbit

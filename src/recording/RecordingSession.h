@@ -1,0 +1,33 @@
+#pragma once
+
+#include "recording/RecordingServices.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+// The recording controller's state of the recording in progress, from the start that made it
+// to the stop that finishes it. Main thread only.
+struct RecordingSession {
+    // The display capture; its presence alone counts as a recording in progress.
+    std::unique_ptr<ScreenCaptureService> captureEngine;
+    std::optional<QString> projectDir;
+    std::optional<QUuid> projectID;
+    std::optional<QString> keysPath;
+    // Where the cursor track is written; the document names it even when the write failed
+    // (that failure is reported on its own).
+    QString cursorPath;
+    // Set once the webcam recorder has started.
+    std::optional<QString> activeWebcamPath;
+    bool micAudioActive = false;
+    bool activeSystemAudioCapture = false;
+    // Wall-clock time at which the display capture started.
+    std::optional<QDateTime> startTime;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,292 @@
+#include "recording/RecordingStop.h"
+
+#include "model/StylePreset.h"
+#include "platform/base/Console.h"
+#include "platform/base/ExceptionBoundary.h"
+#include "recording/CaptionStep.h"
+#include "recording/FutureSupport.h"
+#include "recording/RecordingVM.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <charconv>
+#include <cmath>
+
+namespace quillorbit {
+
+namespace {
+
+// Seconds as the shortest decimal that reads back as the same number, always with a
+// fraction ("12.5", "10.0").
+QString secondsText(double seconds) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (std::isfinite(seconds) && !text.contains(QLatin1Char('.')) &&
+        !text.contains(QLatin1Char('e'))) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+}  // namespace
+
+RecordingStop::RecordingStop(RecordingVM& vm, RecordingSession session)
+    : vm_(&vm), services_(vm.services_), session_(std::move(session)) {}
+
+QFuture<void> RecordingStop::begin(RecordingVM& vm, RecordingSession session) {
+    std::shared_ptr<RecordingStop> stop(new RecordingStop(vm, std::move(session)));
+    stop->promise_.start();
+    QFuture<void> future = stop->promise_.future();
+    stop->stopMovie();
+    return future;
+}
+
+void RecordingStop::saveDocument(RecordingEnvironment& environment,
+                                 const RecordingProject& project) {
+    RecordingProject copy = project;
+    copy.sanitizeForUse();
+    copy.writeFile(environment.documentPath(project.id));
+}
+
+void RecordingStop::stopMovie() {
+    if (!session_.captureEngine) {
+        stopInputTracks();
+        return;
+    }
+    ScreenCaptureService* engine = session_.captureEngine.get();
+    whenFinished(vm_, futureOf([engine] { return engine->stop(); }),
+                 [self = shared_from_this()](QFuture<RecordedFile> f) {
+                     if (const std::exception_ptr error = failureOf(f)) {
+                         self->captureError_ = error;
+                         const QString description = errorMessage(error);
+                         self->messages_.append(description);
+                         printLine(QStringLiteral("Recording stop failed: ") + description);
+                     } else if (f.resultCount() > 0) {
+                         const RecordedFile movie = f.result();
+                         self->moviePath_ = movie.path;
+                         self->noteProblems(movie.problems);
+                     }
+                     self->stopInputTracks();
+                 });
+}
+
+// This application's own input stops reaching the tracks on the main thread; the tracks end
+// and write their files in the background.
+void RecordingStop::stopInputTracks() {
+    auto cursor = services_.cursorTracker;
+    auto keys = services_.keyboardMonitor;
+    cursor->unwatchInAppEvents();
+    keys->unwatchInAppEvents();
+    whenFinished(vm_, runInBackground([cursor, keys] {
+                     return std::pair<RecordedFile, RecordedFile>{cursor->stop(), keys->stop()};
+                 }),
+                 [self = shared_from_this()](QFuture<std::pair<RecordedFile, RecordedFile>> f) {
+                     if (!failureOf(f) && f.resultCount() > 0) {
+                         std::tie(self->cursor_, self->keys_) = f.result();
+                         self->noteProblems(self->cursor_.problems);
+                         self->noteProblems(self->keys_.problems);
+                     }
+                     self->stopMicrophone();
+                 });
+}
+
+void RecordingStop::stopMicrophone() {
+    if (!session_.micAudioActive) {
+        stopWebcam();
+        return;
+    }
+    auto microphone = services_.microphone;
+    whenFinished(vm_, futureOf([microphone] { return microphone->stop(); }),
+                 [self = shared_from_this()](QFuture<RecordedFile> f) {
+                     if (const std::exception_ptr error = failureOf(f)) {
+                         self->noteProblems({QStringLiteral("Microphone: ") + errorMessage(error)});
+                     } else if (f.resultCount() > 0) {
+                         const RecordedFile mic = f.result();
+                         self->micPath_ = mic.path;
+                         self->noteProblems(mic.problems);
+                     }
+                     self->stopWebcam();
+                 });
+}
+
+void RecordingStop::stopWebcam() {
+    auto webcam = services_.webcam;
+    whenFinished(vm_, futureOf([webcam] { return webcam->stop(); }),
+                 [self = shared_from_this()](QFuture<RecordedFile> f) {
+                     std::optional<QString> path;
+                     if (const std::exception_ptr error = failureOf(f)) {
+                         self->noteProblems({QStringLiteral("Webcam: ") + errorMessage(error)});
+                     } else if (f.resultCount() > 0) {
+                         const RecordedFile webcamFile = f.result();
+                         path = webcamFile.path;
+                         self->noteProblems(webcamFile.problems);
+                     }
+                     self->finishFiles(path ? path : self->session_.activeWebcamPath);
+                 });
+}
+
+// The Desktop icons come back and the files are looked at in the background.
+void RecordingStop::finishFiles(const std::optional<QString>& webcamPath) {
+    RecordingVM* vm = vm_;
+    if (!vm) {
+        return;
+    }
+    auto icons = vm->hideDesktopIcons_ ? services_.desktopIcons : nullptr;
+    auto environment = services_.environment;
+    whenFinished(vm, runInBackground([icons, environment, webcamPath, movie = moviePath_] {
+                     Finished finished;
+                     if (icons) {
+                         try {
+                             icons->restoreIcons();
+                         } catch (...) {
+                             finished.iconProblem =
+                                 QStringLiteral("Desktop icons could not be restored: ") +
+                                 errorMessage(std::current_exception());
+                         }
+                     }
+                     finished.webcamPath = RecordingVM::existingRecordedMediaPath(webcamPath);
+                     if (movie) {
+                         try {
+                             finished.movie = environment->probeMovie(*movie);
+                         } catch (...) {
+                             // Read as unknown: the wall-clock duration and no audio track.
+                         }
+                     }
+                     return finished;
+                 }),
+                 [self = shared_from_this()](QFuture<Finished> f) {
+                     Finished finished;
+                     if (!failureOf(f) && f.resultCount() > 0) {
+                         finished = f.result();
+                     }
+                     if (finished.iconProblem) {
+                         self->noteProblems({*finished.iconProblem});
+                     }
+                     if (!self->moviePath_) {
+                         self->done(self->captureError_);
+                         return;
+                     }
+                     self->saveProject(finished);
+                 });
+}
+
+double RecordingStop::durationSeconds(const Finished& finished) const {
+    if (finished.movie.durationSeconds && std::isfinite(*finished.movie.durationSeconds)) {
+        return *finished.movie.durationSeconds;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return session_.startTime.value_or(now).msecsTo(now) / 1000.0;
+}
+
+RecordingProject RecordingStop::buildProject(const Finished& finished, double seconds) const {
+    const RecordingVM& vm = *vm_;
+    const QString moviePath = *moviePath_;
+    const bool systemAudio =
+        session_.activeSystemAudioCapture && finished.movie.audioTrackCount > 0;
+
+    RecordingProject project;
+    project.id = session_.projectID.value_or(QUuid::createUuid());
+    project.createdAt = QDateTime::currentDateTimeUtc();
+    project.modifiedAt = QDateTime::currentDateTimeUtc();
+    project.title = QStringLiteral("New Recording");
+    project.videoFileURL = QUrl::fromLocalFile(moviePath);
+    project.cursorDataFileURL = QUrl::fromLocalFile(cursor_.path.value_or(session_.cursorPath));
+    if (keys_.path) {
+        project.keyEventsFileURL = QUrl::fromLocalFile(*keys_.path);
+    }
+    if (micPath_) {
+        project.micAudioFileURL = QUrl::fromLocalFile(*micPath_);
+    }
+    if (systemAudio) {
+        project.systemAudioFileURL = QUrl::fromLocalFile(moviePath);
+    }
+    if (finished.webcamPath) {
+        project.webcamFileURL = QUrl::fromLocalFile(*finished.webcamPath);
+    }
+    project.duration = MediaTime::fromSeconds(seconds);
+    if (vm.cropRect_) {
+        project.sourceRect = *vm.cropRect_;
+    } else if (vm.selectedDisplay_) {
+        project.sourceRect =
+            Rect(0, 0, vm.selectedDisplay_->width(), vm.selectedDisplay_->height());
+    } else {
+        project.sourceRect = Rect(0, 0, 1920, 1080);
+    }
+    project.displayID = vm.selectedDisplay_ ? vm.selectedDisplay_->displayID : 0;
+    const QString notes = vm.speakerNotes_.trimmed();
+    if (!notes.isEmpty()) {
+        project.speakerNotes = notes;
+    }
+    project.cropRect = vm.cropRect_;
+    project.style = StylePreset();
+    project.hideDesktopIcons = vm.hideDesktopIcons_;
+    project.showKeyboardShortcuts = keys_.path.has_value();
+    project.webcamEnabled = finished.webcamPath.has_value();
+    project.subtitlesEnabled = false;
+    project.systemAudioEnabled = systemAudio;
+    return project;
+}
+
+void RecordingStop::saveProject(const Finished& finished) {
+    RecordingVM* vm = vm_;
+    if (!vm) {
+        return;
+    }
+    const double seconds = durationSeconds(finished);
+    const RecordingProject project = buildProject(finished, seconds);
+    const bool wantsCaptions = vm->generatesSubtitles_;
+    const QString moviePath = *moviePath_;
+    const QString captionsPath =
+        QDir(session_.projectDir.value_or(QFileInfo(moviePath).absolutePath()))
+            .filePath(QStringLiteral("captions.json"));
+    auto environment = services_.environment;
+    whenFinished(
+        vm, runInBackground([environment, project] { saveDocument(*environment, project); }),
+        [self = shared_from_this(), project, seconds, wantsCaptions, moviePath,
+         captionsPath](QFuture<void> saved) {
+            RecordingVM* vm = self->vm_;
+            if (const std::exception_ptr error = failureOf(saved)) {
+                self->messages_.append(
+                    QStringLiteral("Recording finished, but saving project metadata "
+                                   "failed: ") +
+                    errorMessage(error));
+                printLine(QStringLiteral("Failed to save finalized project: ") +
+                          errorPlainText(error));
+            }
+            vm->setFinishedProject(project);
+            printLine(QStringLiteral("Recording finalized: %1, duration: %2s")
+                          .arg(moviePath, secondsText(seconds)));
+            if (wantsCaptions) {
+                CaptionStep::begin(*vm, project, self->micPath_.value_or(moviePath), captionsPath);
+            }
+            self->done();
+        });
+}
+
+void RecordingStop::noteProblems(const QStringList& problems) {
+    for (const QString& problem : problems) {
+        printLine(QStringLiteral("Recording problem: ") + problem);
+    }
+    messages_ += problems;
+}
+
+void RecordingStop::publishMessages() {
+    if (!messages_.isEmpty()) {
+        vm_->setLastErrorMessage(messages_.join(QLatin1Char('\n')));
+    }
+}
+
+void RecordingStop::done(const std::exception_ptr& error) {
+    if (RecordingVM* vm = vm_) {
+        publishMessages();
+        vm->setStopping(false);
+    }
+    if (error) {
+        promise_.setException(error);
+    }
+    promise_.finish();
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "model/RecordingProject.h"
+#include "recording/RecordingServices.h"
+#include "recording/RecordingSession.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QPromise>
+#include <QStringList>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace quillorbit {
+
+class RecordingVM;
+
+// The stop-and-save sequence of one recording: the movie, then the cursor and key tracks, the
+// microphone, the webcam and the Desktop icons (each blocking part in the background), then
+// the project built from what they left, saved in the background and published. The problems
+// the recorders report and the failures of the icons and the document reach the controller's
+// `lastErrorMessage`. Steps run their results on the main thread and stop when the controller
+// is gone.
+class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
+  public:
+    // Runs the sequence over the recording `session`, taken from the controller; the future
+    // finishes with it.
+    static QFuture<void> begin(RecordingVM& vm, RecordingSession session);
+
+    // Writes a sanitised copy of `project` as its document. Worker thread; throws Error.
+    static void saveDocument(RecordingEnvironment& environment, const RecordingProject& project);
+
+  private:
+    // What the background step after the recorders found.
+    struct Finished {
+        std::optional<QString> webcamPath;
+        MovieFacts movie;
+        std::optional<QString> iconProblem;
+    };
+
+    RecordingStop(RecordingVM& vm, RecordingSession session);
+
+    void stopMovie();
+    void stopInputTracks();
+    void stopMicrophone();
+    void stopWebcam();
+    void finishFiles(const std::optional<QString>& webcamPath);
+    void saveProject(const Finished& finished);
+    double durationSeconds(const Finished& finished) const;
+    RecordingProject buildProject(const Finished& finished, double seconds) const;
+    // Notes problems of the recorders for the user and prints each.
+    void noteProblems(const QStringList& problems);
+    // All that was noted, one per line, becomes the controller's message.
+    void publishMessages();
+    void done(const std::exception_ptr& error = nullptr);
+
+    QPointer<RecordingVM> vm_;
+    RecordingServices services_;
+    RecordingSession session_;
+    QPromise<void> promise_;
+    std::optional<QString> moviePath_;
+    std::exception_ptr captureError_;
+    RecordedFile cursor_;
+    RecordedFile keys_;
+    std::optional<QString> micPath_;
+    // Sentences for the user, in the order they happened.
+    QStringList messages_;
+};
+
+}  // namespace quillorbit

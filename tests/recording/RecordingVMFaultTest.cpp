@@ -1,0 +1,157 @@
+// The controller's answers to faults: a stop that arrives while a start is still under way,
+// problems of the recorders, work that must stay off the main thread, and errors told apart
+// by their case.
+#include "recording/RecordingVMFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+TEST_F(RecordingVMTest, StopWhileStartingWaitsForTheStartAndStopsWhatItStarted) {
+    // The stop arrives while each step of the start is still open.
+    struct Step {
+        const char* name;
+        std::function<Gate&()> gate;
+    };
+    const Step steps[] = {
+        {"speech authorisation", [this]() -> Gate& { return transcription->authorizationGate; }},
+        {"media folder", [this]() -> Gate& { return environment->folderGate; }},
+        {"display capture", [this]() -> Gate& { return *screen.startGate; }},
+        {"cursor track", [this]() -> Gate& { return cursor->startGate; }},
+        {"microphone access", [this]() -> Gate& { return environment->micAccessGate; }},
+        {"microphone", [this]() -> Gate& { return mic->startGate; }},
+        {"webcam", [this]() -> Gate& { return webcam->startGate; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        SetUp();
+        vm->setCapturesWebcam(true);
+        Gate& gate = step.gate();
+        gate.close();
+        const QFuture<void> started = vm->startRecording();
+        spinUntil([] { return false; }, 50);  // the start reaches the closed step
+        const QFuture<void> stopped = vm->stopRecording();
+        const QFuture<void> again = vm->stopRecording();
+        EXPECT_FALSE(stopped.isFinished()) << "the stop waits for the start";
+        gate.open();
+        waitFor(started);
+        waitFor(stopped);
+        waitFor(again);
+        EXPECT_EQ(failureCase(started), QString());
+        EXPECT_EQ(failureCase(stopped), QString());
+        EXPECT_FALSE(vm->isRecording());
+        EXPECT_FALSE(vm->isStopping());
+        EXPECT_TRUE(vm->finishedProject().has_value());
+        // Whatever the start brought up was stopped after it.
+        const QStringList calls = log.all();
+        for (const char* track : {"screen", "cursor", "keys", "mic", "webcam"}) {
+            const QString name = QString::fromLatin1(track);
+            const qsizetype startedAt =
+                calls.indexOf(QRegularExpression(QRegularExpression::escape(name) + "\\.start.*"));
+            const qsizetype stoppedAt = calls.lastIndexOf(name + QStringLiteral(".stop"));
+            ASSERT_GE(startedAt, 0) << track;
+            EXPECT_GT(stoppedAt, startedAt) << track;
+        }
+        // The controller can record again.
+        start();
+        stop();
+        vm.reset();
+    }
+}
+
+TEST_F(RecordingVMTest, ProblemsOfTheRecordersReachTheUser) {
+    vm->setHideDesktopIcons(true);
+    screen.stopProblems = {QStringLiteral("The system audio capture ended early: gone")};
+    mic->problems = {QStringLiteral("Microphone: The recording stream ended early: unplugged")};
+    start();
+    cursor->writesFile = false;
+    cursor->problems = {QStringLiteral("The cursor track could not be saved: disk full")};
+    const RecordingProject p = stop();
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("The system audio capture ended early: gone\n"
+                             "The cursor track could not be saved: disk full\n"
+                             "Microphone: The recording stream ended early: unplugged\n"
+                             "Desktop icons could not be restored: 1 item stays hidden and is "
+                             "kept in the backup."));
+    EXPECT_TRUE(p.micAudioFileURL.has_value()) << "the microphone file is kept";
+    EXPECT_EQ(p.cursorDataFileURL, QUrl::fromLocalFile(cursor->path_));
+}
+
+TEST_F(RecordingVMTest, ACaptionsFileThatCannotBeWrittenReachesTheUser) {
+    transcription->segments = {CaptionSegment{QUuid::createUuid(), 0, 1, QStringLiteral("hi")}};
+    transcription->failSideFiles = true;
+    start();
+    const RecordingProject p = stop();
+    ASSERT_TRUE(spinUntil([&] { return vm->finishedProject()->captionsFileURL.has_value(); }));
+    EXPECT_EQ(vm->lastErrorMessage(),
+              QStringLiteral("The SubRip captions file could not be written: No space left on "
+                             "device"));
+    EXPECT_TRUE(savedDocument(p.id).captionsFileURL.has_value()) << "the JSON captions still count";
+}
+
+TEST_F(RecordingVMTest, BlockingWorkRunsOffTheMainThread) {
+    QStringList stateChangedOff;
+    const auto watch = [&](auto signal, const char* name) {
+        QObject::connect(
+            vm.get(), signal, vm.get(),
+            [&stateChangedOff, name] {
+                if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                    stateChangedOff.append(QString::fromLatin1(name));
+                }
+            },
+            Qt::DirectConnection);
+    };
+    watch(&RecordingVM::isRecordingChanged, "isRecording");
+    watch(&RecordingVM::lastErrorMessageChanged, "lastErrorMessage");
+    watch(&RecordingVM::finishedProjectChanged, "finishedProject");
+    watch(&RecordingVM::microphoneDevicesChanged, "microphoneDevices");
+    watch(&RecordingVM::isStoppingChanged, "isStopping");
+    vm->setHideDesktopIcons(true);
+    vm->setCapturesWebcam(true);
+    transcription->segments = {CaptionSegment{QUuid::createUuid(), 0, 1, QStringLiteral("hi")}};
+    const QStringList before = blockingCalls.all();
+    waitFor(vm->refreshMediaDevices());
+    start();
+    stop();
+    ASSERT_TRUE(spinUntil([&] { return vm->finishedProject()->captionsFileURL.has_value(); }));
+    const QStringList onMain = blockingCalls.all().mid(before.size());
+    EXPECT_TRUE(onMain.isEmpty()) << onMain.join(", ").toStdString();
+    EXPECT_TRUE(stateChangedOff.isEmpty()) << stateChangedOff.join(", ").toStdString();
+}
+
+TEST_F(RecordingVMTest, NoSpeechIsRecognisedByTheErrorsCaseNotItsWording) {
+    struct Case {
+        Error error;
+        std::string line;
+    };
+    const Case cases[] = {
+        {Error(QStringLiteral("noSpeechDetected"), QStringLiteral("Nothing was recognised")),
+         "No speech detected; captions skipped.\n"},
+        {Error(QStringLiteral("decodeFailed"),
+               QStringLiteral("No speech detected in a broken file")),
+         "Failed to generate captions: decodeFailed: No speech detected in a broken file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SetUp();
+        transcription->failure = c.error;
+        start();
+        ::testing::internal::CaptureStdout();
+        stop();
+        spinUntil([&] { return !transcription->transcribedPaths.isEmpty(); });
+        spinUntil([] { return false; }, 100);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        vm.reset();
+    }
+}
+
+}  // namespace
