@@ -5,6 +5,7 @@
 //
 // The frames are 60 distinct screen-like pictures (a moving window over a gradient with
 // blocks), each used 10 times; the tool reads them from a raw file in the page cache, looped.
+#include "BenchTools.h"
 #include "platform/media/MovieWriter.h"
 
 #include <QCoreApplication>
@@ -106,51 +107,18 @@ int main(int argc, char** argv) {
     }
     const double oursSeconds = seconds(ours);
 
-    const QStringList args = {"-hide_banner",
-                              "-loglevel",
-                              "error",
-                              "-y",
-                              "-stream_loop",
-                              "9",
-                              "-f",
-                              "rawvideo",
-                              "-pix_fmt",
-                              "bgra",
-                              "-s",
-                              QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
-                              "-framerate",
-                              QString::number(kFps),
-                              "-i",
-                              raw,
-                              "-vf",
-                              "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic",
-                              "-pix_fmt",
-                              "yuv420p",
-                              "-c:v",
-                              "libx264",
-                              "-preset",
-                              "fast",
-                              "-profile:v",
-                              "high",
-                              "-bf",
-                              "0",
-                              "-g",
-                              QString::number(kFps),
-                              "-keyint_min",
-                              QString::number(kFps),
-                              "-x264-params",
-                              "scenecut=0",
-                              "-b:v",
-                              QString::number(kBitRate),
-                              "-threads",
-                              QString::number(threads),
-                              "-colorspace",
-                              "bt709",
-                              "-color_primaries",
-                              "bt709",
-                              "-color_trc",
-                              "bt709",
-                              dir.filePath("tool.mov")};
+    const QStringList args =
+        QStringList{"-hide_banner", "-loglevel",
+                    "error",        "-y",
+                    "-stream_loop", "9",
+                    "-f",           "rawvideo",
+                    "-pix_fmt",     "bgra",
+                    "-s",           QStringLiteral("%1x%2").arg(kWidth).arg(kHeight),
+                    "-framerate",   QString::number(kFps),
+                    "-i",           raw,
+                    "-vf",          "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic"} +
+        bench::x264ExportOptions(kFps, kBitRate) +
+        QStringList{"-threads", QString::number(threads), dir.filePath("tool.mov")};
     const auto tool = std::chrono::steady_clock::now();
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", args);

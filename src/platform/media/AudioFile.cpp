@@ -4,8 +4,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaLog.h"
 #include "platform/media/MovieWriter.h"
-
-#include <QFile>
+#include "platform/media/WavWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -258,77 +257,13 @@ void AudioFile::writeM4a(const QString& path, const PcmBuffer& audio, qint64 bit
 }
 
 void AudioFile::writeWav(const QString& path, const PcmBuffer& audio) {
-    quietFfmpegLog();
-    const int channels = audio.channelCount();
-    if (audio.sampleRate <= 0 || channels < 1 || channels > 8) {
-        throw MediaError(QStringLiteral("invalidFormat"),
-                         QStringLiteral("The audio sample rate or channel count is invalid."));
+    auto writer = WavWriter::create(path, audio.sampleRate, audio.channelCount());
+    std::vector<const float*> planes;
+    for (const auto& ch : audio.channels) {
+        planes.push_back(ch.data());
     }
-    const QByteArray file = path.toUtf8();
-    AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, "wav", file.constData());
-    if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
-    }
-    ffmpeg::OutputContextPtr out(raw);
-    AVStream* stream = avformat_new_stream(out.get(), nullptr);
-    if (stream == nullptr) {
-        throw MediaError::fromAv(QStringLiteral("createFailed"), AVERROR(ENOMEM));
-    }
-    AVCodecParameters* par = stream->codecpar;
-    par->codec_type = AVMEDIA_TYPE_AUDIO;
-    par->codec_id = AV_CODEC_ID_PCM_F32LE;
-    par->sample_rate = audio.sampleRate;
-    av_channel_layout_default(&par->ch_layout, channels);
-    par->bits_per_coded_sample = 32;
-    par->block_align = 4 * channels;
-    par->bit_rate = static_cast<int64_t>(audio.sampleRate) * 32 * channels;
-    stream->time_base = AVRational{1, audio.sampleRate};
-    const QByteArray url = QByteArrayLiteral("file:") + file;
-    rc = avio_open2(&out->pb, url.constData(), AVIO_FLAG_WRITE, nullptr, nullptr);
-    if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
-    }
-    auto failed = [&](int code) {
-        out.reset();
-        QFile::remove(path);
-        return MediaError::fromAv(QStringLiteral("writeFailed"), code);
-    };
-    rc = avformat_write_header(out.get(), nullptr);
-    if (rc < 0) {
-        throw failed(rc);
-    }
-    ffmpeg::PacketPtr packet = ffmpeg::allocPacket();
-    constexpr qint64 kChunk = 8192;
-    for (qint64 start = 0; start < audio.frameCount(); start += kChunk) {
-        const qint64 n = std::min(kChunk, audio.frameCount() - start);
-        rc = av_new_packet(packet.get(), static_cast<int>(n * 4 * channels));
-        if (rc < 0) {
-            throw failed(rc);
-        }
-        auto* dst = reinterpret_cast<float*>(packet->data);
-        for (qint64 i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) {
-                dst[i * channels + c] =
-                    audio.channels[static_cast<size_t>(c)][static_cast<size_t>(start + i)];
-            }
-        }
-        packet->pts = packet->dts = start;
-        packet->duration = n;
-        packet->stream_index = stream->index;
-        rc = av_write_frame(out.get(), packet.get());
-        av_packet_unref(packet.get());
-        if (rc < 0) {
-            throw failed(rc);
-        }
-    }
-    rc = av_write_trailer(out.get());
-    if (rc >= 0) {
-        rc = avio_closep(&out->pb);
-    }
-    if (rc < 0) {
-        throw failed(rc);
-    }
+    writer->appendPlanar(planes.data(), audio.frameCount());
+    writer->finish();
 }
 
 }  // namespace quillorbit

@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 #include <libavutil/audio_fifo.h>
@@ -52,6 +53,9 @@ void SwrDeleter::operator()(SwrContext* c) const {
 }
 void AudioFifoDeleter::operator()(AVAudioFifo* f) const {
     av_audio_fifo_free(f);
+}
+void FilterGraphDeleter::operator()(AVFilterGraph* g) const {
+    avfilter_graph_free(&g);
 }
 
 Dictionary::~Dictionary() {

@@ -17,6 +17,7 @@ struct SwrContext;
 struct AVDictionary;
 struct AVAudioFifo;
 struct AVStream;
+struct AVFilterGraph;
 
 namespace quillorbit::ffmpeg {
 
@@ -44,6 +45,9 @@ struct SwrDeleter {
 struct AudioFifoDeleter {
     void operator()(AVAudioFifo* f) const;
 };
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* g) const;  // avfilter_graph_free (frees its filters too)
+};
 
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
@@ -53,6 +57,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 
 // An AVDictionary of options, freed on destruction (the option functions take its address).
 class Dictionary {

@@ -5,6 +5,7 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/media/WavWriter.h"
 #include "processing/audio/AudioProcessorError.h"
 
 #include <QFile>
@@ -237,15 +238,22 @@ void AudioProcessor::processPcm(const QString& inputPath, const QString& outputP
         gates.emplace_back(rate, std::max(p.gate, 1.7f * floor));
     }
 
-    // Second pass: filter, gate, gain, limit, write.
-    MovieWriterOptions options;
-    options.container = containerFor(outputPath);
-    options.audio = AudioTrackOptions{rate, channels, 192000};
-    auto writer = MovieWriter::create(outputPath, options);
+    // Second pass: filter, gate, gain, limit, write (float WAV for a ".wav" output, else AAC).
+    std::unique_ptr<MovieWriter> writer;
+    std::unique_ptr<WavWriter> wav;
+    if (QFileInfo(outputPath).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) {
+        wav = WavWriter::create(outputPath, rate, channels);
+    } else {
+        MovieWriterOptions options;
+        options.container = containerFor(outputPath);
+        options.audio = AudioTrackOptions{rate, channels, 192000};
+        writer = MovieWriter::create(outputPath, options);
+    }
     input = AudioFile::open(inputPath);
     std::vector<HighPass> filters(static_cast<size_t>(channels), HighPass(rate, filtering));
     PcmBuffer chunk;
     qint64 position = 0;
+    std::vector<const float*> planes(static_cast<size_t>(channels));
     while (input->read(chunk, kChunkFrames) > 0) {
         for (size_t c = 0; c < chunk.channels.size(); ++c) {
             std::vector<float>& y = chunk.channels[c];
@@ -258,17 +266,23 @@ void AudioProcessor::processPcm(const QString& inputPath, const QString& outputP
                 }
                 v = std::clamp(z, -1.0f, 1.0f);
             }
+            planes[c] = y.data();
         }
-        const std::vector<float> samples = chunk.interleaved();
-        if (writer->appendAudioSamples(samples, MediaTime{position, rate}) !=
-            MovieWriter::AppendResult::Accepted) {
+        if (wav) {
+            wav->appendPlanar(planes.data(), chunk.frameCount());
+        } else if (writer->appendAudioSamples(chunk.interleaved(), MediaTime{position, rate}) !=
+                   MovieWriter::AppendResult::Accepted) {
             writer->finish();  // throws the writer's error
             throw MediaError(QStringLiteral("writeFailed"),
                              QStringLiteral("The cleaned audio could not be written."));
         }
         position += chunk.frameCount();
     }
-    writer->finish();
+    if (wav) {
+        wav->finish();
+    } else {
+        writer->finish();
+    }
 }
 
 void AudioProcessor::reencodeOrCopy(const QString& inputPath, const QString& outputPath,

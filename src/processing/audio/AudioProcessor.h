@@ -10,9 +10,10 @@ namespace quillorbit {
 // Cleans a recorded microphone file before it is mixed into an export: a high-pass filter at
 // 85 Hz removes rumble, a gate that adapts to the file's own noise floor mutes the room between
 // words (down to 6 %), makeup gain is applied and peaks above 0.68 are compressed, and the
-// result is written as AAC (192 kbit/s, the input's rate and channel count) in the container of
-// the output's extension (".m4a" normally). When the clean-up fails, the first audio track is
-// re-encoded to M4A with only the makeup gain applied, and a file without audio is copied.
+// result is written at the input's rate and channel count: as 32-bit float WAV when the
+// output's extension is ".wav" (lossless, for intermediates), else as AAC (192 kbit/s) in the
+// container of the output's extension (".m4a" normally). When the clean-up fails, the first audio
+// track is re-encoded to M4A with only the makeup gain applied, and a file without audio is copied.
 //
 // The filter state and the gate's envelope run on across the whole file; the noise floor is
 // measured once, over the whole high-passed signal, in a first pass.

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "model/CaptionSegment.h"
+#include "model/CursorFrame.h"
+#include "model/CursorRecording.h"
+#include "model/Geometry.h"
+#include "model/KeyPressEvent.h"
+#include "model/ZoomSegment.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+namespace quillorbit {
+
+class AutoZoomCalculator;
+class CursorSmoother;
+class DisplayBoundsProvider;
+struct RecordingProject;
+
+// The recording's side files as an export reads them: each through a size gate, read once,
+// and a file that is missing, too large or unreadable counts as absent (an empty track), never
+// as an error. Blocks on file reads; any thread.
+class ExportSideFiles {
+  public:
+    ExportSideFiles() = delete;
+
+    static constexpr quint64 kMaxCursorBytes = 134'217'728;    // 128 MiB
+    static constexpr quint64 kMaxKeyEventsBytes = 20'971'520;  // 20 MiB
+    static constexpr quint64 kMaxCaptionsBytes = 10'485'760;   // 10 MiB
+
+    // True only when `url` names a local regular file whose size can be read and is at most
+    // `maxBytes`. Never throws.
+    static bool fileIsLoadable(const QUrl& url, quint64 maxBytes);
+
+    // The project's recorded size when both sides are positive, else 1920 × 1080.
+    static Size sourceSize(const RecordingProject& project);
+
+    // The cursor file read, sanitised and mapped into render space (source pixels) for a source
+    // of `sourceSize`; `displays` (may be null) gives the recorded display's bounds. None when
+    // the file is missing, over its cap or cannot be decoded.
+    static std::optional<CursorRecording> renderSpaceCursor(const RecordingProject& project,
+                                                            Size sourceSize,
+                                                            const DisplayBoundsProvider* displays);
+
+    // The zoom segments an export uses: the stored ones when any is manual; otherwise zooms
+    // generated afresh from the presses of `cursor` (renderSpaceCursor's result; none when it
+    // has no press), or the stored ones when the cursor track is absent or empty.
+    static QList<ZoomSegment> effectiveZoomSegments(const RecordingProject& project,
+                                                    Size sourceSize,
+                                                    const AutoZoomCalculator& calculator,
+                                                    const std::optional<CursorRecording>& cursor);
+
+    // The render-space cursor track resampled and smoothed at `fps` with the style's cursor
+    // movement; empty when the cursor is absent.
+    static QList<CursorFrame> cursorFrames(const RecordingProject& project,
+                                           const std::optional<CursorRecording>& cursor, double fps,
+                                           const CursorSmoother& smoother);
+
+    // The sanitised key presses; empty when the file is absent or unusable.
+    static QList<KeyPressEvent> keyEvents(const RecordingProject& project);
+
+    // The captions as decoded; empty when the file is absent or unusable.
+    static QList<CaptionSegment> captions(const RecordingProject& project);
+};
+
+}  // namespace quillorbit

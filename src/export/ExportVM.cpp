@@ -1,0 +1,226 @@
+#include "export/ExportVM.h"
+
+#include "export/AudioMux.h"
+#include "export/ExportAudioAssembler.h"
+#include "export/ExportCancellation.h"
+#include "export/ExportError.h"
+#include "export/ExportProfileRules.h"
+#include "export/GifWriter.h"
+#include "export/TemporaryExportFile.h"
+#include "export/VideoWriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QPromise>
+#include <QStandardPaths>
+#include <thread>
+
+namespace quillorbit {
+
+namespace {
+
+ExportServices withDefaults(ExportServices s) {
+    if (!s.compositor) {
+        s.compositor = std::make_unique<RendererFrameCompositor>();
+    }
+    if (!s.audio) {
+        s.audio = std::make_shared<ExportAudioAssembler>();
+    }
+    if (s.temporaryFolder.isEmpty()) {
+        s.temporaryFolder = QDir::tempPath();
+    }
+    return s;
+}
+
+}  // namespace
+
+ExportVM::ExportVM(QObject* parent) : ExportVM(ExportServices{}, parent) {}
+
+ExportVM::ExportVM(ExportServices services, QObject* parent)
+    : QObject(parent),
+      services_(withDefaults(std::move(services))),
+      selectedProfile_(ExportProfile::web1080p()) {
+    pool_.setMaxThreadCount(1);
+}
+
+ExportVM::~ExportVM() {
+    if (cancellation_) {
+        cancellation_->cancel();
+    }
+    pool_.waitForDone();
+}
+
+void ExportVM::setSelectedProfile(const ExportProfile& profile) {
+    if (!(profile == selectedProfile_)) {
+        selectedProfile_ = profile;
+        emit selectedProfileChanged();
+    }
+}
+
+void ExportVM::setOutputURL(const std::optional<QUrl>& url) {
+    if (url != outputURL_) {
+        outputURL_ = url;
+        emit outputURLChanged();
+    }
+}
+
+QString ExportVM::defaultExportFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+        .filePath(QStringLiteral("QuillOrbit Exports"));
+}
+
+QFuture<QUrl> ExportVM::startExport(const RecordingProject& project, const ExportProfile& profile) {
+    if (!outputURL_ || !outputURL_->isLocalFile() || outputURL_->toLocalFile().isEmpty()) {
+        return QtFuture::makeExceptionalFuture<QUrl>(
+            std::make_exception_ptr(ExportError::noOutputLocation()));
+    }
+    if (isExporting_) {
+        return QtFuture::makeExceptionalFuture<QUrl>(
+            std::make_exception_ptr(ExportError::alreadyExporting()));
+    }
+    RecordingProject sanitized = project;
+    sanitized.sanitizeForUse();
+    const ExportProfile safeProfile = ExportProfileRules::sanitizedProfile(profile);
+    const QString destination = QFileInfo(outputURL_->toLocalFile()).absoluteFilePath();
+
+    const quint64 generation = ++generation_;
+    cancelRequested_ = false;
+    cancellation_ = std::make_shared<ExportCancellation>();
+    setExporting(true);
+    setProgress(0);
+
+    auto promise = std::make_shared<QPromise<QUrl>>();
+    QFuture<QUrl> future = promise->future();
+    promise->start();
+    const std::shared_ptr<ExportCancellation> cancellation = cancellation_;
+    const QPointer<ExportVM> self(this);
+    pool_.start(
+        [this, self, promise, cancellation, generation, sanitized, safeProfile, destination] {
+            std::exception_ptr error;
+            QUrl url;
+            bool missedRecordingSound = false;
+            try {
+                url = runExport(sanitized, safeProfile, destination, *cancellation, generation);
+                missedRecordingSound = safeProfile.format != ExportFormat::gif &&
+                                       services_.audio->lastMissedRecordingSound();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Back on the main thread: the controller is idle again before the caller learns the
+            // outcome. A controller destroyed meanwhile drops the post; the promise then ends
+            // cancelled when it goes away.
+            QMetaObject::invokeMethod(
+                this,
+                [self, promise, error, url, generation, missedRecordingSound] {
+                    if (!self) {
+                        return;
+                    }
+                    if (generation == self->generation_) {
+                        self->cancellation_.reset();
+                        if (!error) {
+                            self->lastExportMissedRecordingSound_ = missedRecordingSound;
+                            self->setProgress(1);
+                        }
+                        self->setExporting(false);
+                    }
+                    if (error) {
+                        promise->setException(error);
+                    } else {
+                        promise->addResult(url);
+                    }
+                    promise->finish();
+                },
+                Qt::QueuedConnection);
+        });
+    return future;
+}
+
+void ExportVM::cancelExport() {
+    if (!isExporting_ || !cancellation_) {
+        return;
+    }
+    if (cancellation_->cancel()) {
+        cancelRequested_ = true;
+        setProgress(0);
+    }
+}
+
+QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& profile,
+                         const QString& destination, ExportCancellation& cancellation,
+                         quint64 generation) {
+    const QString folder = QFileInfo(destination).absolutePath();
+    QDir().mkpath(folder);
+    if (profile.format == ExportFormat::gif) {
+        GifWriter::Services gifServices{
+            *services_.compositor,
+            ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
+                                services_.displays.get()}};
+        GifWriter::write(project, profile, destination, gifServices, cancellation,
+                         [this, generation](double p) { postProgress(generation, p); });
+        return QUrl::fromLocalFile(destination);
+    }
+    const VideoWriter::Plan plan = VideoWriter::plan(project, profile);
+
+    // The sound is prepared on a thread of its own while the frames are rendered.
+    std::optional<TemporaryExportFile> sound;
+    std::exception_ptr soundError;
+    std::jthread soundThread([&] {
+        try {
+            if (auto prepared = services_.audio->prepareFinalAudioFile(
+                    project, plan.timeline, cancellation, services_.temporaryFolder)) {
+                sound.emplace(TemporaryExportFile::adopt(prepared->path));
+            }
+        } catch (...) {
+            soundError = std::current_exception();
+        }
+    });
+
+    VideoWriter::Services services{
+        *services_.compositor, ExportTrackServices{zoomTransformer_, cursorSmoother_,
+                                                   autoZoomCalculator_, services_.displays.get()}};
+    std::optional<TemporaryExportFile> movie;
+    try {
+        movie.emplace(
+            VideoWriter::render(project, profile, plan, folder, services, cancellation,
+                                [this, generation](double p) { postProgress(generation, p); }));
+    } catch (...) {
+        cancellation.cancel();  // the export has failed: stop the sound as well
+        throw;
+    }
+    soundThread.join();
+    if (soundError) {
+        std::rethrow_exception(soundError);
+    }
+    const AudioMux::Request request{destination, profile.format == ExportFormat::mov,
+                                    plan.outputDuration, services_.temporaryFolder};
+    AudioMux::mux(std::move(*movie), std::move(sound), request, cancellation);
+    return QUrl::fromLocalFile(destination);
+}
+
+void ExportVM::postProgress(quint64 generation, double value) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, value] {
+            if (generation == generation_ && isExporting_ && !cancelRequested_) {
+                setProgress(value);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ExportVM::setProgress(double value) {
+    if (value != progress_) {
+        progress_ = value;
+        emit progressChanged(value);
+    }
+}
+
+void ExportVM::setExporting(bool value) {
+    if (value != isExporting_) {
+        isExporting_ = value;
+        emit isExportingChanged(value);
+    }
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,90 @@
+#include "export/GifWriter.h"
+
+#include "export/ExportCancellation.h"
+#include "export/ExportError.h"
+#include "export/ExportFileOps.h"
+#include "export/ExportFrameAssembler.h"
+#include "export/ExportFrameCompositor.h"
+#include "export/ExportWebcamSource.h"
+#include "export/RenderTimeline.h"
+#include "export/TemporaryExportFile.h"
+#include "export/VideoWriter.h"
+#include "model/RecordingProject.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/GifEncoder.h"
+#include "platform/media/MediaError.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace quillorbit {
+
+void GifWriter::write(const RecordingProject& project, const ExportProfile& profile,
+                      const QString& destination, Services& services,
+                      ExportCancellation& cancellation, const Progress& progress) {
+    cancellation.check();
+    const VideoWriter::Plan plan = VideoWriter::plan(project, profile);
+    const RenderTimeline& timeline = plan.timeline;
+    const int fps = profile.fps;
+    const qint64 n = plan.frameCount;
+
+    const std::unique_ptr<FrameSource> source =
+        FrameSource::open(project.videoFileURL.toLocalFile());
+    const std::unique_ptr<FrameSource> webcam = ExportWebcamSource::open(project);
+    const ExportFrameAssembler assembler(
+        project, ExportTracks::prepare(project, profile, plan.sourceDuration, services.tracks));
+
+    const QFileInfo target(destination);
+    TemporaryExportFile staged(target.absolutePath(), QStringLiteral(".quillorbit-export-"),
+                               QStringLiteral("gif"));
+    std::unique_ptr<GifEncoder> gif;
+    try {
+        gif = GifEncoder::create(staged.path(), profile.width, profile.height, fps);
+    } catch (const MediaError&) {
+        throw ExportError::renderingFailed();
+    }
+    QImage image(profile.width, profile.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        throw ExportError::renderingFailed();
+    }
+    const double frameDuration = 1.0 / fps;
+    const qint64 step = std::max(1, fps / 10);
+    for (qint64 k = 0; k < n; ++k) {
+        cancellation.check();
+        const double outputTime = static_cast<double>(k) * frameDuration;
+        const double s = timeline.sourceTime(outputTime);
+        QImage picture;
+        try {
+            picture = source->frameAt(s);
+        } catch (const MediaError&) {
+        }
+        std::optional<QImage> webcamPicture;
+        if (webcam && assembler.webcamWanted(s)) {
+            try {
+                webcamPicture = webcam->frameAt(s);
+            } catch (const MediaError&) {
+            }
+        }
+        services.compositor.compose(
+            assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture)), image);
+        try {
+            gif->addFrame(image);
+        } catch (const MediaError&) {
+            throw ExportError::renderingFailed();
+        }
+        if (k % step == 0 && progress) {
+            const double p = static_cast<double>(k) / static_cast<double>(n) * 0.8;
+            progress(std::isfinite(p) && p > 0 ? std::min(p, 1.0) : 0.0);
+        }
+    }
+    try {
+        gif->finish();
+    } catch (const MediaError&) {
+        throw ExportError::renderingFailed();
+    }
+    cancellation.commit([&] { ExportFileOps::renameOver(staged.path(), destination); });
+    staged.release();
+}
+
+}  // namespace quillorbit

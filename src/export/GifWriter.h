@@ -1,0 +1,46 @@
+#pragma once
+
+#include "export/ExportTracks.h"
+#include "model/ExportProfile.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace quillorbit {
+
+class ExportCancellation;
+class ExportFrameCompositor;
+struct RecordingProject;
+
+// Writes the edited timeline as an animated GIF that loops for ever: N = max(1, ceil(E × fps))
+// frames (E the render timeline's output duration), frame k showing source time
+// sourceTime(k × (1 ÷ fps)), composed like a movie frame at the profile's size, each with its
+// own palette and a delay of 1 ÷ fps. A GIF has no sound. The profile's codec, quality and
+// bit rate play no part.
+//
+// The GIF is written to a temporary file beside the destination and renamed over it only once
+// complete (through the cancellation's commit): a failed or cancelled export leaves no new
+// file and a file the user already has at the destination untouched.
+class GifWriter {
+  public:
+    struct Services {
+        ExportFrameCompositor& compositor;
+        ExportTrackServices tracks;
+    };
+
+    // k ÷ N × 0.8 after frames 0, step, 2·step, … (step = max(1, fps ÷ 10)); the caller sets 1
+    // once the file is in place.
+    using Progress = std::function<void(double)>;
+
+    // Blocks. Throws the media layer's error when the recording cannot be opened;
+    // ExportError::renderingFailed() for a recording or output without a positive, finite
+    // length or a frame that cannot be encoded; ExportError::nothingToExport() when the cuts
+    // remove the whole recording; ExportError::cancelled() at the first frame after
+    // `cancellation` is set; Error "saveFailed" when the final rename fails.
+    static void write(const RecordingProject& project, const ExportProfile& profile,
+                      const QString& destination, Services& services,
+                      ExportCancellation& cancellation, const Progress& progress);
+};
+
+}  // namespace quillorbit

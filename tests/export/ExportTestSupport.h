@@ -1,0 +1,184 @@
+#pragma once
+
+// Fixtures of the export tests: generated recordings, a project around them, compositor and
+// audio-source doubles, and waiting for an export's future on the main thread.
+#include "export/ExportAudioSource.h"
+#include "export/ExportCancellation.h"
+#include "export/ExportFrameCompositor.h"
+#include "model/RecordingProject.h"
+#include "platform/MediaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <semaphore>
+#include <vector>
+
+namespace quillorbit::testing {
+
+// An edit of a time range made at `createdAt` (default: 10:00 on 1 January 2026, UTC).
+inline EditAction editAction(EditAction::EditType type, double start, double end,
+                             std::optional<double> value = {},
+                             QDateTime createdAt = QDateTime(QDate(2026, 1, 1), QTime(10, 0),
+                                                             Qt::UTC)) {
+    EditAction a;
+    a.id = QUuid::createUuid();
+    a.type = type;
+    a.startTime = start;
+    a.endTime = end;
+    a.value = value;
+    a.createdAt = std::move(createdAt);
+    return a;
+}
+
+// A `seconds` long recording of `size` at 30 fps with a 440 Hz tone, made by the ffmpeg CLI.
+inline void makeRecording(const QString& path, double seconds, const QString& size = "160x90",
+                          bool withSound = true) {
+    const QString d = QString::number(seconds);
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=30:d=" + d};
+    if (withSound) {
+        args += {"-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=" + d};
+    }
+    args += {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"};
+    if (withSound) {
+        args += {"-c:a", "aac", "-ac", "2"};
+    }
+    args += {path};
+    ffmpeg(args);
+}
+
+inline RecordingProject projectFor(const QString& moviePath, double seconds, double w = 160,
+                                   double h = 90) {
+    RecordingProject p;
+    p.id = QUuid::createUuid();
+    p.videoFileURL = QUrl::fromLocalFile(moviePath);
+    p.cursorDataFileURL = QUrl::fromLocalFile(moviePath + ".cursor.json");  // absent
+    p.duration = MediaTime::fromSeconds(seconds);
+    p.sourceRect = Rect(0, 0, w, h);
+    return p;
+}
+
+// Waits, handling events, until the future has finished (at most two minutes).
+template <class T>
+void waitFor(const QFuture<T>& future) {
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        loop.exec();
+    }
+    ASSERT_TRUE(future.isFinished()) << "the export did not finish";
+    QCoreApplication::processEvents();
+}
+
+// The case name of the error the future failed with, or "success".
+template <class T>
+QString outcome(QFuture<T> future) {
+    try {
+        future.waitForFinished();
+        if (future.resultCount() > 0) {
+            return QStringLiteral("success");
+        }
+        return QStringLiteral("no result");
+    } catch (const Error& e) {
+        return e.caseName();
+    }
+}
+
+// Records the source time of every frame and paints it a plain colour (fast). Optionally
+// stops at one frame until released, so a test can act while the export is mid-way.
+class RecordingCompositor : public ExportFrameCompositor {
+  public:
+    void compose(const ExportFrameAssembler::Frame& frame, QImage& target) override {
+        qsizetype index = 0;
+        {
+            std::scoped_lock lock(mutex_);
+            sourceTimes_.push_back(frame.sourceTime);
+            sourceFrameSizes_.push_back(frame.inputs.sourceFrame.size());
+            index = static_cast<qsizetype>(sourceTimes_.size()) - 1;
+        }
+        if (pauseAt_ >= 0 && index == pauseAt_) {
+            reached_.release();
+            resume_.acquire();
+        }
+        target.fill(QColor(40, 90, static_cast<int>(index % 256)));
+    }
+
+    void pauseAt(qsizetype frame) { pauseAt_ = frame; }
+    // Waits (handling events) until the paused frame is reached.
+    bool waitUntilPaused() { return reached_.try_acquire_for(std::chrono::minutes(2)); }
+    void resume() { resume_.release(); }
+
+    std::vector<double> sourceTimes() const {
+        std::scoped_lock lock(mutex_);
+        return sourceTimes_;
+    }
+    std::vector<QSize> sourceFrameSizes() const {
+        std::scoped_lock lock(mutex_);
+        return sourceFrameSizes_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<double> sourceTimes_;      // guarded by mutex_
+    std::vector<QSize> sourceFrameSizes_;  // guarded by mutex_
+    std::atomic<qsizetype> pauseAt_{-1};
+    std::binary_semaphore reached_{0};
+    std::binary_semaphore resume_{0};
+};
+
+// Hands the mux a copy of a fixed sound file (or nothing), as the audio assembly would.
+class FixedAudioSource : public ExportAudioSource {
+  public:
+    explicit FixedAudioSource(QString path = {}) : path_(std::move(path)) {}
+    std::optional<PreparedAudioFile> prepareFinalAudioFile(const RecordingProject&,
+                                                           const RenderTimeline&,
+                                                           const ExportCancellation& cancellation,
+                                                           const QString& folder) override {
+        cancellation.check();
+        ++calls;
+        if (path_.isEmpty()) {
+            return std::nullopt;
+        }
+        const QString copy = folder + "/prepared-" + QUuid::createUuid().toString(QUuid::Id128) +
+                             "." + QFileInfo(path_).suffix();
+        QFile::copy(path_, copy);
+        return PreparedAudioFile{copy};
+    }
+    std::atomic<int> calls{0};
+
+  private:
+    QString path_;
+};
+
+// Whether the file's index ("moov") comes before its media data ("mdat"): it plays while it
+// downloads.
+inline bool indexAtFront(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray head = f.read(1 << 20);
+    const qsizetype moov = head.indexOf("moov");
+    const qsizetype mdat = head.indexOf("mdat");
+    return moov >= 0 && (mdat < 0 || moov < mdat);
+}
+
+inline double number(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toString().toDouble();
+}
+
+}  // namespace quillorbit::testing

@@ -1,0 +1,361 @@
+#include "export/ExportVM.h"
+
+#include "export/ExportError.h"
+#include "export/ExportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace quillorbit {
+namespace {
+
+using namespace quillorbit::testing;
+using Type = EditAction::EditType;
+
+ExportProfile profile(qint64 w, qint64 h, ExportFormat format = ExportFormat::mp4,
+                      VideoCodec codec = VideoCodec::h264) {
+    ExportProfile p;
+    p.name = QStringLiteral("test");
+    p.width = w;
+    p.height = h;
+    p.fps = 30;
+    p.codec = codec;
+    p.quality = 0.8f;
+    p.format = format;
+    return p;
+}
+
+class ExportVMTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fixtures_ = new QTemporaryDir();
+        makeRecording(tenSeconds(), 10);
+        makeRecording(threeSeconds(), 3);
+        // 5 s of a tone as 32-bit float WAV, which an MPEG-4 file cannot hold as it is.
+        ffmpeg({"-f", "lavfi", "-i", "sine=f=220:sample_rate=48000:d=5", "-c:a", "pcm_f32le",
+                longWav()});
+        for (const auto& [name, seconds] :
+             {std::pair{"short.m4a", "1"}, std::pair{"long.m4a", "5"}}) {
+            ffmpeg({"-f", "lavfi", "-i",
+                    QStringLiteral("sine=f=330:sample_rate=48000:d=") + seconds, "-c:a", "aac",
+                    "-b:a", "128k", fixtures_->filePath(name)});
+        }
+        makeRecording(fixtures_->filePath("mute.mov"), 1, "160x90", false);
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        fixtures_ = nullptr;
+    }
+    static QString tenSeconds() { return fixtures_->filePath("ten.mov"); }
+    static QString threeSeconds() { return fixtures_->filePath("three.mov"); }
+    static QString longWav() { return fixtures_->filePath("long.wav"); }
+
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(destinationFolder()));
+        ASSERT_TRUE(QDir().mkpath(temporaryFolder()));
+    }
+    QString destinationFolder() const { return dir_.filePath("out"); }
+    QString temporaryFolder() const { return dir_.filePath("tmp"); }
+    QString destination(const char* name) const {
+        return QDir(destinationFolder()).filePath(QString::fromUtf8(name));
+    }
+    // Every file left in the destination and temporary folders, hidden ones included.
+    QStringList leftovers() const {
+        const auto filter = QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
+        QStringList names = QDir(destinationFolder()).entryList(filter);
+        names += QDir(temporaryFolder()).entryList(filter);
+        return names;
+    }
+
+    struct Doubles {
+        RecordingCompositor* compositor = nullptr;
+        FixedAudioSource* audio = nullptr;
+    };
+    // A controller with a recording compositor, and optionally a fixed audio source.
+    std::unique_ptr<ExportVM> controller(Doubles& doubles,
+                                         std::shared_ptr<FixedAudioSource> audio = nullptr,
+                                         bool realRenderer = false) {
+        ExportServices services;
+        if (!realRenderer) {
+            auto compositor = std::make_unique<RecordingCompositor>();
+            doubles.compositor = compositor.get();
+            services.compositor = std::move(compositor);
+        }
+        doubles.audio = audio.get();
+        services.audio = std::move(audio);
+        services.temporaryFolder = temporaryFolder();
+        return std::make_unique<ExportVM>(std::move(services));
+    }
+
+    // Runs one export to its end and returns its outcome.
+    QString run(ExportVM& vm, const RecordingProject& p, const ExportProfile& prof,
+                const QString& out) {
+        vm.setOutputURL(QUrl::fromLocalFile(out));
+        QFuture<QUrl> f = vm.startExport(p, prof);
+        waitFor(f);
+        EXPECT_FALSE(vm.isExporting());
+        return outcome(f);
+    }
+
+    static inline QTemporaryDir* fixtures_ = nullptr;
+    QTemporaryDir dir_;
+};
+
+TEST_F(ExportVMTest, TenSecondsAt30FpsGive300FramesOfHighProfileH264WithSound) {
+    Doubles d;
+    auto vm = controller(d, nullptr, true);  // the real renderer and the recording's sound
+    std::vector<double> progress;
+    QObject::connect(vm.get(), &ExportVM::progressChanged,
+                     [&](double p) { progress.push_back(p); });
+    const QString out = destination("ten.mp4");
+    ASSERT_EQ(run(*vm, projectFor(tenSeconds(), 10), profile(160, 90), out), "success");
+
+    const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams", "-show_format"});
+    const QJsonObject video = streamOfType(probe, "video");
+    EXPECT_EQ(video.value("codec_name").toString(), "h264");
+    EXPECT_EQ(video.value("profile").toString(), "High");
+    EXPECT_EQ(video.value("nb_read_frames").toString(), "300");
+    EXPECT_EQ(video.value("width").toInt(), 160);
+    EXPECT_EQ(video.value("height").toInt(), 90);
+    EXPECT_NEAR(number(video, "duration"), 10.0, 0.001);
+    EXPECT_EQ(video.value("r_frame_rate").toString(), "30/1");
+    const QJsonObject audio = streamOfType(probe, "audio");
+    EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+    EXPECT_NEAR(number(audio, "duration"), 10.0, 0.05);
+    EXPECT_LE(number(audio, "duration"), number(video, "duration") + 1e-3);
+    EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 10.0, 0.05);
+    EXPECT_TRUE(indexAtFront(out));
+
+    // Progress rises monotonically and ends at 1.
+    ASSERT_GE(progress.size(), 10U);
+    for (size_t i = 1; i < progress.size(); ++i) {
+        EXPECT_GE(progress[i], progress[i - 1]) << i;
+    }
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_DOUBLE_EQ(vm->progress(), 1.0);
+    EXPECT_TRUE(leftovers() == QStringList{"ten.mp4"}) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, CutRemovesTheRightFrames) {
+    Doubles d;
+    auto vm = controller(d);
+    RecordingProject p = projectFor(tenSeconds(), 10);
+    p.editActions = {editAction(Type::cut, 4, 6)};
+    const QString out = destination("cut.mp4");
+    ASSERT_EQ(run(*vm, p, profile(160, 90), out), "success");
+
+    const std::vector<double> times = d.compositor->sourceTimes();
+    ASSERT_EQ(times.size(), 240U);
+    EXPECT_NEAR(times[120], 4.0, 1e-9);  // the end of the first kept piece
+    EXPECT_NEAR(times[121], 6 + 1.0 / 30, 1e-9);
+    for (size_t k = 0; k < times.size(); ++k) {
+        EXPECT_FALSE(times[k] > 4.0 + 1e-9 && times[k] < 6.0) << k;
+        EXPECT_NEAR(times[k], k <= 120 ? k / 30.0 : k / 30.0 + 2, 1e-9) << k;
+    }
+    for (const QSize& s : d.compositor->sourceFrameSizes()) {
+        EXPECT_EQ(s, QSize(160, 90));
+    }
+    const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
+    EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString(), "240");
+    EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 8.0, 0.001);
+    // The recording's sound is cut the same way.
+    EXPECT_NEAR(number(streamOfType(probe, "audio"), "duration"), 8.0, 0.05);
+}
+
+TEST_F(ExportVMTest, SpeedRangeShortensTheOutput) {
+    Doubles d;
+    auto vm = controller(d, std::make_shared<FixedAudioSource>());
+    RecordingProject p = projectFor(tenSeconds(), 10);
+    p.editActions = {editAction(Type::speedChange, 0, 10, 2.0)};
+    const QString out = destination("fast.mp4");
+    ASSERT_EQ(run(*vm, p, profile(160, 90), out), "success");
+    const std::vector<double> times = d.compositor->sourceTimes();
+    ASSERT_EQ(times.size(), 150U);
+    EXPECT_NEAR(times[1], 2.0 / 30, 1e-9);
+    const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
+    EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString(), "150");
+    EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 5.0, 0.001);
+    // No sound: the video alone, its index at the front.
+    EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
+    EXPECT_TRUE(indexAtFront(out));
+    EXPECT_EQ(d.audio->calls, 1);
+}
+
+TEST_F(ExportVMTest, QuickTimeHevcIsTaggedHvc1AndOddSizesAreRounded) {
+    Doubles d;
+    auto vm = controller(d);
+    const QString out = destination("clip.mov");
+    ASSERT_EQ(run(*vm, projectFor(threeSeconds(), 3),
+                  profile(161, 91, ExportFormat::mov, VideoCodec::hevc), out),
+              "success");
+    const QJsonObject probe = ffprobe(out);
+    const QJsonObject video = streamOfType(probe, "video");
+    EXPECT_EQ(video.value("codec_name").toString(), "hevc");
+    EXPECT_EQ(video.value("codec_tag_string").toString(), "hvc1");
+    EXPECT_EQ(video.value("width").toInt(), 160);
+    EXPECT_EQ(video.value("height").toInt(), 90);
+    const QJsonObject tags = probe.value("format").toObject().value("tags").toObject();
+    EXPECT_EQ(tags.value("major_brand").toString(), "qt  ");
+}
+
+TEST_F(ExportVMTest, MuxCutsSoundAtTheVideosEndAndReencodesWhatTheContainerCannotHold) {
+    Doubles d;
+    // 5 s of float WAV under a 3 s video: copied is impossible in MPEG-4, so AAC; cut at 3 s.
+    auto vm = controller(d, std::make_shared<FixedAudioSource>(longWav()));
+    const QString out = destination("long-sound.mp4");
+    ASSERT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), out), "success");
+    const QJsonObject probe = ffprobe(out);
+    const QJsonObject audio = streamOfType(probe, "audio");
+    EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+    const double videoEnd = number(streamOfType(probe, "video"), "duration");
+    EXPECT_NEAR(videoEnd, 3.0, 0.001);
+    EXPECT_LE(number(audio, "duration"), videoEnd + 1e-3);
+    EXPECT_GE(number(audio, "duration"), videoEnd - 0.05);
+    EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 3.0, 0.01);
+    EXPECT_TRUE(leftovers() == QStringList{"long-sound.mp4"})
+        << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, PreparedSoundIsCopiedAndFitsTheVideo) {
+    struct Case {
+        const char* file;
+        double audioSeconds;  // expected length of the exported sound; 0: no sound
+    };
+    // Under a 3 s video: shorter sound leaves silence at the end, longer sound is cut at the
+    // video's end, a file without sound gives a silent movie.
+    for (const Case& c :
+         std::vector<Case>{{"short.m4a", 1.0}, {"long.m4a", 3.0}, {"mute.mov", 0}}) {
+        SCOPED_TRACE(c.file);
+        Doubles d;
+        auto vm = controller(d, std::make_shared<FixedAudioSource>(fixtures_->filePath(c.file)));
+        const QString out = destination("sound.mp4");
+        ASSERT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), out), "success");
+        const QJsonObject probe = ffprobe(out);
+        EXPECT_NEAR(number(streamOfType(probe, "video"), "duration"), 3.0, 0.001);
+        const QJsonObject audio = streamOfType(probe, "audio");
+        if (c.audioSeconds == 0) {
+            EXPECT_TRUE(audio.isEmpty());
+        } else {
+            // Copied as it is: AAC at the prepared file's own bit rate, whole packets only.
+            EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+            EXPECT_NEAR(number(audio, "bit_rate"), 128000, 16000);
+            EXPECT_LE(number(audio, "duration"), c.audioSeconds + 1e-3);
+            EXPECT_GE(number(audio, "duration"), c.audioSeconds - 0.05);
+        }
+        EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 3.0, 0.05);
+        EXPECT_TRUE(leftovers() == QStringList{"sound.mp4"}) << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(ExportVMTest, ClosingTheControllerStopsItsExport) {
+    Doubles d;
+    auto vm = controller(d);
+    d.compositor->pauseAt(20);
+    vm->setOutputURL(QUrl::fromLocalFile(destination("closed.mp4")));
+    QFuture<QUrl> f = vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90));
+    ASSERT_TRUE(d.compositor->waitUntilPaused());
+    d.compositor->resume();
+    vm.reset();  // cancels and waits for the export to stop
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    waitFor(f);
+    EXPECT_NE(outcome(f), "success");
+}
+
+TEST_F(ExportVMTest, CancelMidExportKeepsTheDestinationAndLeavesNoTemporaryFile) {
+    Doubles d;
+    auto vm = controller(d);
+    const QString out = destination("keep.mp4");
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's own file");
+    }
+    d.compositor->pauseAt(45);
+    vm->setOutputURL(QUrl::fromLocalFile(out));
+    QFuture<QUrl> f = vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90));
+    ASSERT_TRUE(d.compositor->waitUntilPaused());
+    QCoreApplication::processEvents();
+    EXPECT_GT(vm->progress(), 0.0);
+    vm->cancelExport();
+    EXPECT_DOUBLE_EQ(vm->progress(), 0.0);
+    // Busy until the writer has really stopped.
+    EXPECT_TRUE(vm->isExporting());
+    // One export at a time.
+    EXPECT_EQ(outcome(vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90))),
+              "alreadyExporting");
+    d.compositor->resume();
+    waitFor(f);
+    EXPECT_EQ(outcome(f), "cancelled");
+    EXPECT_FALSE(vm->isExporting());
+    EXPECT_DOUBLE_EQ(vm->progress(), 0.0);
+    QFile kept(out);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
+    EXPECT_TRUE(leftovers() == QStringList{"keep.mp4"}) << leftovers().join(' ').toStdString();
+    EXPECT_LT(d.compositor->sourceTimes().size(), 300U);
+
+    // The next export has its own cancellation: the old cancel does not reach it.
+    EXPECT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), out), "success");
+    EXPECT_EQ(streamOfType(ffprobe(out), "video").value("codec_name").toString(), "h264");
+}
+
+TEST_F(ExportVMTest, RefusedExportsChangeNothing) {
+    Doubles d;
+    auto vm = controller(d);
+    int exportingChanges = 0;
+    QObject::connect(vm.get(), &ExportVM::isExportingChanged, [&] { ++exportingChanges; });
+    // No destination.
+    QFuture<QUrl> f = vm->startExport(projectFor(threeSeconds(), 3), profile(160, 90));
+    waitFor(f);
+    try {
+        f.waitForFinished();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.caseName(), "noOutputLocation");
+        EXPECT_EQ(e.userMessage(), "Choose an export location first.");
+    }
+    EXPECT_EQ(exportingChanges, 0);
+
+    // Cuts over the whole recording: a clear error, the old file untouched.
+    const QString out = destination("old.mp4");
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    RecordingProject p = projectFor(threeSeconds(), 3);
+    p.editActions = {editAction(Type::cut, 0, 2), editAction(Type::cut, 2, 3)};
+    vm->setOutputURL(QUrl::fromLocalFile(out));
+    QFuture<QUrl> g = vm->startExport(p, profile(160, 90));
+    waitFor(g);
+    try {
+        g.waitForFinished();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.userMessage(), "Nothing to export: the cuts remove the whole recording.");
+    }
+    EXPECT_EQ(QFileInfo(out).size(), 3);
+    EXPECT_TRUE(leftovers() == QStringList{"old.mp4"}) << leftovers().join(' ').toStdString();
+
+    // A recording that cannot be opened: its error, nothing left behind.
+    EXPECT_EQ(run(*vm, projectFor(fixtures_->filePath("missing.mov"), 3), profile(160, 90), out),
+              "openFailed");
+    EXPECT_EQ(QFileInfo(out).size(), 3);
+    EXPECT_TRUE(leftovers() == QStringList{"old.mp4"}) << leftovers().join(' ').toStdString();
+}
+
+TEST(ExportVMFolders, DefaultExportFolderIsInTheVideosFolder) {
+    const QString folder = ExportVM::defaultExportFolder();
+    EXPECT_TRUE(folder.endsWith("/QuillOrbit Exports"));
+    EXPECT_TRUE(
+        folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+}
+
+}  // namespace
+}  // namespace quillorbit
