@@ -23,6 +23,7 @@ class ExportFrameAssembler {
         VideoRenderer::FrameInputs inputs;
         StylePreset style;
         double sourceTime = 0;
+        qint64 index = 0;  // the output frame's number, set by the caller
     };
 
     ExportFrameAssembler(RecordingProject project, ExportTracks tracks);

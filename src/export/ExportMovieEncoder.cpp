@@ -19,7 +19,7 @@ std::unique_ptr<ExportMovieEncoder> ExportMovieEncoder::create(
     v.averageBitRate = settings.averageBitRate;
     v.quality = settings.quality;
     v.allowFrameReordering = false;
-    v.threads = 0;
+    v.threads = settings.threads;
     options.video = v;
     options.realTime = false;
     return std::unique_ptr<ExportMovieEncoder>(

@@ -19,6 +19,7 @@ struct ExportEncoderSettings {
     int keyFrameInterval = 30;
     qint64 averageBitRate = 0;  // bits per second
     float quality = 0.8f;
+    int threads = 0;  // encoder threads; 0: one per core
 };
 
 // The export's silent movie: the media layer's MovieWriter in its offline mode (a regular file

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace quillorbit {
 
@@ -63,6 +64,9 @@ ExportEncoderSettings ExportProfileRules::encoderSettings(const ExportProfile& p
     e.keyFrameInterval = e.frameRate;
     e.averageBitRate = averageBitrate(profile);
     e.quality = profile.quality;
+    // The encoder's own choice for offline work: one and a half threads per core, so frame
+    // threads keep every core busy while others wait on their references.
+    e.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2);
     return e;
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportTracks.h"
 
+#include "export/ExportProfileRules.h"
 #include "export/ExportSideFiles.h"
 #include "model/RecordingProject.h"
 #include "processing/zoom/ZoomTransformer.h"
@@ -16,9 +17,11 @@ ExportTracks ExportTracks::prepare(const RecordingProject& project, const Export
         ExportSideFiles::renderSpaceCursor(project, t.sourceSize, services.displays);
     const QList<ZoomSegment> zooms = ExportSideFiles::effectiveZoomSegments(
         project, t.sourceSize, services.autoZoomCalculator, cursor);
+    // Frames are composed at the encoded size (even sides), so the zoom maps onto that canvas.
+    const QSize canvas = ExportProfileRules::encodedSize(profile);
     t.transforms = services.zoomTransformer.generateTransforms(
         zooms, t.sourceSize,
-        Size{static_cast<double>(profile.width), static_cast<double>(profile.height)},
+        Size{static_cast<double>(canvas.width()), static_cast<double>(canvas.height())},
         sourceDuration, fps, profile.orientation);
     t.cursorFrames = ExportSideFiles::cursorFrames(project, cursor, fps, services.cursorSmoother);
     t.keyEvents = ExportSideFiles::keyEvents(project);

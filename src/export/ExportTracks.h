@@ -31,7 +31,7 @@ struct ExportTrackServices {
 // tracks.
 struct ExportTracks {
     Size sourceSize;                   // the recorded size, or 1920 × 1080
-    QList<FrameTransform> transforms;  // one per frame of the source at the profile's rate
+    QList<FrameTransform> transforms;  // per source frame at the profile's rate, encoded size
     QList<CursorFrame> cursorFrames;   // render space, smoothed at the profile's rate
     QList<KeyPressEvent> keyEvents;    // sanitised
     QList<CaptionSegment> captions;    // as decoded

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
+#include <algorithm>
 #include <thread>
 
 namespace quillorbit {
@@ -21,8 +22,12 @@ namespace quillorbit {
 namespace {
 
 ExportServices withDefaults(ExportServices s) {
-    if (!s.compositor) {
-        s.compositor = std::make_unique<RendererFrameCompositor>();
+    if (!s.makeCompositor) {
+        s.makeCompositor = [] { return std::make_unique<RendererFrameCompositor>(); };
+    }
+    if (s.compositorCount <= 0) {
+        s.compositorCount =
+            std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 4);
     }
     if (!s.audio) {
         s.audio = std::make_shared<ExportAudioAssembler>();
@@ -42,6 +47,9 @@ ExportVM::ExportVM(ExportServices services, QObject* parent)
       services_(withDefaults(std::move(services))),
       selectedProfile_(ExportProfile::web1080p()) {
     pool_.setMaxThreadCount(1);
+    for (int i = 0; i < services_.compositorCount; ++i) {
+        compositors_.push_back(services_.makeCompositor());
+    }
 }
 
 ExportVM::~ExportVM() {
@@ -153,7 +161,7 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
     QDir().mkpath(folder);
     if (profile.format == ExportFormat::gif) {
         GifWriter::Services gifServices{
-            *services_.compositor,
+            *compositors_.front(),
             ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
                                 services_.displays.get()}};
         GifWriter::write(project, profile, destination, gifServices, cancellation,
@@ -176,9 +184,13 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
         }
     });
 
+    std::vector<ExportFrameCompositor*> compositors;
+    for (const auto& c : compositors_) {
+        compositors.push_back(c.get());
+    }
     VideoWriter::Services services{
-        *services_.compositor, ExportTrackServices{zoomTransformer_, cursorSmoother_,
-                                                   autoZoomCalculator_, services_.displays.get()}};
+        compositors, ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
+                                         services_.displays.get()}};
     std::optional<TemporaryExportFile> movie;
     try {
         movie.emplace(

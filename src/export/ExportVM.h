@@ -14,8 +14,10 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillorbit {
 
@@ -23,8 +25,11 @@ class ExportCancellation;
 
 // What an ExportVM works with; every member has a default.
 struct ExportServices {
-    // Composes the exported frames; default: the frame renderer.
-    std::unique_ptr<ExportFrameCompositor> compositor;
+    // Makes the compositors of the exported frames; default: the frame renderer.
+    std::function<std::unique_ptr<ExportFrameCompositor>()> makeCompositor;
+    // How many frames are composed at once, each by a compositor of its own; 0: a quarter of
+    // the processor cores, 1 to 4.
+    int compositorCount = 0;
     // The sound of a movie export; default: ExportAudioAssembler.
     std::shared_ptr<ExportAudioSource> audio;
     // Bounds of the recorded display for the cursor mapping; default: none known.
@@ -74,7 +79,8 @@ class ExportVM : public QObject {
     // Exports a sanitised copy of `project` with a sanitised copy of `profile` to
     // `outputURL`. The future gives the destination's URL, or fails with
     // ExportError::noOutputLocation() (no local destination; nothing changes),
-    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error. It
+    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error (a
+    // `gif` profile: Error "unsupportedFormat", until the GIF writer joins the export). It
     // finishes on the main thread after `isExporting` has returned to false.
     QFuture<QUrl> startExport(const RecordingProject& project, const ExportProfile& profile);
 
@@ -105,6 +111,8 @@ class ExportVM : public QObject {
     void setExporting(bool value);
 
     ExportServices services_;
+    // Owned by this controller alone (none shared with the preview); one export at a time.
+    std::vector<std::unique_ptr<ExportFrameCompositor>> compositors_;
     // The renderer's helpers, owned by this controller alone; used by one export at a time.
     ZoomTransformer zoomTransformer_;
     CursorSmoother cursorSmoother_;

@@ -1,9 +1,9 @@
 #include "export/VideoWriter.h"
 
 #include "export/ExportCancellation.h"
+#include "export/ExportComposeStage.h"
 #include "export/ExportError.h"
 #include "export/ExportFrameAssembler.h"
-#include "export/ExportFrameCompositor.h"
 #include "export/ExportFrameQueue.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
@@ -39,16 +39,20 @@ void readFrames(const ExportFrameAssembler& assembler, const RenderTimeline& tim
             try {
                 picture = source.frameAt(s);
             } catch (const MediaError&) {
+                // Left null: the frame shows grey and the export goes on.
             }
             std::optional<QImage> webcamPicture;
             if (webcam != nullptr && assembler.webcamWanted(s)) {
                 try {
                     webcamPicture = webcam->frameAt(s);
                 } catch (const MediaError&) {
+                    // No webcam in this frame; the export goes on.
                 }
             }
-            if (!queue.push(assembler.assemble(outputTime, s, std::move(picture),
-                                               std::move(webcamPicture)))) {
+            ExportFrameAssembler::Frame frame =
+                assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture));
+            frame.index = k;
+            if (!queue.push(std::move(frame))) {
                 return;
             }
         }
@@ -57,29 +61,6 @@ void readFrames(const ExportFrameAssembler& assembler, const RenderTimeline& tim
         queue.close(std::current_exception());
     }
 }
-
-// Output images the encoder takes by reference: an image is drawn into again only once the
-// encoder has let go of it, so no frame is ever copied.
-class TargetPool {
-  public:
-    explicit TargetPool(QSize size) : size_(size) {}
-    QImage& acquire() {
-        for (QImage& image : images_) {
-            if (image.isDetached()) {
-                return image;
-            }
-        }
-        images_.emplace_back(size_, QImage::Format_ARGB32_Premultiplied);
-        if (images_.back().isNull()) {
-            throw ExportError::renderingFailed();
-        }
-        return images_.back();
-    }
-
-  private:
-    QSize size_;
-    std::deque<QImage> images_;  // a deque keeps references stable as it grows
-};
 
 }  // namespace
 
@@ -130,9 +111,10 @@ TemporaryExportFile VideoWriter::render(const RecordingProject& project,
         project, ExportTracks::prepare(project, profile, d, services.tracks));
     cancellation.check();
 
-    ExportFrameQueue queue(kReadAhead);
-    // Declared last: on every exit the queue is closed first, so the reader ends, and it is
-    // joined before anything it uses goes away.
+    const size_t compositors = services.compositors.size();
+    ExportFrameQueue queue(kReadAhead + compositors);
+    // On every exit the queue is closed first (by the composing stage's stop), so the reader
+    // ends; the reader is joined before anything it uses goes away.
     std::jthread reader(
         [&] { readFrames(assembler, timeline, *source, webcam.get(), n, fps, queue); });
     struct CloseOnExit {
@@ -143,23 +125,21 @@ TemporaryExportFile VideoWriter::render(const RecordingProject& project,
             reader.join();
         }
     } closeOnExit{queue, reader};
+    ExportComposeStage composing(queue, services.compositors,
+                                 QSize(settings.width, settings.height), 2 * compositors);
 
-    TargetPool targets(QSize(settings.width, settings.height));
     const qint64 step = std::max<qint64>(1, fps / 10);
     for (qint64 k = 0; k < n; ++k) {
         cancellation.check();
-        std::optional<ExportFrameAssembler::Frame> frame = queue.pop();
-        if (!frame) {
+        QImage picture = composing.next();
+        if (picture.isNull()) {
             throw ExportError::renderingFailed();
         }
-        QImage& target = targets.acquire();
-        services.compositor.compose(*frame, target);
-        frame.reset();
         while (!encoder->isReady()) {
             cancellation.check();
             std::this_thread::sleep_for(kWriterWait);
         }
-        encoder->append(target, k);
+        encoder->append(picture, k);
         if (k % step == 0 && progress) {
             const double p = static_cast<double>(k) / static_cast<double>(n);
             progress(std::isfinite(p) ? std::min(p, 1.0) : 0.0);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace quillorbit {
 
@@ -21,13 +22,15 @@ struct RecordingProject;
 // down to even sides) and encoded by the movie writer in its offline mode.
 //
 // Pipeline: a reading thread decodes the recording (and the webcam movie) forward and
-// assembles each frame's inputs, at most a few frames ahead; the calling thread composes each
-// frame into an image the encoder then takes by reference (no copy), reusing images the
-// encoder has let go of; the encoder converts and encodes on its own threads.
+// assembles each frame's inputs, at most a few frames ahead; one thread per compositor
+// composes frames (several in flight) into images the encoder then takes by reference (no
+// copy); the calling thread hands them to the encoder in order, which converts and encodes
+// them on its own threads.
 class VideoWriter {
   public:
     struct Services {
-        ExportFrameCompositor& compositor;
+        // At least one; each composes on a thread of its own, frames in flight at once.
+        std::vector<ExportFrameCompositor*> compositors;
         ExportTrackServices tracks;
     };
 

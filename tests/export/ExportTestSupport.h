@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <vector>
@@ -98,46 +100,72 @@ QString outcome(QFuture<T> future) {
     }
 }
 
-// Records the source time of every frame and paints it a plain colour (fast). Optionally
-// stops at one frame until released, so a test can act while the export is mid-way.
-class RecordingCompositor : public ExportFrameCompositor {
+// What the compositors of one controller saw, by frame number; optionally stops one frame
+// until released, so a test can act while the export is mid-way.
+class FrameLog {
   public:
-    void compose(const ExportFrameAssembler::Frame& frame, QImage& target) override {
-        qsizetype index = 0;
+    void record(const ExportFrameAssembler::Frame& frame) {
         {
             std::scoped_lock lock(mutex_);
-            sourceTimes_.push_back(frame.sourceTime);
-            sourceFrameSizes_.push_back(frame.inputs.sourceFrame.size());
-            index = static_cast<qsizetype>(sourceTimes_.size()) - 1;
+            sourceTimes_[frame.index] = frame.sourceTime;
+            sourceFrameSizes_[frame.index] = frame.inputs.sourceFrame.size();
         }
-        if (pauseAt_ >= 0 && index == pauseAt_) {
+        if (frame.index == pauseAt_) {
             reached_.release();
             resume_.acquire();
         }
-        target.fill(QColor(40, 90, static_cast<int>(index % 256)));
+    }
+    void pauseAt(qint64 frame) { pauseAt_ = frame; }
+    bool waitUntilPaused() { return reached_.try_acquire_for(std::chrono::minutes(2)); }
+    // Lets the paused frame go on; no frame pauses after it.
+    void resume() {
+        pauseAt_ = -1;
+        resume_.release();
     }
 
-    void pauseAt(qsizetype frame) { pauseAt_ = frame; }
-    // Waits (handling events) until the paused frame is reached.
-    bool waitUntilPaused() { return reached_.try_acquire_for(std::chrono::minutes(2)); }
-    void resume() { resume_.release(); }
-
+    size_t count() const {
+        std::scoped_lock lock(mutex_);
+        return sourceTimes_.size();
+    }
+    // Source times in frame order; the frame numbers must run from 0 without a gap.
     std::vector<double> sourceTimes() const {
         std::scoped_lock lock(mutex_);
-        return sourceTimes_;
+        std::vector<double> out;
+        for (const auto& [index, t] : sourceTimes_) {
+            EXPECT_EQ(index, static_cast<qint64>(out.size()));
+            out.push_back(t);
+        }
+        return out;
     }
     std::vector<QSize> sourceFrameSizes() const {
         std::scoped_lock lock(mutex_);
-        return sourceFrameSizes_;
+        std::vector<QSize> out;
+        for (const auto& entry : sourceFrameSizes_) {
+            out.push_back(entry.second);
+        }
+        return out;
     }
 
   private:
     mutable std::mutex mutex_;
-    std::vector<double> sourceTimes_;      // guarded by mutex_
-    std::vector<QSize> sourceFrameSizes_;  // guarded by mutex_
-    std::atomic<qsizetype> pauseAt_{-1};
+    std::map<qint64, double> sourceTimes_;      // guarded by mutex_
+    std::map<qint64, QSize> sourceFrameSizes_;  // guarded by mutex_
+    std::atomic<qint64> pauseAt_{-1};
     std::binary_semaphore reached_{0};
     std::binary_semaphore resume_{0};
+};
+
+// Records every frame in a shared log and paints it a plain colour (fast).
+class RecordingCompositor : public ExportFrameCompositor {
+  public:
+    explicit RecordingCompositor(std::shared_ptr<FrameLog> log) : log_(std::move(log)) {}
+    void compose(const ExportFrameAssembler::Frame& frame, QImage& target) override {
+        log_->record(frame);
+        target.fill(QColor(40, 90, static_cast<int>(frame.index % 256)));
+    }
+
+  private:
+    std::shared_ptr<FrameLog> log_;
 };
 
 // Hands the mux a copy of a fixed sound file (or nothing), as the audio assembly would.

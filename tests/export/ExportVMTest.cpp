@@ -74,7 +74,7 @@ class ExportVMTest : public ::testing::Test {
     }
 
     struct Doubles {
-        RecordingCompositor* compositor = nullptr;
+        std::shared_ptr<FrameLog> log = std::make_shared<FrameLog>();
         FixedAudioSource* audio = nullptr;
     };
     // A controller with a recording compositor, and optionally a fixed audio source.
@@ -83,9 +83,10 @@ class ExportVMTest : public ::testing::Test {
                                          bool realRenderer = false) {
         ExportServices services;
         if (!realRenderer) {
-            auto compositor = std::make_unique<RecordingCompositor>();
-            doubles.compositor = compositor.get();
-            services.compositor = std::move(compositor);
+            services.makeCompositor = [log = doubles.log] {
+                return std::make_unique<RecordingCompositor>(log);
+            };
+            services.compositorCount = 3;  // frames composed out of order, handed on in order
         }
         doubles.audio = audio.get();
         services.audio = std::move(audio);
@@ -150,7 +151,7 @@ TEST_F(ExportVMTest, CutRemovesTheRightFrames) {
     const QString out = destination("cut.mp4");
     ASSERT_EQ(run(*vm, p, profile(160, 90), out), "success");
 
-    const std::vector<double> times = d.compositor->sourceTimes();
+    const std::vector<double> times = d.log->sourceTimes();
     ASSERT_EQ(times.size(), 240U);
     EXPECT_NEAR(times[120], 4.0, 1e-9);  // the end of the first kept piece
     EXPECT_NEAR(times[121], 6 + 1.0 / 30, 1e-9);
@@ -158,7 +159,7 @@ TEST_F(ExportVMTest, CutRemovesTheRightFrames) {
         EXPECT_FALSE(times[k] > 4.0 + 1e-9 && times[k] < 6.0) << k;
         EXPECT_NEAR(times[k], k <= 120 ? k / 30.0 : k / 30.0 + 2, 1e-9) << k;
     }
-    for (const QSize& s : d.compositor->sourceFrameSizes()) {
+    for (const QSize& s : d.log->sourceFrameSizes()) {
         EXPECT_EQ(s, QSize(160, 90));
     }
     const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
@@ -175,7 +176,7 @@ TEST_F(ExportVMTest, SpeedRangeShortensTheOutput) {
     p.editActions = {editAction(Type::speedChange, 0, 10, 2.0)};
     const QString out = destination("fast.mp4");
     ASSERT_EQ(run(*vm, p, profile(160, 90), out), "success");
-    const std::vector<double> times = d.compositor->sourceTimes();
+    const std::vector<double> times = d.log->sourceTimes();
     ASSERT_EQ(times.size(), 150U);
     EXPECT_NEAR(times[1], 2.0 / 30, 1e-9);
     const QJsonObject probe = ffprobe(out, {"-count_frames", "-show_streams"});
@@ -256,11 +257,11 @@ TEST_F(ExportVMTest, PreparedSoundIsCopiedAndFitsTheVideo) {
 TEST_F(ExportVMTest, ClosingTheControllerStopsItsExport) {
     Doubles d;
     auto vm = controller(d);
-    d.compositor->pauseAt(20);
+    d.log->pauseAt(20);
     vm->setOutputURL(QUrl::fromLocalFile(destination("closed.mp4")));
     QFuture<QUrl> f = vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90));
-    ASSERT_TRUE(d.compositor->waitUntilPaused());
-    d.compositor->resume();
+    ASSERT_TRUE(d.log->waitUntilPaused());
+    d.log->resume();
     vm.reset();  // cancels and waits for the export to stop
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     waitFor(f);
@@ -276,10 +277,10 @@ TEST_F(ExportVMTest, CancelMidExportKeepsTheDestinationAndLeavesNoTemporaryFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the user's own file");
     }
-    d.compositor->pauseAt(45);
+    d.log->pauseAt(45);
     vm->setOutputURL(QUrl::fromLocalFile(out));
     QFuture<QUrl> f = vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90));
-    ASSERT_TRUE(d.compositor->waitUntilPaused());
+    ASSERT_TRUE(d.log->waitUntilPaused());
     QCoreApplication::processEvents();
     EXPECT_GT(vm->progress(), 0.0);
     vm->cancelExport();
@@ -289,7 +290,7 @@ TEST_F(ExportVMTest, CancelMidExportKeepsTheDestinationAndLeavesNoTemporaryFile)
     // One export at a time.
     EXPECT_EQ(outcome(vm->startExport(projectFor(tenSeconds(), 10), profile(160, 90))),
               "alreadyExporting");
-    d.compositor->resume();
+    d.log->resume();
     waitFor(f);
     EXPECT_EQ(outcome(f), "cancelled");
     EXPECT_FALSE(vm->isExporting());
@@ -298,7 +299,7 @@ TEST_F(ExportVMTest, CancelMidExportKeepsTheDestinationAndLeavesNoTemporaryFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("the user's own file"));
     EXPECT_TRUE(leftovers() == QStringList{"keep.mp4"}) << leftovers().join(' ').toStdString();
-    EXPECT_LT(d.compositor->sourceTimes().size(), 300U);
+    EXPECT_LT(d.log->count(), 300U);
 
     // The next export has its own cancellation: the old cancel does not reach it.
     EXPECT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), out), "success");

@@ -38,9 +38,12 @@ class GifExportTest : public ::testing::Test {
     }
     std::unique_ptr<ExportVM> controller(RecordingCompositor*& compositor) {
         ExportServices services;
-        auto c = std::make_unique<RecordingCompositor>();
-        compositor = c.get();
-        services.compositor = std::move(c);
+        services.makeCompositor = [&compositor] {
+            auto c = std::make_unique<RecordingCompositor>();
+            compositor = c.get();
+            return c;
+        };
+        services.compositorCount = 1;  // a GIF is composed by the first compositor
         services.temporaryFolder = dir_.path();
         auto vm = std::make_unique<ExportVM>(std::move(services));
         vm->setOutputURL(QUrl::fromLocalFile(destination()));
