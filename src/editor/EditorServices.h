@@ -4,6 +4,7 @@
 #include "editor/ClickPreviewPlayer.h"
 #include "editor/TimelineAudioPreviewPlayer.h"
 #include "editor/VideoFrameReader.h"
+#include "processing/captions/TranscriptionEngine.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
 
 #include <QString>
@@ -29,8 +30,12 @@ struct EditorServices {
     // recorder stores (its display units are pixels). Called from a background thread.
     std::shared_ptr<const DisplayBoundsProvider> displays;
     // Where `saveProject()` writes a document. Absent: the recordings folder
-    // (ProjectLibrary::documentPath).
+    // (ProjectLibrary::documentPath). The project's media folder, the only place where the
+    // editor rewrites or deletes side files, is the folder named by the project's ID beside it.
     std::function<QString(const QUuid& projectID)> documentPath;
+    // The speech transcriber of caption generation. Absent: one over the system's recogniser,
+    // made when captions are first generated.
+    std::unique_ptr<TranscriptionEngine> transcriptionEngine;
 };
 
 // How the editor's model loads the recording's side files when it opens a project.

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "editor/DeferredTransformRebuild.h"
+#include "editor/EditorProjectMetrics.h"
 #include "editor/EditorServices.h"
 #include "editor/EditorTool.h"
 #include "editor/PreviewAudioPlayers.h"
 #include "editor/PreviewRenderMode.h"
+#include "editor/ProductionReadiness.h"
+#include "editor/ProjectMediaFolder.h"
 #include "editor/TimelineSelection.h"
 #include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
+#include "model/EditorLookPreset.h"
+#include "model/EffectSegmentPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/RecordingProject.h"
 #include "processing/zoom/FrameTransform.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -19,6 +25,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +34,7 @@ namespace quillorbit {
 
 struct EditorMediaLoadInput;
 struct EditorMediaLoadResult;
+class TranscriptionEngine;
 
 // The editor's model of one open project. The editor window makes one when it opens a project
 // and keeps it while the window is open; the timeline, tools, inspector, window and command
@@ -220,6 +229,82 @@ class EditorVM : public QObject {
     // The speed in force at a source time (1 outside speed ranges).
     double speedMultiplier(double time) const;
 
+    // MARK: Captions
+    // Captions live in "captions.json" (with SubRip and WebVTT siblings) in the project's own
+    // media folder, not in the document; every change rewrites the three files, points the
+    // document at them, switches the subtitles on (off for none), saves the document and reports
+    // in `captionStatusMessage`. A change of the list itself is not undone by undo.
+    //
+    // Transcribes the microphone file, else the movie, off the main thread (the US-English
+    // recogniser serves every language); does nothing while one runs or without that file.
+    void generateCaptions();
+    // "New caption" from `time` (within 0...D), 2.5 s long or up to D but at least 0.5 s.
+    void addCaptionSegment(double time);
+    // The caption with the same id, its start within 0...D, its end at least 0.2 s after the
+    // start and at most D, its text trimmed. No undo step.
+    void updateCaptionSegment(const CaptionSegment& caption);
+    void removeCaptionSegment(const QUuid& id);
+    // Reads the file off the main thread (see CaptionDocument) and replaces the captions with
+    // it, clamped into the recording. The future fails with the read's error, changing nothing.
+    QFuture<void> importCaptionsAsync(const QString& path);
+    // Writes the captions in start order to a file the user chose; throws the write's error.
+    void exportCaptions(const QString& path);
+    // Removes filler words from every caption; with `removeEmptySegments`, a caption left empty
+    // is replaced by a cut over its time. Returns how many words were removed.
+    int cleanFillerWordsFromCaptions(bool removeEmptySegments);
+
+    // MARK: Chapters (no undo step of their own)
+    // Replaces the chapters with ones made from the captions, or at even intervals without
+    // captions; returns how many.
+    int generateChaptersFromTranscript();
+    void addChapter(double time);
+    void updateChapter(const ChapterMarker& chapter);
+    void removeChapter(const QUuid& id);
+    // Writes the chapters text file; throws the write's error.
+    void exportChapters(const QString& path) const;
+
+    // MARK: Key presses (no undo step; the key-events file is rewritten at once, in the media
+    // folder only)
+    void removeKeyEvent(const QUuid& id);
+    // Removes every press showing `displayString`; returns how many.
+    int removeKeyEvents(const QString& displayString);
+
+    // MARK: Camera layouts, effect segments, title cards and overlays
+    // Adds select the new item and take an undo step; updates repair the item (see
+    // RangedItemRules) and take none; removes take one whenever the list exists. A time left
+    // absent is the playhead's.
+    void addCameraLayout(CameraLayoutMode mode, std::optional<double> time = std::nullopt);
+    void updateCameraLayout(const CameraLayoutSegment& layout);
+    void removeCameraLayout(const QUuid& id);
+    std::optional<EffectSegment> addEffectSegment(double startTime, double endTime,
+                                                  EffectSegmentPreset preset);
+    void updateEffectSegment(const EffectSegment& segment);
+    void removeEffectSegment(const QUuid& id);
+    void addTitleCard(TitleCardKind kind, std::optional<double> time = std::nullopt);
+    void updateTitleCard(const TitleCardSegment& card);
+    void removeTitleCard(const QUuid& id);
+    void addOverlay(OverlayType type, double time);
+    void updateOverlay(const OverlayElement& overlay);
+    void removeOverlay(const QUuid& id);
+
+    // MARK: Commands on the selected timeline item
+    // Each returns whether it acted; the item's own operation applies its rules and undo.
+    bool removeSelectedTimelineItem();
+    bool nudgeSelectedTimelineItem(double delta);
+    bool extendSelectedTimelineItemEnd(double delta);
+    bool nudgeSelectedOverlay(double dx, double dy);
+    // "zoom", "cut", "text overlay", "intro card", ...; absent without a (present) item.
+    std::optional<QString> selectedTimelineItemLabel() const;
+
+    // MARK: Looks, Smart Finish and raw export
+    ProductionReadiness productionReadiness() const;
+    void applyLookPreset(EditorLookPreset look);
+    ProductionFinishSummary applySmartFinish();
+    // Replaces the intro and outro cards; returns how many cards the project holds.
+    int addSmartTitleCards();
+    // Copies the recording's files and the document into `folder`; throws the first failure.
+    void exportRawAssets(const QString& folder) const;
+
   signals:
     void projectChanged();
     void playheadTimeChanged();
@@ -343,6 +428,37 @@ class EditorVM : public QObject {
     DeferredTransformRebuild frameTransformTask_;
     // Counts side-file loads and cancellations; a result of an older number is dropped.
     quint64 mediaLoadGeneration_ = 0;
+
+    // Captions, chapters, key presses, ranged items and finishing.
+    ProjectMediaFolder mediaFolder() const;
+    TranscriptionEngine& transcriptionEngine();
+    void setCaptionSegments(QList<CaptionSegment> captions);
+    void setCaptionStatusMessage(std::optional<QString> message);
+    // Writes the caption files and saves the document; false (with the status set) on failure.
+    bool persistCaptionSegments(bool saveUndo);
+    // What a transcription gave: its captions, its failure, or nothing because it was
+    // cancelled.
+    struct TranscriptionOutcome {
+        QList<CaptionSegment> captions;
+        std::exception_ptr error;
+        bool cancelled = false;
+    };
+    void finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome);
+    void persistKeyEvents();
+    void setChapters(QList<ChapterMarker> chapters);
+    void syncEffectAudio();
+    void zoomFollowUp();
+    bool timelineSelectionExists(const TimelineSelection& item) const;
+    // Applies `range(start, end)` to the selected item through its own timing operation.
+    bool retimeSelected(const std::function<TimeRange(double start, double end)>& range);
+    template <class T>
+    void addRangedItem(std::optional<QList<T>> RecordingProject::*list, const T& item, bool sorted);
+    template <class T>
+    bool updateRangedItem(std::optional<QList<T>> RecordingProject::*list, const T& item,
+                          bool sorted);
+    template <class T>
+    bool removeRangedItem(std::optional<QList<T>> RecordingProject::*list, const QUuid& id,
+                          TimelineSelection::Kind kind);
 };
 
 }  // namespace quillorbit

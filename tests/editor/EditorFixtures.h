@@ -80,19 +80,45 @@ inline void writeCaptions(const QString& path, const QList<CaptionSegment>& capt
     JsonFile::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
+// Where a fixture project's files lie.
+enum class FolderLayout {
+    // Every file directly in the temporary directory.
+    flat,
+    // As in the recordings folder: the media files in "<ID>/", the document at "<ID>.json".
+    recordings,
+};
+
 // A project folder in a temporary directory.
 struct ProjectFolder {
     QTemporaryDir dir;
     RecordingProject project;
+    QString media;  // folder of the media files inside `dir`; empty for the flat layout
 
-    QString path(const QString& name) const { return dir.filePath(name); }
+    QString path(const QString& name) const {
+        return dir.filePath(media.isEmpty() ? name : media + QLatin1Char('/') + name);
+    }
+    // The document's place; the media folder of the recordings layout lies beside it.
+    QString documentPath() const {
+        return dir.filePath(project.id.toString(QUuid::WithoutBraces).toUpper() +
+                            QStringLiteral(".json"));
+    }
+    // Services that save the document at documentPath().
+    EditorServices services() const {
+        EditorServices services;
+        services.documentPath = [path = documentPath()](const QUuid&) { return path; };
+        return services;
+    }
 
     // The document with its side files: a cursor track with presses at 2 s and 6 s, three
     // typed keys and two captions.
-    static std::unique_ptr<ProjectFolder> make() {
+    static std::unique_ptr<ProjectFolder> make(FolderLayout layout = FolderLayout::flat) {
         auto folder = std::make_unique<ProjectFolder>();
         RecordingProject& p = folder->project;
         p.id = QUuid::createUuid();
+        if (layout == FolderLayout::recordings) {
+            folder->media = p.id.toString(QUuid::WithoutBraces).toUpper();
+            QDir(folder->dir.path()).mkdir(folder->media);
+        }
         p.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
         p.modifiedAt = p.createdAt;
         p.title = QStringLiteral("Fixture");

@@ -1,0 +1,40 @@
+#include "editor/CaptionFiles.h"
+
+#include "editor/CaptionDocument.h"
+#include "model/JsonFile.h"
+#include "platform/base/Console.h"
+#include "platform/base/Error.h"
+#include "processing/captions/CaptionFileWriter.h"
+
+#include <QFileInfo>
+
+namespace quillorbit {
+
+QString CaptionFiles::persist(const ProjectMediaFolder& folder,
+                              const QList<CaptionSegment>& captions) {
+    const QString path = folder.filePath(jsonFileName());
+    folder.write(path, CaptionDocument::jsonBytes(captions));
+    const auto writeSibling = [&](const QString& name, const QByteArray& bytes) {
+        try {
+            folder.write(folder.filePath(name), bytes);
+        } catch (const Error& e) {
+            printLine(QStringLiteral("Failed to save %1: %2").arg(name, e.userMessage()));
+        }
+    };
+    writeSibling(QStringLiteral("captions.srt"), CaptionFileWriter::srtContent(captions));
+    writeSibling(QStringLiteral("captions.vtt"), CaptionFileWriter::vttContent(captions));
+    return path;
+}
+
+void CaptionFiles::exportTo(const QString& path, const QList<CaptionSegment>& captions) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("srt")) {
+        CaptionFileWriter::writeSRT(captions, path);
+    } else if (extension == QLatin1String("vtt")) {
+        CaptionFileWriter::writeVTT(captions, path);
+    } else {
+        JsonFile::write(path, CaptionDocument::jsonBytes(captions, QJsonDocument::Indented));
+    }
+}
+
+}  // namespace quillorbit

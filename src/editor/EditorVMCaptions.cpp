@@ -1,0 +1,364 @@
+// EditorVM: captions, chapters and key presses. The rules and file formats are in
+// CaptionDocument, FillerWordCleaner, CaptionFiles, ChapterRules and ProjectMediaFolder.
+#include "editor/EditorVM.h"
+
+#include "editor/CaptionDocument.h"
+#include "editor/CaptionFiles.h"
+#include "editor/CaptionStatus.h"
+#include "editor/ChapterRules.h"
+#include "editor/FillerWordCleaner.h"
+#include "model/JsonFile.h"
+#include "model/ProjectLibrary.h"
+#include "platform/base/Console.h"
+#include "processing/captions/TranscriptionEngine.h"
+
+#include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace quillorbit {
+
+namespace {
+
+// The shortest caption a change leaves, and the length of a new one.
+constexpr double kMinimumCaptionLength = 0.2;
+constexpr double kNewCaptionLength = 2.5;
+constexpr double kMinimumNewCaptionLength = 0.5;
+
+}  // namespace
+
+ProjectMediaFolder EditorVM::mediaFolder() const {
+    const QString document = services_.documentPath ? services_.documentPath(project_.id)
+                                                    : ProjectLibrary::documentPath(project_.id);
+    return ProjectMediaFolder::besideDocument(document, project_.id);
+}
+
+TranscriptionEngine& EditorVM::transcriptionEngine() {
+    if (!services_.transcriptionEngine) {
+        services_.transcriptionEngine = std::make_unique<TranscriptionEngine>();
+    }
+    return *services_.transcriptionEngine;
+}
+
+void EditorVM::setCaptionSegments(QList<CaptionSegment> captions) {
+    captionSegments_ = std::move(captions);
+    emit captionSegmentsChanged();
+}
+
+void EditorVM::setCaptionStatusMessage(std::optional<QString> message) {
+    if (captionStatusMessage_ != message) {
+        captionStatusMessage_ = std::move(message);
+        emit captionStatusMessageChanged();
+    }
+}
+
+// MARK: Captions
+
+bool EditorVM::persistCaptionSegments(bool saveUndo) {
+    if (saveUndo) {
+        saveState();
+    }
+    QList<CaptionSegment> kept;
+    std::copy_if(captionSegments_.cbegin(), captionSegments_.cend(), std::back_inserter(kept),
+                 [](const CaptionSegment& c) { return !c.text.trimmed().isEmpty(); });
+    CaptionDocument::sortByStart(kept);
+    setCaptionSegments(kept);
+    try {
+        const QString path = CaptionFiles::persist(mediaFolder(), kept);
+        project_.captionsFileURL = QUrl::fromLocalFile(path);
+        project_.subtitlesEnabled = !kept.isEmpty();
+        stampModified();
+        saveProject();
+    } catch (const std::exception&) {
+        setCaptionStatusMessage(CaptionStatus::saveFailed(std::current_exception()));
+        bumpRenderRevision();
+        return false;
+    }
+    setCaptionStatusMessage(kept.isEmpty() ? CaptionStatus::removed() : CaptionStatus::updated());
+    bumpRenderRevision();
+    return true;
+}
+
+void EditorVM::generateCaptions() {
+    if (isGeneratingCaptions_ || !canGenerateCaptions()) {
+        return;
+    }
+    const QUuid token = QUuid::createUuid();
+    captionGenerationToken_ = token;
+    setGeneratingCaptions(true);
+    setCaptionStatusMessage(std::nullopt);
+    const QUrl audio = project_.micAudioFileURL.value_or(project_.videoFileURL);
+    // The outcome travels as a value: captions, a failure, or a cancellation (no value and no
+    // failure). The cancellation is handled before the failure because a failure also counts as
+    // cancelled to the future, and only the cancellation handler tells them apart.
+    auto* watcher = new QFutureWatcher<TranscriptionOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
+        watcher->deleteLater();
+        const QFuture<TranscriptionOutcome> done = watcher->future();
+        finishCaptionGeneration(token, done.resultCount() > 0
+                                           ? done.result()
+                                           : TranscriptionOutcome{{}, nullptr, true});
+    });
+    watcher->setFuture(transcriptionEngine()
+                           .transcribe(audio, QLocale())
+                           .then([](QList<CaptionSegment> captions) {
+                               return TranscriptionOutcome{std::move(captions), nullptr, false};
+                           })
+                           .onCanceled([] {
+                               return TranscriptionOutcome{{}, nullptr, true};
+                           })
+                           .onFailed([] {
+                               return TranscriptionOutcome{{}, std::current_exception(), false};
+                           }));
+}
+
+void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome) {
+    const bool current = captionGenerationToken_ == token;
+    try {
+        if (outcome.cancelled) {
+            if (current) {
+                setCaptionStatusMessage(CaptionStatus::generationCancelled());
+            }
+        } else if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        } else if (current && outcome.captions.isEmpty()) {
+            setCaptionStatusMessage(CaptionStatus::noSpeech());
+        } else if (current) {
+            const QString path = CaptionFiles::persist(mediaFolder(), outcome.captions);
+            setCaptionSegments(outcome.captions);
+            project_.captionsFileURL = QUrl::fromLocalFile(path);
+            project_.subtitlesEnabled = true;
+            stampModified();
+            setCaptionStatusMessage(CaptionStatus::generated());
+            saveProject();
+            bumpRenderRevision();
+        }
+    } catch (const std::exception&) {
+        setCaptionStatusMessage(CaptionStatus::generationFailed(std::current_exception()));
+    }
+    if (captionGenerationToken_ == token) {
+        captionGenerationToken_.reset();
+        setGeneratingCaptions(false);
+    }
+}
+
+void EditorVM::addCaptionSegment(double time) {
+    saveState();
+    const double d = duration();
+    const double start = std::isnan(time) ? 0.0 : std::clamp(time, 0.0, d);
+    const double end =
+        std::max(std::min(start + kNewCaptionLength, d), start + kMinimumNewCaptionLength);
+    QList<CaptionSegment> captions = captionSegments_;
+    captions.append({QUuid::createUuid(), start, end, QStringLiteral("New caption")});
+    captionSegments_ = std::move(captions);
+    persistCaptionSegments(false);
+}
+
+void EditorVM::updateCaptionSegment(const CaptionSegment& caption) {
+    const auto it = std::find_if(captionSegments_.begin(), captionSegments_.end(),
+                                 [&](const CaptionSegment& c) { return c.id == caption.id; });
+    if (it == captionSegments_.end()) {
+        return;
+    }
+    const double d = duration();
+    const double start = std::isnan(caption.start) ? 0.0 : std::clamp(caption.start, 0.0, d);
+    const double end = std::min(
+        std::max(std::isnan(caption.end) ? start : caption.end, start + kMinimumCaptionLength), d);
+    *it = {caption.id, start, end, caption.text.trimmed()};
+    persistCaptionSegments(false);
+}
+
+void EditorVM::removeCaptionSegment(const QUuid& id) {
+    const auto it = std::find_if(captionSegments_.cbegin(), captionSegments_.cend(),
+                                 [&](const CaptionSegment& c) { return c.id == id; });
+    if (it == captionSegments_.cend()) {
+        return;
+    }
+    saveState();
+    captionSegments_.erase(it);
+    persistCaptionSegments(false);
+}
+
+QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
+    const double d = duration();
+    // The failure is carried back as a value and thrown on the main thread, so the caller sees
+    // the read's own error rather than the thread pool's wrapper.
+    using Read = std::pair<QList<CaptionSegment>, std::exception_ptr>;
+    return QtConcurrent::run([path, d]() -> Read {
+               try {
+                   return {CaptionDocument::clampedToRecording(
+                               CaptionDocument::importedCaptionSegments(path), d),
+                           nullptr};
+               } catch (...) {
+                   return {{}, std::current_exception()};
+               }
+           })
+        .then(this, [this](const Read& read) {
+            if (read.second) {
+                std::rethrow_exception(read.second);
+            }
+            saveState();
+            captionSegments_ = read.first;
+            if (persistCaptionSegments(false)) {
+                setCaptionStatusMessage(CaptionStatus::imported());
+            }
+        });
+}
+
+void EditorVM::exportCaptions(const QString& path) {
+    QList<CaptionSegment> captions = captionSegments_;
+    CaptionDocument::sortByStart(captions);
+    CaptionFiles::exportTo(path, captions);
+    setCaptionStatusMessage(CaptionStatus::exported());
+}
+
+int EditorVM::cleanFillerWordsFromCaptions(bool removeEmptySegments) {
+    if (captionSegments_.isEmpty()) {
+        setCaptionStatusMessage(CaptionStatus::nothingToClean());
+        return 0;
+    }
+    const double d = duration();
+    int removed = 0;
+    QList<CaptionSegment> kept;
+    QList<EditAction> cuts;
+    for (CaptionSegment caption : captionSegments_) {
+        const FillerWordCleaner::Result cleaned =
+            FillerWordCleaner::cleanedCaptionText(caption.text);
+        removed += cleaned.removedCount;
+        caption.text = cleaned.text;
+        if (!caption.text.isEmpty() || !removeEmptySegments) {
+            kept.append(caption);
+            continue;
+        }
+        cuts.append(FillerWordCleaner::pauseCut(caption, d));
+    }
+    if (removed == 0) {
+        setCaptionStatusMessage(CaptionStatus::noFillerWords());
+        return 0;
+    }
+    saveState();
+    captionSegments_ = kept;
+    if (removeEmptySegments) {
+        FillerWordCleaner::mergePauseCuts(project_.editActions, cuts);
+        editActions_ = project_.editActions;
+        emit editActionsChanged();
+    }
+    if (persistCaptionSegments(false)) {
+        setCaptionStatusMessage(CaptionStatus::fillerWordsRemoved(
+            removed, removeEmptySegments ? std::optional<qsizetype>(cuts.size()) : std::nullopt));
+    }
+    return removed;
+}
+
+// MARK: Chapters
+
+void EditorVM::setChapters(QList<ChapterMarker> chapters) {
+    project_.chapterMarkers = std::move(chapters);
+    stampModified();
+}
+
+int EditorVM::generateChaptersFromTranscript() {
+    const QList<ChapterMarker> chapters = ChapterRules::generated(captionSegments_, duration());
+    setChapters(chapters);
+    bumpRenderRevision();
+    return static_cast<int>(chapters.size());
+}
+
+void EditorVM::addChapter(double time) {
+    QList<ChapterMarker> chapters = project_.chapterMarkers.value_or(QList<ChapterMarker>());
+    chapters.append({QUuid::createUuid(), ChapterRules::clampedTime(time, duration()),
+                     ChapterRules::defaultTitle(chapters.size() + 1)});
+    ChapterRules::sortByTime(chapters);
+    setChapters(std::move(chapters));
+}
+
+void EditorVM::updateChapter(const ChapterMarker& chapter) {
+    QList<ChapterMarker> chapters = project_.chapterMarkers.value_or(QList<ChapterMarker>());
+    const auto it = std::find_if(chapters.begin(), chapters.end(),
+                                 [&](const ChapterMarker& c) { return c.id == chapter.id; });
+    if (it == chapters.end()) {
+        return;
+    }
+    *it = {chapter.id, ChapterRules::clampedTime(chapter.time, duration()),
+           chapter.title.trimmed()};
+    ChapterRules::sortByTime(chapters);
+    setChapters(std::move(chapters));
+}
+
+void EditorVM::removeChapter(const QUuid& id) {
+    if (!project_.chapterMarkers) {
+        return;
+    }
+    QList<ChapterMarker> chapters = *project_.chapterMarkers;
+    chapters.removeIf([&](const ChapterMarker& c) { return c.id == id; });
+    setChapters(std::move(chapters));
+}
+
+void EditorVM::exportChapters(const QString& path) const {
+    JsonFile::write(
+        path, ChapterRules::fileContent(project_.chapterMarkers.value_or(QList<ChapterMarker>())));
+}
+
+// MARK: Key presses
+
+void EditorVM::removeKeyEvent(const QUuid& id) {
+    const auto it = std::find_if(keyEvents_.cbegin(), keyEvents_.cend(),
+                                 [&](const KeyPressEvent& e) { return e.id == id; });
+    if (it == keyEvents_.cend()) {
+        return;
+    }
+    keyEvents_.erase(it);
+    clearSelectionIfMatching({TimelineSelection::Kind::keyEvent, id});
+    persistKeyEvents();
+}
+
+int EditorVM::removeKeyEvents(const QString& displayString) {
+    const QString wanted = displayString.normalized(QString::NormalizationForm_D);
+    const qsizetype removed = keyEvents_.removeIf([&](const KeyPressEvent& e) {
+        return e.displayString.normalized(QString::NormalizationForm_D) == wanted;
+    });
+    if (removed > 0) {
+        persistKeyEvents();
+    }
+    return static_cast<int>(removed);
+}
+
+void EditorVM::persistKeyEvents() {
+    if (!project_.keyEventsFileURL) {
+        bumpRenderRevision();
+        return;
+    }
+    keyEvents_ = KeyPressEvent::sanitized(keyEvents_);
+    const ProjectMediaFolder folder = mediaFolder();
+    // A file the document names outside the media folder is left alone; the presses go into a
+    // file of the folder's own.
+    const QString path =
+        folder.sideFilePath(project_.keyEventsFileURL, QStringLiteral("key_events.json"));
+    if (keyEvents_.isEmpty()) {
+        // Only the file the document names is deleted, and only when it is the folder's own.
+        if (project_.keyEventsFileURL->toLocalFile() == path) {
+            folder.remove(path);
+        }
+        project_.keyEventsFileURL.reset();
+    } else {
+        try {
+            QJsonArray array;
+            for (const KeyPressEvent& event : keyEvents_) {
+                array.append(event.toJson());
+            }
+            folder.write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+        } catch (const std::exception&) {
+            printLine(QStringLiteral("Failed to save key events"));
+            return;
+        }
+        project_.keyEventsFileURL = QUrl::fromLocalFile(path);
+    }
+    stampModified();
+    bumpRenderRevision();
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,54 @@
+// EditorVM: looks, Smart Finish, readiness and the raw-asset export. The steps themselves are in
+// SmartFinishPlanner and RawAssetExporter.
+#include "editor/EditorVM.h"
+
+#include "editor/RawAssetExporter.h"
+#include "editor/SmartFinishPlanner.h"
+
+namespace quillorbit {
+
+void EditorVM::zoomFollowUp() {
+    // Zooms of the user's are kept; automatic ones follow the look's zoom scale, which takes an
+    // undo step of its own when there is a cursor track to make them from.
+    if (SmartFinishPlanner::hasUserPlacedZooms(zoomSegments_)) {
+        generateFrameTransforms(false);
+    } else {
+        regenerateAutomaticZooms(false);
+    }
+}
+
+ProductionReadiness EditorVM::productionReadiness() const {
+    return SmartFinishPlanner::readiness(project_, zoomSegments_, !keyEvents_.isEmpty());
+}
+
+void EditorVM::applyLookPreset(EditorLookPreset look) {
+    saveState();
+    applyLook(look, project_);
+    stampModified();
+    zoomFollowUp();
+    markProjectModified();
+}
+
+ProductionFinishSummary EditorVM::applySmartFinish() {
+    saveState();
+    const ProductionFinishSummary summary =
+        SmartFinishPlanner::finish(project_, captionSegments_, !keyEvents_.isEmpty());
+    stampModified();
+    zoomFollowUp();
+    markProjectModified();
+    return summary;
+}
+
+int EditorVM::addSmartTitleCards() {
+    saveState();
+    project_.titleCardSegments = SmartFinishPlanner::smartTitleCards(project_);
+    stampModified();
+    bumpRenderRevision();
+    return static_cast<int>(project_.titleCardSegments->size());
+}
+
+void EditorVM::exportRawAssets(const QString& folder) const {
+    RawAssetExporter::exportRawAssets(project_, folder);
+}
+
+}  // namespace quillorbit
