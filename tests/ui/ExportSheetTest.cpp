@@ -1,5 +1,6 @@
 // The export sheet without rendering: names, extensions, texts, the enabled state, the custom
 // profile and the destinations.
+#include "export/ClipboardError.h"
 #include "export/CloudShareError.h"
 #include "export/ExportError.h"
 #include "export/ExportVM.h"
@@ -140,6 +141,9 @@ TEST(ExportSheetLogicTest, DetailAndFailureTexts) {
     EXPECT_EQ(L::exportFailureMessage(
                   std::make_exception_ptr(CloudShareError(CloudShareError::Case::uploadFailed))),
               QStringLiteral("Export failed: Upload failed."));
+    EXPECT_EQ(L::exportFailureMessage(
+                  std::make_exception_ptr(ClipboardError(ClipboardError::Case::copyFailed))),
+              QStringLiteral("Export failed: The clipboard did not accept the content."));
 }
 
 class ExportSheetTest : public ::testing::Test {

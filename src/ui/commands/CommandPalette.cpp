@@ -36,8 +36,9 @@ CommandPalette::CommandPalette(EditorVM& editor, CommandCallbacks callbacks, QWi
     searchRow->addWidget(search_, 1);
     column->addLayout(searchRow);
     auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
     line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(Style::color(NamedColor::separator).name(QColor::HexArgb)));
     column->addWidget(line);
 
     list_ = new QWidget;

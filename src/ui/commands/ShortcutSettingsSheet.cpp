@@ -154,6 +154,7 @@ QWidget* ShortcutSettingsSheet::makeRow(ShortcutAction action) {
     row.pill->setTextFormat(Qt::PlainText);
     row.pill->setAlignment(Qt::AlignCenter);
     row.pill->setMinimumWidth(112);
+    row.pill->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setWeight(QFont::DemiBold);
     row.pill->setFont(mono);

@@ -45,11 +45,24 @@ void DestinationCardButton::paintEvent(QPaintEvent*) {
     const QRect inner = rect().adjusted(10, 10, -10, -10);
     painter.drawPixmap(inner.left(), inner.center().y() - 10,
                        Symbols::pixmap(card_.symbol, 20, mark));
-    painter.drawPixmap(inner.right() - 18, inner.center().y() - 9,
-                       Symbols::pixmap(selected_ ? QStringLiteral("checkmark.circle.fill")
-                                                 : QStringLiteral("circle"),
-                                       18, mark));
-
+    // The selection mark: a filled circle with a check, or an empty ring.
+    const QRectF ring(inner.right() - 17.5, inner.center().y() - 8.5, 17, 17);
+    if (selected_) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mark);
+        painter.drawEllipse(ring);
+        QPainterPath check;
+        check.moveTo(ring.left() + 4.5, ring.center().y() + 0.5);
+        check.lineTo(ring.left() + 7.5, ring.center().y() + 3.5);
+        check.lineTo(ring.right() - 4, ring.top() + 5.5);
+        painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+    } else {
+        painter.setPen(QPen(mark, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(0.6, 0.6, -0.6, -0.6));
+    }
     const int left = inner.left() + 24 + 10;
     const int width = inner.right() - 28 - left;
     QFont titleFont = Style::font(TextStyle::subheadlineSemibold);

@@ -141,6 +141,9 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(makeForm());
     column->addWidget(scroll, 1);
+    statusBox_->setParent(this);
+    statusBox_->setContentsMargins(16, 8, 16, 12);
+    column->addWidget(statusBox_);
 
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (exportVM_.isExporting()) {
@@ -303,11 +306,14 @@ QWidget* ExportSheet::makeForm() {
     progressLayout->addWidget(progress_);
     progressLayout->addWidget(percent_);
     statusLayout->addWidget(status_);
-    statusLayout->addWidget(reveal_, 0, Qt::AlignLeft);
-    statusLayout->addWidget(openSharePage_, 0, Qt::AlignLeft);
+    auto* resultRow = new QHBoxLayout;
+    resultRow->addWidget(reveal_);
+    resultRow->addWidget(openSharePage_);
+    resultRow->addStretch();
+    statusLayout->addLayout(resultRow);
     statusLayout->addWidget(progressBox_);
-    layout->addWidget(statusBox);
     layout->addStretch();
+    statusBox_ = statusBox;  // shown under the form, so progress is always in view
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (lastOutputURL_) {
             services_.reveal(*lastOutputURL_);

@@ -163,6 +163,7 @@ class ExportSheet : public QDialog {
     QLabel* status_ = nullptr;
     QPushButton* reveal_ = nullptr;
     QPushButton* openSharePage_ = nullptr;
+    QWidget* statusBox_ = nullptr;
     QWidget* progressBox_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* percent_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/editorwindow/ExportSheetLogic.h"
 
+#include "export/ClipboardError.h"
 #include "export/ExportError.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
@@ -125,6 +126,9 @@ QString ExportSheetLogic::destinationDetailText(ExportDestination destination,
 QString ExportSheetLogic::exportFailureMessage(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
+    } catch (const ClipboardError&) {
+        // Clipboard errors carry no message of their own.
+        return QStringLiteral("Export failed: The clipboard did not accept the content.");
     } catch (const Error& e) {
         if (ExportError::isCancellation(e)) {
             return QStringLiteral("Export cancelled.");
