@@ -66,8 +66,10 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
             } catch (const MediaError&) {
             }
         }
-        services.compositor.compose(
-            assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture)), image);
+        ExportFrameAssembler::Frame frame =
+            assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture));
+        frame.index = k;
+        services.compositor.compose(frame, image);
         try {
             gif->addFrame(image);
         } catch (const MediaError&) {

@@ -212,6 +212,7 @@ TEST_F(ExportSheetExportTest, StoppingOrClosingEndsARunningUpload) {
     EXPECT_EQ(s->cancelButton()->text(), QStringLiteral("Stop"));
     EXPECT_TRUE(s->progressBar()->isVisible());
     EXPECT_FALSE(s->exportButton()->isEnabled());
+    EXPECT_FALSE(s->revealButton()->isVisible());  // the upload's file is not kept
     renderToPng(*s, QStringLiteral("export-sheet-uploading"));
     s->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !s->isBusy(); }, 30000));

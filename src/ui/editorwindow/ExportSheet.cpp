@@ -502,7 +502,10 @@ void ExportSheet::startExport() {
 
 void ExportSheet::finishExport(const QUrl& written, ExportDestination destination,
                                const RecordingProject& project, ExportFormat format) {
-    lastOutputURL_ = written;
+    // An upload's file is temporary and removed once sent: there is nothing to reveal.
+    if (destination != ExportDestination::cloudLink) {
+        lastOutputURL_ = written;
+    }
     switch (destination) {
         case ExportDestination::file:
             setStatusMessage(QStringLiteral("Export completed: ") + written.fileName());
@@ -579,7 +582,6 @@ void ExportSheet::startUpload(const QUrl& file) {
     connect(watcher, &QFutureWatcher<QUrl>::finished, this, [this, watcher] {
         watcher->deleteLater();
         isUploading_ = false;
-        lastOutputURL_.reset();  // the rendered file is removed
         QFuture<QUrl> f = watcher->future();
         QUrl link;
         try {
@@ -611,9 +613,9 @@ void ExportSheet::startUpload(const QUrl& file) {
 }
 
 void ExportSheet::fail(std::exception_ptr error) {
-    const QString message = ExportSheetLogic::exportFailureMessage(error);
-    setStatusMessage(message);
-    std::cout << message.toStdString() << std::endl;
+    setStatusMessage(ExportSheetLogic::exportFailureMessage(error));
+    std::cout << "Export failed: " << ExportSheetLogic::errorDescription(error).toStdString()
+              << std::endl;
     endBusy();
 }
 

@@ -141,6 +141,18 @@ QString ExportSheetLogic::exportFailureMessage(std::exception_ptr error) {
     }
 }
 
+QString ExportSheetLogic::errorDescription(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.caseName() + QStringLiteral(": ") + e.userMessage();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 QString ExportSheetLogic::percentText(double fraction) {
     const double percent = std::isfinite(fraction) ? std::floor(fraction * 100.0 + 1e-9) : 0;
     return QString::number(static_cast<int>(std::clamp(percent, 0.0, 100.0))) + QLatin1Char('%');

@@ -47,6 +47,9 @@ class ExportSheetLogic {
     // "Export cancelled." or "Export failed: " + the error's message.
     static QString exportFailureMessage(std::exception_ptr error);
 
+    // The error's own text for diagnostics: its case name and message, or what() of others.
+    static QString errorDescription(std::exception_ptr error);
+
     // The whole percent, fraction dropped: 0.999 gives "99%".
     static QString percentText(double fraction);
 };
