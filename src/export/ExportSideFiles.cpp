@@ -4,6 +4,8 @@
 #include "model/JsonReader.h"
 #include "model/RecordingProject.h"
 #include "platform/base/Error.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/MediaError.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
@@ -129,6 +131,18 @@ QList<CaptionSegment> ExportSideFiles::captions(const RecordingProject& project)
         return JsonReader::readList(JsonFile::parse(*bytes), QString(), CaptionSegment::fromJson);
     } catch (const Error&) {
         return {};
+    }
+}
+
+std::unique_ptr<FrameSource> ExportSideFiles::webcamSource(const RecordingProject& project) {
+    if (!project.webcamFileURL || !project.webcamFileURL->isLocalFile() ||
+        !QFileInfo(project.webcamFileURL->toLocalFile()).isFile()) {
+        return nullptr;
+    }
+    try {
+        return FrameSource::open(project.webcamFileURL->toLocalFile());
+    } catch (const MediaError&) {
+        return nullptr;
     }
 }
 

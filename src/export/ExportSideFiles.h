@@ -10,11 +10,13 @@
 #include <QList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace quillorbit {
 
 class AutoZoomCalculator;
+class FrameSource;
 class CursorSmoother;
 class DisplayBoundsProvider;
 struct RecordingProject;
@@ -63,6 +65,10 @@ class ExportSideFiles {
 
     // The captions as decoded; empty when the file is absent or unusable.
     static QList<CaptionSegment> captions(const RecordingProject& project);
+
+    // The frame source of the webcam movie; none when the project names none, no file is
+    // there or it cannot be opened (the frames are then rendered without webcam).
+    static std::unique_ptr<FrameSource> webcamSource(const RecordingProject& project);
 };
 
 }  // namespace quillorbit

@@ -5,7 +5,7 @@
 #include "export/ExportFileOps.h"
 #include "export/ExportFrameAssembler.h"
 #include "export/ExportFrameCompositor.h"
-#include "export/ExportWebcamSource.h"
+#include "export/ExportSideFiles.h"
 #include "export/RenderTimeline.h"
 #include "export/TemporaryExportFile.h"
 #include "export/VideoWriter.h"
@@ -31,7 +31,7 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
 
     const std::unique_ptr<FrameSource> source =
         FrameSource::open(project.videoFileURL.toLocalFile());
-    const std::unique_ptr<FrameSource> webcam = ExportWebcamSource::open(project);
+    const std::unique_ptr<FrameSource> webcam = ExportSideFiles::webcamSource(project);
     const ExportFrameAssembler assembler(
         project, ExportTracks::prepare(project, profile, plan.sourceDuration, services.tracks));
 

@@ -7,7 +7,7 @@
 #include "export/ExportFrameQueue.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
-#include "export/ExportWebcamSource.h"
+#include "export/ExportSideFiles.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/MediaError.h"
@@ -83,8 +83,11 @@ VideoWriter::Plan VideoWriter::plan(const RecordingProject& project, const Expor
         throw ExportError::renderingFailed();
     }
     plan.outputDuration = e;
-    plan.frameCount =
-        std::max<qint64>(1, static_cast<qint64>(std::ceil(e * static_cast<double>(profile.fps))));
+    // ceil(E × fps), where a product a rounding error puts just above a whole number (8.0000001
+    // frames' worth from pieces of 1/3 s) does not add a frame.
+    constexpr double kFrameCountSlack = 1e-6;
+    plan.frameCount = std::max<qint64>(
+        1, static_cast<qint64>(std::ceil(e * static_cast<double>(profile.fps) - kFrameCountSlack)));
     return plan;
 }
 
@@ -103,7 +106,7 @@ TemporaryExportFile VideoWriter::render(const RecordingProject& project,
     const qint64 n = plan.frameCount;
 
     const std::unique_ptr<FrameSource> source = FrameSource::open(videoPath);
-    const std::unique_ptr<FrameSource> webcam = ExportWebcamSource::open(project);
+    const std::unique_ptr<FrameSource> webcam = ExportSideFiles::webcamSource(project);
     const ExportEncoderSettings settings = ExportProfileRules::encoderSettings(profile);
     const auto encoder = ExportMovieEncoder::create(movie.path(), settings);
 

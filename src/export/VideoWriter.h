@@ -39,7 +39,7 @@ class VideoWriter {
         double sourceDuration = 0;  // D, seconds: the recording's length
         RenderTimeline timeline;
         double outputDuration = 0;  // E, seconds
-        qint64 frameCount = 0;      // N = max(1, ceil(E × fps))
+        qint64 frameCount = 0;      // N = max(1, ceil(E × fps)), ignoring a rounding error
     };
 
     // Reads the recording's length and builds the render timeline. Blocks. Throws the media

@@ -1,5 +1,8 @@
 #include "export/ExportSideFiles.h"
 
+#include "export/ExportTestSupport.h"
+#include "platform/media/FrameSource.h"
+
 #include "model/RecordingProject.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
@@ -164,6 +167,19 @@ TEST_F(ExportSideFilesTest, TracksDegradeToEmpty) {
     EXPECT_EQ(captions[0].text, QStringLiteral("later"));
     writeBytes("captions.json", R"([{"start": 0}])");
     EXPECT_TRUE(ExportSideFiles::captions(p).isEmpty());
+}
+
+TEST_F(ExportSideFilesTest, WebcamSourceOnlyForAMovieThatOpens) {
+    RecordingProject p = project();
+    EXPECT_FALSE(ExportSideFiles::webcamSource(p));
+    p.webcamFileURL = url("webcam.mov");
+    EXPECT_FALSE(ExportSideFiles::webcamSource(p));  // no file
+    writeBytes("webcam.mov", "not a movie");
+    EXPECT_FALSE(ExportSideFiles::webcamSource(p));
+    testing::makeRecording(path("webcam.mov"), 1, "64x48", false);
+    const auto source = ExportSideFiles::webcamSource(p);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->size(), QSize(64, 48));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "export/ExportError.h"
 #include "export/ExportTestSupport.h"
+#include "export/VideoWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,25 @@ TEST_F(ExportVMTest, TenSecondsAt30FpsGive300FramesOfHighProfileH264WithSound) {
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
     EXPECT_DOUBLE_EQ(vm->progress(), 1.0);
     EXPECT_TRUE(leftovers() == QStringList{"ten.mp4"}) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, PlanCountsTheFramesOfTheEditedLength) {
+    struct Case {
+        QList<EditAction> edits;
+        qint64 frames;
+    };
+    const std::vector<Case> cases = {
+        {{}, 300},
+        {{editAction(Type::cut, 4, 6)}, 240},
+        {{editAction(Type::speedChange, 0, 10, 2.0)}, 150},
+        // 1/3 + 28/3 s is 290.00000000000006 frames in doubles: still 290.
+        {{editAction(Type::cut, 1.0 / 3, 2.0 / 3)}, 290},
+    };
+    for (const Case& c : cases) {
+        RecordingProject p = projectFor(tenSeconds(), 10);
+        p.editActions = c.edits;
+        EXPECT_EQ(VideoWriter::plan(p, profile(160, 90)).frameCount, c.frames);
+    }
 }
 
 TEST_F(ExportVMTest, CutRemovesTheRightFrames) {
