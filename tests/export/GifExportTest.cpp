@@ -52,8 +52,8 @@ class GifExportTest : public ::testing::Test {
 
 TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
     ASSERT_EQ(ExportProfile::gifExport().fps, 15);
-    const auto compositor = std::make_shared<FrameLog>();
-    auto vm = controller(compositor);
+    auto log = std::make_shared<FrameLog>();
+    auto vm = controller(log);
     std::vector<double> progress;
     QObject::connect(vm.get(), &ExportVM::progressChanged,
                      [&](double p) { progress.push_back(p); });
@@ -76,7 +76,7 @@ TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
     EXPECT_EQ(bytes.at(app + 13), 0);  // loop count 0: for ever
     EXPECT_EQ(bytes.at(app + 14), 0);
     // Frame k shows source time k × (1 ÷ 15); progress k ÷ 30 × 0.8 after every frame, then 1.
-    const auto times = compositor->sourceTimes();
+    const auto times = log->sourceTimes();
     ASSERT_EQ(times.size(), 30u);
     EXPECT_NEAR(times[29], 29.0 / 15, 1e-9);
     ASSERT_FALSE(progress.empty());
@@ -99,18 +99,18 @@ TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
 }
 
 TEST_F(GifExportTest, CancelLeavesNoNewFileAndKeepsTheOldOne) {
-    const auto compositor = std::make_shared<FrameLog>();
-    auto vm = controller(compositor);
+    auto log = std::make_shared<FrameLog>();
+    auto vm = controller(log);
     {
         QFile old(destination());
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old export");
     }
-    compositor->pauseAt(10);
+    log->pauseAt(10);
     QFuture<QUrl> f = vm->startExport(projectFor(twoSeconds(), 2), gifProfile());
-    ASSERT_TRUE(compositor->waitUntilPaused());
+    ASSERT_TRUE(log->waitUntilPaused());
     vm->cancelExport();
-    compositor->resume();
+    log->resume();
     waitFor(f);
     EXPECT_EQ(outcome(f), "cancelled");
     EXPECT_EQ(files(), QStringList{"out.gif"});

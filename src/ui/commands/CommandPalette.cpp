@@ -1,0 +1,127 @@
+#include "ui/commands/CommandPalette.h"
+
+#include "ui/commands/CommandRowButton.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillorbit {
+
+CommandPalette::CommandPalette(EditorVM& editor, CommandCallbacks callbacks, QWidget* parent)
+    : QDialog(parent), editor_(editor), callbacks_(std::move(callbacks)) {
+    setWindowTitle(QStringLiteral("Commands"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(560, 560);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(14, 14, 14, 14);
+    searchRow->setSpacing(10);
+    auto* glass = new QLabel(this);
+    glass->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 16,
+                                     Style::color(NamedColor::secondary)));
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search commands"));
+    search_->setFrame(false);
+    searchRow->addWidget(glass);
+    searchRow->addWidget(search_, 1);
+    column->addLayout(searchRow);
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(Style::color(NamedColor::separator).name(QColor::HexArgb)));
+    column->addWidget(line);
+
+    list_ = new QWidget;
+    listLayout_ = new QVBoxLayout(list_);
+    listLayout_->setContentsMargins(14, 14, 14, 14);
+    listLayout_->setSpacing(14);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setWidget(list_);
+    column->addWidget(scroll, 1);
+
+    connect(search_, &QLineEdit::textChanged, this, &CommandPalette::rebuild);
+    // Return in the search field runs nothing and does not close the sheet.
+    connect(search_, &QLineEdit::returnPressed, this, [] {});
+    rebuild();
+}
+
+bool CommandPalette::isShowingEmptyState() const {
+    return empty_ != nullptr;
+}
+
+void CommandPalette::rebuild() {
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->deleteLater();
+        }
+        delete item;
+    }
+    rows_.clear();
+    shownSections_.clear();
+    empty_ = nullptr;
+
+    const QList<CommandSection> sections =
+        CommandTable::filtered(CommandTable::sections(editor_, callbacks_), search_->text());
+    for (const CommandSection& section : sections) {
+        auto* block = new QWidget(list_);
+        auto* blockLayout = new QVBoxLayout(block);
+        blockLayout->setContentsMargins(0, 0, 0, 0);
+        blockLayout->setSpacing(8);
+        auto* title = new QLabel(section.title.toUpper(), block);
+        title->setTextFormat(Qt::PlainText);
+        Style::apply(title, TextStyle::caption2Semibold, NamedColor::secondary);
+        blockLayout->addWidget(title);
+        for (const CommandItem& item : section.items) {
+            auto* row = new CommandRowButton(item.symbol, item.title, item.subtitle, block);
+            const auto action = item.action;
+            connect(row, &QAbstractButton::clicked, this, [this, action] {
+                if (action) {
+                    action();
+                }
+                accept();
+            });
+            blockLayout->addWidget(row);
+            rows_.append(row);
+        }
+        listLayout_->addWidget(block);
+        shownSections_.append(section.title);
+    }
+    if (sections.isEmpty()) {
+        empty_ = new QWidget(list_);
+        auto* emptyLayout = new QVBoxLayout(empty_);
+        emptyLayout->setContentsMargins(0, 42, 0, 42);
+        emptyLayout->setSpacing(8);
+        auto* icon = new QLabel(empty_);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setPixmap(
+            Symbols::pixmap(QStringLiteral("command"), 28, Style::color(NamedColor::secondary)));
+        auto* title = new QLabel(QStringLiteral("No command found"), empty_);
+        Style::apply(title, TextStyle::subheadlineSemibold);
+        title->setAlignment(Qt::AlignCenter);
+        auto* hint = new QLabel(
+            QStringLiteral("Try style, captions, zoom, export, music, or keyboard."), empty_);
+        Style::apply(hint, TextStyle::caption, NamedColor::secondary);
+        hint->setAlignment(Qt::AlignCenter);
+        emptyLayout->addWidget(icon);
+        emptyLayout->addWidget(title);
+        emptyLayout->addWidget(hint);
+        listLayout_->addWidget(empty_);
+    }
+    listLayout_->addStretch();
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,739 @@
+#include "ui/editorwindow/ExportSheet.h"
+
+#include "export/ClipboardError.h"
+#include "export/ClipboardHelper.h"
+#include "export/ExportError.h"
+#include "export/ExportVM.h"
+#include "export/LocalSharePackageService.h"
+#include "platform/desktop/SystemPasteboard.h"
+#include "ui/common/DialogFilePanel.h"
+#include "ui/common/FileReveal.h"
+#include "ui/common/FutureCallbacks.h"
+#include "ui/common/Style.h"
+#include "ui/editorwindow/DestinationCardButton.h"
+#include "ui/editorwindow/ExportSheetLogic.h"
+#include "ui/editorwindow/ExportSliderRow.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <iostream>
+
+namespace quillorbit {
+
+namespace {
+
+const QString kCustomName = QStringLiteral("4K Custom");
+
+ExportSheetServices withDefaults(ExportSheetServices s) {
+    if (!s.pasteboard) {
+        s.pasteboard = std::make_shared<SystemPasteboard>();
+    }
+    if (!s.filePanel) {
+        s.filePanel = std::make_shared<DialogFilePanel>();
+    }
+    if (!s.uploadConfig) {
+        s.uploadConfig = [] { return CloudShareService::Config::environment(); };
+    }
+    if (!s.reveal) {
+        s.reveal = [](const QUrl& url) { FileReveal::reveal(url); };
+    }
+    if (!s.openURL) {
+        s.openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    if (s.defaultFolder.isEmpty()) {
+        const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        s.defaultFolder = QDir(movies.isEmpty() ? QDir::homePath() : movies)
+                              .filePath(QStringLiteral("QuillOrbit Exports"));
+    }
+    if (s.clipboardFolder.isEmpty()) {
+        s.clipboardFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                                .filePath(QStringLiteral("Clipboard Exports"));
+    }
+    if (s.temporaryFolder.isEmpty()) {
+        s.temporaryFolder = QDir::tempPath();
+    }
+    if (!s.now) {
+        s.now = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+    return s;
+}
+
+QGroupBox* section(const QString& title, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    new QVBoxLayout(box);
+    return box;
+}
+
+QHBoxLayout* labelled(const QString& title, QWidget* control, const QString& unit = {}) {
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(title);
+    label->setFixedWidth(90);
+    row->addWidget(label);
+    row->addWidget(control, 1);
+    if (!unit.isEmpty()) {
+        row->addWidget(new QLabel(unit));
+    }
+    return row;
+}
+
+QString temporaryName(ExportFormat format) {
+    return QStringLiteral("screen-recording-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
+           ExportSheetLogic::extension(format);
+}
+
+struct PackageResult {
+    QUrl page;
+    std::exception_ptr error;
+};
+
+}  // namespace
+
+ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidget* parent)
+    : QDialog(parent),
+      exportVM_(exportVM),
+      services_(withDefaults(std::move(services))),
+      selectedPreset_(exportVM.selectedProfile()) {
+    setWindowTitle(QStringLiteral("Export Video"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(540, 660);
+    loadCustomFields(selectedPreset_.name == kCustomName ? selectedPreset_
+                                                         : ExportProfile::custom4K());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 12, 16, 12);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setAutoDefault(false);
+    auto* title = new QLabel(QStringLiteral("Export Video"), this);
+    Style::apply(title, TextStyle::headline);
+    title->setAlignment(Qt::AlignCenter);
+    export_ = new QPushButton(QStringLiteral("Export"), this);
+    export_->setDefault(true);
+    bar->addWidget(cancel_);
+    bar->addWidget(title, 1);
+    bar->addWidget(export_);
+    column->addLayout(bar);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(makeForm());
+    column->addWidget(scroll, 1);
+    statusBox_->setParent(this);
+    statusBox_->setContentsMargins(16, 8, 16, 12);
+    column->addWidget(statusBox_);
+
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (exportVM_.isExporting()) {
+            exportVM_.cancelExport();
+        } else if (isUploading_ && upload_) {
+            upload_->future().cancel();
+        } else {
+            reject();
+        }
+    });
+    connect(export_, &QPushButton::clicked, this, &ExportSheet::startExport);
+    connect(&exportVM_, &ExportVM::isExportingChanged, this, &ExportSheet::refresh);
+    connect(&exportVM_, &ExportVM::progressChanged, this, &ExportSheet::refresh);
+    connect(&exportVM_, &ExportVM::outputURLChanged, this, &ExportSheet::refresh);
+
+    ensureDefaultOutputURL(false);
+    refresh();
+}
+
+ExportSheet::~ExportSheet() {
+    if (upload_) {
+        upload_->future().cancel();
+    }
+}
+
+QWidget* ExportSheet::makeForm() {
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(16, 8, 16, 16);
+    layout->setSpacing(12);
+
+    auto* presetBox = section(QStringLiteral("Export Preset"), form);
+    profile_ = new QComboBox(presetBox);
+    for (const ExportProfile& p : ExportProfile::allPresets()) {
+        profile_->addItem(p.name);
+    }
+    static_cast<QVBoxLayout*>(presetBox->layout())
+        ->addLayout(labelled(QStringLiteral("Profile"), profile_));
+    layout->addWidget(presetBox);
+    connect(profile_, &QComboBox::activated, this, &ExportSheet::selectPreset);
+
+    customBox_ = section(QStringLiteral("Custom Settings"), form);
+    auto* customLayout = static_cast<QVBoxLayout*>(customBox_->layout());
+    width_ = new QSpinBox(customBox_);
+    height_ = new QSpinBox(customBox_);
+    for (QSpinBox* field : {width_, height_}) {
+        field->setRange(0, 99999);
+        field->setGroupSeparatorShown(true);
+    }
+    width_->setAccessibleName(QStringLiteral("Width"));
+    height_->setAccessibleName(QStringLiteral("Height"));
+    width_->setValue(static_cast<int>(customWidth_));
+    height_->setValue(static_cast<int>(customHeight_));
+    customLayout->addLayout(labelled(QStringLiteral("Width"), width_, QStringLiteral("px")));
+    customLayout->addLayout(labelled(QStringLiteral("Height"), height_, QStringLiteral("px")));
+    fps_ = new QComboBox(customBox_);
+    for (int rate : {15, 24, 30, 60}) {
+        fps_->addItem(QString::number(rate), rate);
+    }
+    customLayout->addLayout(labelled(QStringLiteral("Frame Rate"), fps_));
+    quality_ = new ExportSliderRow(
+        QStringLiteral("Quality"), 0.1, 1.0, 0.1,
+        [](double v) { return ExportSheetLogic::percentText(v); }, customBox_);
+    bitrate_ = new ExportSliderRow(
+        QStringLiteral("Bitrate"), 8, 240, 1,
+        [](double v) {
+            return QString::number(static_cast<qint64>(std::floor(v))) + QStringLiteral(" Mbps");
+        },
+        customBox_);
+    customLayout->addWidget(quality_);
+    customLayout->addWidget(bitrate_);
+    layout->addWidget(customBox_);
+    connect(width_, &QSpinBox::valueChanged, this, [this](int v) { customWidth_ = v; });
+    connect(height_, &QSpinBox::valueChanged, this, [this](int v) { customHeight_ = v; });
+    connect(fps_, &QComboBox::activated, this,
+            [this](int i) { customFPS_ = fps_->itemData(i).toInt(); });
+    connect(quality_, &ExportSliderRow::committed, this,
+            [this](double v) { customQuality_ = static_cast<float>(v); });
+    connect(bitrate_, &ExportSliderRow::committed, this, [this](double v) {
+        customBitrateMbps_ = v;
+        refresh();
+    });
+
+    auto* optionsBox = section(QStringLiteral("Export Options"), form);
+    auto* optionsLayout = static_cast<QVBoxLayout*>(optionsBox->layout());
+    format_ = new QComboBox(optionsBox);
+    format_->addItem(QStringLiteral("MP4"), static_cast<int>(ExportFormat::mp4));
+    format_->addItem(QStringLiteral("GIF"), static_cast<int>(ExportFormat::gif));
+    format_->addItem(QStringLiteral("MOV"), static_cast<int>(ExportFormat::mov));
+    orientation_ = new QComboBox(optionsBox);
+    orientation_->addItem(QStringLiteral("Landscape"), static_cast<int>(Orientation::landscape));
+    orientation_->addItem(QStringLiteral("Portrait"), static_cast<int>(Orientation::portrait));
+    codec_ = new QComboBox(optionsBox);
+    codec_->addItem(QStringLiteral("H.264"), static_cast<int>(VideoCodec::h264));
+    codec_->addItem(QStringLiteral("HEVC"), static_cast<int>(VideoCodec::hevc));
+    bitrateCaption_ = new QLabel(optionsBox);
+    Style::apply(bitrateCaption_, TextStyle::caption, NamedColor::secondary);
+    optionsLayout->addLayout(labelled(QStringLiteral("Format"), format_));
+    optionsLayout->addLayout(labelled(QStringLiteral("Orientation"), orientation_));
+    optionsLayout->addLayout(labelled(QStringLiteral("Codec"), codec_));
+    optionsLayout->addWidget(bitrateCaption_);
+    layout->addWidget(optionsBox);
+    connect(format_, &QComboBox::activated, this,
+            [this](int i) { setFormat(static_cast<ExportFormat>(format_->itemData(i).toInt())); });
+    connect(orientation_, &QComboBox::activated, this, [this](int i) {
+        selectedPreset_.orientation = static_cast<Orientation>(orientation_->itemData(i).toInt());
+    });
+    connect(codec_, &QComboBox::activated, this, [this](int i) {
+        selectedPreset_.codec = static_cast<VideoCodec>(codec_->itemData(i).toInt());
+    });
+
+    auto* destinationBox = section(QStringLiteral("Destination"), form);
+    auto* destinationLayout = static_cast<QVBoxLayout*>(destinationBox->layout());
+    for (const ExportDestinationCard& c : exportDestinationCards()) {
+        auto* button = new DestinationCardButton(c, destinationBox);
+        connect(button, &QAbstractButton::clicked, this,
+                [this, d = c.destination] { selectDestination(d); });
+        destinationLayout->addWidget(button);
+        cards_.append(button);
+    }
+    auto* locationRow = new QHBoxLayout;
+    chooseLocation_ = new QPushButton(QStringLiteral("Choose Location"), destinationBox);
+    chooseLocation_->setAutoDefault(false);
+    locationName_ = new QLabel(destinationBox);
+    locationName_->setTextFormat(Qt::PlainText);
+    Style::apply(locationName_, TextStyle::caption, NamedColor::secondary);
+    locationRow->addWidget(chooseLocation_);
+    locationRow->addStretch();
+    locationRow->addWidget(locationName_);
+    destinationLayout->addLayout(locationRow);
+    detail_ = new QLabel(destinationBox);
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setWordWrap(true);
+    Style::apply(detail_, TextStyle::caption, NamedColor::secondary);
+    destinationLayout->addWidget(detail_);
+    layout->addWidget(destinationBox);
+    connect(chooseLocation_, &QPushButton::clicked, this, &ExportSheet::chooseExportLocation);
+
+    auto* statusBox = new QWidget(form);
+    auto* statusLayout = new QVBoxLayout(statusBox);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    status_ = new QLabel(statusBox);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setWordWrap(true);
+    Style::apply(status_, TextStyle::caption, NamedColor::secondary);
+    reveal_ = new QPushButton(QStringLiteral("Reveal Export"), statusBox);
+    reveal_->setAutoDefault(false);
+    openSharePage_ = new QPushButton(QStringLiteral("Open Share Page"), statusBox);
+    openSharePage_->setAutoDefault(false);
+    progressBox_ = new QWidget(statusBox);
+    auto* progressLayout = new QVBoxLayout(progressBox_);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(8);
+    progress_ = new QProgressBar(progressBox_);
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(false);
+    percent_ = new QLabel(progressBox_);
+    percent_->setAlignment(Qt::AlignCenter);
+    Style::apply(percent_, TextStyle::caption, NamedColor::secondary);
+    progressLayout->addWidget(progress_);
+    progressLayout->addWidget(percent_);
+    statusLayout->addWidget(status_);
+    auto* resultRow = new QHBoxLayout;
+    resultRow->addWidget(reveal_);
+    resultRow->addWidget(openSharePage_);
+    resultRow->addStretch();
+    statusLayout->addLayout(resultRow);
+    statusLayout->addWidget(progressBox_);
+    layout->addStretch();
+    statusBox_ = statusBox;  // shown under the form, so progress is always in view
+    connect(reveal_, &QPushButton::clicked, this, [this] {
+        if (lastOutputURL_) {
+            services_.reveal(*lastOutputURL_);
+        }
+    });
+    connect(openSharePage_, &QPushButton::clicked, this, [this] {
+        if (lastSharePageURL_) {
+            services_.openURL(*lastSharePageURL_);
+        }
+    });
+    return form;
+}
+
+void ExportSheet::loadCustomFields(const ExportProfile& profile) {
+    customWidth_ = profile.width;
+    customHeight_ = profile.height;
+    customFPS_ = profile.fps;
+    customQuality_ = profile.quality;
+    customBitrateMbps_ = profile.averageBitrateMbps.value_or(160.0);
+    if (width_) {
+        const QSignalBlocker b1(width_), b2(height_);
+        width_->setValue(static_cast<int>(customWidth_));
+        height_->setValue(static_cast<int>(customHeight_));
+    }
+}
+
+void ExportSheet::selectPreset(int index) {
+    const auto& presets = ExportProfile::allPresets();
+    if (index < 0 || index >= presets.size()) {
+        return;
+    }
+    const ExportFormat oldFormat = selectedPreset_.format;
+    const QUuid oldId = selectedPreset_.id;
+    selectedPreset_ = presets[index];
+    if (selectedPreset_.id != oldId && selectedPreset_.name == kCustomName) {
+        loadCustomFields(selectedPreset_);
+    }
+    if (selectedPreset_.format != oldFormat) {
+        setFormat(selectedPreset_.format);
+    }
+    refresh();
+}
+
+void ExportSheet::setFormat(ExportFormat format) {
+    selectedPreset_.format = format;
+    if (destination_ == ExportDestination::file ||
+        destination_ == ExportDestination::localSharePage) {
+        ensureDefaultOutputURL(true);
+    }
+    refresh();
+}
+
+void ExportSheet::selectDestination(ExportDestination destination) {
+    if (destination == ExportDestination::cloudLink && !isUploadAvailable()) {
+        return;
+    }
+    destination_ = destination;
+    setStatusMessage({});
+    if (destination == ExportDestination::file ||
+        destination == ExportDestination::localSharePage) {
+        ensureDefaultOutputURL(false);
+    } else {
+        exportVM_.setOutputURL(std::nullopt);
+        outputIsDefault_ = false;
+    }
+    refresh();
+}
+
+void ExportSheet::ensureDefaultOutputURL(bool replacingExtensionOnly) {
+    const auto& current = exportVM_.outputURL();
+    if (replacingExtensionOnly && current) {
+        exportVM_.setOutputURL(QUrl::fromLocalFile(
+            ExportSheetLogic::replacingExtension(current->toLocalFile(), selectedPreset_.format)));
+    }
+    if (!exportVM_.outputURL()) {
+        QDir().mkpath(services_.defaultFolder);  // a failure shows when the export writes
+        setOutputPath(ExportSheetLogic::freshDefaultPath(services_.defaultFolder,
+                                                         selectedPreset_.format, services_.now()),
+                      true);
+    }
+}
+
+void ExportSheet::setOutputPath(const QString& path, bool isDefault) {
+    outputIsDefault_ = isDefault;
+    exportVM_.setOutputURL(QUrl::fromLocalFile(path));
+    refresh();
+}
+
+void ExportSheet::chooseExportLocation() {
+    SavePanelRequest request;
+    request.proposedName =
+        ExportSheetLogic::defaultExportFilename(selectedPreset_.format, services_.now());
+    switch (selectedPreset_.format) {
+        case ExportFormat::mp4:
+            request.nameFilters = {QStringLiteral("MPEG-4 movie (*.mp4)")};
+            break;
+        case ExportFormat::gif:
+            request.nameFilters = {QStringLiteral("GIF image (*.gif)")};
+            break;
+        case ExportFormat::mov:
+            request.nameFilters = {QStringLiteral("QuickTime movie (*.mov)")};
+            break;
+    }
+    request.defaultSuffix = ExportSheetLogic::extension(selectedPreset_.format);
+    services_.filePanel->chooseSaveLocation(
+        this, request, [self = QPointer<ExportSheet>(this)](std::optional<QString> path) {
+            if (self && path) {
+                self->setOutputPath(*path, false);
+            }
+        });
+}
+
+QString ExportSheet::clipboardExportPath() {
+    const QString folder = services_.clipboardFolder;
+    QDir().mkpath(folder);
+    const QDateTime dayAgo = services_.now().addDays(-1);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.lastModified() < dayAgo) {
+            QFile::remove(info.filePath());  // best effort
+        }
+    }
+    return QDir(folder).filePath(temporaryName(selectedPreset_.format));
+}
+
+void ExportSheet::startExport() {
+    if (!canStartExport()) {
+        return;
+    }
+    if (selectedPreset_.name == kCustomName) {
+        ExportProfile custom = selectedPreset_;
+        custom.width = customWidth_;
+        custom.height = customHeight_;
+        custom.fps = customFPS_;
+        custom.quality = customQuality_;
+        custom.averageBitrateMbps = customBitrateMbps_;
+        selectedPreset_ = custom;
+    }
+    exportVM_.setSelectedProfile(selectedPreset_);
+    setStatusMessage({});
+    lastOutputURL_.reset();
+    lastSharePageURL_.reset();
+    const ExportDestination destination = destination_;
+    if (destination == ExportDestination::clipboardFile) {
+        setOutputPath(clipboardExportPath(), false);
+    } else if (destination == ExportDestination::cloudLink) {
+        setOutputPath(
+            QDir(services_.temporaryFolder).filePath(temporaryName(selectedPreset_.format)), false);
+    } else {
+        ensureDefaultOutputURL(false);
+        // A default name already used gets a new one: nothing is overwritten without asking.
+        const QString path = exportVM_.outputURL()->toLocalFile();
+        if (outputIsDefault_ && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+            setOutputPath(
+                ExportSheetLogic::freshDefaultPath(QFileInfo(path).absolutePath(),
+                                                   selectedPreset_.format, services_.now()),
+                true);
+        }
+    }
+    if (!exportVM_.project()) {
+        setStatusMessage(QStringLiteral("No project is loaded for export."));
+        refresh();
+        return;
+    }
+    busy_ = true;
+    refresh();
+    const RecordingProject project = *exportVM_.project();
+    const ExportFormat format = selectedPreset_.format;
+    whenFinished(this, exportVM_.startExport(project, selectedPreset_),
+                 [this, destination, project, format](QFuture<QUrl> future) {
+                     QUrl written;
+                     try {
+                         future.waitForFinished();
+                         if (future.resultCount() == 0) {
+                             throw ExportError::cancelled();
+                         }
+                         written = future.result();
+                     } catch (...) {
+                         fail(std::current_exception());
+                         return;
+                     }
+                     finishExport(written, destination, project, format);
+                 });
+}
+
+void ExportSheet::finishExport(const QUrl& written, ExportDestination destination,
+                               const RecordingProject& project, ExportFormat format) {
+    // An upload's file is temporary and removed once sent: there is nothing to reveal.
+    if (destination != ExportDestination::cloudLink) {
+        lastOutputURL_ = written;
+    }
+    switch (destination) {
+        case ExportDestination::file:
+            setStatusMessage(QStringLiteral("Export completed: ") + written.fileName());
+            endBusy();
+            return;
+        case ExportDestination::localSharePage:
+            runInBackground(
+                this,
+                [written, project] {
+                    PackageResult result;
+                    try {
+                        result.page = LocalSharePackageService::createPackage(written, project);
+                    } catch (...) {
+                        result.error = std::current_exception();
+                    }
+                    return result;
+                },
+                [this](const PackageResult& result) {
+                    if (result.error) {
+                        fail(result.error);
+                        return;
+                    }
+                    services_.pasteboard->clear();
+                    if (!services_.pasteboard->write({{}, result.page.toString(), {}})) {
+                        fail(std::make_exception_ptr(
+                            ClipboardError(ClipboardError::Case::copyFailed)));
+                        return;
+                    }
+                    lastSharePageURL_ = result.page;
+                    setStatusMessage(
+                        QStringLiteral("Created local share page and copied its file link: ") +
+                        result.page.fileName());
+                    endBusy();
+                });
+            return;
+        case ExportDestination::clipboardFile:
+            try {
+                if (format == ExportFormat::gif) {
+                    ClipboardHelper::copyGIFToClipboard(written, *services_.pasteboard);
+                } else {
+                    ClipboardHelper::copyVideoToClipboard(written, *services_.pasteboard);
+                }
+            } catch (...) {
+                fail(std::current_exception());
+                return;
+            }
+            setStatusMessage(QStringLiteral("Copied exported file reference to clipboard."));
+            endBusy();
+            return;
+        case ExportDestination::cloudLink:
+            startUpload(written);
+            return;
+    }
+}
+
+void ExportSheet::startUpload(const QUrl& file) {
+    const CloudShareService service(services_.uploadConfig(), services_.uploader);
+    QFuture<QUrl> future = service.uploadAsync(file);
+    // The rendered file goes once the upload has ended, however it ends, sheet or not.
+    (void)QtConcurrent::run([future, path = file.toLocalFile()]() mutable {
+        try {
+            future.waitForFinished();
+        } catch (...) {
+        }
+        QFile::remove(path);
+    });
+    isUploading_ = true;
+    auto* watcher = new QFutureWatcher<QUrl>(this);
+    upload_ = watcher;
+    connect(watcher, &QFutureWatcher<QUrl>::progressValueChanged, this, [this](int value) {
+        progress_->setValue(value);
+        percent_->setText(ExportSheetLogic::percentText(value / 1000.0));
+    });
+    connect(watcher, &QFutureWatcher<QUrl>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        isUploading_ = false;
+        QFuture<QUrl> f = watcher->future();
+        QUrl link;
+        try {
+            f.waitForFinished();
+            if (f.isCanceled() || f.resultCount() == 0) {
+                throw ExportError::cancelled();
+            }
+            link = f.result();
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        if (!isVisible()) {
+            endBusy();  // the sheet was closed: nobody is told, nothing is copied
+            return;
+        }
+        services_.pasteboard->clear();
+        if (!services_.pasteboard->write({{}, link.toString(), {}})) {
+            fail(std::make_exception_ptr(ClipboardError(ClipboardError::Case::copyFailed)));
+            return;
+        }
+        setStatusMessage(QStringLiteral("Uploaded and copied share link: ") + link.toString());
+        endBusy();
+    });
+    watcher->setFuture(future);
+    progress_->setValue(0);
+    percent_->setText(ExportSheetLogic::percentText(0));
+    refresh();
+}
+
+void ExportSheet::fail(std::exception_ptr error) {
+    setStatusMessage(ExportSheetLogic::exportFailureMessage(error));
+    std::cout << "Export failed: " << ExportSheetLogic::errorDescription(error).toStdString()
+              << std::endl;
+    endBusy();
+}
+
+void ExportSheet::endBusy() {
+    busy_ = false;
+    refresh();
+    emit exportFinished();
+}
+
+void ExportSheet::done(int result) {
+    if (upload_) {
+        upload_->future().cancel();
+    }
+    QDialog::done(result);
+}
+
+QString ExportSheet::statusMessage() const {
+    return status_->text();
+}
+
+void ExportSheet::setStatusMessage(const QString& message) {
+    status_->setText(message);
+    status_->setVisible(!message.isEmpty());
+}
+
+bool ExportSheet::isUploadAvailable() const {
+    return ExportSheetLogic::isUploadAvailable(services_.uploadConfig().uploadEndpoint);
+}
+
+bool ExportSheet::isBusy() const {
+    return busy_;
+}
+
+bool ExportSheet::canStartExport() const {
+    ExportSheetLogic::ExportState state;
+    state.isExporting = exportVM_.isExporting();
+    state.startPending = busy_;
+    state.hasProject = exportVM_.project().has_value();
+    state.destination = destination_;
+    state.uploadAvailable = isUploadAvailable();
+    state.hasOutputURL = exportVM_.outputURL().has_value();
+    state.isUploading = isUploading_;
+    return ExportSheetLogic::canStartExport(state);
+}
+
+DestinationCardButton* ExportSheet::card(ExportDestination destination) const {
+    for (DestinationCardButton* c : cards_) {
+        if (c->destination() == destination) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+void ExportSheet::refresh() {
+    if (!export_) {
+        return;
+    }
+    const bool exporting = exportVM_.isExporting();
+    const auto& presets = ExportProfile::allPresets();
+    {
+        const QSignalBlocker b1(profile_), b2(format_), b3(orientation_), b4(codec_), b5(fps_);
+        for (qsizetype i = 0; i < presets.size(); ++i) {
+            if (presets[i].id == selectedPreset_.id) {
+                profile_->setCurrentIndex(static_cast<int>(i));
+            }
+        }
+        format_->setCurrentIndex(format_->findData(static_cast<int>(selectedPreset_.format)));
+        orientation_->setCurrentIndex(
+            orientation_->findData(static_cast<int>(selectedPreset_.orientation)));
+        codec_->setCurrentIndex(codec_->findData(static_cast<int>(selectedPreset_.codec)));
+        fps_->setCurrentIndex(fps_->findData(static_cast<int>(customFPS_)));
+        quality_->setValue(customQuality_);
+        bitrate_->setValue(customBitrateMbps_);
+    }
+    const bool custom = selectedPreset_.name == kCustomName;
+    customBox_->setVisible(custom);
+    const std::optional<double> bitrate =
+        custom ? std::optional<double>(customBitrateMbps_) : selectedPreset_.averageBitrateMbps;
+    bitrateCaption_->setVisible(bitrate.has_value());
+    if (bitrate) {
+        bitrateCaption_->setText(QStringLiteral("Target bitrate: ") +
+                                 QString::number(static_cast<qint64>(std::floor(*bitrate))) +
+                                 QStringLiteral(" Mbps"));
+    }
+
+    const bool uploadAvailable = isUploadAvailable();
+    for (DestinationCardButton* c : cards_) {
+        const bool available = c->destination() != ExportDestination::cloudLink || uploadAvailable;
+        c->setSelected(c->destination() == destination_);
+        c->setAvailable(available);
+        c->setEnabled(available && !exporting && !busy_);
+    }
+    const bool local = destination_ == ExportDestination::file ||
+                       destination_ == ExportDestination::localSharePage;
+    chooseLocation_->setEnabled(local && !exporting);
+    const auto& output = exportVM_.outputURL();
+    locationName_->setVisible(local && output.has_value());
+    locationName_->setText(output ? output->fileName() : QString());
+    detail_->setText(ExportSheetLogic::destinationDetailText(
+        destination_, output, uploadAvailable,
+        services_.uploadConfig().uploadEndpoint.has_value()));
+
+    status_->setVisible(!status_->text().isEmpty());
+    reveal_->setVisible(lastOutputURL_.has_value());
+    openSharePage_->setVisible(lastSharePageURL_.has_value());
+    progressBox_->setVisible(exporting || isUploading_);
+    if (exporting) {
+        progress_->setValue(static_cast<int>(std::floor(exportVM_.progress() * 1000)));
+        percent_->setText(ExportSheetLogic::percentText(exportVM_.progress()));
+    }
+    cancel_->setText(exporting || isUploading_ ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
+    export_->setEnabled(canStartExport());
+}
+
+}  // namespace quillorbit
+
+// Compiled here rather than with the library's other meta-object code: the model's VideoCodec
+// (through this header) and the media layer's VideoCodec (through the recording headers of the
+// setup views) cannot share one translation unit.
+#include "moc_ExportSheet.cpp"

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "export/CloudShareService.h"
+#include "model/ExportProfile.h"
+#include "model/RecordingProject.h"
+#include "ui/editorwindow/ExportDestination.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QFuture>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+template <class T>
+class QFutureWatcher;
+
+namespace quillorbit {
+
+class DestinationCardButton;
+class ExportSliderRow;
+class ExportVM;
+class FilePanel;
+class HttpUploader;
+class Pasteboard;
+
+// What the export sheet works with; every member has a default.
+struct ExportSheetServices {
+    std::shared_ptr<Pasteboard> pasteboard;  // default: the system clipboard
+    std::shared_ptr<FilePanel> filePanel;    // default: DialogFilePanel
+    // The upload settings, read at each use; default: the environment.
+    std::function<CloudShareService::Config()> uploadConfig;
+    std::shared_ptr<HttpUploader> uploader;    // default: CloudShareService's own
+    std::function<void(const QUrl&)> reveal;   // default: FileReveal
+    std::function<void(const QUrl&)> openURL;  // default: QDesktopServices
+    // Default: "QuillOrbit Exports" in the videos folder, else in the home folder.
+    QString defaultFolder;
+    // Where clipboard exports stay for pasting; default: "Clipboard Exports" in the cache
+    // folder. Files there older than a day are removed at the next export.
+    QString clipboardFolder;
+    // Where uploads are rendered before they are sent; default: the temporary folder.
+    QString temporaryFolder;
+    std::function<QDateTime()> now;  // default: the current time
+};
+
+// The export sheet over the editor's ExportVM: preset, custom settings, format, orientation,
+// codec and one of four destinations (a file, a local share page, a file reference on the
+// clipboard, an upload whose link is copied), with progress, Stop and one status line.
+//
+// Export is disabled from the click until the export and its follow-up have ended. A new
+// export to the default location always gets a new default name, so nothing is overwritten.
+// An upload shows its progress and can be stopped; closing the sheet stops it; its rendered
+// file is removed when it ends, and its link is copied only while the sheet is open.
+class ExportSheet : public QDialog {
+    Q_OBJECT
+
+  public:
+    ExportSheet(ExportVM& exportVM, ExportSheetServices services = {}, QWidget* parent = nullptr);
+    ~ExportSheet() override;
+
+    // State, for the editor window and tests.
+    const ExportProfile& selectedPreset() const { return selectedPreset_; }
+    ExportDestination destination() const { return destination_; }
+    QString statusMessage() const;
+    std::optional<QUrl> lastOutputURL() const { return lastOutputURL_; }
+    std::optional<QUrl> lastSharePageURL() const { return lastSharePageURL_; }
+    bool canStartExport() const;
+    bool isUploading() const { return isUploading_; }
+    bool isBusy() const;  // an export or its follow-up is running
+
+    // The controls, for tests.
+    QComboBox* profilePicker() const { return profile_; }
+    QComboBox* formatPicker() const { return format_; }
+    QComboBox* orientationPicker() const { return orientation_; }
+    QComboBox* codecPicker() const { return codec_; }
+    QComboBox* fpsPicker() const { return fps_; }
+    QSpinBox* widthField() const { return width_; }
+    QSpinBox* heightField() const { return height_; }
+    ExportSliderRow* qualityRow() const { return quality_; }
+    ExportSliderRow* bitrateRow() const { return bitrate_; }
+    QGroupBox* customSection() const { return customBox_; }
+    QLabel* bitrateCaption() const { return bitrateCaption_; }
+    DestinationCardButton* card(ExportDestination destination) const;
+    QPushButton* chooseLocationButton() const { return chooseLocation_; }
+    QLabel* locationLabel() const { return locationName_; }
+    QLabel* detailLabel() const { return detail_; }
+    QPushButton* exportButton() const { return export_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* revealButton() const { return reveal_; }
+    QPushButton* openSharePageButton() const { return openSharePage_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QLabel* progressLabel() const { return percent_; }
+
+    void startExport();
+    void chooseExportLocation();
+    void selectDestination(ExportDestination destination);
+
+    void done(int result) override;
+
+  signals:
+    // The export and its follow-up have ended (success, failure or cancellation).
+    void exportFinished();
+
+  private:
+    QWidget* makeForm();
+    void loadCustomFields(const ExportProfile& profile);
+    void selectPreset(int index);
+    void setFormat(ExportFormat format);
+    void ensureDefaultOutputURL(bool replacingExtensionOnly);
+    void setOutputPath(const QString& path, bool isDefault);
+    QString clipboardExportPath();
+    void finishExport(const QUrl& written, ExportDestination destination,
+                      const RecordingProject& project, ExportFormat format);
+    void startUpload(const QUrl& file);
+    void fail(std::exception_ptr error);
+    void endBusy();
+    void setStatusMessage(const QString& message);
+    bool isUploadAvailable() const;
+    void refresh();
+
+    ExportVM& exportVM_;
+    ExportSheetServices services_;
+
+    ExportProfile selectedPreset_;
+    qint64 customWidth_ = 3840;
+    qint64 customHeight_ = 2160;
+    qint64 customFPS_ = 60;
+    float customQuality_ = 0.98f;
+    double customBitrateMbps_ = 160;
+    ExportDestination destination_ = ExportDestination::file;
+    std::optional<QUrl> lastOutputURL_;
+    std::optional<QUrl> lastSharePageURL_;
+    bool outputIsDefault_ = false;  // the output path is a default name the sheet chose
+    bool busy_ = false;             // from the click to the end of the follow-up
+    bool isUploading_ = false;
+    QPointer<QFutureWatcher<QUrl>> upload_;
+
+    QComboBox* profile_ = nullptr;
+    QGroupBox* customBox_ = nullptr;
+    QSpinBox* width_ = nullptr;
+    QSpinBox* height_ = nullptr;
+    QComboBox* fps_ = nullptr;
+    ExportSliderRow* quality_ = nullptr;
+    ExportSliderRow* bitrate_ = nullptr;
+    QComboBox* format_ = nullptr;
+    QComboBox* orientation_ = nullptr;
+    QComboBox* codec_ = nullptr;
+    QLabel* bitrateCaption_ = nullptr;
+    QList<DestinationCardButton*> cards_;
+    QPushButton* chooseLocation_ = nullptr;
+    QLabel* locationName_ = nullptr;
+    QLabel* detail_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* reveal_ = nullptr;
+    QPushButton* openSharePage_ = nullptr;
+    QWidget* statusBox_ = nullptr;
+    QWidget* progressBox_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* percent_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* export_ = nullptr;
+};
+
+}  // namespace quillorbit

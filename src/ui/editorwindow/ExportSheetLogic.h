@@ -1,0 +1,57 @@
+#pragma once
+
+#include "model/ExportProfile.h"
+#include "ui/editorwindow/ExportDestination.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+
+namespace quillorbit {
+
+// The export sheet's rules without widgets: names, texts and the enabled state. Qt Core only.
+class ExportSheetLogic {
+  public:
+    static QString extension(ExportFormat format);
+
+    // "quillorbit_recording_" + whole seconds since 1970 at `now` + "." + extension.
+    static QString defaultExportFilename(ExportFormat format, const QDateTime& now);
+    // The first default name in `folder` at `now` at whose path nothing exists: the plain name,
+    // else the same with "-2", "-3", ... before the extension.
+    static QString freshDefaultPath(const QString& folder, ExportFormat format,
+                                    const QDateTime& now);
+    // `path` with its last extension replaced (a name without one gains one).
+    static QString replacingExtension(const QString& path, ExportFormat format);
+
+    struct ExportState {
+        bool isExporting = false;
+        bool startPending = false;  // clicked, the controller has not answered yet
+        bool hasProject = false;
+        ExportDestination destination = ExportDestination::file;
+        bool uploadAvailable = false;
+        bool hasOutputURL = false;
+        bool isUploading = false;
+    };
+    static bool canStartExport(const ExportState& state);
+
+    // Upload needs an https endpoint, or http to this computer.
+    static bool isUploadAvailable(const std::optional<QUrl>& endpoint);
+
+    static QString destinationDetailText(ExportDestination destination,
+                                         const std::optional<QUrl>& outputURL, bool uploadAvailable,
+                                         bool hasEndpoint);
+
+    // "Export cancelled." or "Export failed: " + the error's message.
+    static QString exportFailureMessage(std::exception_ptr error);
+
+    // The error's own text for diagnostics: its case name and message, or what() of others.
+    static QString errorDescription(std::exception_ptr error);
+
+    // The whole percent, fraction dropped: 0.999 gives "99%".
+    static QString percentText(double fraction);
+};
+
+}  // namespace quillorbit

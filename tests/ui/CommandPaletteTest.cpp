@@ -1,0 +1,174 @@
+// The command palette: the filter table, the quiet range, the watermark text, and every
+// command running and closing the sheet over a real editor model.
+#include "ui/commands/CommandPalette.h"
+#include "ui/commands/CommandRowButton.h"
+#include "ui/commands/CommandTable.h"
+
+#include "../editor/EditorFixtures.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+using namespace quillorbit::editor_fixtures;
+
+namespace {
+
+struct Opened {
+    std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
+    std::unique_ptr<EditorVM> editor;
+    QStringList callbacks;
+    Opened() { editor = openSynchronously(folder->project, folder->services()); }
+    CommandCallbacks commandCallbacks() {
+        auto note = [this](const char* name) { return [this, name] { callbacks << name; }; };
+        return {note("captions"), note("export"), note("music"), note("frame"), note("assets")};
+    }
+};
+
+// Section title → item titles.
+QList<std::pair<QString, QStringList>> shape(const QList<CommandSection>& sections) {
+    QList<std::pair<QString, QStringList>> out;
+    for (const CommandSection& s : sections) {
+        QStringList titles;
+        for (const CommandItem& i : s.items) {
+            titles << i.title;
+        }
+        out.append({s.title, titles});
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CommandPaletteTest, FilterKeepsMatchesBySectionTitleSubtitleOrKeyword) {
+    Opened o;
+    const auto all = CommandTable::sections(*o.editor, o.commandCallbacks());
+    qsizetype count = 0;
+    for (const auto& s : all) {
+        count += s.items.size();
+    }
+    EXPECT_EQ(count, 49);
+    EXPECT_EQ(all.size(), 7);
+    EXPECT_EQ(CommandTable::filtered(all, QStringLiteral(" \n\t ")).size(), 7);
+
+    using Shape = QList<std::pair<QString, QStringList>>;
+    const QList<std::pair<QString, Shape>> cases = {
+        {QStringLiteral("  ZOOM "),
+         {{"Looks", {"Apply Product Look"}},
+          {"Edit", {"Manual Zoom Tool", "Add Zoom Here", "Regenerate Auto Zooms"}}}},
+        {QStringLiteral("audio"),
+         {{"Edit", {"Segment Effects Tool"}},
+          {"Captions", {"Generate Captions"}},
+          {"Visuals", {"Add Music"}},
+          {"Audio",
+           {"Enable Mic Cleanup", "Reduce Mic Noise", "Enable Click Sounds",
+            "Enable Key Sounds"}}}},
+        {QStringLiteral("look"),
+         {{"Looks",
+           {"Apply Studio Look", "Apply Product Look", "Apply Creator Look", "Apply Course Look",
+            "Apply Minimal Look", "Apply Social Look", "Apply Crisp Look", "Apply Graphite Look",
+            "Apply Ocean Look"}},
+          {"Edit", {"Apply Smart Finish"}}}},
+        {QStringLiteral("no such thing"), {}},
+    };
+    for (const auto& [query, expected] : cases) {
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_EQ(shape(CommandTable::filtered(all, query)), expected);
+    }
+}
+
+TEST(CommandPaletteTest, QuietRangeAndWatermarkText) {
+    EXPECT_EQ(CommandTable::quietRange(10, std::nullopt, std::nullopt, 12),
+              (std::pair<double, double>{10, 12}));
+    EXPECT_EQ(CommandTable::quietRange(1, std::nullopt, std::nullopt, 12),
+              (std::pair<double, double>{1, 6}));
+    EXPECT_EQ(CommandTable::quietRange(1, 8.0, 3.0, 12), (std::pair<double, double>{3, 8}));
+    EXPECT_EQ(CommandTable::quietRange(1, std::nullopt, std::nullopt, qQNaN()),
+              (std::pair<double, double>{1, 0}));
+
+    EXPECT_EQ(CommandTable::watermarkText(QString(), QStringLiteral("  Ada \n")),
+              QStringLiteral("Ada"));
+    EXPECT_EQ(CommandTable::watermarkText(QStringLiteral(" "), QStringLiteral("  ")),
+              QStringLiteral("QuillOrbit"));
+    EXPECT_EQ(CommandTable::watermarkText(QStringLiteral("Mine"), QStringLiteral("Ada")),
+              QStringLiteral("Mine"));
+}
+
+TEST(CommandPaletteTest, SearchFieldFiltersRowsAndShowsTheEmptyState) {
+    Opened o;
+    CommandPalette palette(*o.editor, o.commandCallbacks());
+    palette.show();
+    EXPECT_EQ(palette.size(), QSize(560, 560));
+    EXPECT_EQ(palette.shownRows().size(), 49);
+    renderToPng(palette, QStringLiteral("command-palette"));
+    palette.searchField()->setText(QStringLiteral("plain keys"));
+    EXPECT_EQ(palette.shownSectionTitles(), QStringList{"Cursor and Keys"});
+    EXPECT_EQ(palette.shownRows().size(), 2);
+    renderToPng(palette, QStringLiteral("command-palette-filtered"));
+    palette.searchField()->setText(QStringLiteral("qqq"));
+    EXPECT_TRUE(palette.shownRows().isEmpty());
+    EXPECT_TRUE(palette.isShowingEmptyState());
+    renderToPng(palette, QStringLiteral("command-palette-empty"));
+}
+
+TEST(CommandPaletteTest, EveryCommandRunsAndClosesThePalette) {
+    Opened o;
+    const int total = 49;
+    for (int i = 0; i < total; ++i) {
+        CommandPalette palette(*o.editor, o.commandCallbacks());
+        palette.show();
+        ASSERT_EQ(palette.shownRows().size(), total);
+        CommandRowButton* row = palette.shownRows().at(i);
+        SCOPED_TRACE(row->title().toStdString());
+        row->click();
+        EXPECT_FALSE(palette.isVisible());
+        EXPECT_EQ(palette.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(o.callbacks, (QStringList{"captions", "music", "frame", "assets", "export"}));
+}
+
+TEST(CommandPaletteTest, CommandsChangeTheEditorModel) {
+    Opened o;
+    EditorVM& e = *o.editor;
+    const auto run = [&](const QString& title) {
+        CommandPalette palette(e, o.commandCallbacks());
+        palette.searchField()->setText(title);
+        for (CommandRowButton* row : palette.shownRows()) {
+            if (row->title() == title) {
+                row->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no command " << title.toStdString();
+    };
+
+    e.setPlayheadTime(8);
+    run(QStringLiteral("Add Quiet Segment"));
+    ASSERT_EQ(e.effectSegments().size(), 1);
+    EXPECT_DOUBLE_EQ(e.effectSegments().first().startTime, 8);
+    EXPECT_DOUBLE_EQ(e.effectSegments().first().endTime, kDuration);
+    EXPECT_EQ(e.selectedTool(), EditorTool::effects);
+
+    RecordingProject p = e.project();
+    p.style.watermarkText.clear();
+    p.sharePageSettings = SharePageSettings{};
+    p.sharePageSettings->creatorName = QStringLiteral("  Ada ");
+    p.style.micNoiseReductionEnabled = true;
+    p.style.micNoiseGateThreshold = -50;
+    e.setProject(p);
+    run(QStringLiteral("Enable Watermark"));
+    EXPECT_TRUE(e.project().style.watermarkEnabled);
+    EXPECT_EQ(e.project().style.watermarkText, QStringLiteral("Ada"));
+    run(QStringLiteral("Reduce Mic Noise"));
+    EXPECT_FLOAT_EQ(e.project().style.micNoiseGateThreshold, -38.0f);
+
+    // Captions cannot be generated without a recording: the command does nothing.
+    ASSERT_FALSE(e.canGenerateCaptions());
+    const auto status = e.captionStatusMessage();
+    run(QStringLiteral("Generate Captions"));
+    EXPECT_FALSE(e.isGeneratingCaptions());
+    EXPECT_EQ(e.captionStatusMessage(), status);
+}

@@ -1,0 +1,232 @@
+// Exports through the sheet with the real export controller on a generated 2 s recording: the
+// files ffprobe reads, a share page, a file reference, cancellation, and uploads to a local
+// server (one answered, one stopped while it runs, one ended by closing the sheet).
+#include "export/ExportVM.h"
+#include "ui/editorwindow/DestinationCardButton.h"
+
+#include "../export/ExportTestSupport.h"
+#include "ExportSheetTestSupport.h"
+#include "LocalUploadServer.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+void pick(QComboBox* box, const QString& text) {
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
+
+class ExportSheetExportTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        fixtures_ = new QTemporaryDir;
+        makeRecording(movie(), 2, QStringLiteral("320x180"));
+    }
+    static void TearDownTestSuite() {
+        delete fixtures_;
+        fixtures_ = nullptr;
+    }
+    static QString movie() { return fixtures_->filePath(QStringLiteral("raw_video.mov")); }
+
+    ExportSheetExportTest() { vm.setProject(projectFor(movie(), 2, 320, 180)); }
+
+    // A small custom profile keeps the rendering quick.
+    std::unique_ptr<ExportSheet> sheet(const QString& format, int width = 320, int height = 180,
+                                       const QString& fps = QStringLiteral("15")) {
+        auto s = std::make_unique<ExportSheet>(vm, env.services());
+        pick(s->profilePicker(), QStringLiteral("4K Custom"));
+        s->widthField()->setValue(width);
+        s->heightField()->setValue(height);
+        pick(s->fpsPicker(), fps);
+        pick(s->formatPicker(), format);
+        s->show();
+        return s;
+    }
+    static void run(ExportSheet& s) {
+        ASSERT_TRUE(s.canStartExport());
+        s.exportButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !s.isBusy(); }, 240000)) << "export did not end";
+    }
+
+    static inline QTemporaryDir* fixtures_ = nullptr;
+    SheetEnvironment env;
+    ExportVM vm;
+};
+
+}  // namespace
+
+TEST_F(ExportSheetExportTest, Mp4MovAndGifFilesAreWhatFfprobeReads) {
+    struct Case {
+        QString format;
+        QString codec;
+        QString container;
+    };
+    const QList<Case> cases = {
+        {"MP4", "h264", "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"MOV", "h264", "mov,mp4,m4a,3gp,3g2,mj2"},
+        {"GIF", "gif", "gif"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.toStdString());
+        auto s = sheet(c.format);
+        run(*s);
+        ASSERT_TRUE(s->lastOutputURL()) << s->statusMessage().toStdString();
+        const QString path = s->lastOutputURL()->toLocalFile();
+        EXPECT_TRUE(path.endsWith(QLatin1Char('.') + c.format.toLower()));
+        EXPECT_EQ(s->statusMessage(),
+                  QStringLiteral("Export completed: ") + QFileInfo(path).fileName());
+        EXPECT_TRUE(s->revealButton()->isVisible());
+        const QJsonObject probe = ffprobe(path);
+        const QJsonObject video = streamOfType(probe, QStringLiteral("video"));
+        EXPECT_EQ(video.value(QStringLiteral("codec_name")).toString(), c.codec);
+        EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 320);
+        EXPECT_EQ(video.value(QStringLiteral("height")).toInt(), 180);
+        EXPECT_EQ(probe.value(QStringLiteral("format"))
+                      .toObject()
+                      .value(QStringLiteral("format_name"))
+                      .toString(),
+                  c.container);
+        EXPECT_NEAR(number(probe.value(QStringLiteral("format")).toObject(), "duration"), 2.0, 0.2);
+        s->revealButton()->click();
+        EXPECT_EQ(env.revealed.last(), *s->lastOutputURL());
+    }
+}
+
+TEST_F(ExportSheetExportTest, ASecondExportToTheDefaultPlaceGetsANewName) {
+    auto s = sheet(QStringLiteral("MP4"));
+    run(*s);
+    ASSERT_TRUE(s->lastOutputURL());
+    const QString first = s->lastOutputURL()->toLocalFile();
+    const qint64 firstSize = QFileInfo(first).size();
+    run(*s);
+    ASSERT_TRUE(s->lastOutputURL());
+    const QString second = s->lastOutputURL()->toLocalFile();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QFileInfo(second).fileName(),
+              QStringLiteral("quillorbit_recording_1700000000-2.mp4"));
+    EXPECT_EQ(QFileInfo(first).size(), firstSize);  // the first one is untouched
+
+    // A location the user chose is written again, as chosen.
+    env.panel->answer = env.folder("chosen.mp4");
+    s->chooseLocationButton()->click();
+    run(*s);
+    run(*s);
+    EXPECT_EQ(s->lastOutputURL()->toLocalFile(), env.folder("chosen.mp4"));
+}
+
+TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
+    auto s = sheet(QStringLiteral("MP4"));
+    s->card(ExportDestination::localSharePage)->click();
+    run(*s);
+    ASSERT_TRUE(s->lastSharePageURL()) << s->statusMessage().toStdString();
+    const QString page = s->lastSharePageURL()->toLocalFile();
+    EXPECT_EQ(QFileInfo(page).fileName(), QStringLiteral("index.html"));
+    EXPECT_TRUE(QFileInfo::exists(page));
+    EXPECT_TRUE(QFileInfo::exists(QFileInfo(page).dir().filePath(QStringLiteral("metadata.json"))));
+    EXPECT_EQ(s->statusMessage(),
+              QStringLiteral("Created local share page and copied its file link: index.html"));
+    EXPECT_EQ(env.pasteboard->content.text, s->lastSharePageURL()->toString());
+    EXPECT_TRUE(s->openSharePageButton()->isVisible());
+    renderToPng(*s, QStringLiteral("export-sheet-share-page-done"));
+
+    // A refused pasteboard write keeps Reveal Export for the video, shows no share page.
+    env.pasteboard->refuse = true;
+    run(*s);
+    EXPECT_TRUE(s->statusMessage().startsWith(QStringLiteral("Export failed: ")));
+    EXPECT_TRUE(s->lastOutputURL());
+    EXPECT_FALSE(s->lastSharePageURL());
+    EXPECT_FALSE(s->openSharePageButton()->isVisible());
+    env.pasteboard->refuse = false;
+
+    // File reference: rendered into the clipboard folder, where a day-old file is cleared away.
+    QDir().mkpath(env.folder("Clipboard"));
+    const QString stale = env.folder("Clipboard/screen-recording-OLD.mp4");
+    QFile f(stale);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.setFileTime(env.now.addDays(-2), QFileDevice::FileModificationTime);
+    f.close();
+    s->card(ExportDestination::clipboardFile)->click();
+    run(*s);
+    EXPECT_EQ(s->statusMessage(), QStringLiteral("Copied exported file reference to clipboard."));
+    ASSERT_EQ(env.pasteboard->content.fileURLs.size(), 1);
+    const QString copied = env.pasteboard->content.fileURLs.first().toLocalFile();
+    EXPECT_EQ(QFileInfo(copied).absolutePath(), env.folder("Clipboard"));
+    EXPECT_TRUE(QFileInfo(copied).fileName().startsWith(QStringLiteral("screen-recording-")));
+    EXPECT_TRUE(QFileInfo::exists(copied));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+}
+
+TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
+    auto s = sheet(QStringLiteral("MP4"), 1280, 720, QStringLiteral("60"));
+    s->exportButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return vm.isExporting() && vm.progress() > 0; }, 120000));
+    EXPECT_EQ(s->cancelButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(s->progressBar()->isVisible());
+    EXPECT_TRUE(s->progressLabel()->text().endsWith(QLatin1Char('%')));
+    EXPECT_FALSE(s->card(ExportDestination::localSharePage)->isEnabled());
+    EXPECT_FALSE(s->exportButton()->isEnabled());
+    renderToPng(*s, QStringLiteral("export-sheet-exporting"));
+    s->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !s->isBusy(); }, 120000));
+    EXPECT_EQ(s->statusMessage(), QStringLiteral("Export cancelled."));
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->cancelButton()->text(), QStringLiteral("Cancel"));
+}
+
+TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {
+    LocalUploadServer server;
+    env.endpoint = server.endpoint();
+    auto s = sheet(QStringLiteral("MP4"));
+    s->card(ExportDestination::cloudLink)->click();
+    run(*s);
+    EXPECT_EQ(s->statusMessage(),
+              QStringLiteral("Uploaded and copied share link: https://share.example.test/v/abc"));
+    EXPECT_EQ(env.pasteboard->content.text, QStringLiteral("https://share.example.test/v/abc"));
+    EXPECT_TRUE(server.request.contains("name=\"file\""));
+    EXPECT_GT(server.bodyBytes, 1000);
+    EXPECT_TRUE(spinUntil([&] { return QDir(env.folder("Uploads")).isEmpty(); }));
+    EXPECT_FALSE(s->lastOutputURL());  // nothing left to reveal
+}
+
+TEST_F(ExportSheetExportTest, StoppingOrClosingEndsARunningUpload) {
+    LocalUploadServer server;
+    server.holdReply = true;
+    env.endpoint = server.endpoint();
+    auto s = sheet(QStringLiteral("MP4"));
+    s->card(ExportDestination::cloudLink)->click();
+    s->exportButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return s->isUploading() && server.bodyBytes > 0; }, 120000));
+    EXPECT_EQ(s->cancelButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(s->progressBar()->isVisible());
+    EXPECT_FALSE(s->exportButton()->isEnabled());
+    EXPECT_FALSE(s->revealButton()->isVisible());  // the upload's file is not kept
+    renderToPng(*s, QStringLiteral("export-sheet-uploading"));
+    s->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !s->isBusy(); }, 30000));
+    EXPECT_EQ(s->statusMessage(), QStringLiteral("Export cancelled."));
+    EXPECT_TRUE(spinUntil([&] { return server.disconnections == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return QDir(env.folder("Uploads")).isEmpty(); }));
+    EXPECT_EQ(env.pasteboard->writes, 0);
+
+    // Closing the sheet stops the upload; nothing is copied afterwards.
+    s->exportButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return s->isUploading() && server.connections == 2; }, 120000));
+    s->close();
+    EXPECT_TRUE(spinUntil([&] { return server.disconnections == 2; }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return !s->isBusy(); }, 30000));
+    EXPECT_TRUE(spinUntil([&] { return QDir(env.folder("Uploads")).isEmpty(); }));
+    EXPECT_EQ(env.pasteboard->writes, 0);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+// The export sheet under test: fake pasteboard and file panel, folders of its own, a fixed
+// clock and an upload endpoint of the test's choice.
+
+#include "platform/desktop/Pasteboard.h"
+#include "ui/common/FilePanel.h"
+#include "ui/editorwindow/ExportSheet.h"
+
+#include <QTemporaryDir>
+
+namespace quillorbit::testing {
+
+class FakePasteboard : public Pasteboard {
+  public:
+    void clear() override {
+        content = {};
+        ++clears;
+    }
+    bool write(const PasteboardContent& c) override {
+        if (refuse) {
+            return false;
+        }
+        content = c;
+        ++writes;
+        return true;
+    }
+    PasteboardContent content;
+    bool refuse = false;
+    int clears = 0;
+    int writes = 0;
+};
+
+class FakeFilePanel : public FilePanel {
+  public:
+    void chooseSaveLocation(QWidget*, const SavePanelRequest& r,
+                            std::function<void(std::optional<QString>)> done) override {
+        request = r;
+        done(answer);
+    }
+    std::optional<QString> answer;
+    SavePanelRequest request;
+};
+
+struct SheetEnvironment {
+    QTemporaryDir dir;
+    std::shared_ptr<FakePasteboard> pasteboard = std::make_shared<FakePasteboard>();
+    std::shared_ptr<FakeFilePanel> panel = std::make_shared<FakeFilePanel>();
+    std::optional<QUrl> endpoint;
+    QList<QUrl> revealed;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+
+    QString folder(const QString& name) const { return dir.filePath(name); }
+
+    ExportSheetServices services() {
+        ExportSheetServices s;
+        s.pasteboard = pasteboard;
+        s.filePanel = panel;
+        s.uploadConfig = [this] { return CloudShareService::Config{endpoint, std::nullopt}; };
+        s.reveal = [this](const QUrl& url) { revealed << url; };
+        s.openURL = [this](const QUrl& url) { revealed << url; };
+        s.defaultFolder = folder(QStringLiteral("Exports"));
+        s.clipboardFolder = folder(QStringLiteral("Clipboard"));
+        s.temporaryFolder = folder(QStringLiteral("Uploads"));
+        QDir().mkpath(s.temporaryFolder);
+        s.now = [this] { return now; };
+        return s;
+    }
+};
+
+}  // namespace quillorbit::testing
