@@ -2,13 +2,13 @@
 
 #include "editor/EditorVM.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace quillorbit {
 
 void seekTimeline(EditorVM& editor, double seconds) {
-    editor.setPlayheadTime(std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, editor.duration()));
+    // The editor's seek limits the time to the recording and moves the preview's players too.
+    editor.seek(std::isnan(seconds) ? 0.0 : seconds);
 }
 
 }  // namespace quillorbit

@@ -1,5 +1,7 @@
 #include "ui/tools/SpeedTool.h"
 
+#include "ui/timeline/TimelineSeek.h"
+
 #include "editor/EditorVM.h"
 #include "model/TimecodeFormatter.h"
 #include "ui/common/Style.h"
@@ -306,10 +308,7 @@ bool SpeedTool::eventFilter(QObject* watched, QEvent* event) {
                 if (a.id == id.toUuid()) {
                     const double start = a.startTime;
                     editor_.selectEditAction(a.id);
-                    // The editor has no seek operation yet: the playhead is set directly,
-                    // within the clip.
-                    editor_.setPlayheadTime(
-                        std::isfinite(start) ? std::clamp(start, 0.0, editor_.duration()) : 0.0);
+                    seekTimeline(editor_, std::isfinite(start) ? start : 0.0);
                     return true;
                 }
             }
