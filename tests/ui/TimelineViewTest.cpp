@@ -8,8 +8,10 @@
 #include "ui/timeline/AudioWaveformView.h"
 #include "ui/timeline/TimelinePanelRules.h"
 #include "ui/timeline/TimelineResizeDivider.h"
+#include "ui/timeline/TimelineTrackRow.h"
 #include "ui/timeline/TimelineView.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -221,14 +223,28 @@ TEST(TimelineView, ShowsTheAlwaysRowsAndFollowsTheToolAndTheSharedSettings) {
 TEST(TimelineView, ModifierModesReachTheRowsAndTheLabel) {
     PanelFixture p;
     TimelineView view(*p.f.editor, p.settings, false);
-    EXPECT_EQ(view.modeText(), TimelineModifierModes::hintText());
-    view.setModes({true, false});
-    EXPECT_TRUE(view.modeText().contains("Delete"));
-    view.setModes({true, true});
-    EXPECT_TRUE(view.modeText().contains("Extend"));
     view.show();
-    view.hide();  // closing the panel leaves both modes off
+    auto* zooms = qobject_cast<TimelineTrackRow*>(view.rows()[2]);
+    ASSERT_NE(zooms, nullptr);
+    EXPECT_EQ(view.modeText(), TimelineModifierModes::hintText());
+    auto key = [&view](QEvent::Type type, int key, Qt::KeyboardModifiers held) {
+        QKeyEvent event(type, key, held);
+        QApplication::sendEvent(&view, &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(view.modeText().contains("Delete"));
+    EXPECT_TRUE(zooms->showsDeleteControls());
+    EXPECT_FALSE(zooms->extendsWithShift());
+    key(QEvent::KeyPress, Qt::Key_Shift, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(view.modeText().contains("Extend"));  // extend wins when both are held
+    EXPECT_TRUE(zooms->extendsWithShift());
+    key(QEvent::KeyRelease, Qt::Key_Shift, Qt::AltModifier);
+    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(view.modeText(), TimelineModifierModes::hintText());
+    key(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    view.hide();  // closing the panel while a key is held leaves both modes off
     EXPECT_EQ(view.modes(), TimelineModifierModes{});
+    EXPECT_FALSE(zooms->showsDeleteControls());
 }
 
 // The whole panel over a project with every kind of item, key presses, captions and three

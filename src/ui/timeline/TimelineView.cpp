@@ -391,6 +391,7 @@ bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
 
 void TimelineView::showEvent(QShowEvent* event) {
     tracker_->requery();
+    setModes(tracker_->modes());
     QWidget::showEvent(event);
 }
 
