@@ -3,23 +3,25 @@
 #include "platform/desktop/UserDefaults.h"
 
 #include <QObject>
-#include <QString>
-#include <QVariant>
 
 namespace quillorbit {
 
-// The settings the views share, over the user defaults: every write or removal through the
-// store emits changed(key), so every view bound to that key follows at once. The defaults must
-// outlive the store. Main thread only.
+// The user's settings as the views share them: one store over the user defaults that tells
+// every view bound to a key when its value changes, so that all of them follow at once.
+// Main thread only.
 class SettingsStore : public QObject {
     Q_OBJECT
 
   public:
-    explicit SettingsStore(UserDefaults& defaults, QObject* parent = nullptr)
-        : QObject(parent), defaults_(defaults) {}
+    explicit SettingsStore(UserDefaults& defaults, QObject* parent = nullptr);
 
-    QVariant value(const QString& key) const { return defaults_.value(key); }
+    QVariant value(const QString& key) const;
+    // The stored number, or `fallback` when the key is unset or not a number (a stored value
+    // that is not finite is returned as it is).
+    double number(const QString& key, double fallback) const;
+    // Stores `value` at once; emits changed(key) when the stored value differs.
     void setValue(const QString& key, const QVariant& value);
+    // Removes the key; emits changed(key) when it was set.
     void remove(const QString& key);
 
   signals:

@@ -79,7 +79,7 @@ constexpr std::array<std::pair<const char*, const char*>, 65> kNames{{
 }};
 
 // The timeline's rows, blocks and menus.
-constexpr std::array<std::pair<const char*, const char*>, 14> kTimelineNames{{
+constexpr std::array<std::pair<const char*, const char*>, 19> kTimelineNames{{
     {"text.rectangle", "insert-text-symbolic"},
     {"slider.horizontal.3", "format-justify-fill-symbolic"},
     {"rectangle.inset.filled.and.person.filled", "avatar-default-symbolic"},
@@ -94,6 +94,11 @@ constexpr std::array<std::pair<const char*, const char*>, 14> kTimelineNames{{
     {"plus.circle", "list-add-symbolic"},
     {"arrow.left.and.right", "object-flip-horizontal-symbolic"},
     {"xmark.circle", "window-close-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"waveform.slash", "audio-volume-muted-symbolic"},
+    {"music.note", "folder-music-symbolic"},
+    {"plus.magnifyingglass", "zoom-in-symbolic"},
+    {"minus.magnifyingglass", "zoom-out-symbolic"},
 }};
 
 void ensureTheme() {

@@ -1,0 +1,184 @@
+// The timeline panel's two costs, as medians of several runs:
+//  - the waveform analysis of a one-hour 48 kHz stereo AAC file, against the ffmpeg command
+//    line decoding the same file to nothing (`ffmpeg -i f -f null -`) in the same run;
+//  - repainting the whole panel offscreen with 200 items, three waveforms and the playhead
+//    moving at 24 Hz (one repaint per playhead step).
+#include "editor/EditorVM.h"
+#include "platform/desktop/UserDefaults.h"
+#include "platform/media/AudioFile.h"
+#include "ui/common/SettingsStore.h"
+#include "ui/timeline/AudioTimelineTrackView.h"
+#include "ui/timeline/AudioWaveformView.h"
+#include "ui/timeline/TimelineView.h"
+#include "ui/timeline/WaveformAnalyzer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace quillorbit;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double medianMs(const std::function<void()>& work, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(msSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+class MemoryDefaults : public UserDefaults {
+  public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+  private:
+    QHash<QString, QVariant> values_;
+};
+
+// A stereo tone with a slow swell, `seconds` long, as AAC in M4A.
+QString writeAac(const QString& path, double seconds) {
+    PcmBuffer pcm;
+    pcm.sampleRate = 48000;
+    const auto frames = static_cast<size_t>(seconds * pcm.sampleRate);
+    pcm.channels.assign(2, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / pcm.sampleRate;
+        const double v = 0.4 * std::abs(std::sin(t * 0.7)) * std::sin(2 * M_PI * 220 * t);
+        pcm.channels[0][i] = static_cast<float>(v);
+        pcm.channels[1][i] = static_cast<float>(v * 0.8);
+    }
+    AudioFile::writeM4a(path, pcm);
+    return path;
+}
+
+QString writeWav(const QString& path, double seconds) {
+    PcmBuffer pcm;
+    pcm.sampleRate = 48000;
+    const auto frames = static_cast<size_t>(seconds * pcm.sampleRate);
+    pcm.channels.assign(1, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = double(i) / pcm.sampleRate;
+        pcm.channels[0][i] =
+            static_cast<float>(std::abs(std::sin(t * 1.3)) * std::sin(2 * M_PI * 180 * t));
+    }
+    AudioFile::writeWav(path, pcm);
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const bool repaintOnly = argc > 1 && QByteArray(argv[1]) == "--repaint-only";
+    if (!repaintOnly) {
+        std::printf("writing a one-hour stereo AAC file...\n");
+        const QString aac = writeAac(dir.filePath("hour.m4a"), 3600);
+
+        const int runs = 3;
+        const double decode = medianMs(
+            [&] {
+                QProcess ffmpeg;
+                ffmpeg.start(QStringLiteral("ffmpeg"),
+                             {"-nostdin", "-v", "error", "-i", aac, "-f", "null", "-"});
+                ffmpeg.waitForFinished(-1);
+            },
+            runs);
+        std::atomic_bool cancelled = false;
+        qsizetype bins = 0;
+        const double analysis = medianMs(
+            [&] { bins = WaveformAnalyzer::analyze(aac, cancelled)->samples.size(); }, runs);
+        std::printf(
+            "waveform analysis, 1 h 48 kHz stereo AAC: %.0f ms (%lld bins); "
+            "ffmpeg -f null decode: %.0f ms; ratio %.2f\n",
+            analysis, static_cast<long long>(bins), decode, analysis / decode);
+    }
+
+    // A ten-minute project with 200 items and three audio rows.
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.duration = MediaTime::fromSeconds(600);
+    project.videoFileURL = QUrl::fromLocalFile(writeWav(dir.filePath("system.wav"), 600));
+    project.micAudioFileURL = QUrl::fromLocalFile(writeWav(dir.filePath("mic.wav"), 600));
+    project.style.backgroundMusicURL = QUrl::fromLocalFile(writeWav(dir.filePath("m.wav"), 90));
+    project.webcamFileURL = QUrl::fromLocalFile(dir.filePath("webcam.mov"));
+    EditorVM editor(project);
+    for (int i = 0; i < 40; ++i) {
+        const double t = i * 15.0;
+        editor.addTitleCard(TitleCardKind::section, t);
+        editor.addOverlay(OverlayType::highlight, t + 3);
+        editor.addEffectSegment(t + 6, t + 8, EffectSegmentPreset::focus);
+        editor.cutRegion(t + 9, t + 10);
+        editor.addCameraLayout(CameraLayoutMode::sideBySide, t + 11);
+    }
+    MemoryDefaults defaults;
+    SettingsStore settings(defaults);
+    settings.setValue(QStringLiteral("QuillOrbit.Timeline.Height"), 520.0);
+    TimelineView view(editor, settings, false);
+    view.resize(1400, 600);
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        bool ready = true;
+        for (AudioTimelineTrackView* row : view.audioRows()) {
+            ready = ready && !row->waveform().samples().isEmpty();
+        }
+        if (ready) {
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    double stepMs = 0;
+    auto repaint = [&] {
+        const auto start = Clock::now();
+        editor.setPlayheadTime(std::fmod(frame++ / 24.0, 600));
+        QCoreApplication::processEvents();
+        stepMs += msSince(start);
+        QPainter painter(&target);
+        view.render(&painter);
+    };
+    for (int i = 0; i < 24; ++i) {
+        repaint();
+    }
+    std::vector<double> times;
+    stepMs = 0;
+    for (int i = 0; i < 240; ++i) {
+        const auto start = Clock::now();
+        repaint();
+        times.push_back(msSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "whole-panel repaint, 200 items, 3 waveforms, playhead at 24 Hz: median %.2f ms, "
+        "90th percentile %.2f ms\n",
+        times[times.size() / 2], times[times.size() * 9 / 10]);
+    std::printf("  of which the playhead step and event processing: mean %.2f ms\n", stepMs / 240);
+    return 0;
+}
