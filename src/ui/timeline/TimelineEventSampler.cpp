@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillorbit {
 
@@ -28,10 +29,19 @@ QList<KeyPressEvent> TimelineEventSampler::sampleKeyEvents(const QList<KeyPressE
         return {};
     }
     const qsizetype buckets = bucketCount(width, minimumPixelSpacing);
-    QList<KeyPressEvent> sorted = events;
-    std::stable_sort(
-        sorted.begin(), sorted.end(),
-        [](const KeyPressEvent& a, const KeyPressEvent& b) { return a.timestamp < b.timestamp; });
+    // Sorted through their positions: the presses themselves are not moved around.
+    std::vector<qsizetype> order(static_cast<size_t>(events.size()));
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        order[static_cast<size_t>(i)] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&events](qsizetype a, qsizetype b) {
+        return events[a].timestamp < events[b].timestamp;
+    });
+    QList<KeyPressEvent> sorted;
+    sorted.reserve(events.size());
+    for (const qsizetype i : order) {
+        sorted.append(events[i]);
+    }
     if (sorted.size() <= buckets) {
         return sorted;
     }
