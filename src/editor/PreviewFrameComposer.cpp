@@ -3,6 +3,7 @@
 #include "editor/PreviewFrameLookups.h"
 #include "model/EffectSegmentResolver.h"
 #include "model/KeyboardShortcutDisplayFilter.h"
+#include "processing/render/FrameLookups.h"
 
 #include <QColor>
 
@@ -87,7 +88,7 @@ std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
 
 VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state,
                                                         Reading reading, bool* exact) {
-    using L = PreviewFrameLookups;
+    using L = FrameLookups;
     bool allExact = true;
     VideoRenderer::FrameInputs in;
     in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
@@ -96,16 +97,17 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     const FrameTransform transform = FrameTransform::at(state.transforms, t);
     in.zoomTransform = transform.transform;
     in.motionBlurVelocity = L::transformVelocity(t, transform, state.transforms);
-    const std::optional<CursorFrame> sample = L::cursorFrame(t, state.smoothedCursor);
-    const std::optional<double> clickProgress = L::clickAnimationProgress(t, state.smoothedCursor);
+    const QList<CursorFrame>& cursor = state.smoothedCursor;
+    const std::optional<qsizetype> sampleIndex = L::lastFrameIndex(t, cursor);
+    const std::optional<double> clickProgress = L::clickAnimationProgress(t, cursor);
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
-    const StylePreset style = L::previewStyleConfig(resolved.style, state.mode);
-    if (sample) {
-        in.cursorPosition = sample->position;
-        in.isClicking = sample->isClicking;
+    const StylePreset style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode);
+    if (sampleIndex) {
+        in.cursorPosition = cursor[*sampleIndex].position;
+        in.isClicking = cursor[*sampleIndex].isClicking;
     }
-    in.cursorVisible = L::shouldShowCursor(t, state.project, sample, clickProgress,
-                                           resolved.cursorVisibility, state.smoothedCursor);
+    in.cursorVisible =
+        L::cursorVisible(t, state.project, cursor, sampleIndex, clickProgress, resolved);
     in.cursorAlpha = 1;
     in.cursorScale = style.cursorScale;
     in.clickAnimationProgress = clickProgress;
@@ -116,9 +118,7 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
         in.activeShortcuts =
             KeyboardShortcutDisplayFilter::activeShortcuts(t, state.keyEvents, style);
     }
-    if (resolved.subtitlesEnabled) {
-        in.subtitleText = L::activeSubtitle(t, state.captions);
-    }
+    in.subtitleText = L::activeSubtitle(t, state.captions, resolved.subtitlesEnabled);
     if (resolved.overlaysEnabled) {
         in.activeOverlays = L::activeOverlays(t, state.project);
     }

@@ -2,8 +2,8 @@
 
 #include "editor/EditActionRules.h"
 #include "editor/EditorProjectMetrics.h"
-#include "editor/PreviewFrameLookups.h"
 #include "model/EffectSegmentResolver.h"
+#include "processing/render/FrameLookups.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,7 +164,7 @@ void PreviewPlayback::playClickIfNeeded(const PlaybackDocument& doc, double from
         return;
     }
     for (const CursorFrame& f : doc.smoothedCursor) {
-        if (from < f.timestamp && f.timestamp <= to && PreviewFrameLookups::isPress(f)) {
+        if (from < f.timestamp && f.timestamp <= to && FrameLookups::isPress(f)) {
             if (takeSound(lastClickTimestamp_, f.timestamp, kClickSpacing)) {
                 clicks->playClick(style.clickSoundVolume, style.clickSoundStyle,
                                   style.clickSoundFileURL);

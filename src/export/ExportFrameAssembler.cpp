@@ -1,22 +1,13 @@
 #include "export/ExportFrameAssembler.h"
 
-#include "export/ExportFrameLookups.h"
 #include "model/EffectSegmentResolver.h"
 #include "model/KeyboardShortcutDisplayFilter.h"
 #include "platform/base/Numeric.h"
+#include "processing/render/FrameLookups.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillorbit {
-
-namespace {
-
-constexpr double kStaticCursorWindow = 0.5;  // seconds
-constexpr double kStaticCursorTravel = 2;    // source pixels
-constexpr double kMotionBlurStep = 1.0 / 60;
-
-}  // namespace
 
 ExportFrameAssembler::ExportFrameAssembler(RecordingProject project, ExportTracks tracks)
     : project_(std::move(project)),
@@ -35,50 +26,11 @@ bool ExportFrameAssembler::webcamWanted(double s) const {
     return EffectSegmentResolver::resolve(project_, s).webcamEnabled;
 }
 
-bool ExportFrameAssembler::cursorVisible(double s, std::optional<qsizetype> sampleIndex,
-                                         std::optional<double> clickProgress,
-                                         const ResolvedEffectSettings& resolved) const {
-    if (!sampleIndex) {
-        return false;
-    }
-    const bool hiddenByEdit = std::any_of(
-        project_.editActions.begin(), project_.editActions.end(), [s](const EditAction& a) {
-            return a.type == EditAction::EditType::hideCursor && a.startTime <= s && s <= a.endTime;
-        });
-    if (hiddenByEdit) {
-        return false;
-    }
-    if (resolved.cursorVisibility == EffectOverride::off) {
-        return false;
-    }
-    if (resolved.cursorVisibility == EffectOverride::on || !resolved.style.hideStaticCursor) {
-        return true;
-    }
-    const CursorFrame& sample = tracks_.cursorFrames[*sampleIndex];
-    if (clickProgress || sample.isClicking) {
-        return true;
-    }
-    const auto earlier = ExportFrameLookups::lastFrameIndex(std::max(s - kStaticCursorWindow, 0.0),
-                                                            tracks_.cursorFrames);
-    if (!earlier) {
-        return true;
-    }
-    const Point a = sample.position;
-    const Point b = tracks_.cursorFrames[*earlier].position;
-    return std::hypot(a.x - b.x, a.y - b.y) > kStaticCursorTravel;
-}
-
 ExportFrameAssembler::Frame ExportFrameAssembler::assemble(
     double outputTime, double s, QImage sourceFrame, std::optional<QImage> webcamFrame) const {
     const FrameTransform ft = FrameTransform::at(tracks_.transforms, s);
-    Point velocity{0, 0};
-    if (ft.isTransitioning) {
-        const FrameTransform prev =
-            FrameTransform::at(tracks_.transforms, std::max(s - kMotionBlurStep, 0.0));
-        velocity = Point{ft.transform.tx - prev.transform.tx, ft.transform.ty - prev.transform.ty};
-    }
-    const auto sampleIndex = ExportFrameLookups::lastFrameIndex(s, tracks_.cursorFrames);
-    const auto clickProgress = ExportFrameLookups::clickAnimationProgress(s, tracks_.cursorFrames);
+    const auto sampleIndex = FrameLookups::lastFrameIndex(s, tracks_.cursorFrames);
+    const auto clickProgress = FrameLookups::clickAnimationProgress(s, tracks_.cursorFrames);
     ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(project_, s);
 
     Frame frame;
@@ -92,7 +44,8 @@ ExportFrameAssembler::Frame ExportFrameAssembler::assemble(
         in.cursorPosition = sample.position;
         in.isClicking = sample.isClicking;
     }
-    in.cursorVisible = cursorVisible(s, sampleIndex, clickProgress, resolved);
+    in.cursorVisible = FrameLookups::cursorVisible(s, project_, tracks_.cursorFrames, sampleIndex,
+                                                   clickProgress, resolved);
     in.cursorAlpha = 1;
     in.cursorScale = resolved.style.cursorScale;
     in.clickAnimationProgress = clickProgress;
@@ -103,16 +56,14 @@ ExportFrameAssembler::Frame ExportFrameAssembler::assemble(
         in.activeShortcuts =
             KeyboardShortcutDisplayFilter::activeShortcuts(s, tracks_.keyEvents, resolved.style);
     }
-    in.subtitleText =
-        ExportFrameLookups::activeSubtitle(s, tracks_.captions, resolved.subtitlesEnabled);
-    in.motionBlurVelocity = velocity;
+    in.subtitleText = FrameLookups::activeSubtitle(s, tracks_.captions, resolved.subtitlesEnabled);
+    in.motionBlurVelocity = FrameLookups::transformVelocity(s, ft, tracks_.transforms);
     if (resolved.overlaysEnabled) {
-        in.activeOverlays = ExportFrameLookups::activeOverlays(s, project_);
+        in.activeOverlays = FrameLookups::activeOverlays(s, project_);
     }
-    in.activeTitleCards = ExportFrameLookups::activeTitleCards(s, project_);
+    in.activeTitleCards = FrameLookups::activeTitleCards(s, project_);
     in.zoomScale = ft.scale;
-    in.cameraLayoutMode =
-        ExportFrameLookups::activeCameraLayoutMode(s, project_, resolved.webcamEnabled);
+    in.cameraLayoutMode = FrameLookups::activeCameraLayoutMode(s, project_, resolved.webcamEnabled);
     frame.style = std::move(resolved.style);
     frame.sourceTime = s;
     return frame;

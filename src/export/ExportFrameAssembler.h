@@ -2,7 +2,6 @@
 
 #include "export/ExportTracks.h"
 #include "model/RecordingProject.h"
-#include "model/ResolvedEffectSettings.h"
 #include "model/StylePreset.h"
 #include "processing/render/VideoRenderer.h"
 
@@ -42,14 +41,6 @@ class ExportFrameAssembler {
 
     // The picture shown for an undecodable source frame: opaque grey 0.2 of the source size.
     static QImage greyFrame(Size sourceSize);
-
-    // Cursor visibility of a frame at `s` (first rule that applies): no sample: hidden; inside
-    // a hideCursor edit: hidden; forced off or on by an effect segment; otherwise visible,
-    // except that with `hideStaticCursor` a cursor that is not clicking, has no click animation
-    // and has moved at most 2 pixels since the sample at max(s − 0.5, 0) is hidden.
-    bool cursorVisible(double s, std::optional<qsizetype> sampleIndex,
-                       std::optional<double> clickProgress,
-                       const ResolvedEffectSettings& resolved) const;
 
   private:
     RecordingProject project_;

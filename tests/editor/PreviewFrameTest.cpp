@@ -41,106 +41,11 @@ class FakePasteboard : public Pasteboard {
     PasteboardContent written;
 };
 
-QList<CursorFrame> press(const QList<double>& times) {
-    QList<CursorFrame> frames;
-    for (double t : times) {
-        frames.append(sample(t, 10, 10, true, CursorFrame::ClickType::leftDown));
-        frames.append(sample(t + 0.05, 10, 10, false, CursorFrame::ClickType::leftUp));
-    }
-    std::sort(frames.begin(), frames.end(),
-              [](const CursorFrame& a, const CursorFrame& b) { return a.timestamp < b.timestamp; });
-    return frames;
-}
-
-TEST(PreviewFrameLookupsTest, ClickProgressAroundAPress) {
-    const QList<CursorFrame> single = press({5.0});
-    struct Case {
-        double t;
-        std::optional<double> progress;
-    } cases[] = {
-        {4.70, std::nullopt}, {4.89, -0.5},       {5.00, 0.0},
-        {5.33, 0.5},          {5.60, 0.6 / 0.66}, {5.70, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        const auto p = L::clickAnimationProgress(c.t, single);
-        ASSERT_EQ(p.has_value(), c.progress.has_value()) << c.t;
-        if (p) {
-            EXPECT_NEAR(*p, *c.progress, 1e-9) << c.t;
-        }
-    }
-    // Of two presses the nearer one leads: at 4.2 s the press at 4.3 s (0.1 away, not 0.2).
-    const auto two = L::clickAnimationProgress(4.2, press({4.0, 4.3}));
-    ASSERT_TRUE(two);
-    EXPECT_NEAR(*two, -0.1 / 0.22, 1e-9);
-    // Releases alone never count; an untyped sample counts while clicking.
-    EXPECT_FALSE(
-        L::clickAnimationProgress(1.0, {sample(1.0, 0, 0, false, CursorFrame::ClickType::leftUp)}));
-    EXPECT_TRUE(L::clickAnimationProgress(1.0, {sample(1.0, 0, 0, true)}));
-}
-
-TEST(PreviewFrameLookupsTest, CursorVisibilityRules) {
-    RecordingProject project;
-    project.duration = MediaTime::fromSeconds(10);
-    project.style.hideStaticCursor = true;
-    // At rest at (100, 100) from 0.1 s to 3 s, then moving.
-    QList<CursorFrame> track;
-    for (int i = 6; i <= 300; ++i) {
-        const double t = i / 60.0;
-        track.append(sample(t, t < 3 ? 100 : 100 + (t - 3) * 100, 100));
-    }
-    const auto visible = [&](double t, std::optional<double> progress = std::nullopt,
-                             EffectOverride forced = EffectOverride::inherit,
-                             const QList<CursorFrame>& frames = {}) {
-        const QList<CursorFrame>& f = frames.isEmpty() ? track : frames;
-        return L::shouldShowCursor(t, project, L::cursorFrame(t, f), progress, forced, f);
-    };
-    EXPECT_FALSE(visible(2.0));      // at rest for over half a second
-    EXPECT_TRUE(visible(0.2));       // no sample half a second earlier
-    EXPECT_TRUE(visible(3.8));       // moving
-    EXPECT_TRUE(visible(2.0, 0.3));  // the click animation runs
-    EXPECT_TRUE(visible(2.0, std::nullopt, EffectOverride::on));
-    EXPECT_FALSE(visible(3.8, std::nullopt, EffectOverride::off));
-    QList<CursorFrame> pressed = track;
-    pressed[114].isClicking = true;  // the sample at 2 s
-    EXPECT_TRUE(visible(2.0, std::nullopt, EffectOverride::inherit, pressed));
-    // Before the first sample nothing is drawn.
-    EXPECT_FALSE(
-        L::shouldShowCursor(0.5, project, std::nullopt, std::nullopt, EffectOverride::on, {}));
-    // A hide-cursor range hides at both of its ends, whatever else holds.
-    project.style.hideStaticCursor = false;
-    EditAction hide;
-    hide.type = EditAction::EditType::hideCursor;
-    hide.startTime = 2;
-    hide.endTime = 4;
-    project.editActions = {hide};
-    EXPECT_FALSE(visible(2.0, std::nullopt, EffectOverride::on));
-    EXPECT_FALSE(visible(4.0));
-    EXPECT_TRUE(visible(4.01));
-}
-
-TEST(PreviewFrameLookupsTest, GridLayoutAndStyleSimplification) {
+TEST(PreviewFrameLookupsTest, GridAndStyleSimplification) {
     EXPECT_DOUBLE_EQ(L::gridTime(1.03, PreviewRenderMode::performance), 25.0 / 24);
     EXPECT_DOUBLE_EQ(L::gridTime(1.05, PreviewRenderMode::performance), 25.0 / 24);
     EXPECT_DOUBLE_EQ(L::gridTime(1.03, PreviewRenderMode::powerSaving), 1.0);
     EXPECT_DOUBLE_EQ(L::gridTime(1.05, PreviewRenderMode::quality), 32.0 / 30);
-
-    RecordingProject project;
-    project.duration = MediaTime::fromSeconds(10);
-    project.webcamEnabled = true;
-    project.webcamFileURL = QUrl::fromLocalFile(QStringLiteral("/tmp/webcam.mov"));
-    CameraLayoutSegment early;
-    early.startTime = 1;
-    early.endTime = 5;
-    early.mode = CameraLayoutMode::cameraOnly;
-    CameraLayoutSegment late = early;
-    late.startTime = 2;
-    late.mode = CameraLayoutMode::sideBySide;
-    project.cameraLayoutSegments = QList<CameraLayoutSegment>{late, early};
-    EXPECT_EQ(L::activeCameraLayoutMode(3, project, std::nullopt), CameraLayoutMode::sideBySide);
-    EXPECT_EQ(L::activeCameraLayoutMode(1.5, project, std::nullopt), CameraLayoutMode::cameraOnly);
-    EXPECT_EQ(L::activeCameraLayoutMode(7, project, std::nullopt),
-              CameraLayoutMode::defaultOverlay);
-    EXPECT_EQ(L::activeCameraLayoutMode(3, project, false), CameraLayoutMode::screenOnly);
 
     StylePreset style;
     style.motionBlurEnabled = style.useHighResCursors = style.shadowEnabled = true;
