@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -259,4 +260,14 @@ TEST(JsonFile, ReadLimitIsInclusive) {
     JsonFile::write(path, "12345");
     EXPECT_EQ(JsonFile::readAll(path, 5), QByteArray("12345"));
     EXPECT_EQ(JsonFile::readAll(path, 4), std::nullopt);
+
+    // A file that holds more than its size said (as one growing while it is read) is read up
+    // to the limit and refused beyond it.
+    const QString status = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    const auto whole = JsonFile::readAll(status, 1'000'000);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->startsWith("Name:"));
+    EXPECT_TRUE(whole->contains("\nPid:"));
+    EXPECT_EQ(JsonFile::readAll(status, 10), std::nullopt);
 }
