@@ -1,8 +1,12 @@
 #pragma once
 
 // Shared pieces of the benchmark programs.
+#include "model/CursorRecording.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <cmath>
 
 namespace quillorbit::bench {
 
@@ -34,6 +38,34 @@ inline QStringList x264ExportOptions(int fps, qint64 bitRate) {
             "bt709",
             "-color_trc",
             "bt709"};
+}
+
+// A pointer wandering over a 1920 x 1080 screen at 60 Hz for `seconds`, pressed every
+// `pressEvery` samples and released 0.1 s later.
+inline CursorRecording wanderingCursor(double seconds, int pressEvery) {
+    CursorRecording r;
+    r.screenSize = {1920, 1080};
+    r.sampleRate = 60;
+    const int count = static_cast<int>(seconds * 60);
+    r.frames.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const double t = i / 60.0;
+        CursorFrame f;
+        f.timestamp = t;
+        f.position = {960 + 900 * std::sin(t * 0.37) * std::cos(t * 0.05),
+                      540 + 500 * std::sin(t * 0.23 + 1)};
+        const int phase = i % pressEvery;
+        if (phase == 0) {
+            f.clickType = CursorFrame::ClickType::leftDown;
+            f.isClicking = true;
+        } else if (phase < 6) {
+            f.isClicking = true;
+        } else if (phase == 6) {
+            f.clickType = CursorFrame::ClickType::leftUp;
+        }
+        r.frames.append(f);
+    }
+    return r;
 }
 
 }  // namespace quillorbit::bench

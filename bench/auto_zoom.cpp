@@ -3,6 +3,7 @@
 // milliseconds, and how much longer four hours take than one. Run it pinned to one core
 // (taskset -c 0 bench_auto_zoom); pass hour counts to measure other lengths and "--runs N" to
 // change the number of runs (one run under callgrind gives instruction counts).
+#include "BenchTools.h"
 #include "model/CursorRecording.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
@@ -20,34 +21,6 @@
 using namespace quillorbit;
 
 namespace {
-
-CursorRecording samples(int hours) {
-    CursorRecording r;
-    r.screenSize = {1920, 1080};
-    r.sampleRate = 60;
-    const int count = hours * 60 * 60 * 60;
-    r.frames.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const double t = i / 60.0;
-        CursorFrame f;
-        f.timestamp = t;
-        // A wandering path over the whole screen.
-        f.position = {960 + 900 * std::sin(t * 0.37) * std::cos(t * 0.05),
-                      540 + 500 * std::sin(t * 0.23 + 1)};
-        // A press every 3.5 s, released 0.1 s later.
-        const int phase = i % 210;
-        if (phase == 0) {
-            f.clickType = CursorFrame::ClickType::leftDown;
-            f.isClicking = true;
-        } else if (phase < 6) {
-            f.isClicking = true;
-        } else if (phase == 6) {
-            f.clickType = CursorFrame::ClickType::leftUp;
-        }
-        r.frames.append(f);
-    }
-    return r;
-}
 
 int runs = 7;
 
@@ -73,7 +46,7 @@ struct Figures {
 const char* const kStyleNames[] = {"rapid", "quick", "default", "slow"};
 
 Figures measure(int hours) {
-    const CursorRecording recorded = samples(hours);
+    const CursorRecording recorded = bench::wanderingCursor(hours * 3600.0, 210);
     const Size source{1920, 1080};
     const CursorRecording mapped =
         CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);

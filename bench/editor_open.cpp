@@ -6,6 +6,7 @@
 //  - one deferred rebuild after a zoom is retimed during a drag, from the edit until the new
 //    transforms are in (80 ms of it are the debounce), and its computation alone;
 //  - one immediate rebuild (a zoom added at the playhead), on the calling thread.
+#include "BenchTools.h"
 #include "editor/EditorMediaLoader.h"
 #include "editor/EditorVM.h"
 #include "editor/FrameTransformRequest.h"
@@ -61,33 +62,6 @@ void waitUntil(const std::function<bool()>& done) {
     }
 }
 
-CursorRecording hourOfSamples() {
-    CursorRecording r;
-    r.screenSize = {1920, 1080};
-    r.sampleRate = 60;
-    const int samples = static_cast<int>(kHour * 60);
-    r.frames.reserve(samples);
-    for (int i = 0; i < samples; ++i) {
-        const double t = i / 60.0;
-        CursorFrame f;
-        f.timestamp = t;
-        f.position = {960 + 900 * std::sin(t * 0.37) * std::cos(t * 0.05),
-                      540 + 500 * std::sin(t * 0.23 + 1)};
-        // A press every 10 s, held for 0.1 s.
-        const int phase = i % 600;
-        if (phase == 0) {
-            f.clickType = CursorFrame::ClickType::leftDown;
-            f.isClicking = true;
-        } else if (phase < 6) {
-            f.isClicking = true;
-        } else if (phase == 6) {
-            f.clickType = CursorFrame::ClickType::leftUp;
-        }
-        r.frames.append(f);
-    }
-    return r;
-}
-
 RecordingProject writeProject(const QTemporaryDir& dir) {
     RecordingProject p;
     p.id = QUuid::createUuid();
@@ -99,7 +73,7 @@ RecordingProject writeProject(const QTemporaryDir& dir) {
     p.cursorDataFileURL = QUrl::fromLocalFile(dir.filePath("cursor_data.json"));
     p.keyEventsFileURL = QUrl::fromLocalFile(dir.filePath("key_events.json"));
     p.captionsFileURL = QUrl::fromLocalFile(dir.filePath("captions.json"));
-    hourOfSamples().writeFile(p.cursorDataFileURL.toLocalFile());
+    bench::wanderingCursor(kHour, 600).writeFile(p.cursorDataFileURL.toLocalFile());
 
     QList<KeyPressEvent> keys;
     QJsonArray captions;

@@ -1,5 +1,6 @@
 #include "model/CursorRecording.h"
 
+#include "model/CursorDataParser.h"
 #include "model/JsonFile.h"
 
 #include <QJsonArray>
@@ -60,17 +61,34 @@ CursorFrame repaired(const CursorFrame& in, const Size& screen) {
     return f;
 }
 
+// hypot(dx, dy) < limit, decided on the squared distance unless that lies so close to the
+// squared limit that rounding could tip it; positions are finite and inside the screen, so
+// the squares neither overflow nor lose the answer.
+bool distanceBelow(double dx, double dy, double limit) {
+    constexpr double kSlack = 1e-9;
+    const double squared = dx * dx + dy * dy;
+    const double limitSquared = limit * limit;
+    if (squared < limitSquared * (1 - kSlack)) {
+        return true;
+    }
+    if (squared > limitSquared * (1 + kSlack)) {
+        return false;
+    }
+    return std::hypot(dx, dy) < limit;
+}
+
 bool isJitter(const CursorFrame& last, const CursorFrame& f) {
     if (!last.isPlainMove() || !f.isPlainMove()) {
         return false;
     }
-    const double distance =
-        std::hypot(f.position.x - last.position.x, f.position.y - last.position.y);
-    if (distance < kMinMoveDistance) {
+    const double dx = f.position.x - last.position.x;
+    const double dy = f.position.y - last.position.y;
+    if (distanceBelow(dx, dy, kMinMoveDistance)) {
         return true;
     }
     const double interval = f.timestamp - last.timestamp;
-    return distance < kMinQuickMoveDistance && interval >= 0 && interval < kMinMoveInterval;
+    return interval >= 0 && interval < kMinMoveInterval &&
+           distanceBelow(dx, dy, kMinQuickMoveDistance);
 }
 }  // namespace
 
@@ -140,7 +158,14 @@ CursorRecording CursorRecording::readFile(const QString& path) {
         throw Error(QStringLiteral("cursorDataTooLarge"),
                     QStringLiteral("Cursor data file is too large to preview safely."));
     }
-    return fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+    return decode(*bytes);
+}
+
+CursorRecording CursorRecording::decode(const QByteArray& bytes) {
+    if (auto plain = CursorDataParser::parse(bytes)) {
+        return std::move(*plain);
+    }
+    return fromJson(json::toObject(JsonFile::parse(bytes), QString()));
 }
 
 void CursorRecording::writeFile(const QString& path) const {

@@ -4,6 +4,7 @@
 #include "model/Geometry.h"
 #include "model/JsonReader.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -56,6 +57,10 @@ struct CursorRecording {
     // Throws JsonDecodeError when a required key is missing or a value has the wrong type.
     static CursorRecording fromJson(const QJsonObject& object);
     QJsonObject toJson() const;
+
+    // Decodes the bytes of a cursor file exactly as fromJson does on the parsed document, with
+    // the same errors; the plain written shape is read without building a document first.
+    static CursorRecording decode(const QByteArray& bytes);
 
     // Reads and decodes a cursor file as it is stored (not sanitised). Throws Error
     // "cursorDataTooLarge" above kMaxFileBytes, "readFailed" or a JsonDecodeError.

@@ -37,11 +37,16 @@ std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes
                     QStringLiteral("The file “%1” couldn’t be opened: %2")
                         .arg(QFileInfo(path).fileName(), file.errorString()));
     }
-    if (file.size() > maxBytes) {
+    const qint64 known = file.size();
+    if (known > maxBytes) {
         return std::nullopt;
     }
-    // Read one byte more than allowed, so a file that grew since its size was taken is caught.
-    QByteArray bytes = file.read(maxBytes + 1);
+    // The buffer is sized for the file as it is now, one byte over, so a file that grew since
+    // its size was taken is noticed; only then is the rest read, up to one byte over the limit.
+    QByteArray bytes = file.read(known + 1);
+    if (bytes.size() > known && bytes.size() <= maxBytes) {
+        bytes.append(file.read(maxBytes + 1 - bytes.size()));
+    }
     if (file.error() != QFileDevice::NoError) {
         throw Error(QStringLiteral("readFailed"),
                     QStringLiteral("The file “%1” couldn’t be read: %2")

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -114,6 +115,13 @@ TEST(CursorRecording, JitterFilter) {
         {"NaN scroll is a plain move", move(1, 100), {1.001, {100, 100}, false, {}, kNaN}, false},
         // Positions are clamped before they are compared.
         {"both clamped to the edge", move(1, 3000), move(2, 2500), false},
+        // The distance is the rounded hypot: at exactly the limit a move is kept, even where
+        // the rounded sum of squares falls just below the squared limit.
+        {"exactly 0.5 apart", move(1, 0, 0), move(2, 0.3, 0.4), true},
+        {"0.5 apart, squares sum below 0.25", move(1, 0, 0),
+         move(2, 0.22474553239436906, 0.446642413647396), true},
+        {"just under 0.5 apart", move(1, 0, 0), move(2, std::nextafter(0.5, 0.0), 0), false},
+        {"exactly 1.5 apart within 1/120 s", move(1, 0, 0), move(1.001, 0.9, 1.2), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,4 +260,14 @@ TEST(JsonFile, ReadLimitIsInclusive) {
     JsonFile::write(path, "12345");
     EXPECT_EQ(JsonFile::readAll(path, 5), QByteArray("12345"));
     EXPECT_EQ(JsonFile::readAll(path, 4), std::nullopt);
+
+    // A file that holds more than its size said (as one growing while it is read) is read up
+    // to the limit and refused beyond it.
+    const QString status = QStringLiteral("/proc/self/status");
+    ASSERT_EQ(QFileInfo(status).size(), 0);
+    const auto whole = JsonFile::readAll(status, 1'000'000);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->startsWith("Name:"));
+    EXPECT_TRUE(whole->contains("\nPid:"));
+    EXPECT_EQ(JsonFile::readAll(status, 10), std::nullopt);
 }
