@@ -57,7 +57,7 @@ std::optional<CursorRecording> ExportSideFiles::renderSpaceCursor(
     }
     CursorRecording recording;
     try {
-        recording = CursorRecording::fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+        recording = CursorRecording::decode(*bytes);
     } catch (const Error&) {
         return std::nullopt;
     }
