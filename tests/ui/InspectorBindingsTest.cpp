@@ -181,3 +181,34 @@ TEST(InspectorSectionsTest, CardListsAndLooks) {
 
 }  // namespace
 }  // namespace quillorbit
+
+#include "ui/inspector/InspectorSoundFileRow.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace quillorbit {
+namespace {
+
+TEST(InspectorSoundFileRowTest, FileShownOnlyWhenSet) {
+    int chosen = 0, cleared = 0;
+    InspectorSoundFileRow row(
+        "Click file", [&] { ++chosen; }, [&] { ++cleared; });
+    EXPECT_EQ(row.chooseButton()->text(), "Click file");
+    EXPECT_TRUE(row.fileLabel()->isHidden());
+    EXPECT_TRUE(row.removeButton()->isHidden());
+    row.setFile(QUrl::fromLocalFile("/tmp/sounds/click.wav"));
+    EXPECT_FALSE(row.fileLabel()->isHidden());
+    EXPECT_EQ(row.fileLabel()->text(), "click.wav");
+    EXPECT_EQ(row.removeButton()->toolTip(), "Remove custom sound");
+    row.chooseButton()->click();
+    row.removeButton()->click();
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(cleared, 1);
+    row.setFile(std::nullopt);
+    EXPECT_TRUE(row.removeButton()->isHidden());
+}
+
+}  // namespace
+}  // namespace quillorbit
