@@ -27,6 +27,14 @@ QColor Style::color(NamedColor name) {
             return QColor(0xe4, 0xe4, 0xe7);
         case NamedColor::windowBackground:
             return QColor(0xfc, 0xfc, 0xfc);
+        case NamedColor::blue:
+            return QColor(0x35, 0x84, 0xe4);
+        case NamedColor::purple:
+            return QColor(0x91, 0x41, 0xac);
+        case NamedColor::teal:
+            return QColor(0x21, 0x90, 0xa4);
+        case NamedColor::mint:
+            return QColor(0x2e, 0xc2, 0x7e);
     }
     return {};
 }

@@ -21,6 +21,10 @@ enum class NamedColor {
     controlBackground,    // panels and rows
     underPageBackground,  // behind a picture that does not fill its area
     windowBackground,
+    blue,  // the tints of the inspector's cards
+    purple,
+    teal,
+    mint,
 };
 
 // The text styles, from the largest to the smallest.

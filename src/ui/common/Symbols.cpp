@@ -101,6 +101,19 @@ constexpr std::array<std::pair<const char*, const char*>, 19> kTimelineNames{{
     {"minus.magnifyingglass", "zoom-out-symbolic"},
 }};
 
+// The inspector's cards and header.
+constexpr std::array<std::pair<const char*, const char*>, 9> kInspectorNames{{
+    {"scope", "find-location-symbolic"},
+    {"sparkles", "starred-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
+    {"video", "camera-video-symbolic"},
+    {"play.rectangle.on.rectangle", "media-playback-start-symbolic"},
+    {"square.and.arrow.up", "document-send-symbolic"},
+    {"square.and.arrow.down", "document-open-symbolic"},
+    {"tray.and.arrow.down", "document-save-symbolic"},
+    {"circle.grid.2x2", "view-app-grid-symbolic"},
+}};
+
 void ensureTheme() {
     static const bool done = [] {
         // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
@@ -125,7 +138,7 @@ void ensureTheme() {
 
 QString Symbols::themeName(const QString& name) {
     using Table = std::span<const std::pair<const char*, const char*>>;
-    for (const Table table : {Table(kNames), Table(kTimelineNames)}) {
+    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames)}) {
         for (const auto& [symbol, theme] : table) {
             if (name == QLatin1String(symbol)) {
                 return QLatin1String(theme);

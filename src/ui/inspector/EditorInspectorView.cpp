@@ -1,0 +1,328 @@
+#include "ui/inspector/EditorInspectorView.h"
+
+#include "editor/EditorVM.h"
+#include "platform/base/Error.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+#include "ui/inspector/InspectorSectionCard.h"
+
+#include <QButtonGroup>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillorbit {
+
+namespace {
+
+QToolButton* headerButton(const QString& symbol, const QString& help, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(Symbols::icon(symbol));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(help);
+    return button;
+}
+
+}  // namespace
+
+EditorInspectorView::EditorInspectorView(EditorVM& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor), bindings_(editor) {
+    setFixedWidth(kWidth);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Style::color(NamedColor::controlBackground));
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                               .arg(Style::color(NamedColor::separator).name()));
+    column->addWidget(divider);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(18);
+    stack->addWidget(buildModeSwitch());
+    listsColumn_ = new QVBoxLayout;
+    listsColumn_->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(listsColumn_);
+    stack->addStretch();
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+
+    setMode(InspectorMode::smart);
+
+    connect(&editor_, &EditorVM::projectChanged, this, &EditorInspectorView::scheduleRefresh);
+    connect(&editor_, &EditorVM::renderRevisionChanged, this,
+            &EditorInspectorView::scheduleRefresh);
+    connect(&editor_, &EditorVM::selectedTimelineItemChanged, this,
+            [this] { focusOn(editor_.selectedTimelineItem()); });
+}
+
+QWidget* EditorInspectorView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* block = new QVBoxLayout(header);
+    block->setContentsMargins(16, 14, 16, 14);
+    block->setSpacing(8);
+
+    auto* row = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("Customize"), header);
+    Style::apply(title, TextStyle::headline);
+    auto* subtitle = new QLabel(QStringLiteral("Local project settings"), header);
+    Style::apply(subtitle, TextStyle::caption, NamedColor::secondary);
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    row->addLayout(titles);
+    row->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    importButton_ = headerButton(QStringLiteral("square.and.arrow.down"),
+                                 QStringLiteral("Import settings"), header);
+    exportButton_ = headerButton(QStringLiteral("square.and.arrow.up"),
+                                 QStringLiteral("Export settings"), header);
+    saveButton_ =
+        headerButton(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Save project"), header);
+    connect(saveButton_, &QToolButton::clicked, this, &EditorInspectorView::saveProject);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(exportButton_);
+    buttons->addWidget(saveButton_);
+    row->addLayout(buttons);
+    row->setAlignment(buttons, Qt::AlignTop);
+    block->addLayout(row);
+
+    statusLabel_ = new QLabel(header);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setWordWrap(false);
+    Style::apply(statusLabel_, TextStyle::caption, NamedColor::secondary);
+    statusLabel_->hide();
+    block->addWidget(statusLabel_);
+    return header;
+}
+
+QWidget* EditorInspectorView::buildModeSwitch() {
+    auto* host = new QWidget(this);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    modeGroup_ = new QButtonGroup(host);
+    modeGroup_->setExclusive(true);
+    const std::pair<InspectorMode, const char*> segments[] = {
+        {InspectorMode::smart, "Smart"}, {InspectorMode::advanced, "Advanced"}};
+    for (const auto& [mode, text] : segments) {
+        auto* segment = new QPushButton(QLatin1String(text), host);
+        segment->setCheckable(true);
+        segment->setAccessibleName(QStringLiteral("Inspector"));
+        modeGroup_->addButton(segment, static_cast<int>(mode));
+        row->addWidget(segment, 1);
+    }
+    connect(modeGroup_, &QButtonGroup::idClicked, this,
+            [this](int id) { setMode(static_cast<InspectorMode>(id)); });
+    return host;
+}
+
+QWidget* EditorInspectorView::buildList(InspectorMode mode) {
+    auto* list = new QWidget(this);
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(18);
+    QHash<QString, InspectorSectionCard*>& cards =
+        mode == InspectorMode::smart ? smartCards_ : advancedCards_;
+    // Every title the mode may show; the webcam's cards are shown or hidden on refresh.
+    for (const QString& title : InspectorSections::cardTitles(mode, true)) {
+        if (title == QLatin1String("Feature Status")) {
+            featureStatusToggle_ = new QToolButton(list);
+            featureStatusToggle_->setText(QStringLiteral("Feature Status"));
+            featureStatusToggle_->setCheckable(true);
+            featureStatusToggle_->setAutoRaise(true);
+            featureStatusToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            featureStatusToggle_->setArrowType(Qt::RightArrow);
+            connect(featureStatusToggle_, &QToolButton::toggled, this,
+                    &EditorInspectorView::setFeatureStatusExpanded);
+            stack->addWidget(featureStatusToggle_);
+        }
+        auto* card = new InspectorSectionCard(title, list);
+        cards.insert(title, card);
+        stack->addWidget(card);
+    }
+    return list;
+}
+
+void EditorInspectorView::setMode(InspectorMode mode) {
+    mode_ = mode;
+    const int key = static_cast<int>(mode);
+    if (!lists_.contains(key)) {
+        QWidget* list = buildList(mode);
+        lists_.insert(key, list);
+        listsColumn_->addWidget(list);
+    }
+    for (auto it = lists_.cbegin(); it != lists_.cend(); ++it) {
+        it.value()->setVisible(it.key() == key);
+    }
+    {
+        const QSignalBlocker blocker(modeGroup_);
+        modeGroup_->button(key)->setChecked(true);
+    }
+    refresh();
+}
+
+void EditorInspectorView::setFeatureStatusExpanded(bool expanded) {
+    featureStatusExpanded_ = expanded;
+    refresh();
+}
+
+QStringList EditorInspectorView::visibleCardTitles() const {
+    const QHash<QString, InspectorSectionCard*>& cards =
+        mode_ == InspectorMode::smart ? smartCards_ : advancedCards_;
+    QStringList titles;
+    for (const QString& title : InspectorSections::cardTitles(mode_, true)) {
+        const InspectorSectionCard* c = cards.value(title);
+        if (c && !c->isHidden()) {
+            titles << title;
+        }
+    }
+    return titles;
+}
+
+InspectorSectionCard* EditorInspectorView::card(const QString& title) const {
+    const QHash<QString, InspectorSectionCard*>& cards =
+        mode_ == InspectorMode::smart ? smartCards_ : advancedCards_;
+    InspectorSectionCard* c = cards.value(title);
+    return c && !c->isHidden() ? c : nullptr;
+}
+
+void EditorInspectorView::scheduleRefresh() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+void EditorInspectorView::refresh() {
+    refreshPending_ = false;
+    const bool webcam = bindings_.webcamEnabled();
+    for (const char* title : {"Layouts", "Camera Polish"}) {
+        if (InspectorSectionCard* c = smartCards_.value(QLatin1String(title))) {
+            c->setVisible(webcam);
+        }
+    }
+    if (featureStatusToggle_) {
+        const QSignalBlocker blocker(featureStatusToggle_);
+        featureStatusToggle_->setChecked(featureStatusExpanded_);
+        featureStatusToggle_->setArrowType(featureStatusExpanded_ ? Qt::DownArrow : Qt::RightArrow);
+    }
+    if (InspectorSectionCard* c = smartCards_.value(QStringLiteral("Feature Status"))) {
+        c->setVisible(featureStatusExpanded_);
+    }
+}
+
+void EditorInspectorView::setStatusMessage(const QString& message) {
+    status_ = message;
+    showStatus();
+}
+
+void EditorInspectorView::showStatus() {
+    if (!status_) {
+        statusLabel_->hide();
+        return;
+    }
+    // The header's width less its insets.
+    const int width = kWidth - 32;
+    statusLabel_->setText(twoLines(*status_, statusLabel_->font(), width));
+    statusLabel_->setToolTip(*status_);
+    statusLabel_->show();
+}
+
+void EditorInspectorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showStatus();
+}
+
+QString EditorInspectorView::twoLines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    int consumed = 0;
+    for (int i = 0; i < 2; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (consumed < text.size() && !lines.isEmpty()) {
+        // Text remains: the second line takes the rest, cut with an ellipsis.
+        const QFontMetrics metrics(font);
+        const int last = static_cast<int>(lines.size()) - 1;
+        const int start = last == 0 ? 0 : static_cast<int>(text.indexOf(lines[last]));
+        lines[last] = metrics.elidedText(text.mid(start).simplified(), Qt::ElideRight, width);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void EditorInspectorView::focusOn(const std::optional<TimelineSelection>& selection) {
+    const std::optional<InspectorRoute> route =
+        InspectorSections::route(selection, editor_.project().editActions);
+    if (!route) {
+        return;
+    }
+    editor_.setSelectedTool(route->tool);
+    setMode(route->mode);
+    const QString title = route->cardTitle;
+    QTimer::singleShot(0, this, [this, title] { scrollTo(title); });
+}
+
+void EditorInspectorView::scrollTo(const QString& title) {
+    InspectorSectionCard* target = card(title);
+    if (!target) {
+        return;
+    }
+    QWidget* content = scroll_->widget();
+    content->layout()->activate();
+    const int y = target->mapTo(content, QPoint(0, 0)).y();
+    auto* animation = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
+    animation->setDuration(200);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setEndValue(y);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void EditorInspectorView::saveProject() {
+    try {
+        editor_.saveProject();
+        setStatusMessage(QStringLiteral("Project saved."));
+    } catch (const Error& error) {
+        setStatusMessage(QStringLiteral("Save failed: ") + error.userMessage());
+    }
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/inspector/InspectorBindings.h"
+#include "ui/inspector/InspectorSections.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QButtonGroup;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace quillorbit {
+
+class EditorVM;
+class InspectorSectionCard;
+
+// The editor's settings column, 320 points wide: a header ("Customize", the import, export and
+// save buttons, one status line), the Smart/Advanced switch and the titled cards of the current
+// mode in a scroll area. It follows the timeline's selection to the card that edits it, and
+// reports every action of its own in the status line, which no one clears.
+//
+// Each list of cards is made once, the first time its mode is shown, and refreshed from the
+// editor's signals at most once per turn of the event loop, with the controls' signals blocked
+// and a focused or dragged control left alone. Main thread only.
+class EditorInspectorView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit EditorInspectorView(EditorVM& editor, QWidget* parent = nullptr);
+
+    static constexpr int kWidth = 320;
+
+    InspectorMode mode() const { return mode_; }
+    void setMode(InspectorMode mode);
+    const std::optional<QString>& statusMessage() const { return status_; }
+    void setStatusMessage(const QString& message);
+    // The titles of the cards shown now, in order.
+    QStringList visibleCardTitles() const;
+    bool isFeatureStatusExpanded() const { return featureStatusExpanded_; }
+    void setFeatureStatusExpanded(bool expanded);
+
+    QToolButton* importButton() const { return importButton_; }
+    QToolButton* exportButton() const { return exportButton_; }
+    QToolButton* saveButton() const { return saveButton_; }
+    QLabel* statusLabel() const { return statusLabel_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    InspectorSectionCard* card(const QString& title) const;
+
+    // `text` cut to at most two lines of `width` pixels in `font`, the second ending with an
+    // ellipsis when text was left out.
+    static QString twoLines(const QString& text, const QFont& font, int width);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QWidget* buildHeader();
+    QWidget* buildModeSwitch();
+    QWidget* buildList(InspectorMode mode);
+    void scheduleRefresh();
+    void refresh();
+    void showStatus();
+    void focusOn(const std::optional<TimelineSelection>& selection);
+    void scrollTo(const QString& title);
+    void saveProject();
+
+    EditorVM& editor_;
+    InspectorBindings bindings_;
+    InspectorMode mode_ = InspectorMode::smart;
+    std::optional<QString> status_;
+    bool featureStatusExpanded_ = false;
+    bool refreshPending_ = false;
+
+    QToolButton* importButton_ = nullptr;
+    QToolButton* exportButton_ = nullptr;
+    QToolButton* saveButton_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* listsColumn_ = nullptr;
+    QButtonGroup* modeGroup_ = nullptr;
+    QToolButton* featureStatusToggle_ = nullptr;
+    QHash<int, QWidget*> lists_;  // by mode
+    QHash<QString, InspectorSectionCard*> smartCards_;
+    QHash<QString, InspectorSectionCard*> advancedCards_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,72 @@
+#include "ui/inspector/InspectorSectionCard.h"
+
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+#include "ui/inspector/InspectorSections.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quillorbit {
+
+class InspectorSectionCard::Box : public QWidget {
+  public:
+    Box(QColor tint, QWidget* parent) : QWidget(parent), tint_(tint) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = tint_;
+        fill.setAlphaF(0.09f);
+        QColor outline = tint_;
+        outline.setAlphaF(0.2f);
+        painter.setPen(QPen(outline, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(r, 8, 8);
+    }
+
+  private:
+    QColor tint_;
+};
+
+InspectorSectionCard::InspectorSectionCard(const QString& title, QWidget* parent)
+    : QWidget(parent), title_(title) {
+    setObjectName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    const QColor tint = Style::color(InspectorSections::tint(title));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setFixedWidth(18);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(Symbols::pixmap(InspectorSections::icon(title), 14, tint));
+    auto* label = new QLabel(title, this);
+    label->setTextFormat(Qt::PlainText);
+    Style::apply(label, TextStyle::subheadlineSemibold);
+    row->addWidget(icon);
+    row->addWidget(label);
+    row->addStretch();
+    column->addLayout(row);
+
+    box_ = new Box(tint, this);
+    content_ = new QVBoxLayout(box_);
+    content_->setContentsMargins(10, 10, 10, 10);
+    content_->setSpacing(10);
+    box_->hide();
+    column->addWidget(box_);
+}
+
+QVBoxLayout* InspectorSectionCard::content() {
+    box_->show();
+    return content_;
+}
+
+}  // namespace quillorbit
