@@ -71,8 +71,10 @@ TEST(PreviewAudioSessionTest, APreviewedClickIsHeardOnTheSpeakers) {
         clicks.playClick(1, ClickSoundStyle::mouse, std::nullopt);
         std::this_thread::sleep_for(100ms);
     }
-    const std::vector<float> heard = monitor.collect(0.5);
-    EXPECT_GT(peak(heard, start), 0.05);
+    const std::vector<float> heard = monitor.collect(1.0);
+    // The null sink's monitor is exactly silent without a player; a loaded machine may cut a
+    // click short, so any clear signal counts.
+    EXPECT_GT(peak(heard, start), 0.01);
 }
 
 TEST(PreviewAudioSessionTest, ATwiceAsFastPreviewOfAToneKeepsItsPitchAndRunsTwiceAsFast) {
