@@ -1,8 +1,8 @@
-#include "ui/common/FilePanels.h"
 #include "ui/tools/CaptionEditorTexts.h"
 #include "ui/tools/CaptionEditorView.h"
 #include "ui/tools/CaptionSegmentRow.h"
 
+#include "FakeFilePanel.h"
 #include "ToolFixtures.h"
 #include "UiTestSupport.h"
 #include "support/QtPrinters.h"
@@ -22,26 +22,6 @@ namespace quillorbit {
 namespace {
 
 using namespace tool_fixtures;
-
-// Answers the panels with a prepared path (or a cancel) and records what they were asked.
-struct FakeFilePanels : FilePanels {
-    std::optional<QString> answer;
-    QList<FileKind> openedKinds;
-    std::optional<FileKind> savedKind;
-    QString suggestedName;
-
-    std::optional<QString> openFile(QWidget*, const QString&,
-                                    const QList<FileKind>& kinds) override {
-        openedKinds = kinds;
-        return answer;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind& kind,
-                                    const QString& suggested) override {
-        savedKind = kind;
-        suggestedName = suggested;
-        return answer;
-    }
-};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -74,7 +54,7 @@ TEST(CaptionEditorTextsTest, StatusTextsKindsAndTimes) {
 
 struct SheetFixture : ::testing::Test {
     ToolEditor t;  // "Hello" 0.5-1.5 and "World" 2-3 on a 10 s clip
-    FakeFilePanels panels;
+    FakeFilePanel panels;
     CaptionEditorView sheet{*t.editor, panels};
 
     QString media(const QString& name) const { return t.folder->path(name); }
@@ -235,7 +215,7 @@ TEST(CaptionEditorEmptyTest, EmptyStateCleanAndToggle) {
         p.captionsFileURL.reset();
         p.subtitlesEnabled.reset();
     });
-    FakeFilePanels panels;
+    FakeFilePanel panels;
     CaptionEditorView sheet(*t.editor, panels);
     EXPECT_TRUE(sheet.showsEmptyState());
     EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("0 caption segments"));

@@ -3,8 +3,8 @@
 // The export sheet under test: fake pasteboard and file panel, folders of its own, a fixed
 // clock and an upload endpoint of the test's choice.
 
+#include "FakeFilePanel.h"
 #include "platform/desktop/Pasteboard.h"
-#include "ui/common/FilePanel.h"
 #include "ui/editorwindow/ExportSheet.h"
 
 #include <QTemporaryDir>
@@ -29,17 +29,6 @@ class FakePasteboard : public Pasteboard {
     bool refuse = false;
     int clears = 0;
     int writes = 0;
-};
-
-class FakeFilePanel : public FilePanel {
-  public:
-    void chooseSaveLocation(QWidget*, const SavePanelRequest& r,
-                            std::function<void(std::optional<QString>)> done) override {
-        request = r;
-        done(answer);
-    }
-    std::optional<QString> answer;
-    SavePanelRequest request;
 };
 
 struct SheetEnvironment {

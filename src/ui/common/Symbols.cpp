@@ -10,7 +10,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr std::array<std::pair<const char*, const char*>, 65> kNames{{
+constexpr std::array<std::pair<const char*, const char*>, 71> kNames{{
     {"display", "video-display-symbolic"},
     {"display.trianglebadge.exclamationmark", "dialog-warning-symbolic"},
     {"mic", "audio-input-microphone-symbolic"},
@@ -76,6 +76,12 @@ constexpr std::array<std::pair<const char*, const char*>, 65> kNames{{
     {"cloud", "folder-remote-symbolic"},
     {"folder.badge.plus", "folder-new-symbolic"},
     {"safari", "web-browser-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    {"plus", "list-add-symbolic"},
+    {"plus.rectangle.on.rectangle", "list-add-symbolic"},
+    {"doc.badge.gearshape", "document-properties-symbolic"},
+    {"square.and.arrow.down", "document-open-symbolic"},
+    {"checkmark", "object-select-symbolic"},
 }};
 
 // The timeline's rows, blocks and menus.

@@ -6,9 +6,9 @@
 #include "export/ExportVM.h"
 #include "export/LocalSharePackageService.h"
 #include "platform/desktop/SystemPasteboard.h"
-#include "ui/common/DialogFilePanel.h"
 #include "ui/common/FileReveal.h"
 #include "ui/common/FutureCallbacks.h"
+#include "ui/common/QtFilePanel.h"
 #include "ui/common/Style.h"
 #include "ui/editorwindow/DestinationCardButton.h"
 #include "ui/editorwindow/ExportSheetLogic.h"
@@ -48,7 +48,7 @@ ExportSheetServices withDefaults(ExportSheetServices s) {
         s.pasteboard = std::make_shared<SystemPasteboard>();
     }
     if (!s.filePanel) {
-        s.filePanel = std::make_shared<DialogFilePanel>();
+        s.filePanel = std::make_shared<QtFilePanel>();
     }
     if (!s.uploadConfig) {
         s.uploadConfig = [] { return CloudShareService::Config::environment(); };

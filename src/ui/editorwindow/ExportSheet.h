@@ -37,7 +37,7 @@ class Pasteboard;
 // What the export sheet works with; every member has a default.
 struct ExportSheetServices {
     std::shared_ptr<Pasteboard> pasteboard;  // default: the system clipboard
-    std::shared_ptr<FilePanel> filePanel;    // default: DialogFilePanel
+    std::shared_ptr<FilePanel> filePanel;    // default: QtFilePanel
     // The upload settings, read at each use; default: the environment.
     std::function<CloudShareService::Config()> uploadConfig;
     std::shared_ptr<HttpUploader> uploader;    // default: CloudShareService's own

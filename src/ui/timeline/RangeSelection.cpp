@@ -12,14 +12,18 @@ double RangeSelection::safeDuration(double duration) {
     return std::isfinite(duration) && duration > 0 ? std::max(duration, 0.001) : 0.001;
 }
 
+double RangeSelection::timeAt(double x, double width, double safeDuration) {
+    const double w = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
+    const double px = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, w);
+    const double f = std::clamp(px / std::max(w, 1.0), 0.0, 1.0);
+    return f * safeDuration;
+}
+
 void RangeSelection::change(double x, double width) {
     if (editor_.isTimelineItemInteractionActive()) {
         return;
     }
-    const double w = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
-    const double px = std::isnan(x) ? 0.0 : std::clamp(x, 0.0, w);
-    const double f = std::clamp(px / std::max(w, 1.0), 0.0, 1.0);
-    const double t = f * safeDuration(editor_.duration());
+    const double t = timeAt(x, width, safeDuration(editor_.duration()));
     if (!isDragging_) {
         dragAnchorTime_ = t;
         editor_.setSelectedRangeStart(t);

@@ -18,6 +18,9 @@ class RangeSelection {
     // The playhead length the timeline maps onto its width: the editor's duration when
     // positive, at least 0.001, else 0.001.
     static double safeDuration(double duration);
+    // The time under pointer x in a ruler `width` wide that maps 0...`safeDuration`: x pinned
+    // to the ruler, NaN to its start.
+    static double timeAt(double x, double width, double safeDuration);
 
     // One change of the drag at pointer x (ruler coordinates) in a ruler `width` wide.
     void change(double x, double width);

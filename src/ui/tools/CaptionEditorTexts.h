@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/common/FilePanels.h"
+#include "ui/common/FilePanel.h"
 
 #include <QList>
 #include <QString>

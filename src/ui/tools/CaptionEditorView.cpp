@@ -1,9 +1,10 @@
 #include "ui/tools/CaptionEditorView.h"
 
 #include "editor/EditorVM.h"
-#include "ui/common/FilePanels.h"
+#include "ui/common/FilePanel.h"
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
 #include "ui/tools/CaptionSegmentRow.h"
 #include "ui/tools/ToolCommit.h"
 #include "ui/tools/ToolWidgets.h"
@@ -21,7 +22,7 @@
 
 namespace quillorbit {
 
-CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanels& panels, QWidget* parent)
+CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanel& panels, QWidget* parent)
     : QDialog(parent), editor_(editor), panels_(panels) {
     setWindowTitle(QStringLiteral("Captions"));
     setWindowModality(Qt::WindowModal);
@@ -78,7 +79,7 @@ QWidget* CaptionEditorView::makeHeader() {
 
     files_ = new QToolButton(header);
     files_->setText(QStringLiteral("Files"));
-    files_->setIcon(ToolWidgets::icon(QStringLiteral("doc.badge.gearshape")));
+    files_->setIcon(Symbols::icon(QStringLiteral("doc.badge.gearshape")));
     files_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     files_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(files_);
@@ -112,8 +113,8 @@ QWidget* CaptionEditorView::makeEmptyState() {
     column->setSpacing(12);
     column->addStretch(1);
     auto* symbol = new QLabel(empty);
-    symbol->setPixmap(ToolWidgets::pixmap(QStringLiteral("captions.bubble"), 34,
-                                          Style::color(NamedColor::secondary)));
+    symbol->setPixmap(Symbols::pixmap(QStringLiteral("captions.bubble"), 34,
+                                      Style::color(NamedColor::secondary)));
     symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(symbol);
     auto* title = ToolWidgets::headline(QStringLiteral("No captions yet"), empty);

@@ -20,7 +20,7 @@ namespace quillorbit {
 
 class CaptionSegmentRow;
 class EditorVM;
-class FilePanels;
+class FilePanel;
 
 // The caption sheet, a 760 × 560 window-modal dialog over the editor: the captions as editable
 // rows, adding at the playhead, generation, filler-word clean-up, import and export through the
@@ -31,7 +31,7 @@ class CaptionEditorView : public QDialog {
     Q_OBJECT
 
   public:
-    CaptionEditorView(EditorVM& editor, FilePanels& panels, QWidget* parent = nullptr);
+    CaptionEditorView(EditorVM& editor, FilePanel& panels, QWidget* parent = nullptr);
 
     using ExportFormat = CaptionEditorTexts::ExportFormat;
 
@@ -62,7 +62,7 @@ class CaptionEditorView : public QDialog {
     void refresh();
 
     EditorVM& editor_;
-    FilePanels& panels_;
+    FilePanel& panels_;
     CaptionSheetStatus status_;
     bool isImporting_ = false;
     QLabel* count_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/tools/CaptionSegmentRow.h"
 
+#include "ui/common/Symbols.h"
 #include "ui/tools/CaptionEditorTexts.h"
 #include "ui/tools/ToolWidgets.h"
 
@@ -35,7 +36,7 @@ CaptionSegmentRow::CaptionSegmentRow(const CaptionSegment& segment,
     textField_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->addWidget(textField_, 1);
     apply_ = new QToolButton(this);
-    apply_->setIcon(ToolWidgets::icon(QStringLiteral("checkmark")));
+    apply_->setIcon(Symbols::icon(QStringLiteral("checkmark")));
     apply_->setToolTip(QStringLiteral("Apply caption edit"));
     row->addWidget(apply_, 0, Qt::AlignTop);
     delete_ = ToolWidgets::trashButton(QStringLiteral("Delete caption"), this);

@@ -1,16 +1,12 @@
 #include "ui/tools/CutSelection.h"
 
 #include "model/TimecodeFormatter.h"
+#include "ui/timeline/RangeSelection.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillorbit {
-
-double CutSelection::timeScale(double duration) {
-    const double d = std::isfinite(duration) && duration > 0 ? duration : 0;
-    return std::max(d, 0.001);
-}
 
 CutSelection::Band CutSelection::cutBand(double startTime, double endTime, double duration,
                                          double width) {
@@ -22,7 +18,7 @@ CutSelection::Band CutSelection::cutBand(double startTime, double endTime, doubl
 }
 
 double CutSelection::positionOf(double time, double duration, double width) {
-    return time / timeScale(duration) * width;
+    return time / RangeSelection::safeDuration(duration) * width;
 }
 
 QString CutSelection::rangeText(double startTime, double endTime) {
@@ -43,12 +39,7 @@ double CutSelection::span() const {
 }
 
 double CutSelection::drag(double x, double width, double duration) {
-    const double scale = timeScale(duration);
-    double t = x / std::max(width, 1.0) * scale;
-    t = std::min(t, scale);
-    if (t < 0 || std::isnan(t)) {
-        t = 0;
-    }
+    const double t = RangeSelection::timeAt(x, width, RangeSelection::safeDuration(duration));
     if (!isSelecting_) {
         isSelecting_ = true;
         start_ = t;
@@ -82,7 +73,7 @@ std::optional<CutSelection::Band> CutSelection::selectionBand(double duration, d
     if (!canCut()) {
         return std::nullopt;
     }
-    const double scale = timeScale(duration);
+    const double scale = RangeSelection::safeDuration(duration);
     return Band{lower() / scale * width, (upper() - lower()) / scale * width};
 }
 

@@ -7,7 +7,8 @@
 namespace quillorbit {
 
 // The cut tool's own range on its strip, and the strip's arithmetic. Times map to x = t / D′ ×
-// W, where D′ is the clip's duration when positive and finite, at least 0.001 s.
+// W, where D′ is the clip's duration when positive and finite, at least 0.001 s (the ruler's
+// RangeSelection::safeDuration); the strip maps the pointer to time as the ruler does.
 //
 // `start` is where the current drag began and `end` follows the pointer, so `end` may be the
 // smaller. A press already counts as a drag (both ends at the press time).
@@ -22,7 +23,6 @@ class CutSelection {
         double width = 0;
     };
 
-    static double timeScale(double duration);
     // The band of a cut from `startTime` to `endTime`, its times clamped into the clip first
     // (a cut that ends before it starts or lies past the end is 0 wide).
     static Band cutBand(double startTime, double endTime, double duration, double width);

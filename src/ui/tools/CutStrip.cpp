@@ -2,6 +2,8 @@
 
 #include "editor/EditorVM.h"
 #include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+#include "ui/timeline/RangeSelection.h"
 #include "ui/tools/CutSelection.h"
 #include "ui/tools/ToolWidgets.h"
 
@@ -30,11 +32,11 @@ void CutStrip::paintEvent(QPaintEvent*) {
     const double w = width();
     const double h = height();
     p.fillRect(rect(), Style::color(NamedColor::controlBackground));
-    const double duration = CutSelection::timeScale(editor_.project().duration.seconds());
+    const double duration = RangeSelection::safeDuration(editor_.project().duration.seconds());
     QColor red = Style::color(NamedColor::red);
     QFont font = Style::font(TextStyle::caption2Semibold);
     p.setFont(font);
-    const QPixmap scissors = ToolWidgets::pixmap(QStringLiteral("scissors"), 12, red);
+    const QPixmap scissors = Symbols::pixmap(QStringLiteral("scissors"), 12, red);
     for (const EditAction& action : editor_.editActions()) {
         if (action.type != EditAction::EditType::cut) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorVM.h"
 #include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
 #include "ui/tools/CutStrip.h"
 #include "ui/tools/ToolWidgets.h"
 
@@ -99,7 +100,7 @@ void CutTool::rebuildCuts() {
         QWidget* rowWidget = ToolWidgets::listRow(cutsSection_, row);
         auto* scissors = new QLabel(rowWidget);
         scissors->setPixmap(
-            ToolWidgets::pixmap(QStringLiteral("scissors"), 14, Style::color(NamedColor::red)));
+            Symbols::pixmap(QStringLiteral("scissors"), 14, Style::color(NamedColor::red)));
         row->addWidget(scissors);
         auto* range =
             new QLabel(CutSelection::rangeText(action.startTime, action.endTime), rowWidget);

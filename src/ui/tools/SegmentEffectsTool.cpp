@@ -2,6 +2,7 @@
 
 #include "editor/EditorVM.h"
 #include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
 #include "ui/tools/DeferredFloatSliderRow.h"
 #include "ui/tools/EffectsToolRules.h"
 #include "ui/tools/ToolCommit.h"
@@ -42,7 +43,7 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
     auto* icon = new QLabel(this);
-    icon->setPixmap(ToolWidgets::icon(QStringLiteral("slider.horizontal.3")).pixmap(16, 16));
+    icon->setPixmap(Symbols::icon(QStringLiteral("slider.horizontal.3")).pixmap(16, 16));
     header->addWidget(icon);
     header->addWidget(ToolWidgets::headline(QStringLiteral("Segment Effects"), this));
     presetPicker_ = new QComboBox(this);
@@ -89,7 +90,7 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
         timing->addWidget(*field);
     }
     auto* remove = new QToolButton(controls_);
-    remove->setIcon(ToolWidgets::icon(QStringLiteral("trash")));
+    remove->setIcon(Symbols::icon(QStringLiteral("trash")));
     remove->setToolTip(QStringLiteral("Remove selected segment"));
     connect(remove, &QToolButton::clicked, this, &SegmentEffectsTool::removeSelected);
     timing->addWidget(remove);

@@ -7,57 +7,11 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <array>
-#include <utility>
-
 namespace quillorbit {
-
-namespace {
-constexpr std::array<std::pair<const char*, const char*>, 13> kToolSymbols{{
-    {"scissors", "edit-cut-symbolic"},
-    {"trash", "user-trash-symbolic"},
-    {"speedometer", "power-profile-performance-symbolic"},
-    {"plus.magnifyingglass", "zoom-in-symbolic"},
-    {"cursorarrow.click.2", "input-mouse-symbolic"},
-    {"slider.horizontal.3", "preferences-other-symbolic"},
-    {"plus.rectangle.on.rectangle", "list-add-symbolic"},
-    {"plus", "list-add-symbolic"},
-    {"doc.badge.gearshape", "document-properties-symbolic"},
-    {"waveform.and.magnifyingglass", "audio-input-microphone-symbolic"},
-    {"square.and.arrow.down", "document-open-symbolic"},
-    {"checkmark", "object-select-symbolic"},
-    {"captions.bubble", "media-view-subtitles-symbolic"},
-}};
-}  // namespace
-
-QIcon ToolWidgets::icon(const QString& name) {
-    // Symbols sets up the icon theme and knows the names the other windows use.
-    const QIcon shared = Symbols::icon(name);
-    if (!shared.isNull()) {
-        return shared;
-    }
-    for (const auto& [symbol, theme] : kToolSymbols) {
-        if (name == QLatin1String(symbol)) {
-            return QIcon::fromTheme(QLatin1String(theme));
-        }
-    }
-    return {};
-}
-
-QPixmap ToolWidgets::pixmap(const QString& name, int size, const QColor& tint) {
-    QPixmap picture = icon(name).pixmap(size, size);
-    if (!picture.isNull()) {
-        QPainter painter(&picture);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(picture.rect(), tint);
-    }
-    return picture;
-}
 
 QLabel* ToolWidgets::headline(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -76,7 +30,7 @@ QPushButton* ToolWidgets::button(const QString& text, bool prominent, QWidget* p
     QString shown = text;
     auto* button = new QPushButton(shown.replace(QLatin1Char('&'), QLatin1String("&&")), parent);
     if (!symbol.isEmpty()) {
-        button->setIcon(icon(symbol));
+        button->setIcon(Symbols::icon(symbol));
     }
     setProminent(button, prominent);
     return button;
@@ -111,7 +65,7 @@ QVBoxLayout* ToolWidgets::column(QWidget* host, int spacing) {
 QLabel* ToolWidgets::sectionTitle(const QString& symbol, const QString& text, QHBoxLayout* row,
                                   QWidget* parent) {
     auto* picture = new QLabel(parent);
-    picture->setPixmap(pixmap(symbol, 14, Style::color(NamedColor::secondary)));
+    picture->setPixmap(Symbols::pixmap(symbol, 14, Style::color(NamedColor::secondary)));
     row->addWidget(picture);
     auto* title = caption(text, parent);
     QFont semibold = title->font();
@@ -147,7 +101,7 @@ void ToolWidgets::discardRows(QList<QWidget*>& rows) {
 
 QToolButton* ToolWidgets::trashButton(const QString& help, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(icon(QStringLiteral("trash")));
+    button->setIcon(Symbols::icon(QStringLiteral("trash")));
     button->setAutoRaise(true);
     button->setToolTip(help.toHtmlEscaped());
     button->setAccessibleName(help);

@@ -7,8 +7,6 @@ class QFrame;
 class QHBoxLayout;
 class QVBoxLayout;
 class QColor;
-class QIcon;
-class QPixmap;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -17,13 +15,9 @@ class QWidget;
 namespace quillorbit {
 
 // The parts every tool panel is made of: headline titles, the prominent main action, trash
-// buttons, dividers and the pictures named by the tools.
+// buttons and dividers.
 class ToolWidgets {
   public:
-    // The picture named `name` ("scissors", "trash", "speedometer", ...); empty when unknown.
-    static QIcon icon(const QString& name);
-    // The picture at `size` pixels, painted in `tint`.
-    static QPixmap pixmap(const QString& name, int size, const QColor& tint);
     static QLabel* headline(const QString& text, QWidget* parent);
     static QLabel* caption(const QString& text, QWidget* parent);
     // A push button; `prominent` fills it with the accent colour (the panel's main action).
