@@ -1,19 +1,11 @@
 #include "editor/CaptionStatus.h"
 
-#include "platform/base/Error.h"
+#include "platform/base/ExceptionBoundary.h"
 
 namespace quillorbit {
 
 QString CaptionStatus::describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.userMessage();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
-    }
+    return errorMessage(error);
 }
 
 QString CaptionStatus::generationFailed(const std::exception_ptr& error) {

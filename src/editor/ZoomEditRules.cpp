@@ -106,20 +106,9 @@ void ZoomEditRules::sortByStart(QList<ZoomSegment>& segments) {
 }
 
 AutoZoomCalculator::Config ZoomEditRules::automaticZoomConfig(double autoZoomScale) {
+    // The calculator's own defaults are the automatic zoom's settings; only the level varies.
     AutoZoomCalculator::Config config;
-    config.clusterMaxDistance = 360;
-    config.clusterMaxTimeGap = 1.35;
-    config.clusteringEnabled = true;
-    config.focusPadding = 0.12;
-    config.zoomInDuration = 0.55;
-    config.holdDuration = 1.05;
-    config.zoomOutDuration = 0.55;
-    config.clickDebounceInterval = 0.08;
-    config.mergeMaxGap = 0.65;
-    config.cursorTrackingEnabled = true;
     config.zoomLevel = autoZoomScale;
-    config.easing = EasingType::easeInOut;
-    config.targetAspectRatio = kAspect;
     return config;
 }
 

@@ -82,20 +82,9 @@ QList<ZoomSegment> ExportSideFiles::effectiveZoomSegments(
     if (!cursor || cursor->frames.isEmpty()) {
         return project.zoomSegments;
     }
+    // The calculator's own defaults are the automatic zoom's settings; only the level varies.
     AutoZoomCalculator::Config config;
-    config.clusterMaxDistance = 360;
-    config.clusterMaxTimeGap = 1.35;
-    config.clusteringEnabled = true;
-    config.focusPadding = 0.12;
-    config.zoomInDuration = 0.55;
-    config.holdDuration = 1.05;
-    config.zoomOutDuration = 0.55;
-    config.clickDebounceInterval = 0.08;
-    config.mergeMaxGap = 0.65;
-    config.cursorTrackingEnabled = true;
     config.zoomLevel = project.style.autoZoomScale;
-    config.easing = EasingType::easeInOut;
-    config.targetAspectRatio = 16.0 / 9.0;
     return calculator.calculateZoomSegments(
         *cursor, Rect{Point{0, 0}, Size{sourceSize.width, sourceSize.height}}, config);
 }
