@@ -1,8 +1,11 @@
 #include "platform/capture/XcbConnection.h"
 
+#include "platform/base/XServerConnectLock.h"
 #include "platform/capture/CaptureBackendError.h"
 
 #include <xcb/xcb.h>
+
+#include <mutex>
 
 namespace quillorbit {
 
@@ -13,8 +16,11 @@ void XcbConnection::Deleter::operator()(xcb_connection_t* c) const {
 XcbConnection XcbConnection::open(const QByteArray& displayName) {
     XcbConnection result;
     int screen = 0;
-    xcb_connection_t* raw =
-        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screen);
+    xcb_connection_t* raw = nullptr;
+    {
+        const std::scoped_lock lock(xServerConnectMutex());
+        raw = xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screen);
+    }
     result.connection_.reset(raw);
     if (!raw || xcb_connection_has_error(raw)) {
         throw CaptureBackendError(QStringLiteral("displayUnavailable"),

@@ -1,10 +1,13 @@
 #include "platform/desktop/EventAccessProbe.h"
 
+#include "platform/base/XServerConnectLock.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace quillorbit {
 
@@ -21,7 +24,10 @@ struct ReplyFree {
 
 bool EventAccessProbe::canMonitorInput() {
     // xcb_connect always returns an object that must be disconnected, even on failure.
-    Connection connection(xcb_connect(nullptr, nullptr));
+    Connection connection = [] {
+        const std::scoped_lock lock(xServerConnectMutex());
+        return Connection(xcb_connect(nullptr, nullptr));
+    }();
     if (xcb_connection_has_error(connection.get())) {
         return false;
     }
