@@ -22,10 +22,6 @@ qint64 nowNs() {
 
 constexpr qint64 kResyncNs = 250'000'000;
 
-struct StreamUnref {
-    void operator()(pa_stream* s) const { pa_stream_unref(s); }
-};
-
 }  // namespace
 
 class AudioCaptureStream::Impl {
@@ -39,21 +35,10 @@ class AudioCaptureStream::Impl {
         loop_ = PulseMainloop::connect(config_.serverName, config_.streamName);
         PulseMainloop::Lock lock(*loop_);
 
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32LE;
-        spec.rate = static_cast<uint32_t>(config_.sampleRate);
-        spec.channels = static_cast<uint8_t>(config_.channelCount);
-        if (!pa_sample_spec_valid(&spec)) {
-            throw AudioBackendError(QStringLiteral("invalidFormat"),
-                                    QStringLiteral("The sample format is not supported."));
-        }
-        pa_channel_map map;
-        pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        stream_.reset(
-            pa_stream_new(loop_->context(), config_.streamName.toUtf8().constData(), &spec, &map));
-        if (!stream_) {
-            throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
-        }
+        stream_ =
+            loop_->newFloatStream(config_.streamName, static_cast<uint32_t>(config_.sampleRate),
+                                  static_cast<uint8_t>(config_.channelCount));
+        const pa_sample_spec& spec = *pa_stream_get_sample_spec(stream_.get());
         pa_stream_set_state_callback(stream_.get(), &Impl::onState, this);
         pa_stream_set_read_callback(stream_.get(), &Impl::onRead, this);
 
@@ -180,7 +165,7 @@ class AudioCaptureStream::Impl {
     ChunkHandler handler_;
     std::unique_ptr<PulseMainloop> loop_;
     // Everything below: guarded by the mainloop lock (client thread or a holder of Lock).
-    std::unique_ptr<pa_stream, StreamUnref> stream_;
+    PulseStream stream_;
     size_t frameBytes_ = 1;
     bool running_ = false;
     bool anchored_ = false;

@@ -37,10 +37,6 @@ void append(PcmBuffer& to, const PcmBuffer& from) {
 
 }  // namespace
 
-void PulseAudioPlayback::StreamUnref::operator()(pa_stream* s) const {
-    pa_stream_unref(s);
-}
-
 std::unique_ptr<PulseAudioPlayback> PulseAudioPlayback::create(std::unique_ptr<AudioFile> file,
                                                                const Options& options) {
     std::unique_ptr<PulseAudioPlayback> p(new PulseAudioPlayback);
@@ -57,17 +53,8 @@ std::unique_ptr<PulseAudioPlayback> PulseAudioPlayback::create(std::unique_ptr<A
 void PulseAudioPlayback::open(const Options& options) {
     loop_ = PulseMainloop::connect(options.serverName, options.streamName);
     PulseMainloop::Lock lock(*loop_);
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = kSampleRate;
-    spec.channels = kChannelCount;
-    pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    stream_.reset(
-        pa_stream_new(loop_->context(), options.streamName.toUtf8().constData(), &spec, &map));
-    if (!stream_) {
-        throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
-    }
+    stream_ = loop_->newFloatStream(options.streamName, kSampleRate, kChannelCount);
+    const pa_sample_spec& spec = *pa_stream_get_sample_spec(stream_.get());
     pa_stream_set_state_callback(stream_.get(), &PulseAudioPlayback::onState, this);
     pa_stream_set_write_callback(stream_.get(), &PulseAudioPlayback::onWrite, this);
     pa_buffer_attr attr{};

@@ -40,10 +40,6 @@ class PulseAudioPlayback final : public AudioPlayback {
     void stop() override;
 
   private:
-    struct StreamUnref {
-        void operator()(pa_stream* s) const;
-    };
-
     PulseAudioPlayback() = default;
     void open(const Options& options);
     static void onState(pa_stream* s, void* userdata);
@@ -63,9 +59,9 @@ class PulseAudioPlayback final : public AudioPlayback {
     void cork(bool corked);
 
     std::unique_ptr<PulseMainloop> loop_;
-    std::unique_ptr<pa_stream, StreamUnref> stream_;  // locked
-    std::unique_ptr<AudioFile> file_;                 // locked; null for a queue
-    std::unique_ptr<TempoStretcher> tempo_;           // locked; null at rate 1
+    PulseStream stream_;                     // locked
+    std::unique_ptr<AudioFile> file_;        // locked; null for a queue
+    std::unique_ptr<TempoStretcher> tempo_;  // locked; null at rate 1
     double duration_ = 0;
     PcmBuffer ready_;              // locked: output not yet written
     std::deque<PcmBuffer> queue_;  // locked: queued sounds (queue stream)

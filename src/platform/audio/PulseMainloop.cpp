@@ -89,4 +89,26 @@ PulseMainloop::Lock::~Lock() {
     pa_threaded_mainloop_unlock(loop_.mainloop_);
 }
 
+void PulseStreamUnref::operator()(pa_stream* stream) const {
+    pa_stream_unref(stream);
+}
+
+PulseStream PulseMainloop::newFloatStream(const QString& name, uint32_t rate, uint8_t channels) {
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32LE;
+    spec.rate = rate;
+    spec.channels = channels;
+    if (!pa_sample_spec_valid(&spec)) {
+        throw AudioBackendError(QStringLiteral("invalidFormat"),
+                                QStringLiteral("The sample format is not supported."));
+    }
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    PulseStream stream(pa_stream_new(context_, name.toUtf8().constData(), &spec, &map));
+    if (!stream) {
+        throw AudioBackendError(QStringLiteral("streamFailed"), lastError());
+    }
+    return stream;
+}
+
 }  // namespace quillorbit

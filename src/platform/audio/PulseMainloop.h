@@ -3,16 +3,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_stream;
 
 namespace quillorbit {
 
 // Owns a PulseAudio client thread (threaded mainloop) and one context connected on it.
 // Internal to the audio backend. Callbacks of the context and its streams run on the client
 // thread with the mainloop lock held; other threads take `Lock` before touching them.
+struct PulseStreamUnref {
+    void operator()(pa_stream* stream) const;
+};
+using PulseStream = std::unique_ptr<pa_stream, PulseStreamUnref>;
+
 class PulseMainloop {
   public:
     // Starts the client thread and connects to `serverName` (empty: the default server),
@@ -27,6 +34,11 @@ class PulseMainloop {
     pa_context* context() const { return context_; }
     // The context's last error as PulseAudio words it.
     QString lastError() const;
+
+    // A new stream of 32-bit float samples at `rate` with `channels` in the default channel
+    // map, not yet connected. Only with Lock held. Throws AudioBackendError "invalidFormat" for a
+    // format the server cannot take, "streamFailed" with the server's message.
+    [[nodiscard]] PulseStream newFloatStream(const QString& name, uint32_t rate, uint8_t channels);
 
     // Waits for signal(); only with Lock held, never on the client thread.
     void wait();
