@@ -1,6 +1,7 @@
 #include "ui/inspector/EditorInspectorView.h"
 #include "ui/inspector/InspectorSectionCard.h"
 
+#include "FakeFilePanel.h"
 #include "ToolFixtures.h"
 #include "support/QtPrinters.h"
 
@@ -32,7 +33,8 @@ void turn() {
 
 TEST(EditorInspectorViewTest, NewPanelAndCardOrder) {
     ToolEditor t;
-    EditorInspectorView view(*t.editor);
+    FakeFilePanel files;
+    EditorInspectorView view(*t.editor, files);
     view.resize(EditorInspectorView::kWidth, 900);
     EXPECT_EQ(view.width(), 320);
     EXPECT_EQ(view.mode(), InspectorMode::smart);
@@ -95,7 +97,8 @@ TEST(EditorInspectorViewTest, StatusLineKeepsTwoLines) {
 
     // A new message replaces the old one and the line stays.
     ToolEditor t;
-    EditorInspectorView view(*t.editor);
+    FakeFilePanel files;
+    EditorInspectorView view(*t.editor, files);
     view.setStatusMessage(longText);
     EXPECT_FALSE(view.statusLabel()->isHidden());
     EXPECT_EQ(view.statusLabel()->text().count('\n'), 1);
@@ -106,7 +109,8 @@ TEST(EditorInspectorViewTest, StatusLineKeepsTwoLines) {
 
 TEST(EditorInspectorViewTest, FollowsTheTimelineSelection) {
     ToolEditor t;
-    EditorInspectorView view(*t.editor);
+    FakeFilePanel files;
+    EditorInspectorView view(*t.editor, files);
     view.resize(EditorInspectorView::kWidth, 260);
     view.show();
     const double d = t.editor->duration();

@@ -36,8 +36,8 @@ QToolButton* headerButton(const QString& symbol, const QString& help, QWidget* p
 
 }  // namespace
 
-EditorInspectorView::EditorInspectorView(EditorVM& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), bindings_(editor) {
+EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent)
+    : QWidget(parent), editor_(editor), files_(files), bindings_(editor) {
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -82,6 +82,8 @@ EditorInspectorView::EditorInspectorView(EditorVM& editor, QWidget* parent)
     connect(&editor_, &EditorVM::selectedTimelineItemChanged, this,
             [this] { focusOn(editor_.selectedTimelineItem()); });
 }
+
+EditorInspectorView::~EditorInspectorView() = default;
 
 QWidget* EditorInspectorView::buildHeader() {
     auto* header = new QWidget(this);
@@ -153,6 +155,11 @@ QWidget* EditorInspectorView::buildList(InspectorMode mode) {
     stack->setSpacing(18);
     QHash<QString, InspectorSectionCard*>& cards =
         mode == InspectorMode::smart ? smartCards_ : advancedCards_;
+    CardList& controls = cardLists_[static_cast<size_t>(mode)];
+    controls.context = std::make_unique<InspectorCardContext>(
+        InspectorCardContext{editor_, bindings_, files_, mode,
+                             [this](const QString& message) { setStatusMessage(message); },
+                             [this] { emit exportRequested(); }});
     // Every title the mode may show; the webcam's cards are shown or hidden on refresh.
     for (const QString& title : InspectorSections::cardTitles(mode, true)) {
         if (title == QLatin1String("Feature Status")) {
@@ -169,6 +176,9 @@ QWidget* EditorInspectorView::buildList(InspectorMode mode) {
         auto* card = new InspectorSectionCard(title, list);
         cards.insert(title, card);
         stack->addWidget(card);
+        if (auto made = InspectorCardControls::make(*card, *controls.context)) {
+            controls.controls.push_back(std::move(made));
+        }
     }
     return list;
 }
@@ -239,6 +249,10 @@ void EditorInspectorView::refresh() {
     }
     if (InspectorSectionCard* c = smartCards_.value(QStringLiteral("Feature Status"))) {
         c->setVisible(featureStatusExpanded_);
+    }
+    // Only the list on screen is refreshed; the other catches up when it is shown.
+    for (const auto& controls : cardLists_[static_cast<size_t>(mode_)].controls) {
+        controls->refresh();
     }
 }
 

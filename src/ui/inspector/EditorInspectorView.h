@@ -1,13 +1,17 @@
 #pragma once
 
 #include "ui/inspector/InspectorBindings.h"
+#include "ui/inspector/InspectorCardContext.h"
+#include "ui/inspector/InspectorCardControls.h"
 #include "ui/inspector/InspectorSections.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -18,6 +22,7 @@ class QVBoxLayout;
 namespace quillorbit {
 
 class EditorVM;
+class FilePanel;
 class InspectorSectionCard;
 
 // The editor's settings column, 320 points wide: a header ("Customize", the import, export and
@@ -32,7 +37,8 @@ class EditorInspectorView : public QWidget {
     Q_OBJECT
 
   public:
-    explicit EditorInspectorView(EditorVM& editor, QWidget* parent = nullptr);
+    EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent = nullptr);
+    ~EditorInspectorView() override;
 
     static constexpr int kWidth = 320;
 
@@ -56,6 +62,10 @@ class EditorInspectorView : public QWidget {
     // ellipsis when text was left out.
     static QString twoLines(const QString& text, const QFont& font, int width);
 
+  signals:
+    // A card asked for the export sheet (after saving the project).
+    void exportRequested();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -70,8 +80,16 @@ class EditorInspectorView : public QWidget {
     void scrollTo(const QString& title);
     void saveProject();
 
+    // The cards' shared context and their controls, per mode.
+    struct CardList {
+        std::unique_ptr<InspectorCardContext> context;
+        std::vector<std::unique_ptr<InspectorCardControls>> controls;
+    };
+
     EditorVM& editor_;
+    FilePanel& files_;
     InspectorBindings bindings_;
+    std::vector<CardList> cardLists_{2};  // by mode
     InspectorMode mode_ = InspectorMode::smart;
     std::optional<QString> status_;
     bool featureStatusExpanded_ = false;
