@@ -3,34 +3,71 @@
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
 
-#include <QHash>
-
-#include <functional>
+#include <algorithm>
+#include <vector>
 
 namespace quillorbit {
 
 namespace {
 
-using Factory = std::function<std::unique_ptr<InspectorCardControls>(InspectorSectionCard&,
-                                                                     InspectorCardContext&)>;
+using Factory = std::unique_ptr<InspectorCardControls> (*)(InspectorSectionCard&,
+                                                           InspectorCardContext&);
 
-// Every card with controls, by title. A card shown in both modes is built once per mode.
-const QHash<QString, Factory>& factories() {
-    static const QHash<QString, Factory> table = {
-        // One line per card: {QStringLiteral("Title"), &SomeCard::make},
-    };
-    return table;
-}
+// One group of controls of a card. A card may be made of several groups (rows that belong to
+// different features); they are built in the order of `rank`.
+struct Group {
+    const char* title;
+    int rank;
+    Factory make;
+};
+
+// Every group of controls, by card title. A card shown in both modes is built once per mode;
+// a group that differs by mode reads `context.mode`.
+constexpr Group kGroups[] = {
+    // {"Title", 0, &SomeControls::make},
+    {"", 0, nullptr},
+};
+
+// Several groups refreshed as one.
+class GroupedControls : public InspectorCardControls {
+  public:
+    explicit GroupedControls(std::vector<std::unique_ptr<InspectorCardControls>> groups)
+        : groups_(std::move(groups)) {}
+    void refresh() override {
+        for (const auto& group : groups_) {
+            group->refresh();
+        }
+    }
+
+  private:
+    std::vector<std::unique_ptr<InspectorCardControls>> groups_;
+};
 
 }  // namespace
 
 std::unique_ptr<InspectorCardControls> InspectorCardControls::make(InspectorSectionCard& card,
                                                                    InspectorCardContext& context) {
-    const auto it = factories().constFind(card.title());
-    if (it == factories().cend()) {
+    std::vector<const Group*> matching;
+    for (const Group& group : kGroups) {
+        if (group.make != nullptr && card.title() == QLatin1String(group.title)) {
+            matching.push_back(&group);
+        }
+    }
+    std::stable_sort(matching.begin(), matching.end(),
+                     [](const Group* a, const Group* b) { return a->rank < b->rank; });
+    std::vector<std::unique_ptr<InspectorCardControls>> made;
+    for (const Group* group : matching) {
+        if (auto controls = group->make(card, context)) {
+            made.push_back(std::move(controls));
+        }
+    }
+    if (made.empty()) {
         return nullptr;
     }
-    return it.value()(card, context);
+    if (made.size() == 1) {
+        return std::move(made.front());
+    }
+    return std::make_unique<GroupedControls>(std::move(made));
 }
 
 }  // namespace quillorbit

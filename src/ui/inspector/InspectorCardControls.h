@@ -31,8 +31,8 @@ class InspectorCardControls {
         set(widget);
     }
 
-    // The controls for the card titled `card.title()` in `context.mode`, built into
-    // `card.content()`; null for a card that has no controls of its own.
+    // The controls for the card titled `card.title()` in `context.mode`, every group of the
+    // card built into `card.content()` in order; null for a card that has no controls yet.
     static std::unique_ptr<InspectorCardControls> make(InspectorSectionCard& card,
                                                        InspectorCardContext& context);
 };
