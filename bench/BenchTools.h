@@ -2,6 +2,9 @@
 
 // Shared pieces of the benchmark programs.
 #include "model/CursorRecording.h"
+#include "platform/desktop/UserDefaults.h"
+
+#include <QHash>
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +12,17 @@
 #include <cmath>
 
 namespace quillorbit::bench {
+
+// User defaults held in memory, for the benchmarks of views bound to settings.
+class MemoryDefaults : public UserDefaults {
+  public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
+    void remove(const QString& key) override { values_.remove(key); }
+
+  private:
+    QHash<QString, QVariant> values_;
+};
 
 // The ffmpeg tool's output options for the H.264 settings an export uses: libx264 preset
 // "fast", profile High, no B-frames, a key frame every `fps` frames without scene-cut key

@@ -3,6 +3,7 @@
 //    line decoding the same file to nothing (`ffmpeg -i f -f null -`) in the same run;
 //  - repainting the whole panel offscreen with 200 items, three waveforms and the playhead
 //    moving at 24 Hz (one repaint per playhead step).
+#include "BenchTools.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/media/AudioFile.h"
@@ -47,16 +48,6 @@ double medianMs(const std::function<void()>& work, int runs) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
-
-class MemoryDefaults : public UserDefaults {
-  public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-  private:
-    QHash<QString, QVariant> values_;
-};
 
 // A stereo tone with a slow swell, `seconds` long, as AAC in M4A.
 QString writeAac(const QString& path, double seconds) {
@@ -135,7 +126,7 @@ int main(int argc, char** argv) {
         editor.cutRegion(t + 9, t + 10);
         editor.addCameraLayout(CameraLayoutMode::sideBySide, t + 11);
     }
-    MemoryDefaults defaults;
+    bench::MemoryDefaults defaults;
     SettingsStore settings(defaults);
     settings.setValue(QStringLiteral("QuillOrbit.Timeline.Height"), 520.0);
     TimelineView view(editor, settings, false);

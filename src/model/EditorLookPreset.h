@@ -35,6 +35,34 @@ constexpr std::span<const EnumName<EditorLookPreset>> namesOf(EditorLookPreset) 
     return kEditorLookPresetNames;
 }
 
+// What a look is shown as: its short title, a one-line description and its symbol name.
+struct EditorLookPresetTexts {
+    EditorLookPreset look;
+    const char* title;
+    const char* subtitle;
+    const char* systemImage;
+};
+inline constexpr EditorLookPresetTexts kEditorLookPresetTexts[] = {
+    {EditorLookPreset::studio, "Studio", "Signature QuillOrbit focus, cursor, depth, and badges.",
+     "wand.and.stars"},
+    {EditorLookPreset::productDemo, "Product", "Balanced zoom, polished background, subtle cursor.",
+     "sparkles"},
+    {EditorLookPreset::creator, "Creator", "Camera-first styling with warmer facecam polish.",
+     "person.crop.rectangle"},
+    {EditorLookPreset::course, "Course", "Readable captions, keyboard badges, steady camera.",
+     "graduationcap"},
+    {EditorLookPreset::minimal, "Minimal", "Clean source frame with very light effects.",
+     "rectangle"},
+    {EditorLookPreset::social, "Social", "Punchier cursor, tighter padding, strong subtitles.",
+     "rectangle.portrait"},
+    {EditorLookPreset::crispLight, "Crisp", "Light studio background with sharp product contrast.",
+     "sun.max"},
+    {EditorLookPreset::graphite, "Graphite", "Neutral pro backdrop with strong depth and focus.",
+     "square.stack.3d.up"},
+    {EditorLookPreset::oceanGlass, "Ocean", "Fresh blue-green gradient with clean camera polish.",
+     "drop"},
+};
+
 // Writes the look's values into the style. Every value written lies inside the sanitiser's
 // ranges, so a later repair keeps them; fields the look does not name keep their values.
 void applyLook(EditorLookPreset look, StylePreset& style);

@@ -31,39 +31,14 @@ void changeProject(EditorVM& editor, const std::function<void(RecordingProject&)
 }
 
 CommandSection looks(EditorVM& e) {
-    struct Look {
-        EditorLookPreset look;
-        const char* name;
-        const char* subtitle;
-        const char* symbol;
-    };
-    static const Look kLooks[] = {
-        {EditorLookPreset::studio, "Studio",
-         "Signature QuillOrbit focus, cursor, depth, and badges.", "wand.and.stars"},
-        {EditorLookPreset::productDemo, "Product",
-         "Balanced zoom, polished background, subtle cursor.", "sparkles"},
-        {EditorLookPreset::creator, "Creator", "Camera-first styling with warmer facecam polish.",
-         "person.crop.rectangle"},
-        {EditorLookPreset::course, "Course", "Readable captions, keyboard badges, steady camera.",
-         "graduationcap"},
-        {EditorLookPreset::minimal, "Minimal", "Clean source frame with very light effects.",
-         "rectangle"},
-        {EditorLookPreset::social, "Social", "Punchier cursor, tighter padding, strong subtitles.",
-         "rectangle.portrait"},
-        {EditorLookPreset::crispLight, "Crisp",
-         "Light studio background with sharp product contrast.", "sun.max"},
-        {EditorLookPreset::graphite, "Graphite",
-         "Neutral pro backdrop with strong depth and focus.", "square.stack.3d.up"},
-        {EditorLookPreset::oceanGlass, "Ocean",
-         "Fresh blue-green gradient with clean camera polish.", "drop"},
-    };
     CommandSection section{q("Looks"), {}};
-    for (const Look& l : kLooks) {
+    for (const EditorLookPresetTexts& l : kEditorLookPresetTexts) {
         const EditorLookPreset look = l.look;
-        section.items.append(
-            {q("Apply ") + q(l.name) + q(" Look"), q(l.subtitle), q(l.symbol), {}, [&e, look] {
-                 e.applyLookPreset(look);
-             }});
+        section.items.append({q("Apply ") + q(l.title) + q(" Look"),
+                              q(l.subtitle),
+                              q(l.systemImage),
+                              {},
+                              [&e, look] { e.applyLookPreset(look); }});
     }
     return section;
 }

@@ -10,7 +10,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr std::array<std::pair<const char*, const char*>, 71> kNames{{
+constexpr std::array<std::pair<const char*, const char*>, 73> kNames{{
     {"display", "video-display-symbolic"},
     {"display.trianglebadge.exclamationmark", "dialog-warning-symbolic"},
     {"mic", "audio-input-microphone-symbolic"},
@@ -66,6 +66,8 @@ constexpr std::array<std::pair<const char*, const char*>, 71> kNames{{
     {"cursorarrow.motionlines", "input-mouse-symbolic"},
     {"cursorarrow", "input-mouse-symbolic"},
     {"photo", "image-x-generic-symbolic"},
+    {"desktopcomputer", "computer-symbolic"},
+    {"clock.arrow.circlepath", "document-open-recent-symbolic"},
     {"shippingbox", "package-x-generic-symbolic"},
     {"square.and.arrow.up", "send-to-symbolic"},
     {"tray.and.arrow.down", "document-save-symbolic"},

@@ -1,12 +1,21 @@
 #include "ui/inspector/EditorInspectorView.h"
 
 #include "editor/EditorVM.h"
+#include "model/JsonFile.h"
 #include "platform/base/Error.h"
+#include "platform/desktop/SettingsUserDefaults.h"
+#include "ui/common/FilePanel.h"
+#include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/inspector/BackgroundImageChoices.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/ProjectSettingsImport.h"
+#include "ui/inspector/ProjectSettingsSnapshot.h"
+#include "ui/tools/ToolCommit.h"
 
 #include <QButtonGroup>
+#include <QColorDialog>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,8 +45,20 @@ QToolButton* headerButton(const QString& symbol, const QString& help, QWidget* p
 
 }  // namespace
 
-EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent)
+EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent,
+                                         UserDefaults* defaults)
     : QWidget(parent), editor_(editor), files_(files), bindings_(editor) {
+    if (defaults == nullptr) {
+        ownDefaults_ = std::make_unique<SettingsUserDefaults>();
+        defaults = ownDefaults_.get();
+    }
+    backgroundImages_ = new BackgroundImageChoices(
+        editor_, *defaults, [this](const QString& message) { setStatusMessage(message); }, this);
+    colorChooser_ = [](const QColor& initial, QWidget* parent) -> std::optional<QColor> {
+        const QColor chosen =
+            QColorDialog::getColor(initial, parent, QString(), QColorDialog::ShowAlphaChannel);
+        return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
+    };
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -111,6 +132,8 @@ QWidget* EditorInspectorView::buildHeader() {
     saveButton_ =
         headerButton(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Save project"), header);
     connect(saveButton_, &QToolButton::clicked, this, &EditorInspectorView::saveProject);
+    connect(importButton_, &QToolButton::clicked, this, &EditorInspectorView::importSettings);
+    connect(exportButton_, &QToolButton::clicked, this, &EditorInspectorView::exportSettings);
     buttons->addWidget(importButton_);
     buttons->addWidget(exportButton_);
     buttons->addWidget(saveButton_);
@@ -160,6 +183,10 @@ QWidget* EditorInspectorView::buildList(InspectorMode mode) {
         InspectorCardContext{editor_, bindings_, files_, mode,
                              [this](const QString& message) { setStatusMessage(message); },
                              [this] { emit exportRequested(); }});
+    controls.context->chooseColor = [this](const QColor& initial, QWidget* parent) {
+        return colorChooser_(initial, parent);
+    };
+    controls.context->backgroundImages = backgroundImages_;
     // Every title the mode may show; the webcam's cards are shown or hidden on refresh.
     for (const QString& title : InspectorSections::cardTitles(mode, true)) {
         if (title == QLatin1String("Feature Status")) {
@@ -336,6 +363,69 @@ void EditorInspectorView::saveProject() {
         setStatusMessage(QStringLiteral("Project saved."));
     } catch (const Error& error) {
         setStatusMessage(QStringLiteral("Save failed: ") + error.userMessage());
+    }
+}
+
+void EditorInspectorView::exportSettings() {
+    const std::optional<QString> path = files_.saveFile(this, QString(), FileKind::json(),
+                                                        QStringLiteral("quillorbit-settings.json"));
+    if (!path) {
+        return;
+    }
+    try {
+        JsonFile::write(*path, ProjectSettingsSnapshot::of(editor_.project()).encoded());
+        setStatusMessage(QStringLiteral("Settings exported."));
+    } catch (const Error& error) {
+        setStatusMessage(QStringLiteral("Export failed: ") + error.userMessage());
+    }
+}
+
+void EditorInspectorView::importSettings() {
+    if (importingSettings_) {
+        return;
+    }
+    const std::optional<QString> path = files_.openFile(this, QString(), {FileKind::json()});
+    if (!path) {
+        return;
+    }
+    importingSettings_ = true;
+    importButton_->setEnabled(false);
+    setStatusMessage(QStringLiteral("Importing settings..."));
+    struct Read {
+        QByteArray bytes;
+        QString failure;
+    };
+    // Dropped when the panel is gone by the time the read ends.
+    runInBackground(
+        this,
+        [path = *path]() -> Read {
+            try {
+                return {ProjectSettingsImport::readData(path), {}};
+            } catch (const Error& error) {
+                return {{}, error.userMessage()};
+            }
+        },
+        [this](const Read& read) { finishImport(read.bytes, read.failure); });
+}
+
+void EditorInspectorView::finishImport(const QByteArray& bytes, const QString& failure) {
+    importingSettings_ = false;
+    importButton_->setEnabled(true);
+    if (!failure.isEmpty()) {
+        setStatusMessage(QStringLiteral("Import failed: ") + failure);
+        return;
+    }
+    try {
+        // Applied to the project as it is now: edits made during the read are kept.
+        const ProjectSettingsImport::Outcome outcome =
+            ProjectSettingsImport::apply(bytes, editor_.project());
+        ToolCommit::asOneStep(editor_, [&] {
+            editor_.setProject(outcome.project);
+            editor_.markProjectModified();
+        });
+        setStatusMessage(ProjectSettingsImport::importedStatus(outcome.droppedFiles));
+    } catch (const Error& error) {
+        setStatusMessage(QStringLiteral("Import failed: ") + error.userMessage());
     }
 }
 

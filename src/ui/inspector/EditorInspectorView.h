@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,9 +22,11 @@ class QVBoxLayout;
 
 namespace quillorbit {
 
+class BackgroundImageChoices;
 class EditorVM;
 class FilePanel;
 class InspectorSectionCard;
+class UserDefaults;
 
 // The editor's settings column, 320 points wide: a header ("Customize", the import, export and
 // save buttons, one status line), the Smart/Advanced switch and the titled cards of the current
@@ -37,7 +40,9 @@ class EditorInspectorView : public QWidget {
     Q_OBJECT
 
   public:
-    EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent = nullptr);
+    // `defaults` keeps the recent background pictures; without one the application's own.
+    EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent = nullptr,
+                        UserDefaults* defaults = nullptr);
     ~EditorInspectorView() override;
 
     static constexpr int kWidth = 320;
@@ -62,6 +67,19 @@ class EditorInspectorView : public QWidget {
     // ellipsis when text was left out.
     static QString twoLines(const QString& text, const QFont& font, int width);
 
+    // The header's settings-file actions. Export writes the project's style and reusable
+    // items to a chosen file at once; import reads a chosen file in the background (the
+    // import button is disabled meanwhile) and applies it as one undo step, unless the panel
+    // is gone by then.
+    void exportSettings();
+    void importSettings();
+    bool isImportingSettings() const { return importingSettings_; }
+
+    BackgroundImageChoices& backgroundImages() const { return *backgroundImages_; }
+    using ColorChooser = std::function<std::optional<QColor>(const QColor&, QWidget*)>;
+    // How the colour wells ask for a colour (a colour dialog with opacity unless replaced).
+    void setColorChooser(ColorChooser chooser) { colorChooser_ = std::move(chooser); }
+
   signals:
     // A card asked for the export sheet (after saving the project).
     void exportRequested();
@@ -79,6 +97,7 @@ class EditorInspectorView : public QWidget {
     void focusOn(const std::optional<TimelineSelection>& selection);
     void scrollTo(const QString& title);
     void saveProject();
+    void finishImport(const QByteArray& bytes, const QString& failure);
 
     // The cards' shared context and their controls, per mode.
     struct CardList {
@@ -94,6 +113,10 @@ class EditorInspectorView : public QWidget {
     std::optional<QString> status_;
     bool featureStatusExpanded_ = false;
     bool refreshPending_ = false;
+    bool importingSettings_ = false;
+    std::unique_ptr<UserDefaults> ownDefaults_;
+    BackgroundImageChoices* backgroundImages_ = nullptr;
+    ColorChooser colorChooser_;
 
     QToolButton* importButton_ = nullptr;
     QToolButton* exportButton_ = nullptr;

@@ -2,12 +2,17 @@
 
 #include "ui/inspector/InspectorSections.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace quillorbit {
 
+class BackgroundImageChoices;
 class EditorVM;
 class FilePanel;
 class InspectorBindings;
@@ -23,6 +28,11 @@ struct InspectorCardContext {
     std::function<void(const QString&)> status;
     // Asks the editor window for the export sheet (the project is saved first by the caller).
     std::function<void()> requestExport;
+    // Asks for a colour, opacity included, starting from the given one; nothing when the
+    // choice was cancelled.
+    std::function<std::optional<QColor>(const QColor&, QWidget*)> chooseColor = {};
+    // The background-image actions and recent pictures, one set for the cards of both modes.
+    BackgroundImageChoices* backgroundImages = nullptr;
 };
 
 }  // namespace quillorbit

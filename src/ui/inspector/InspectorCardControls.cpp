@@ -1,7 +1,12 @@
 #include "ui/inspector/InspectorCardControls.h"
 
+#include "ui/inspector/BackgroundControls.h"
+#include "ui/inspector/CanvasFrameControls.h"
+#include "ui/inspector/DepthControls.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/PreviewControls.h"
+#include "ui/inspector/QuickLookControls.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,6 +31,12 @@ struct Group {
 constexpr Group kGroups[] = {
     // {"Title", 0, &SomeControls::make},
     {"", 0, nullptr},
+    {"Preview", 10, &PreviewControls::make},
+    {"Look", 10, &BackgroundControls::make},
+    {"Look", 50, &CanvasFrameControls::make},
+    {"Depth", 10, &DepthControls::make},
+    {"Quick Looks", 10, &QuickLookControls::make},
+    {"Background", 10, &BackgroundControls::make},
 };
 
 // Several groups refreshed as one.

@@ -1,0 +1,155 @@
+// The inspector panel's three costs on a ten-minute project holding every kind of item, as
+// medians of several runs, offscreen:
+//  - building the panel (the smart list of cards) and laying it out;
+//  - switching between the smart and the advanced list (once both are built);
+//  - the one refresh that follows a style change, with its layout and repaint.
+#include "BenchTools.h"
+#include "editor/EditorVM.h"
+#include "platform/desktop/UserDefaults.h"
+#include "ui/common/FilePanel.h"
+#include "ui/inspector/EditorInspectorView.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace quillorbit;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+class NoFiles : public FilePanel {
+  public:
+    std::optional<QString> openFile(QWidget*, const QString&, const QList<FileKind>&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind&,
+                                    const QString&) override {
+        return std::nullopt;
+    }
+    void chooseSaveLocation(QWidget*, const SavePanelRequest&,
+                            std::function<void(std::optional<QString>)> done) override {
+        done(std::nullopt);
+    }
+};
+
+// Lets posted layout requests, the panel's coalesced refresh and paint events run.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    RecordingProject project;
+    project.id = QUuid::createUuid();
+    project.title = QStringLiteral("Bench");
+    project.duration = MediaTime::fromSeconds(600);
+    project.sourceRect = Rect(0, 0, 1920, 1080);
+    project.videoFileURL = QUrl::fromLocalFile(dir.filePath("raw_video.mov"));
+    project.webcamFileURL = QUrl::fromLocalFile(dir.filePath("webcam.mov"));
+    project.webcamEnabled = true;
+    project.subtitlesEnabled = true;
+    project.showKeyboardShortcuts = true;
+    project.sharePageSettings = SharePageSettings{QStringLiteral("Bench"),
+                                                  QStringLiteral("All"),
+                                                  QStringLiteral("Ann"),
+                                                  QStringLiteral("Go"),
+                                                  QStringLiteral("https://example.org"),
+                                                  CodableColor{0.2, 0.4, 0.9, 1}};
+    project.style.watermarkEnabled = true;
+    project.style.watermarkText = QStringLiteral("QuillOrbit");
+    project.style.backgroundType = BackgroundType::gradient;
+    EditorVM editor(project);
+    for (int i = 0; i < 40; ++i) {
+        const double t = i * 15.0;
+        editor.addTitleCard(TitleCardKind::section, t);
+        editor.addOverlay(OverlayType::highlight, t + 3);
+        editor.addOverlay(OverlayType::text, t + 4);
+        editor.addEffectSegment(t + 6, t + 8, EffectSegmentPreset::focus);
+        editor.cutRegion(t + 9, t + 10);
+        editor.setSpeed(t + 10.5, t + 11, 2);
+        editor.addCameraLayout(CameraLayoutMode::sideBySide, t + 11.5);
+        editor.addZoomSegment(t + 13);
+        editor.addChapter(t + 14);
+    }
+    bench::MemoryDefaults defaults;
+    NoFiles files;
+
+    const int runs = 15;
+    std::vector<double> builds;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        EditorInspectorView view(editor, files, nullptr, &defaults);
+        view.resize(EditorInspectorView::kWidth, 1000);
+        view.show();
+        settle();
+        builds.push_back(msSince(start));
+    }
+
+    EditorInspectorView view(editor, files, nullptr, &defaults);
+    view.resize(EditorInspectorView::kWidth, 1000);
+    view.show();
+    settle();
+    auto firstSwitch = Clock::now();
+    view.setMode(InspectorMode::advanced);
+    settle();
+    const double firstAdvanced = msSince(firstSwitch);
+    std::vector<double> switches;
+    for (int i = 0; i < 2 * runs; ++i) {
+        const auto start = Clock::now();
+        view.setMode(i % 2 == 0 ? InspectorMode::smart : InspectorMode::advanced);
+        settle();
+        switches.push_back(msSince(start));
+    }
+
+    std::vector<double> refreshes;
+    for (InspectorMode mode : {InspectorMode::smart, InspectorMode::advanced}) {
+        view.setMode(mode);
+        settle();
+        for (int i = 0; i < runs; ++i) {
+            RecordingProject changed = editor.project();
+            changed.style.padding = 20 + i;
+            changed.style.backgroundType =
+                i % 2 == 0 ? BackgroundType::solid : BackgroundType::gradient;
+            editor.setProject(changed);  // schedules one refresh
+            const auto start = Clock::now();
+            settle();
+            refreshes.push_back(msSince(start));
+        }
+    }
+
+    std::printf("inspector panel, 600 s project, 360 timeline items, offscreen, %d runs:\n", runs);
+    std::printf("  build (smart list, laid out and shown): median %.2f ms (target <= 100 ms)\n",
+                median(builds));
+    std::printf("  first switch to advanced (builds that list): %.2f ms\n", firstAdvanced);
+    std::printf("  smart <-> advanced switch: median %.2f ms (target <= 30 ms)\n",
+                median(switches));
+    std::printf("  refresh after a style change: median %.2f ms (target <= 4 ms)\n",
+                median(refreshes));
+    return 0;
+}
