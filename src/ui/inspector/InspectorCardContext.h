@@ -23,6 +23,8 @@ struct InspectorCardContext {
     std::function<void(const QString&)> status;
     // Asks the editor window for the export sheet (the project is saved first by the caller).
     std::function<void()> requestExport;
+    // Presents the caption editor over the panel.
+    std::function<void()> showCaptionEditor = [] {};
 };
 
 }  // namespace quillorbit

@@ -1,7 +1,12 @@
 #include "ui/inspector/InspectorCardControls.h"
 
+#include "ui/inspector/CaptionBadgeControls.h"
+#include "ui/inspector/CursorControls.h"
+#include "ui/inspector/EssentialsControls.h"
+#include "ui/inspector/FeatureStatusControls.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/WebcamControls.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,6 +31,11 @@ struct Group {
 constexpr Group kGroups[] = {
     // {"Title", 0, &SomeControls::make},
     {"", 0, nullptr},
+    {"Feature Status", 10, &FeatureStatusControls::make},
+    {"Essentials", 10, &EssentialsControls::make},
+    {"Overlays", 10, &CaptionBadgeControls::make},
+    {"Overlays", 50, &WebcamControls::make},
+    {"Cursor", 10, &CursorControls::make},
 };
 
 // Several groups refreshed as one.
