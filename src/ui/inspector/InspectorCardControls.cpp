@@ -1,11 +1,14 @@
 #include "ui/inspector/InspectorCardControls.h"
 
+#include "ui/inspector/CameraPolishControls.h"
 #include "ui/inspector/CaptionBadgeControls.h"
 #include "ui/inspector/CursorControls.h"
 #include "ui/inspector/EssentialsControls.h"
 #include "ui/inspector/FeatureStatusControls.h"
+#include "ui/inspector/FocusControls.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/LayoutsControls.h"
 #include "ui/inspector/WebcamControls.h"
 
 #include <algorithm>
@@ -36,6 +39,9 @@ constexpr Group kGroups[] = {
     {"Overlays", 10, &CaptionBadgeControls::make},
     {"Overlays", 50, &WebcamControls::make},
     {"Cursor", 10, &CursorControls::make},
+    {"Focus", 10, &FocusControls::make},
+    {"Layouts", 10, &LayoutsControls::make},
+    {"Camera Polish", 10, &CameraPolishControls::make},
 };
 
 // Several groups refreshed as one.
