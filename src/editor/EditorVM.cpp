@@ -610,10 +610,10 @@ void EditorVM::updateZoomSegmentTiming(const QUuid& id, double startTime, double
     generateFrameTransforms(isTimelineItemInteractionActive_);
 }
 
-void EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
+bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
     if (!renderCursorRecording_ || renderCursorRecording_->frames.isEmpty()) {
         generateFrameTransforms(false);
-        return;
+        return false;
     }
     QList<ZoomSegment> computed = AutoZoomCalculator().calculateZoomSegments(
         *renderCursorRecording_, Rect(0, 0, sourceWidth(), sourceHeight()),
@@ -623,7 +623,7 @@ void EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
                     [](const ZoomSegment& s) { return s.source != ZoomSource::automatic; });
     if (!replacingExisting && userPlacedZooms) {
         generateFrameTransforms(false);
-        return;
+        return false;
     }
     saveState();
     setZoomSegments(computed);
@@ -631,6 +631,7 @@ void EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
     stampModified();
     selectZoomSegment(computed.isEmpty() ? std::nullopt : std::optional(computed.first().id));
     generateFrameTransforms(false);
+    return true;
 }
 
 // MARK: Edit actions

@@ -213,8 +213,9 @@ class EditorVM : public QObject {
     void removeZoomSegment(const QUuid& id);
     void updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime);
     // Replaces the zooms by ones generated from the cursor's presses; without `replacing`,
-    // only when the list is empty or wholly automatic.
-    void regenerateAutomaticZooms(bool replacingExisting);
+    // only when the list is empty or wholly automatic. Returns whether the list was replaced
+    // (false without cursor presses to work from, or when the zooms were kept).
+    bool regenerateAutomaticZooms(bool replacingExisting);
 
     // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.
     void cutRegion(double startTime, double endTime);

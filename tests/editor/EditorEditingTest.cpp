@@ -119,12 +119,12 @@ TEST_F(EditingFixture, RegeneratingAutomaticZooms) {
     const QList<ZoomSegment> withManual = editor->zoomSegments();
     const qint64 revision = editor->renderRevision();
 
-    editor->regenerateAutomaticZooms(false);  // a manual zoom is there: left alone
+    EXPECT_FALSE(editor->regenerateAutomaticZooms(false));  // a manual zoom is there: kept
     EXPECT_EQ(editor->zoomSegments(), withManual);
     EXPECT_EQ(editor->undoStack().size(), 1);
     EXPECT_EQ(editor->renderRevision(), revision + 1);  // still rebuilt
 
-    editor->regenerateAutomaticZooms(true);
+    EXPECT_TRUE(editor->regenerateAutomaticZooms(true));
     EXPECT_EQ(editor->undoStack().size(), 2);
     ASSERT_EQ(editor->zoomSegments().size(), 2);
     EXPECT_EQ(editor->zoomSegments()[0].source, ZoomSource::automatic);
@@ -142,7 +142,7 @@ TEST_F(EditingFixture, RegeneratingAutomaticZooms) {
     bare.cursorDataFileURL = QUrl::fromLocalFile(folder->path("none.json"));
     const auto plain = openSynchronously(bare);
     plain->addZoomSegment(4);
-    plain->regenerateAutomaticZooms(true);
+    EXPECT_FALSE(plain->regenerateAutomaticZooms(true));
     EXPECT_EQ(plain->zoomSegments().size(), 1);
     EXPECT_EQ(plain->undoStack().size(), 1);
 }

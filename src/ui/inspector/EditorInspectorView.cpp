@@ -12,6 +12,8 @@
 #include "ui/inspector/InspectorSectionCard.h"
 #include "ui/inspector/ProjectSettingsImport.h"
 #include "ui/inspector/ProjectSettingsSnapshot.h"
+#include "ui/inspector/SmartFinishPanel.h"
+#include "ui/tools/CaptionEditorView.h"
 #include "ui/tools/ToolCommit.h"
 
 #include <QButtonGroup>
@@ -100,6 +102,12 @@ EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWi
     connect(&editor_, &EditorVM::projectChanged, this, &EditorInspectorView::scheduleRefresh);
     connect(&editor_, &EditorVM::renderRevisionChanged, this,
             &EditorInspectorView::scheduleRefresh);
+    // Caption generation, zooms and the side files' load change what the smart cards show.
+    for (auto changed :
+         {&EditorVM::isGeneratingCaptionsChanged, &EditorVM::captionStatusMessageChanged,
+          &EditorVM::zoomSegmentsChanged, &EditorVM::isLoadingProjectMediaChanged}) {
+        connect(&editor_, changed, this, &EditorInspectorView::scheduleRefresh);
+    }
     connect(&editor_, &EditorVM::selectedTimelineItemChanged, this,
             [this] { focusOn(editor_.selectedTimelineItem()); });
 }
@@ -187,6 +195,12 @@ QWidget* EditorInspectorView::buildList(InspectorMode mode) {
         return colorChooser_(initial, parent);
     };
     controls.context->backgroundImages = backgroundImages_;
+    controls.context->showCaptionEditor = [this] { showCaptionEditor(); };
+    if (mode == InspectorMode::smart) {
+        smartFinish_ = new SmartFinishPanel(
+            editor_, [this](const QString& message) { setStatusMessage(message); }, list);
+        stack->addWidget(smartFinish_);
+    }
     // Every title the mode may show; the webcam's cards are shown or hidden on refresh.
     for (const QString& title : InspectorSections::cardTitles(mode, true)) {
         if (title == QLatin1String("Feature Status")) {
@@ -277,6 +291,9 @@ void EditorInspectorView::refresh() {
     if (InspectorSectionCard* c = smartCards_.value(QStringLiteral("Feature Status"))) {
         c->setVisible(featureStatusExpanded_);
     }
+    if (smartFinish_ && mode_ == InspectorMode::smart) {
+        smartFinish_->refresh();
+    }
     // Only the list on screen is refreshed; the other catches up when it is shown.
     for (const auto& controls : cardLists_[static_cast<size_t>(mode_)].controls) {
         controls->refresh();
@@ -355,6 +372,18 @@ void EditorInspectorView::scrollTo(const QString& title) {
     animation->setEasingCurve(QEasingCurve::InOutQuad);
     animation->setEndValue(y);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void EditorInspectorView::showCaptionEditor() {
+    if (captionEditor_) {
+        captionEditor_->raise();
+        return;
+    }
+    auto* sheet = new CaptionEditorView(editor_, files_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    captionEditor_ = sheet;
+    sheet->open();
 }
 
 void EditorInspectorView::saveProject() {

@@ -27,6 +27,7 @@ class EditorVM;
 class FilePanel;
 class InspectorSectionCard;
 class UserDefaults;
+class SmartFinishPanel;
 
 // The editor's settings column, 320 points wide: a header ("Customize", the import, export and
 // save buttons, one status line), the Smart/Advanced switch and the titled cards of the current
@@ -62,6 +63,11 @@ class EditorInspectorView : public QWidget {
     QLabel* statusLabel() const { return statusLabel_; }
     QScrollArea* scrollArea() const { return scroll_; }
     InspectorSectionCard* card(const QString& title) const;
+    // Presents the transcript editor (the caption sheet) over the panel; one at a time.
+    void showCaptionEditor();
+    QWidget* captionEditor() const { return captionEditor_; }
+    // The Smart Finish panel at the top of the smart list; null until that list is made.
+    SmartFinishPanel* smartFinishPanel() const { return smartFinish_; }
 
     // `text` cut to at most two lines of `width` pixels in `font`, the second ending with an
     // ellipsis when text was left out.
@@ -126,6 +132,8 @@ class EditorInspectorView : public QWidget {
     QVBoxLayout* listsColumn_ = nullptr;
     QButtonGroup* modeGroup_ = nullptr;
     QToolButton* featureStatusToggle_ = nullptr;
+    SmartFinishPanel* smartFinish_ = nullptr;
+    QPointer<QWidget> captionEditor_;
     QHash<int, QWidget*> lists_;  // by mode
     QHash<QString, InspectorSectionCard*> smartCards_;
     QHash<QString, InspectorSectionCard*> advancedCards_;

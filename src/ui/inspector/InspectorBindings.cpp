@@ -26,6 +26,10 @@ void InspectorBindings::commit(const std::function<void(RecordingProject&)>& cha
     });
 }
 
+void InspectorBindings::editStyle(const std::function<void(StylePreset&)>& change) {
+    commit([&](RecordingProject& p) { change(p.style); });
+}
+
 QColor InspectorBindings::color(CodableColor StylePreset::*field) const {
     const CodableColor& c = currentStyle().*field;
     return QColor::fromRgbF(static_cast<float>(c.r), static_cast<float>(c.g),

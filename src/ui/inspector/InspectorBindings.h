@@ -28,6 +28,10 @@ class InspectorBindings {
         commit([&](RecordingProject& p) { styleOf(p).*field = std::move(value); });
     }
 
+    // Several style fields changed as one commit (one undo step, one change of the project, one
+    // markProjectModified()).
+    void editStyle(const std::function<void(StylePreset&)>& change);
+
     // A colour field as stored (components unclamped); a picked colour is stored as it reports
     // its components.
     QColor color(CodableColor StylePreset::*field) const;

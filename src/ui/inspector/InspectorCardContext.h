@@ -33,6 +33,8 @@ struct InspectorCardContext {
     std::function<std::optional<QColor>(const QColor&, QWidget*)> chooseColor = {};
     // The background-image actions and recent pictures, one set for the cards of both modes.
     BackgroundImageChoices* backgroundImages = nullptr;
+    // Presents the caption editor over the panel.
+    std::function<void()> showCaptionEditor = [] {};
 };
 
 }  // namespace quillorbit

@@ -1,12 +1,20 @@
 #include "ui/inspector/InspectorCardControls.h"
 
 #include "ui/inspector/BackgroundControls.h"
+#include "ui/inspector/CameraPolishControls.h"
 #include "ui/inspector/CanvasFrameControls.h"
+#include "ui/inspector/CaptionBadgeControls.h"
+#include "ui/inspector/CursorControls.h"
 #include "ui/inspector/DepthControls.h"
+#include "ui/inspector/EssentialsControls.h"
+#include "ui/inspector/FeatureStatusControls.h"
+#include "ui/inspector/FocusControls.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/LayoutsControls.h"
 #include "ui/inspector/PreviewControls.h"
 #include "ui/inspector/QuickLookControls.h"
+#include "ui/inspector/WebcamControls.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,6 +45,14 @@ constexpr Group kGroups[] = {
     {"Depth", 10, &DepthControls::make},
     {"Quick Looks", 10, &QuickLookControls::make},
     {"Background", 10, &BackgroundControls::make},
+    {"Feature Status", 10, &FeatureStatusControls::make},
+    {"Essentials", 10, &EssentialsControls::make},
+    {"Overlays", 10, &CaptionBadgeControls::make},
+    {"Overlays", 50, &WebcamControls::make},
+    {"Cursor", 10, &CursorControls::make},
+    {"Focus", 10, &FocusControls::make},
+    {"Layouts", 10, &LayoutsControls::make},
+    {"Camera Polish", 10, &CameraPolishControls::make},
 };
 
 // Several groups refreshed as one.
