@@ -83,7 +83,12 @@ EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWi
             [this] { focusOn(editor_.selectedTimelineItem()); });
 }
 
-EditorInspectorView::~EditorInspectorView() = default;
+EditorInspectorView::~EditorInspectorView() {
+    // The cards go first, while their controls still exist: a field that loses the focus as it
+    // goes still reaches its controls.
+    qDeleteAll(lists_);
+    lists_.clear();
+}
 
 QWidget* EditorInspectorView::buildHeader() {
     auto* header = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "ui/inspector/InspectorBindings.h"
 
 #include "editor/EditorVM.h"
+#include "ui/inspector/InspectorTypingStep.h"
 #include "ui/tools/ToolCommit.h"
 
 namespace quillorbit {
@@ -22,6 +23,16 @@ void InspectorBindings::commit(const std::function<void(RecordingProject&)>& cha
         if (after) {
             after();
         }
+        editor_.markProjectModified();
+    });
+}
+
+void InspectorBindings::typeInto(InspectorTypingStep& step,
+                                 const std::function<void(RecordingProject&)>& change) {
+    step.write([&] {
+        RecordingProject project = editor_.project();
+        change(project);
+        editor_.setProject(project);
         editor_.markProjectModified();
     });
 }

@@ -1,7 +1,17 @@
 #include "ui/inspector/InspectorCardControls.h"
 
+#include "ui/inspector/AudioControls.h"
+#include "ui/inspector/ChapterNotesControls.h"
+#include "ui/inspector/CleanupControls.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/OutputControls.h"
+#include "ui/inspector/SharePageControls.h"
+#include "ui/inspector/StoryCardControls.h"
+#include "ui/inspector/TitleCardControls.h"
+#include "ui/inspector/UtilityControls.h"
+#include "ui/inspector/VisualMarkControls.h"
+#include "ui/inspector/WatermarkControls.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,6 +36,17 @@ struct Group {
 constexpr Group kGroups[] = {
     // {"Title", 0, &SomeControls::make},
     {"", 0, nullptr},
+    {"Story & Brand", 10, &StoryCardControls::make},
+    {"Story & Brand", 90, &WatermarkControls::make},
+    {"Title Cards & Brand", 10, &TitleCardControls::make},
+    {"Title Cards & Brand", 90, &WatermarkControls::make},
+    {"Visual Marks", 10, &VisualMarkControls::make},
+    {"Chapters & Notes", 10, &ChapterNotesControls::make},
+    {"Audio", 10, &AudioControls::make},
+    {"Cleanup", 10, &CleanupControls::make},
+    {"Utilities", 10, &UtilityControls::make},
+    {"Share Page", 10, &SharePageControls::make},
+    {"Output", 10, &OutputControls::make},
 };
 
 // Several groups refreshed as one.
