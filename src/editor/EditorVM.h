@@ -261,7 +261,9 @@ class EditorVM : public QObject {
     // captions; returns how many.
     int generateChaptersFromTranscript();
     void addChapter(double time);
-    void updateChapter(const ChapterMarker& chapter);
+    // The time clamped into 0...D and the list re-sorted; the title trimmed unless `trimTitle`
+    // is false (a title still being typed keeps its spaces until the field is left).
+    void updateChapter(const ChapterMarker& chapter, bool trimTitle = true);
     void removeChapter(const QUuid& id);
     // Writes the chapters text file; throws the write's error.
     void exportChapters(const QString& path) const;
@@ -284,7 +286,8 @@ class EditorVM : public QObject {
     void updateEffectSegment(const EffectSegment& segment);
     void removeEffectSegment(const QUuid& id);
     void addTitleCard(TitleCardKind kind, std::optional<double> time = std::nullopt);
-    void updateTitleCard(const TitleCardSegment& card);
+    // `trimTexts` false keeps title and subtitle as typed (while the field is being edited).
+    void updateTitleCard(const TitleCardSegment& card, bool trimTexts = true);
     void removeTitleCard(const QUuid& id);
     void addOverlay(OverlayType type, double time);
     void updateOverlay(const OverlayElement& overlay);

@@ -276,7 +276,7 @@ void EditorVM::addChapter(double time) {
     setChapters(std::move(chapters));
 }
 
-void EditorVM::updateChapter(const ChapterMarker& chapter) {
+void EditorVM::updateChapter(const ChapterMarker& chapter, bool trimTitle) {
     QList<ChapterMarker> chapters = project_.chapterMarkers.value_or(QList<ChapterMarker>());
     const auto it = std::find_if(chapters.begin(), chapters.end(),
                                  [&](const ChapterMarker& c) { return c.id == chapter.id; });
@@ -284,7 +284,7 @@ void EditorVM::updateChapter(const ChapterMarker& chapter) {
         return;
     }
     *it = {chapter.id, ChapterRules::clampedTime(chapter.time, duration()),
-           chapter.title.trimmed()};
+           trimTitle ? chapter.title.trimmed() : chapter.title};
     ChapterRules::sortByTime(chapters);
     setChapters(std::move(chapters));
 }

@@ -170,9 +170,9 @@ void EditorVM::addTitleCard(TitleCardKind kind, std::optional<double> time) {
     bumpRenderRevision();
 }
 
-void EditorVM::updateTitleCard(const TitleCardSegment& card) {
+void EditorVM::updateTitleCard(const TitleCardSegment& card, bool trimTexts) {
     if (updateRangedItem(&RecordingProject::titleCardSegments,
-                         RangedItemRules::repaired(card, duration()), true)) {
+                         RangedItemRules::repaired(card, duration(), trimTexts), true)) {
         bumpRenderRevision();
     }
 }
@@ -284,7 +284,7 @@ bool EditorVM::retimeSelected(const std::function<TimeRange(double start, double
         const TimeRange r = range(item->startTime, item->endTime);
         item->startTime = r.start;
         item->endTime = r.end;
-        (this->*update)(*item);
+        update(*item);
         return true;
     };
     using Kind = TimelineSelection::Kind;
@@ -308,13 +308,17 @@ bool EditorVM::retimeSelected(const std::function<TimeRange(double start, double
             return true;
         }
         case Kind::overlay:
-            return retime(project_.overlayElements, &EditorVM::updateOverlay);
+            return retime(project_.overlayElements,
+                          [this](const auto& item) { updateOverlay(item); });
         case Kind::titleCard:
-            return retime(project_.titleCardSegments, &EditorVM::updateTitleCard);
+            return retime(project_.titleCardSegments,
+                          [this](const auto& item) { updateTitleCard(item); });
         case Kind::cameraLayout:
-            return retime(project_.cameraLayoutSegments, &EditorVM::updateCameraLayout);
+            return retime(project_.cameraLayoutSegments,
+                          [this](const auto& item) { updateCameraLayout(item); });
         case Kind::effectSegment:
-            return retime(project_.effectSegments, &EditorVM::updateEffectSegment);
+            return retime(project_.effectSegments,
+                          [this](const auto& item) { updateEffectSegment(item); });
         case Kind::keyEvent:
             return false;  // key presses do not move
     }

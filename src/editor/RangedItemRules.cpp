@@ -112,12 +112,14 @@ TitleCardSegment RangedItemRules::newTitleCard(TitleCardKind kind, double time,
     return card;
 }
 
-TitleCardSegment RangedItemRules::repaired(TitleCardSegment card, double duration) {
+TitleCardSegment RangedItemRules::repaired(TitleCardSegment card, double duration, bool trimTexts) {
     const TimeRange range = clampedRange(card.startTime, card.endTime, duration, 0.4);
     card.startTime = range.start;
     card.endTime = range.end;
-    card.title = card.title.trimmed();
-    card.subtitle = card.subtitle.trimmed();
+    if (trimTexts) {
+        card.title = card.title.trimmed();
+        card.subtitle = card.subtitle.trimmed();
+    }
     card.backgroundOpacity = static_cast<float>(clamped(card.backgroundOpacity, 0.1, 0.95));
     return card;
 }

@@ -49,8 +49,9 @@ class RangedItemRules {
     // ending at D at the latest, with the share page's accent.
     static TitleCardSegment newTitleCard(TitleCardKind kind, double time,
                                          const RecordingProject& project, double duration);
-    // At least 0.4 s inside 0...D, texts trimmed, opacity within 0.1...0.95.
-    static TitleCardSegment repaired(TitleCardSegment card, double duration);
+    // At least 0.4 s inside 0...D, texts trimmed (kept as typed without `trimTexts`), opacity
+    // within 0.1...0.95.
+    static TitleCardSegment repaired(TitleCardSegment card, double duration, bool trimTexts = true);
 
     // From max(time, 0), three seconds long or up to D but at least 0.5 s, with the type's box.
     static OverlayElement newOverlay(OverlayType type, double time, double duration);

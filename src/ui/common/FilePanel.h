@@ -25,6 +25,10 @@ struct FileKind {
         return {QStringLiteral("application/x-subrip"), QStringLiteral("srt")};
     }
     static FileKind webVtt() { return {QStringLiteral("text/vtt"), QStringLiteral("vtt")}; }
+    static FileKind png() { return {QStringLiteral("image/png"), QStringLiteral("png")}; }
+    // Every audio or every video type ("audio/*", "video/*"); for open panels only.
+    static FileKind anyAudio() { return {QStringLiteral("audio/*"), QString()}; }
+    static FileKind anyVideo() { return {QStringLiteral("video/*"), QString()}; }
 };
 
 // What a save panel that does not block proposes.
@@ -51,6 +55,8 @@ class FilePanel {
     // extension the user typed; the kind's suffix is added only to a name without one.
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                             const FileKind& kind, const QString& suggestedName) = 0;
+    // One folder, which the user may create in the panel.
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title) = 0;
 
     // Shows a save panel over `parent` and returns at once. `done` is called later on the main
     // thread with the answer; not at all when `parent` is gone by then.

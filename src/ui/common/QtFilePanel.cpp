@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMimeDatabase>
 
 #include <memory>
 
@@ -28,6 +29,22 @@ void prepareSave(QFileDialog& dialog, const QString& suffix, const QString& name
     dialog.setDefaultSuffix(suffix);
     dialog.selectFile(name);
 }
+// The name filter of a whole family of types ("audio/*"): every file pattern of the types
+// whose name has that prefix.
+QString familyFilter(const QString& family) {
+    const QString prefix = family.left(family.size() - 1);
+    QStringList patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        if (type.name().startsWith(prefix)) {
+            patterns << type.globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    QString name = prefix.left(prefix.size() - 1);
+    name[0] = name[0].toUpper();
+    return QStringLiteral("%1 files (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+}
+
 }  // namespace
 
 std::optional<QString> QtFilePanel::openFile(QWidget* parent, const QString& title,
@@ -36,10 +53,30 @@ std::optional<QString> QtFilePanel::openFile(QWidget* parent, const QString& tit
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters;
+    QStringList families;
     for (const FileKind& kind : kinds) {
-        filters.append(kind.mimeType);
+        (kind.mimeType.endsWith(QLatin1String("/*")) ? families : filters).append(kind.mimeType);
     }
-    dialog.setMimeTypeFilters(filters);
+    if (families.isEmpty()) {
+        dialog.setMimeTypeFilters(filters);
+    } else {
+        QStringList names;
+        for (const QString& family : families) {
+            names << familyFilter(family);
+        }
+        for (const QString& filter : filters) {
+            names << QMimeDatabase().mimeTypeForName(filter).filterString();
+        }
+        dialog.setNameFilters(names);
+    }
+    return run(dialog);
+}
+
+std::optional<QString> QtFilePanel::chooseFolder(QWidget* parent, const QString& title) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
     return run(dialog);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/inspector/BackgroundImageChoices.h"
+#include "ui/inspector/InspectorColorWell.h"
 #include "ui/inspector/InspectorSectionCard.h"
 #include "ui/inspector/ProjectSettingsImport.h"
 #include "ui/inspector/ProjectSettingsSnapshot.h"
@@ -17,7 +18,6 @@
 #include "ui/tools/ToolCommit.h"
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -56,11 +56,7 @@ EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWi
     }
     backgroundImages_ = new BackgroundImageChoices(
         editor_, *defaults, [this](const QString& message) { setStatusMessage(message); }, this);
-    colorChooser_ = [](const QColor& initial, QWidget* parent) -> std::optional<QColor> {
-        const QColor chosen =
-            QColorDialog::getColor(initial, parent, QString(), QColorDialog::ShowAlphaChannel);
-        return chosen.isValid() ? std::optional<QColor>(chosen) : std::nullopt;
-    };
+    colorChooser_ = &InspectorColorWell::askDialog;
     setFixedWidth(kWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -112,7 +108,12 @@ EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWi
             [this] { focusOn(editor_.selectedTimelineItem()); });
 }
 
-EditorInspectorView::~EditorInspectorView() = default;
+EditorInspectorView::~EditorInspectorView() {
+    // The cards go first, while their controls still exist: a field that loses the focus as it
+    // goes still reaches its controls.
+    qDeleteAll(lists_);
+    lists_.clear();
+}
 
 QWidget* EditorInspectorView::buildHeader() {
     auto* header = new QWidget(this);

@@ -9,6 +9,7 @@
 namespace quillorbit {
 
 class EditorVM;
+class InspectorTypingStep;
 struct RecordingProject;
 
 // How the inspector's controls read and write the open project. Getters read the current
@@ -56,6 +57,10 @@ class InspectorBindings {
     void setKeyboardShortcuts(bool enabled);
     bool webcamEnabled() const;
     void setWebcamEnabled(bool enabled);
+
+    // A change typed into a text field that writes on every keystroke: stored at once, then
+    // markProjectModified(); the undo step is `step`'s, one per text commit.
+    void typeInto(InspectorTypingStep& step, const std::function<void(RecordingProject&)>& change);
 
     EditorVM& editor() const { return editor_; }
 

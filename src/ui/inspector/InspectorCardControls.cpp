@@ -1,9 +1,12 @@
 #include "ui/inspector/InspectorCardControls.h"
 
+#include "ui/inspector/AudioControls.h"
 #include "ui/inspector/BackgroundControls.h"
 #include "ui/inspector/CameraPolishControls.h"
 #include "ui/inspector/CanvasFrameControls.h"
 #include "ui/inspector/CaptionBadgeControls.h"
+#include "ui/inspector/ChapterNotesControls.h"
+#include "ui/inspector/CleanupControls.h"
 #include "ui/inspector/CursorControls.h"
 #include "ui/inspector/DepthControls.h"
 #include "ui/inspector/EssentialsControls.h"
@@ -12,8 +15,15 @@
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorSectionCard.h"
 #include "ui/inspector/LayoutsControls.h"
+#include "ui/inspector/OutputControls.h"
 #include "ui/inspector/PreviewControls.h"
 #include "ui/inspector/QuickLookControls.h"
+#include "ui/inspector/SharePageControls.h"
+#include "ui/inspector/StoryCardControls.h"
+#include "ui/inspector/TitleCardControls.h"
+#include "ui/inspector/UtilityControls.h"
+#include "ui/inspector/VisualMarkControls.h"
+#include "ui/inspector/WatermarkControls.h"
 #include "ui/inspector/WebcamControls.h"
 
 #include <algorithm>
@@ -53,6 +63,17 @@ constexpr Group kGroups[] = {
     {"Focus", 10, &FocusControls::make},
     {"Layouts", 10, &LayoutsControls::make},
     {"Camera Polish", 10, &CameraPolishControls::make},
+    {"Story & Brand", 10, &StoryCardControls::make},
+    {"Story & Brand", 90, &WatermarkControls::make},
+    {"Title Cards & Brand", 10, &TitleCardControls::make},
+    {"Title Cards & Brand", 90, &WatermarkControls::make},
+    {"Visual Marks", 10, &VisualMarkControls::make},
+    {"Chapters & Notes", 10, &ChapterNotesControls::make},
+    {"Audio", 10, &AudioControls::make},
+    {"Cleanup", 10, &CleanupControls::make},
+    {"Utilities", 10, &UtilityControls::make},
+    {"Share Page", 10, &SharePageControls::make},
+    {"Output", 10, &OutputControls::make},
 };
 
 // Several groups refreshed as one.

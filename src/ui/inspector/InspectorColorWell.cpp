@@ -3,6 +3,7 @@
 #include "ui/common/Style.h"
 #include "ui/inspector/InspectorPickerRow.h"
 
+#include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -44,16 +45,38 @@ InspectorColorWell::InspectorColorWell(const QString& label, std::function<QColo
       read_(std::move(read)),
       write_(std::move(write)),
       choose_(std::move(choose)) {
-    QHBoxLayout* row = InspectorPickerRow::labelledRow(label, this);
+    build(label);
+}
+
+InspectorColorWell::InspectorColorWell(std::function<QColor()> read,
+                                       std::function<void(const QColor&)> write, QWidget* parent)
+    : QWidget(parent), read_(std::move(read)), write_(std::move(write)), choose_(&askDialog) {
+    build(QString());
+}
+
+void InspectorColorWell::build(const QString& label) {
+    QHBoxLayout* row = nullptr;
+    if (label.isEmpty()) {
+        row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+    } else {
+        row = InspectorPickerRow::labelledRow(label, this);
+    }
     swatch_ = new QToolButton(this);
-    swatch_->setAccessibleName(label);
+    swatch_->setAccessibleName(label.isEmpty() ? QStringLiteral("Colour") : label);
     swatch_->setToolTip(label);
     swatch_->setAutoRaise(true);
     swatch_->setIconSize(QSize(44, 20));
-    connect(swatch_, &QToolButton::clicked, this, [this] { pick(); });
+    connect(swatch_, &QToolButton::clicked, this, [this] { choose(); });
     row->addWidget(swatch_);
     row->addStretch();
     refresh();
+}
+
+std::optional<QColor> InspectorColorWell::askDialog(const QColor& initial, QWidget* parent) {
+    const QColor color =
+        QColorDialog::getColor(initial, parent, QString(), QColorDialog::ShowAlphaChannel);
+    return color.isValid() ? std::optional(color) : std::nullopt;
 }
 
 void InspectorColorWell::refresh() {
@@ -65,13 +88,21 @@ void InspectorColorWell::refresh() {
     swatch_->setIcon(QIcon(swatchPixmap(color, swatch_->iconSize())));
 }
 
-void InspectorColorWell::pick() {
+void InspectorColorWell::choose() {
     if (!choose_) {
         return;
     }
     if (const std::optional<QColor> chosen = choose_(read_(), this)) {
-        write_(*chosen);
+        pick(*chosen);
     }
+}
+
+void InspectorColorWell::pick(const QColor& color) {
+    if (!color.isValid()) {
+        return;
+    }
+    write_(color);
+    refresh();
 }
 
 }  // namespace quillorbit

@@ -22,14 +22,24 @@ class InspectorColorWell : public QWidget {
     InspectorColorWell(const QString& label, std::function<QColor()> read,
                        std::function<void(const QColor&)> write, Chooser choose,
                        QWidget* parent = nullptr);
+    // A bare swatch, for a row that lays out its own label; it asks the colour dialog.
+    InspectorColorWell(std::function<QColor()> read, std::function<void(const QColor&)> write,
+                       QWidget* parent = nullptr);
 
+    // The colour dialog with opacity; nothing when cancelled.
+    static std::optional<QColor> askDialog(const QColor& initial, QWidget* parent);
+
+    // What a choice does with the user's colour: writes it (an invalid colour writes nothing)
+    // and shows it.
+    void pick(const QColor& color);
     // Shows the bound colour.
     void refresh();
     QColor shownColor() const { return shown_; }
     QToolButton* swatch() const { return swatch_; }
 
   private:
-    void pick();
+    void build(const QString& label);
+    void choose();
 
     std::function<QColor()> read_;
     std::function<void(const QColor&)> write_;
