@@ -40,6 +40,8 @@ struct CardHarness {
                   mode,
                   [this](const QString& message) { status = message; },
                   [] {},
+                  {},
+                  nullptr,
                   [this] { ++captionEditorRequests; }},
           card(title),
           controls(card, context) {
