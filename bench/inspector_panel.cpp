@@ -2,7 +2,8 @@
 // medians of several runs, offscreen:
 //  - building the panel (the smart list of cards) and laying it out;
 //  - switching between the smart and the advanced list (once both are built);
-//  - the one refresh that follows a style change, with its layout and repaint.
+//  - the one refresh that follows a style change, with its layout and repaint: a change of a
+//    value, and a change that shows and hides rows.
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
@@ -127,19 +128,29 @@ int main(int argc, char** argv) {
         switches.push_back(msSince(start));
     }
 
-    std::vector<double> refreshes;
+    // A slider's value changes (nothing shown or hidden), or the background type flips (the
+    // colour rows give way to the gradient rows).
+    std::vector<double> valueRefreshes;
+    std::vector<double> rowRefreshes;
     for (InspectorMode mode : {InspectorMode::smart, InspectorMode::advanced}) {
         view.setMode(mode);
         settle();
         for (int i = 0; i < runs; ++i) {
-            RecordingProject changed = editor.project();
-            changed.style.padding = 20 + i;
-            changed.style.backgroundType =
-                i % 2 == 0 ? BackgroundType::solid : BackgroundType::gradient;
-            editor.setProject(changed);  // schedules one refresh
-            const auto start = Clock::now();
-            settle();
-            refreshes.push_back(msSince(start));
+            for (bool flipType : {false, true}) {
+                RecordingProject changed = editor.project();
+                if (flipType) {
+                    changed.style.backgroundType =
+                        changed.style.backgroundType == BackgroundType::solid
+                            ? BackgroundType::gradient
+                            : BackgroundType::solid;
+                } else {
+                    changed.style.padding = 20 + i;
+                }
+                editor.setProject(changed);  // schedules one refresh
+                const auto start = Clock::now();
+                settle();
+                (flipType ? rowRefreshes : valueRefreshes).push_back(msSince(start));
+            }
         }
     }
 
@@ -149,7 +160,10 @@ int main(int argc, char** argv) {
     std::printf("  first switch to advanced (builds that list): %.2f ms\n", firstAdvanced);
     std::printf("  smart <-> advanced switch: median %.2f ms (target <= 30 ms)\n",
                 median(switches));
-    std::printf("  refresh after a style change: median %.2f ms (target <= 4 ms)\n",
-                median(refreshes));
+    std::printf(
+        "  refresh after a style change, with layout and repaint (target <= 4 ms):\n"
+        "    a value (padding): median %.2f ms\n"
+        "    the background type (rows shown and hidden): median %.2f ms\n",
+        median(valueRefreshes), median(rowRefreshes));
     return 0;
 }
