@@ -15,10 +15,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace quillorbit;
@@ -27,14 +30,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The processor time of the calling thread, in milliseconds: on a busy machine it leaves out
+// the time the thread waited for a processor.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// Wall-clock and processor milliseconds of several runs of one step.
+struct Times {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void time(const std::function<void()>& step) {
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
+        step();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    static double median(std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    void print(const char* what, const char* target) const {
+        std::printf("  %s: median %.2f ms wall, %.2f ms main-thread CPU (target %s)\n", what,
+                    median(wall), median(cpu), target);
+    }
+};
 
 class NoFiles : public FilePanel {
   public:
@@ -102,36 +126,38 @@ int main(int argc, char** argv) {
     NoFiles files;
 
     const int runs = 15;
-    std::vector<double> builds;
+    Times builds;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        EditorInspectorView view(editor, files, nullptr, &defaults);
-        view.resize(EditorInspectorView::kWidth, 1000);
-        view.show();
-        settle();
-        builds.push_back(msSince(start));
+        std::unique_ptr<EditorInspectorView> built;
+        builds.time([&] {
+            built = std::make_unique<EditorInspectorView>(editor, files, nullptr, &defaults);
+            built->resize(EditorInspectorView::kWidth, 1000);
+            built->show();
+            settle();
+        });
     }
 
     EditorInspectorView view(editor, files, nullptr, &defaults);
     view.resize(EditorInspectorView::kWidth, 1000);
     view.show();
     settle();
-    auto firstSwitch = Clock::now();
-    view.setMode(InspectorMode::advanced);
-    settle();
-    const double firstAdvanced = msSince(firstSwitch);
-    std::vector<double> switches;
-    for (int i = 0; i < 2 * runs; ++i) {
-        const auto start = Clock::now();
-        view.setMode(i % 2 == 0 ? InspectorMode::smart : InspectorMode::advanced);
+    Times firstAdvanced;
+    firstAdvanced.time([&] {
+        view.setMode(InspectorMode::advanced);
         settle();
-        switches.push_back(msSince(start));
+    });
+    Times switches;
+    for (int i = 0; i < 2 * runs; ++i) {
+        switches.time([&] {
+            view.setMode(i % 2 == 0 ? InspectorMode::smart : InspectorMode::advanced);
+            settle();
+        });
     }
 
     // A slider's value changes (nothing shown or hidden), or the background type flips (the
     // colour rows give way to the gradient rows).
-    std::vector<double> valueRefreshes;
-    std::vector<double> rowRefreshes;
+    Times valueRefreshes;
+    Times rowRefreshes;
     for (InspectorMode mode : {InspectorMode::smart, InspectorMode::advanced}) {
         view.setMode(mode);
         settle();
@@ -147,23 +173,17 @@ int main(int argc, char** argv) {
                     changed.style.padding = 20 + i;
                 }
                 editor.setProject(changed);  // schedules one refresh
-                const auto start = Clock::now();
-                settle();
-                (flipType ? rowRefreshes : valueRefreshes).push_back(msSince(start));
+                (flipType ? rowRefreshes : valueRefreshes).time(settle);
             }
         }
     }
 
     std::printf("inspector panel, 600 s project, 360 timeline items, offscreen, %d runs:\n", runs);
-    std::printf("  build (smart list, laid out and shown): median %.2f ms (target <= 100 ms)\n",
-                median(builds));
-    std::printf("  first switch to advanced (builds that list): %.2f ms\n", firstAdvanced);
-    std::printf("  smart <-> advanced switch: median %.2f ms (target <= 30 ms)\n",
-                median(switches));
-    std::printf(
-        "  refresh after a style change, with layout and repaint (target <= 4 ms):\n"
-        "    a value (padding): median %.2f ms\n"
-        "    the background type (rows shown and hidden): median %.2f ms\n",
-        median(valueRefreshes), median(rowRefreshes));
+    builds.print("build (smart list, laid out and shown)", "<= 100 ms");
+    firstAdvanced.print("first switch to advanced (builds that list)", "none");
+    switches.print("smart <-> advanced switch", "<= 30 ms");
+    std::printf("  refresh after a style change, with layout and repaint:\n");
+    valueRefreshes.print("  a value (padding)", "<= 4 ms");
+    rowRefreshes.print("  the background type (rows shown and hidden)", "<= 4 ms");
     return 0;
 }
