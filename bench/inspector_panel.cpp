@@ -2,7 +2,8 @@
 // medians of several runs, offscreen:
 //  - building the panel (the smart list of cards) and laying it out;
 //  - switching between the smart and the advanced list (once both are built);
-//  - the one refresh that follows a style change, with its layout and repaint.
+//  - the one refresh that follows a style change, with its layout and repaint: a change of a
+//    value, and a change that shows and hides rows.
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
@@ -14,10 +15,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace quillorbit;
@@ -26,14 +30,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The processor time of the calling thread, in milliseconds: on a busy machine it leaves out
+// the time the thread waited for a processor.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// Wall-clock and processor milliseconds of several runs of one step.
+struct Times {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void time(const std::function<void()>& step) {
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuMs();
+        step();
+        cpu.push_back(threadCpuMs() - cpuStart);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    static double median(std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    void print(const char* what, const char* target) const {
+        std::printf("  %s: median %.2f ms wall, %.2f ms main-thread CPU (target %s)\n", what,
+                    median(wall), median(cpu), target);
+    }
+};
 
 class NoFiles : public FilePanel {
   public:
@@ -101,55 +126,64 @@ int main(int argc, char** argv) {
     NoFiles files;
 
     const int runs = 15;
-    std::vector<double> builds;
+    Times builds;
     for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        EditorInspectorView view(editor, files, nullptr, &defaults);
-        view.resize(EditorInspectorView::kWidth, 1000);
-        view.show();
-        settle();
-        builds.push_back(msSince(start));
+        std::unique_ptr<EditorInspectorView> built;
+        builds.time([&] {
+            built = std::make_unique<EditorInspectorView>(editor, files, nullptr, &defaults);
+            built->resize(EditorInspectorView::kWidth, 1000);
+            built->show();
+            settle();
+        });
     }
 
     EditorInspectorView view(editor, files, nullptr, &defaults);
     view.resize(EditorInspectorView::kWidth, 1000);
     view.show();
     settle();
-    auto firstSwitch = Clock::now();
-    view.setMode(InspectorMode::advanced);
-    settle();
-    const double firstAdvanced = msSince(firstSwitch);
-    std::vector<double> switches;
-    for (int i = 0; i < 2 * runs; ++i) {
-        const auto start = Clock::now();
-        view.setMode(i % 2 == 0 ? InspectorMode::smart : InspectorMode::advanced);
+    Times firstAdvanced;
+    firstAdvanced.time([&] {
+        view.setMode(InspectorMode::advanced);
         settle();
-        switches.push_back(msSince(start));
+    });
+    Times switches;
+    for (int i = 0; i < 2 * runs; ++i) {
+        switches.time([&] {
+            view.setMode(i % 2 == 0 ? InspectorMode::smart : InspectorMode::advanced);
+            settle();
+        });
     }
 
-    std::vector<double> refreshes;
+    // A slider's value changes (nothing shown or hidden), or the background type flips (the
+    // colour rows give way to the gradient rows).
+    Times valueRefreshes;
+    Times rowRefreshes;
     for (InspectorMode mode : {InspectorMode::smart, InspectorMode::advanced}) {
         view.setMode(mode);
         settle();
         for (int i = 0; i < runs; ++i) {
-            RecordingProject changed = editor.project();
-            changed.style.padding = 20 + i;
-            changed.style.backgroundType =
-                i % 2 == 0 ? BackgroundType::solid : BackgroundType::gradient;
-            editor.setProject(changed);  // schedules one refresh
-            const auto start = Clock::now();
-            settle();
-            refreshes.push_back(msSince(start));
+            for (bool flipType : {false, true}) {
+                RecordingProject changed = editor.project();
+                if (flipType) {
+                    changed.style.backgroundType =
+                        changed.style.backgroundType == BackgroundType::solid
+                            ? BackgroundType::gradient
+                            : BackgroundType::solid;
+                } else {
+                    changed.style.padding = 20 + i;
+                }
+                editor.setProject(changed);  // schedules one refresh
+                (flipType ? rowRefreshes : valueRefreshes).time(settle);
+            }
         }
     }
 
     std::printf("inspector panel, 600 s project, 360 timeline items, offscreen, %d runs:\n", runs);
-    std::printf("  build (smart list, laid out and shown): median %.2f ms (target <= 100 ms)\n",
-                median(builds));
-    std::printf("  first switch to advanced (builds that list): %.2f ms\n", firstAdvanced);
-    std::printf("  smart <-> advanced switch: median %.2f ms (target <= 30 ms)\n",
-                median(switches));
-    std::printf("  refresh after a style change: median %.2f ms (target <= 4 ms)\n",
-                median(refreshes));
+    builds.print("build (smart list, laid out and shown)", "<= 100 ms");
+    firstAdvanced.print("first switch to advanced (builds that list)", "none");
+    switches.print("smart <-> advanced switch", "<= 30 ms");
+    std::printf("  refresh after a style change, with layout and repaint:\n");
+    valueRefreshes.print("  a value (padding)", "<= 4 ms");
+    rowRefreshes.print("  the background type (rows shown and hidden)", "<= 4 ms");
     return 0;
 }

@@ -215,6 +215,7 @@ QStringList menuEntries(QToolButton* history) {
 TEST(LookCardsTest, ImageHistoryApplyVanishedFileAndClear) {
     CardBench b;
     InspectorSectionCard card("Background");
+    card.resize(288, 400);  // the card's width in the panel
     InspectorCardContext context = b.context(InspectorMode::smart);
     auto controls = BackgroundControls::make(card, context);
     auto* c = static_cast<BackgroundControls*>(controls.get());
@@ -233,10 +234,18 @@ TEST(LookCardsTest, ImageHistoryApplyVanishedFileAndClear) {
     EXPECT_EQ(b.status, QString("Background image selected."));
     EXPECT_EQ(b.t.undoSteps(), steps + 1);
     EXPECT_EQ(c->typePicker()->combo()->currentText(), "Image");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(c->fileName()->text(), "first.png");
     EXPECT_TRUE(c->fileName()->isVisible());
+    // A cancelled panel changes nothing and says nothing.
+    b.status.reset();
+    b.files.answer = std::nullopt;
+    c->chooseImageButton()->click();
+    EXPECT_FALSE(b.status.has_value());
+    EXPECT_EQ(b.t.editor->project().style.backgroundImageURL, QUrl::fromLocalFile(first));
     b.files.answer = second;
     c->chooseImageButton()->click();
+    EXPECT_EQ(b.status, QString("Background image selected."));
     EXPECT_EQ(b.files.openedKinds.value(0).mimeType, "image/png");
     EXPECT_EQ(menuEntries(c->historyButton()),
               (QStringList{"second.png", "first.png", "—", "Clear History"}));

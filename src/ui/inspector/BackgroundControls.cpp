@@ -21,6 +21,32 @@
 
 namespace quillorbit {
 
+namespace {
+
+// One line of text cut in the middle with an ellipsis when it does not fit; the whole text is
+// the tooltip.
+class ElidedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        elide();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+  private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
+    QString full_;
+};
+
+}  // namespace
+
 BackgroundControls::BackgroundControls(QWidget* host, InspectorCardContext& context)
     : context_(context) {
     InspectorBindings& b = context.bindings;
@@ -71,7 +97,7 @@ BackgroundControls::BackgroundControls(QWidget* host, InspectorCardContext& cont
     QObject::connect(images, &BackgroundImageChoices::recentChanged, history_,
                      [this] { rebuildHistory(); });
 
-    fileName_ = new QLabel(host);
+    fileName_ = new ElidedLabel(host);
     fileName_->setTextFormat(Qt::PlainText);
     fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Style::apply(fileName_, TextStyle::caption, NamedColor::secondary);
@@ -124,8 +150,7 @@ void BackgroundControls::refresh() {
         end_->refresh();
         angle_->refresh();
     } else if (style.backgroundImageURL) {
-        fileName_->setText(style.backgroundImageURL->fileName());
-        fileName_->setToolTip(style.backgroundImageURL->toLocalFile());
+        static_cast<ElidedLabel*>(fileName_)->setFullText(style.backgroundImageURL->fileName());
     }
 }
 
