@@ -108,6 +108,8 @@ TEST(FocusControlsTest, RowsHideWithTheirSwitchesAndPreviewsAreSilent) {
     EXPECT_EQ(f.clickRows()->sourcePicker()->currentLabel(), "Clack");
     EXPECT_EQ(f.clickRows()->volumeRow()->valueText(), "0.60");
 
+    card_harness::snapCard(h.card, "focus-card");
+
     Focus keyless("Focus", InspectorMode::smart,
                   [](RecordingProject& p) { p.keyEventsFileURL.reset(); });
     EXPECT_FALSE(shown(keyless.refreshed().singleKeysToggle()));
@@ -149,6 +151,7 @@ TEST(LayoutsControlsTest, ButtonsAddLayoutsAtThePlayhead) {
     click(buttons[0]);
     EXPECT_EQ(h.editor().cameraLayouts().size(), 3);
     EXPECT_EQ(h.status, std::optional<QString>("Added Overlay layout."));
+    card_harness::snapCard(h.card, "layouts-card");
 
     // No webcam recording: nothing is added, and the status says so.
     Layouts none("Layouts", InspectorMode::smart);
@@ -178,6 +181,7 @@ TEST(CameraPolishControlsTest, EnhanceRowsFollowTheirSwitch) {
     h.refreshed();
     EXPECT_TRUE(shown(c.enhancementRows()[1]));
     EXPECT_EQ(c.enhancementRows()[1]->valueText(), "1.20");
+    card_harness::snapCard(h.card, "camera-polish-card");
     dragTo(c.sizeRow(), 96, 280, 280);
     EXPECT_DOUBLE_EQ(h.style().webcamSize, 280);
 }

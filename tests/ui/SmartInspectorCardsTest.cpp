@@ -221,6 +221,32 @@ TEST(EssentialsControlsTest, SwitchesOnABareRecordingAndWithEverything) {
     EXPECT_FALSE(full.editor().project().style.showKeyboardShortcuts);
 }
 
+// "Transcript" in the panel presents the caption sheet, one at a time.
+TEST(EssentialsControlsTest, TranscriptOpensTheCaptionSheetInThePanel) {
+    ToolEditor t;
+    FakeFilePanel files;
+    EditorInspectorView view(*t.editor, files);
+    InspectorSectionCard* essentials = view.card("Essentials");
+    ASSERT_NE(essentials, nullptr);
+    QPushButton* transcript = nullptr;
+    for (QPushButton* b : essentials->findChildren<QPushButton*>()) {
+        if (b->text() == "Transcript") {
+            transcript = b;
+        }
+    }
+    ASSERT_NE(transcript, nullptr);
+    EXPECT_EQ(view.captionEditor(), nullptr);
+    transcript->click();
+    QWidget* sheet = view.captionEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    transcript->click();
+    EXPECT_EQ(view.captionEditor(), sheet);
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.captionEditor(), nullptr);  // closed sheets are gone
+}
+
 // Spoken words through the recogniser: while it runs both generate buttons are busy and
 // locked; afterwards the captions rows come alive.
 TEST(CaptionGenerationTest, RealSpeechFillsTheCaptionRows) {
