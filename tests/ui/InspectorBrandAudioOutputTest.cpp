@@ -322,9 +322,13 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     EXPECT_EQ(h.files.suggestedName, "thumbnail.png");
     EXPECT_EQ(h.files.savedKind, FileKind::png());
 
+    // Whether the editor can render the playhead's frame of this project decides the outcome.
+    const bool renderable = h.editor().getFrame(h.editor().playheadTime()).has_value();
+    RecordProperty("frameRenderable", renderable ? "yes" : "no");
     h.files.answer = dir.filePath(QStringLiteral("thumbnail.png"));
     u.saveFrameButton()->click();
-    if (h.lastStatus() == QLatin1String("Frame saved.")) {
+    if (renderable) {
+        EXPECT_EQ(h.lastStatus(), "Frame saved.");
         QFile png(*h.files.answer);
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         EXPECT_EQ(png.read(8), QByteArray("\x89PNG\r\n\x1a\n"));

@@ -13,9 +13,11 @@
 #include "CardWindowHarness.h"
 #include "support/QtPrinters.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -255,6 +257,34 @@ TEST(TitleCardControlsTest, FieldEditsReapplyTheCardsClamps) {
     EXPECT_FALSE(c.emptyCaption()->isHidden());
     ASSERT_TRUE(h.editor().project().titleCardSegments.has_value());
     EXPECT_TRUE(h.editor().project().titleCardSegments->isEmpty());
+}
+
+TEST(TitleCardControlsTest, AddCardMenuAndAutoCards) {
+    CardHarness h(QStringLiteral("Title Cards & Brand"));
+    TitleCardControls& c = h.make<TitleCardControls>();
+    EXPECT_FALSE(c.emptyCaption()->isHidden());
+    QStringList items;
+    for (QAction* a : c.addCardButton()->menu()->actions()) {
+        items << a->text();
+    }
+    EXPECT_EQ(items, (QStringList{"Intro", "Section", "Outro"}));
+
+    h.editor().setPlayheadTime(3);
+    c.addCardButton()->menu()->actions()[1]->trigger();
+    c.refresh();
+    ASSERT_EQ(h.editor().titleCards().size(), 1);
+    const TitleCardSegment section = h.editor().titleCards().constFirst();
+    EXPECT_EQ(section.kind, TitleCardKind::section);
+    EXPECT_EQ(section.startTime, 3);
+    EXPECT_EQ(c.rowOrder(), QList<QUuid>{section.id});
+    EXPECT_TRUE(h.statuses.isEmpty());
+
+    // The section card stays; an intro and an outro are made for the 10-second clip.
+    c.autoCardsButton()->click();
+    EXPECT_EQ(h.lastStatus(), "Prepared 3 story cards.");
+    c.refresh();
+    EXPECT_EQ(c.rowOrder().size(), 3);
+    EXPECT_NE(c.row(section.id), nullptr);
 }
 
 TEST(ChapterNotesControlsTest, GenerateIsOneUndoStepAndAddNumbersMarkers) {

@@ -102,6 +102,8 @@ TEST(InspectorMarkCardsSnapshotTest, FilledCardsFitTheColumn) {
         EXPECT_FALSE(image.isNull());
         EXPECT_GT(card->content()->count(), 0) << s.title;
         expectInside(card);
+        // The card fits the column beside the scroll bar: nothing is cut off at the right.
+        EXPECT_LE(card->width(), view.scrollArea()->viewport()->width()) << s.title;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/inspector/InspectorRowParts.h"
 #include "ui/inspector/InspectorSectionCard.h"
 #include "ui/inspector/InspectorValueRow.h"
+#include "ui/inspector/InspectorValueText.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -122,9 +123,20 @@ QCheckBox* AudioControls::noiseReductionToggle(InspectorBindings& bindings, QWid
 }
 
 DeferredFloatSliderRow* AudioControls::noiseGateRow(InspectorBindings& bindings, QWidget* parent) {
-    return InspectorValueRow::styleFloat(bindings, QStringLiteral("Noise Gate"),
-                                         &StylePreset::micNoiseGateThreshold, -65, -25,
-                                         QStringLiteral("dB"), parent);
+    // The usual row, with a value column wide enough for "-45.00dB".
+    DeferredFloatSliderRow::Spec spec{
+        QStringLiteral("Noise Gate"),
+        -65,
+        -25,
+        std::nullopt,
+        InspectorValueRow::kLabelWidth,
+        InspectorValueRow::kValueWidth + 14,
+        [](float v) { return InspectorValueText::ofFloat(v, QStringLiteral("dB")); }};
+    return new DeferredFloatSliderRow(
+        std::move(spec),
+        [&bindings] { return bindings.style(&StylePreset::micNoiseGateThreshold); },
+        [&bindings](float v) { bindings.setStyle(&StylePreset::micNoiseGateThreshold, v); },
+        parent);
 }
 
 void AudioControls::refresh() {

@@ -56,7 +56,7 @@ ChapterNotesControls::ChapterNotesControls(InspectorSectionCard& card,
     card.content()->addWidget(heading);
     notes_ = new InspectorGrowingText(82, &card);
     QFont notesFont = notes_->font();
-    notesFont.setPointSize(12);
+    notesFont.setPixelSize(12);  // the 12-point system font of the other platforms
     notes_->setFont(notesFont);
     QObject::connect(notes_, &InspectorGrowingText::edited, &card, [this](const QString& text) {
         context_.bindings.typeInto(typing_, [&](RecordingProject& p) { p.speakerNotes = text; });

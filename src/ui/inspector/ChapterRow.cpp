@@ -61,11 +61,7 @@ void ChapterRow::refresh() {
     }
     shown_ = marker;
     time_->refresh();
-    InspectorCardControls::quietly(title_, [&](QLineEdit* e) {
-        if (e->text() != marker.title) {
-            e->setText(marker.title);
-        }
-    });
+    InspectorRowParts::showText(title_, marker.title);
 }
 
 }  // namespace quillorbit

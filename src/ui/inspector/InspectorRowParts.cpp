@@ -1,11 +1,14 @@
 #include "ui/inspector/InspectorRowParts.h"
 
+#include "ui/inspector/InspectorCardControls.h"
+
 #include "ui/common/RoundedPanel.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +61,15 @@ QHBoxLayout* InspectorRowParts::line(std::initializer_list<QWidget*> widgets, in
         }
     }
     return row;
+}
+
+void InspectorRowParts::showText(QLineEdit* field, const QString& text) {
+    InspectorCardControls::quietly(field, [&](QLineEdit* e) {
+        if (e->text() != text) {
+            e->setText(text);
+            e->setCursorPosition(0);
+        }
+    });
 }
 
 QWidget* InspectorRowParts::rowPanel(QWidget* parent) {

@@ -11,6 +11,7 @@
 #include <span>
 
 class QHBoxLayout;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -36,6 +37,9 @@ class InspectorRowParts {
     static QHBoxLayout* line(std::initializer_list<QWidget*> widgets, int spacing = 8);
     // A panel of a list row: window background, radius 6, contents inset 10 and 8 apart.
     static QWidget* rowPanel(QWidget* parent);
+
+    // Shows `text` from its start, without signalling, unless the user is in the field.
+    static void showText(QLineEdit* field, const QString& text);
 
     // A menu picker over the options, each item holding its case.
     template <class E>

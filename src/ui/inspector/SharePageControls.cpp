@@ -97,11 +97,7 @@ void SharePageControls::refresh() {
                                                  {ctaLabel_, &SharePageSettings::callToActionLabel},
                                                  {ctaUrl_, &SharePageSettings::callToActionURL}};
     for (const auto& [edit, field] : lines) {
-        quietly(edit, [&](QLineEdit* e) {
-            if (e->text() != s.*field) {
-                e->setText(s.*field);
-            }
-        });
+        InspectorRowParts::showText(edit, s.*field);
     }
     description_->showText(s.description);
     accent_->refresh();

@@ -110,11 +110,7 @@ void TitleCardRow::refresh() {
     shown_ = card;
     InspectorRowParts::showChoice(kind_, card.kind);
     InspectorRowParts::showChoice(style_, card.style);
-    InspectorCardControls::quietly(title_, [&](QLineEdit* e) {
-        if (e->text() != card.title) {
-            e->setText(card.title);
-        }
-    });
+    InspectorRowParts::showText(title_, card.title);
     subtitle_->showText(card.subtitle);
     start_->refresh();
     end_->refresh();

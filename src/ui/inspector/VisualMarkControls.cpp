@@ -8,7 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace quillorbit {
@@ -20,9 +20,13 @@ VisualMarkControls::VisualMarkControls(InspectorSectionCard& card, InspectorCard
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
     for (const OptionLabel<OverlayType>& type : InspectorMarkTexts::overlayTypes()) {
-        auto* b = new QPushButton(QString::fromLatin1(type.label), &card);
+        // Four to a line in the narrow column: bordered, with the text's own width only.
+        auto* b = new QToolButton(&card);
+        b->setText(QString::fromLatin1(type.label));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const OverlayType value = type.value;
-        QObject::connect(b, &QPushButton::clicked, &card,
+        QObject::connect(b, &QToolButton::clicked, &card,
                          [&editor, value] { editor.addOverlay(value, editor.playheadTime()); });
         buttons->addWidget(b);
         add_ << b;

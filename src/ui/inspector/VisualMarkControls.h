@@ -8,7 +8,7 @@
 #include <memory>
 
 class QLabel;
-class QPushButton;
+class QToolButton;
 
 namespace quillorbit {
 
@@ -25,14 +25,14 @@ class VisualMarkControls : public InspectorCardControls {
     void refresh() override;
 
     // "Blur", "Highlight", "Spotlight", "Text", in this order.
-    const QList<QPushButton*>& addButtons() const { return add_; }
+    const QList<QToolButton*>& addButtons() const { return add_; }
     QLabel* emptyCaption() const { return rows_->emptyCaption(); }
     OverlayRow* row(const QUuid& id) const;
     const QList<QUuid>& rowOrder() const { return rows_->order(); }
 
   private:
     InspectorCardContext& context_;
-    QList<QPushButton*> add_;
+    QList<QToolButton*> add_;
     std::unique_ptr<InspectorKeyedRows> rows_;
 };
 

@@ -70,11 +70,7 @@ void WatermarkControls::refresh() {
     const StylePreset& style = context_.editor.project().style;
     quietly(enabled_, [&](QCheckBox* c) { c->setChecked(style.watermarkEnabled); });
     details_->setVisible(style.watermarkEnabled);
-    quietly(text_, [&](QLineEdit* e) {
-        if (e->text() != style.watermarkText) {
-            e->setText(style.watermarkText);
-        }
-    });
+    InspectorRowParts::showText(text_, style.watermarkText);
     InspectorRowParts::showChoice(position_, style.watermarkPosition);
     opacity_->refresh();
     scale_->refresh();
