@@ -1,11 +1,11 @@
 #include "ui/inspector/CaptionBadgeControls.h"
 #include "ui/inspector/CursorControls.h"
 #include "ui/inspector/EditorInspectorView.h"
+#include "ui/inspector/InspectorColorWell.h"
 #include "ui/inspector/InspectorPickerRow.h"
 #include "ui/inspector/InspectorSoundFileRow.h"
 #include "ui/inspector/InspectorSoundRows.h"
 #include "ui/inspector/InspectorToggleRow.h"
-#include "ui/inspector/OverlayColorWell.h"
 #include "ui/inspector/WebcamControls.h"
 #include "ui/tools/DeferredFloatSliderRow.h"
 
@@ -185,12 +185,12 @@ TEST(CaptionBadgeControlsTest, NoKeyPressesNoticeAndCustomColours) {
     EXPECT_TRUE(shown(ctl.noKeysNotice()));
     EXPECT_EQ(ctl.noKeysNotice()->text(), "No key presses were recorded for this project.");
     EXPECT_FALSE(shown(ctl.textWell()));
-    ctl.textWell()->choose(QColor::fromRgbF(1, 0, 0, 0.5f));  // stored even while hidden later
+    ctl.textWell()->pick(QColor::fromRgbF(1, 0, 0, 0.5f));  // stored even while hidden later
     EXPECT_NEAR(h.style().shortcutBadgeTextColor.a, 0.5, 1e-3);
     h.bindings.setStyle(&StylePreset::shortcutBadgeUseCustomColors, true);
     h.refreshed();
     EXPECT_TRUE(shown(ctl.textWell()));
-    EXPECT_EQ(ctl.textWell()->shown(), h.bindings.color(&StylePreset::shortcutBadgeTextColor));
+    EXPECT_EQ(ctl.textWell()->shownColor(), h.bindings.color(&StylePreset::shortcutBadgeTextColor));
     // Nothing to speed up.
     click(ctl.speedUpTypingButton());
     EXPECT_EQ(h.status, std::optional<QString>("No typing segments found."));

@@ -7,12 +7,12 @@
 #include "ui/inspector/InspectorActionTexts.h"
 #include "ui/inspector/InspectorBindings.h"
 #include "ui/inspector/InspectorCardContext.h"
+#include "ui/inspector/InspectorColorWell.h"
 #include "ui/inspector/InspectorPickerRow.h"
 #include "ui/inspector/InspectorSectionCard.h"
 #include "ui/inspector/InspectorSoundRows.h"
 #include "ui/inspector/InspectorToggleRow.h"
 #include "ui/inspector/InspectorValueRow.h"
-#include "ui/inspector/OverlayColorWell.h"
 #include "ui/inspector/OverlayRowRules.h"
 
 #include <QCheckBox>
@@ -130,13 +130,17 @@ CaptionBadgeControls::CaptionBadgeControls(InspectorSectionCard& card,
     customColors_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Custom colors"),
                                                 &StylePreset::shortcutBadgeUseCustomColors);
     group(colorWells_);
-    fill_ = new OverlayColorWell(
+    const InspectorColorWell::Chooser chooser =
+        context_.chooseColor ? context_.chooseColor
+                             : InspectorColorWell::Chooser(&InspectorColorWell::askDialog);
+    fill_ = new InspectorColorWell(
         QStringLiteral("Fill"),
         [&b] { return b.color(&StylePreset::shortcutBadgeBackgroundColor); },
-        [&b](const QColor& c) { b.setColor(&StylePreset::shortcutBadgeBackgroundColor, c); });
-    text_ = new OverlayColorWell(
+        [&b](const QColor& c) { b.setColor(&StylePreset::shortcutBadgeBackgroundColor, c); },
+        chooser);
+    text_ = new InspectorColorWell(
         QStringLiteral("Text"), [&b] { return b.color(&StylePreset::shortcutBadgeTextColor); },
-        [&b](const QColor& c) { b.setColor(&StylePreset::shortcutBadgeTextColor, c); });
+        [&b](const QColor& c) { b.setColor(&StylePreset::shortcutBadgeTextColor, c); }, chooser);
     add(colorWells_, fill_);
     add(colorWells_, text_);
     keySound_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Keypress sound"),

@@ -15,7 +15,7 @@ class DeferredFloatSliderRow;
 class InspectorPickerRow;
 class InspectorSoundRows;
 class InspectorToggleRow;
-class OverlayColorWell;
+class InspectorColorWell;
 
 // The captions and keyboard-badge rows at the top of the advanced "Overlays" card: the
 // subtitle switch with caption generation and the editor's caption status, the way into the
@@ -40,8 +40,8 @@ class CaptionBadgeControls : public InspectorCardControls {
     InspectorToggleRow* badgesToggle() const { return badges_; }
     QWidget* badgeRows() const { return badgeRows_; }
     QWidget* colorWells() const { return colorWells_; }
-    OverlayColorWell* fillWell() const { return fill_; }
-    OverlayColorWell* textWell() const { return text_; }
+    InspectorColorWell* fillWell() const { return fill_; }
+    InspectorColorWell* textWell() const { return text_; }
     InspectorToggleRow* keySoundToggle() const { return keySound_; }
     InspectorSoundRows* keySoundRows() const { return keyRows_; }
     QPushButton* speedUpTypingButton() const { return speedUp_; }
@@ -70,8 +70,8 @@ class CaptionBadgeControls : public InspectorCardControls {
     InspectorToggleRow* singleKeys_ = nullptr;
     InspectorToggleRow* customColors_ = nullptr;
     QWidget* colorWells_ = nullptr;
-    OverlayColorWell* fill_ = nullptr;
-    OverlayColorWell* text_ = nullptr;
+    InspectorColorWell* fill_ = nullptr;
+    InspectorColorWell* text_ = nullptr;
     InspectorToggleRow* keySound_ = nullptr;
     InspectorSoundRows* keyRows_ = nullptr;
     QPushButton* speedUp_ = nullptr;
