@@ -5,9 +5,9 @@
 //  - the one refresh that follows a style change, with its layout and repaint: a change of a
 //    value, and a change that shows and hides rows.
 #include "BenchTools.h"
+#include "CancelledFilePanel.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
-#include "ui/common/FilePanel.h"
 #include "ui/inspector/EditorInspectorView.h"
 
 #include <QApplication>
@@ -60,21 +60,6 @@ struct Times {
     }
 };
 
-class NoFiles : public FilePanel {
-  public:
-    std::optional<QString> openFile(QWidget*, const QString&, const QList<FileKind>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind&,
-                                    const QString&) override {
-        return std::nullopt;
-    }
-    void chooseSaveLocation(QWidget*, const SavePanelRequest&,
-                            std::function<void(std::optional<QString>)> done) override {
-        done(std::nullopt);
-    }
-};
-
 // Lets posted layout requests, the panel's coalesced refresh and paint events run.
 void settle() {
     for (int i = 0; i < 3; ++i) {
@@ -123,7 +108,7 @@ int main(int argc, char** argv) {
         editor.addChapter(t + 14);
     }
     bench::MemoryDefaults defaults;
-    NoFiles files;
+    CancelledFilePanel files;
 
     const int runs = 15;
     Times builds;

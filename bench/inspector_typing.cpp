@@ -6,12 +6,12 @@
 // (the panel's refresh and the preview's redraw), as median and worst; and the preview renders
 // per key. The same keys typed into the same panel over an empty project are the reference.
 // Also: building both lists of cards with every card filled, and one full refresh.
+#include "CancelledFilePanel.h"
 #include "editor/EditorVM.h"
 #include "model/EditorLookPreset.h"
 #include "platform/base/MediaTime.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
-#include "ui/common/FilePanel.h"
 #include "ui/inspector/EditorInspectorView.h"
 #include "ui/inspector/InspectorGrowingText.h"
 #include "ui/inspector/InspectorSectionCard.h"
@@ -41,20 +41,6 @@ double msSince(Clock::time_point start) {
 }
 
 constexpr double kSeconds = 120;
-
-class NoPanels : public FilePanel {
-  public:
-    std::optional<QString> openFile(QWidget*, const QString&, const QList<FileKind>&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind&,
-                                    const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> chooseFolder(QWidget*, const QString&) override { return std::nullopt; }
-    void chooseSaveLocation(QWidget*, const SavePanelRequest&,
-                            std::function<void(std::optional<QString>)>) override {}
-};
 
 // The preview's redraw: at most one frame per turn of the event loop, whatever the number of
 // revision changes in it.
@@ -206,7 +192,7 @@ W* findField(EditorInspectorView& view, const QString& card, const std::function
 void run(const QString& movie, bool busy) {
     EditorVM editor(project(movie, busy), {}, EditorMediaLoading::synchronous);
     editor.setPlayheadTime(1);
-    NoPanels panels;
+    CancelledFilePanel panels;
     QWidget window;
     window.resize(EditorInspectorView::kWidth, 1000);
     auto start = Clock::now();
