@@ -33,6 +33,12 @@ struct FrameSource::State {
     ffmpeg::CodecContextPtr decoder;
     ffmpeg::SwsPtr sws;
     ffmpeg::PacketPtr packet;
+    // The stream's next packet, read ahead to learn when the next frame starts; sent before
+    // any other.
+    ffmpeg::PacketPtr held;
+    bool haveHeld = false;
+    // Packets sent since the decoder last had no frame to give, less the frames it gave.
+    int inDecoder = 0;
     int streamIndex = -1;
     double timeBase = 0;
     int rotation = 0;
@@ -81,6 +87,7 @@ std::unique_ptr<FrameSource> FrameSource::open(const QString& path, Threads thre
         s->duration = static_cast<double>(s->input->duration) / AV_TIME_BASE;
     }
     s->packet = ffmpeg::allocPacket();
+    s->held = ffmpeg::allocPacket();
     s->current = ffmpeg::allocFrame();
     s->next = ffmpeg::allocFrame();
     return std::unique_ptr<FrameSource>(new FrameSource(std::move(s)));
@@ -115,6 +122,7 @@ bool FrameSource::decodeNext() {
         int rc = avcodec_receive_frame(s.decoder.get(), s.next.get());
         if (rc == 0) {
             ++s.decoded;
+            --s.inDecoder;
             const int64_t pts = s.next->best_effort_timestamp != AV_NOPTS_VALUE
                                     ? s.next->best_effort_timestamp
                                     : s.next->pts;
@@ -132,11 +140,46 @@ bool FrameSource::decodeNext() {
         if (rc != AVERROR(EAGAIN)) {
             throw MediaError::decoderFailed(rc);
         }
-        if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
-                                 s.inputEnded)) {
+        s.inDecoder = 0;
+        if (s.haveHeld) {
+            rc = avcodec_send_packet(s.decoder.get(), s.held.get());
+            av_packet_unref(s.held.get());
+            s.haveHeld = false;
+            if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+                throw MediaError::decoderFailed(rc);
+            }
+        } else if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(),
+                                        s.streamIndex, s.inputEnded)) {
             return false;
         }
+        ++s.inDecoder;
     }
+}
+
+bool FrameSource::nextStartsAfter(double seconds) {
+    State& s = *state_;
+    // Only a decoder that gives each frame for its packet, in packet order, and holds none
+    // now, has the next packet's time as the next frame's.
+    if (s.inputEnded || s.inDecoder != 0 || s.decoder->has_b_frames > 0 ||
+        (s.decoder->active_thread_type & FF_THREAD_FRAME) != 0) {
+        return false;
+    }
+    while (!s.haveHeld) {
+        const int rc = av_read_frame(s.input.get(), s.held.get());
+        if (rc == AVERROR_EOF) {
+            return false;  // decodeNext meets the end again and drains the decoder
+        }
+        if (rc < 0) {
+            throw MediaError::decoderFailed(rc);
+        }
+        if (s.held->stream_index == s.streamIndex) {
+            s.haveHeld = true;
+        } else {
+            av_packet_unref(s.held.get());
+        }
+    }
+    return s.held->pts != AV_NOPTS_VALUE &&
+           static_cast<double>(s.held->pts) * s.timeBase > seconds + kTimeEpsilon;
 }
 
 void FrameSource::seekTo(double seconds) {
@@ -147,6 +190,9 @@ void FrameSource::seekTo(double seconds) {
         throw MediaError::decoderFailed(rc);
     }
     avcodec_flush_buffers(s.decoder.get());
+    av_packet_unref(s.held.get());
+    s.haveHeld = false;
+    s.inDecoder = 0;
     ++s.seeks;
     av_frame_unref(s.current.get());
     av_frame_unref(s.next.get());
@@ -221,6 +267,9 @@ QImage FrameSource::frameAt(double seconds) {
     }
     for (;;) {
         if (!s.haveNext) {
+            if (s.haveCurrent && nextStartsAfter(seconds)) {
+                break;  // `current` is on screen until after `seconds`
+            }
             if (s.ended || !decodeNext()) {
                 s.ended = true;
                 break;

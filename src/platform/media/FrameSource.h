@@ -61,6 +61,9 @@ class FrameSource {
     struct State;
     explicit FrameSource(std::unique_ptr<State> state);
     bool decodeNext();
+    // Whether the frame after the current one is known to start after `seconds` without
+    // decoding it.
+    bool nextStartsAfter(double seconds);
     void seekTo(double seconds);
     QImage convert(const AVFrame* frame);
     std::unique_ptr<State> state_;
