@@ -444,6 +444,32 @@ TEST(VideoRendererTest, MotionBlurOfAZoomedScreenStreaksAtTheFittedLength) {
     }
 }
 
+TEST(VideoRendererTest, MotionBlurOfAZoomedOutScreenFadesAtItsEdges) {
+    // Zoomed out, the screen ends inside the canvas: a sideways motion streaks its edge into
+    // the transparent outside, so the pixels just inside its left edge let the background
+    // through, while those away from the edges stay the screen's red.
+    VideoRenderer renderer(probeCursor());
+    QImage source(320, 180, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::red);
+    StylePreset style = plainStyle();
+    style.padding = 20;
+    style.motionBlurEnabled = true;
+    style.motionBlurStrength = 4;
+    auto in = screenInputs(source);
+    in.zoomTransform = AffineTransform{0.9, 0, 0, 0.9, 16, 9};
+    const Size out{320, 180};
+    const auto placement = VideoRenderer::screenPlacement(
+        VideoRenderer::screenExtent({320, 180}, in.zoomTransform, out), out, style,
+        VideoRenderer::canvasScale(out));
+    const int edge = static_cast<int>(std::ceil(placement.placed.minX())) + 1;
+    const QImage still = render(renderer, in, style);
+    ASSERT_EQ(still.pixel(edge, 90), qRgb(255, 0, 0));
+    in.motionBlurVelocity = {10, 0};
+    const QImage moving = render(renderer, in, style);
+    EXPECT_GT(qBlue(moving.pixel(edge, 90)), 10);
+    EXPECT_EQ(moving.pixel(160, 90), qRgb(255, 0, 0));
+}
+
 TEST(VideoRendererTest, OpaqueScreensSkipOnlyTheBackdropTheyCover) {
     // Under an opaque screen the backdrop is not copied, so those pixels keep whatever the
     // target held until the screen paints them: a frame must not depend on the target's old

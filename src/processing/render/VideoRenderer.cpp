@@ -300,9 +300,10 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
         toDevice.m22() == deviceScale &&
         (source.format() == QImage::Format_ARGB32_Premultiplied ||
          source.format() == QImage::Format_RGB32)) {
-        drawBlurredSource(painter, source, toDevice, fit, fittedRadius / deviceScale, blur->angle,
-                          clip, radius, within);
-        return;
+        if (drawBlurredSource(painter, source, toDevice, fit, fittedRadius / deviceScale,
+                              blur->angle, clip, radius, within)) {
+            return;
+        }
     }
     const int reach = static_cast<int>(std::ceil(fittedRadius)) + 1;
     // The blur needs the pixels the clip shows and those within its reach, but none beyond the
@@ -350,7 +351,7 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
                               clip, radius, within);
 }
 
-void VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
+bool VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
                                       const QTransform& toDevice, const AffineTransform& fit,
                                       double sourceRadius, double angle, const Rect& clip,
                                       double radius, const std::optional<Rect>& within) {
@@ -359,7 +360,7 @@ void VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
     bool invertible = false;
     const QTransform toSource = toDevice.inverted(&invertible);
     if (!invertible) {
-        return;
+        return true;
     }
     // The source pixels on the fitted canvas (the zoomed screen ends at the canvas's edges,
     // where the blur repeats the edge pixels) and, of them, those the clip shows and those
@@ -369,7 +370,17 @@ void VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
     const Rect shown = within ? clip.intersected(*within) : clip;
     const QRectF shownOnDevice = CanvasSpace::toDevice(shown, H).intersected(QRectF(0, 0, W, H));
     if (shownOnDevice.isEmpty()) {
-        return;
+        return true;
+    }
+    // Where a zoomed-out screen ends inside the canvas within the blur's reach of what is
+    // shown, its edges streak into the transparent outside: the fitted pixels carry that.
+    const double deviceReach = std::ceil(sourceRadius * toDevice.m11()) + 1;
+    constexpr double kSlack = 1e-3;
+    if (!toDevice.mapRect(QRectF(source.rect()))
+             .adjusted(-kSlack, -kSlack, kSlack, kSlack)
+             .contains(frame.intersected(
+                 shownOnDevice.adjusted(-deviceReach, -deviceReach, deviceReach, deviceReach)))) {
+        return false;
     }
     const int reach = static_cast<int>(std::ceil(sourceRadius)) + 2;
     const QRect crop = toSource.mapRect(shownOnDevice)
@@ -377,7 +388,7 @@ void VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
                            .adjusted(-reach, -reach, reach, reach)
                            .intersected(onCanvas);
     if (crop.isEmpty()) {
-        return;
+        return true;
     }
     const QImage pixels(
         source.constScanLine(crop.y()) + static_cast<qsizetype>(crop.x()) * sizeof(std::uint32_t),
@@ -385,12 +396,13 @@ void VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
     QImage blurred = scratchView(blurred_, crop.size(), source.format());
     if (blurred.isNull()) {
         LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
-        return;
+        return true;
     }
     ImageFilters::motionBlur(pixels, blurred, sourceRadius, angle);
     LayerPainter::drawClipped(painter, H, blurred,
                               QTransform::fromTranslate(crop.x(), crop.y()) * toDevice, clip,
                               radius, within);
+    return true;
 }
 
 void VideoRenderer::drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,

@@ -115,7 +115,9 @@ class VideoRenderer {
                     const Rect& clip, double radius, const std::optional<Rect>& within);
     // drawScreen's blur over the source pixels: `toDevice` (source image to device) is a
     // uniform scale and a translation, `sourceRadius` the blur's radius in source pixels.
-    void drawBlurredSource(QPainter& painter, const QImage& source, const QTransform& toDevice,
+    // Draws nothing and answers false where the screen does not cover the fitted canvas within
+    // the blur's reach of what the clip shows.
+    bool drawBlurredSource(QPainter& painter, const QImage& source, const QTransform& toDevice,
                            const AffineTransform& fit, double sourceRadius, double angle,
                            const Rect& clip, double radius, const std::optional<Rect>& within);
     // The device pixels drawScreen paints with the pixels of an opaque source whatever lies
