@@ -120,6 +120,19 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
             ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
         }
     }
+
+    // Ahead within a key frame's interval the frames decode on; ahead past a key frame a seek
+    // decodes from it instead of every frame on the way.
+    auto ahead = FrameSource::open(movie, FrameSource::Threads::slices);
+    ASSERT_EQ(ahead->frameAt(5 / 30.0), inOrder[5]);
+    qint64 decoded = ahead->decodedFrameCount();
+    ASSERT_EQ(ahead->frameAt(25 / 30.0 + 0.01), inOrder[25]);
+    EXPECT_EQ(ahead->decodedFrameCount() - decoded, 20);
+    EXPECT_EQ(ahead->seekCount(), 0);
+    decoded = ahead->decodedFrameCount();
+    ASSERT_EQ(ahead->frameAt(62 / 30.0 + 0.01), inOrder[62]);
+    EXPECT_EQ(ahead->seekCount(), 1);
+    EXPECT_EQ(ahead->decodedFrameCount() - decoded, 3);
 }
 
 TEST_F(MediaFrameSourceTest, RotatedStreamIsTurnedUpright) {

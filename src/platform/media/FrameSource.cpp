@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +22,8 @@ namespace {
 
 // Forward requests closer than this decode on instead of seeking.
 constexpr double kForwardDecodeLimit = 3.0;
+// A seek pays for itself once it skips more than this much video to decode.
+constexpr double kSeekCost = 0.1;
 // Decoded frames kept behind the current one, so a request a little back decodes nothing.
 constexpr size_t kHistoryFrames = 16;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
@@ -204,6 +207,25 @@ void FrameSource::seekTo(double seconds) {
     s.history.clear();
 }
 
+double FrameSource::keyFrameTimeAtOrBefore(double seconds) const {
+    const State& s = *state_;
+    AVStream* stream = s.input->streams[s.streamIndex];
+    const int index = av_index_search_timestamp(
+        stream, static_cast<int64_t>(std::floor((seconds + kTimeEpsilon) / s.timeBase)),
+        AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
+    return entry ? static_cast<double>(entry->timestamp) * s.timeBase
+                 : -std::numeric_limits<double>::infinity();
+}
+
+bool FrameSource::decodesOn(double from, double seconds) const {
+    if (seconds < from - kTimeEpsilon || seconds > from + kForwardDecodeLimit) {
+        return false;
+    }
+    // A key frame after `from` and at or before the time: a seek decodes from there.
+    return !(keyFrameTimeAtOrBefore(seconds) > from + kSeekCost);
+}
+
 bool FrameSource::isNear(double seconds, double ahead) const {
     const State& s = *state_;
     if (!std::isfinite(seconds)) {
@@ -213,7 +235,7 @@ bool FrameSource::isNear(double seconds, double ahead) const {
         return s.seeks == 0 && s.decoded == 0 && seconds <= ahead;
     }
     if (seconds >= s.currentTime - kTimeEpsilon) {
-        return seconds <= s.currentTime + ahead;
+        return seconds <= s.currentTime + ahead && decodesOn(s.currentTime, seconds);
     }
     return !s.history.empty() && s.history.front().time <= seconds + kTimeEpsilon;
 }
@@ -259,8 +281,8 @@ QImage FrameSource::frameAt(double seconds) {
         return convert(kept->frame.get());
     }
     const bool atStart = !s.haveCurrent && !s.haveNext && s.seeks == 0 && s.decoded == 0;
-    const bool forward = s.haveCurrent ? seconds >= s.currentTime - kTimeEpsilon &&
-                                             seconds <= s.currentTime + kForwardDecodeLimit
+    // A decoder that has read nothing yet decodes from the start.
+    const bool forward = s.haveCurrent ? decodesOn(s.currentTime, seconds)
                                        : atStart && seconds <= kForwardDecodeLimit;
     if (!forward) {
         seekTo(seconds);
