@@ -1,8 +1,9 @@
 // Composes frames with the `studio` look (gradient, rounded frame with shadow, cursor, caption,
 // key badge, webcam bubble) over a zoom that moves in and out, at 1280×720, 1920×1080 and
 // 3840×2160. Prints milliseconds per frame (mean, median, worst) over all frames and over the
-// frames of a zoom transition (motion blur on). Run it pinned to one core
-// (taskset -c 0 bench_frame_renderer) to read the single-core cost; name sizes as arguments
+// frames of a zoom transition (motion blur on), as wall time and as the process's CPU time. Run it
+// pinned to one core (taskset -c 0 bench_frame_renderer) to read the single-core cost; name sizes
+// as arguments
 // ("1920x1080") to run only those.
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 using namespace quillorbit;
@@ -54,6 +56,14 @@ QImage cameraPicture() {
     p.setBrush(QColor(225, 185, 160));
     p.drawEllipse(QPointF(640, 330), 170, 210);
     return image;
+}
+
+// CPU time of the whole process (every thread), milliseconds: on a busy machine it shows the
+// work a frame costs apart from the time spent waiting for a core.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 struct Stats {
@@ -107,6 +117,8 @@ void run(int w, int h) {
     key.displayString = QStringLiteral("\u2318S");
     std::vector<double> all;
     std::vector<double> moving;
+    std::vector<double> allCpu;
+    std::vector<double> movingCpu;
     constexpr int kWarmUp = 8;
     for (int frame = 0; frame < kWarmUp + 120; ++frame) {
         const double t = (frame % 120) / 30.0;
@@ -133,20 +145,26 @@ void run(int w, int h) {
         }
         in.cameraLayoutMode = CameraLayoutMode::defaultOverlay;
         in.sourceIsOpaque = true;  // like a decoded video frame
+        const double cpuStart = processCpuMs();
         const auto start = std::chrono::steady_clock::now();
         renderer.renderFrame(in, style, target);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+        const double cpuMs = processCpuMs() - cpuStart;
         if (frame >= kWarmUp) {
             all.push_back(ms);
+            allCpu.push_back(cpuMs);
             if (now.isTransitioning) {
                 moving.push_back(ms);
+                movingCpu.push_back(cpuMs);
             }
         }
     }
     const Stats a = statsOf(all);
     const Stats m = statsOf(moving);
+    const Stats ac = statsOf(allCpu);
+    const Stats mc = statsOf(movingCpu);
     std::printf(
         "%4d x %4d  all %3zu frames: mean %6.2f ms  median %6.2f ms  worst %6.2f ms"
         "  (backgrounds built %d, with shadow %d)\n",
@@ -155,6 +173,10 @@ void run(int w, int h) {
     std::printf(
         "             transition %3zu frames: mean %6.2f ms  median %6.2f ms  worst %6.2f ms\n",
         moving.size(), m.mean, m.median, m.worst);
+    std::printf(
+        "             CPU time, all: mean %6.2f ms  median %6.2f ms  worst %6.2f ms;"
+        "  transition: mean %6.2f ms  median %6.2f ms  worst %6.2f ms\n",
+        ac.mean, ac.median, ac.worst, mc.mean, mc.median, mc.worst);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <vector>
+
 using namespace quillorbit;
 using namespace quillorbit::testing;
 
@@ -82,6 +84,55 @@ TEST_F(MediaFrameSourceTest, ReadingForwardDecodesEachFrameOnceWithoutSeeking) {
     // Going back seeks.
     EXPECT_EQ(frameNumber(half->frameAt(0.5)), 15);
     EXPECT_EQ(half->seekCount(), 1);
+}
+
+TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFrame) {
+    // Like our recordings: no reordered frames, slices, a key frame every 30 frames, and a
+    // moving picture so that every frame depends on the one before.
+    const QString movie = dir_->filePath("sliced.mov");
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=3", "-c:v", "libx264", "-g", "30",
+            "-tune", "zerolatency", "-x264-params", "slices=4", "-pix_fmt", "yuv420p", movie});
+    std::vector<QImage> inOrder;
+    auto reference = FrameSource::open(movie, FrameSource::Threads::slices);
+    for (int k = 0; k < 90; ++k) {
+        inOrder.push_back(reference->frameAt(k / 30.0));
+    }
+    EXPECT_EQ(reference->decodedFrameCount(), 90);
+
+    for (const FrameSource::Threads threads :
+         {FrameSource::Threads::slices, FrameSource::Threads::automatic}) {
+        auto source = FrameSource::open(movie, threads);
+        // Out of order: most of these seek.
+        const int frames[] = {75, 45, 59, 30, 29, 0, 89, 61, 31};
+        for (const int k : frames) {
+            const qint64 decoded = source->decodedFrameCount();
+            const qint64 seeks = source->seekCount();
+            const QImage image = source->frameAt(k / 30.0 + 0.01);
+            ASSERT_EQ(image, inOrder[static_cast<size_t>(k)]) << "frame " << k;
+            if (threads == FrameSource::Threads::slices && source->seekCount() > seeks) {
+                // From the key frame to the frame asked, without the one after it.
+                EXPECT_EQ(source->decodedFrameCount() - decoded, k % 30 + 1) << "frame " << k;
+            }
+        }
+        EXPECT_GE(source->seekCount(), 5);
+        // Going on forward from a seek gives the same pictures too.
+        for (int k = 62; k < 70; ++k) {
+            ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
+        }
+    }
+
+    // Ahead within a key frame's interval the frames decode on; ahead past a key frame a seek
+    // decodes from it instead of every frame on the way.
+    auto ahead = FrameSource::open(movie, FrameSource::Threads::slices);
+    ASSERT_EQ(ahead->frameAt(5 / 30.0), inOrder[5]);
+    qint64 decoded = ahead->decodedFrameCount();
+    ASSERT_EQ(ahead->frameAt(25 / 30.0 + 0.01), inOrder[25]);
+    EXPECT_EQ(ahead->decodedFrameCount() - decoded, 20);
+    EXPECT_EQ(ahead->seekCount(), 0);
+    decoded = ahead->decodedFrameCount();
+    ASSERT_EQ(ahead->frameAt(62 / 30.0 + 0.01), inOrder[62]);
+    EXPECT_EQ(ahead->seekCount(), 1);
+    EXPECT_EQ(ahead->decodedFrameCount() - decoded, 3);
 }
 
 TEST_F(MediaFrameSourceTest, RotatedStreamIsTurnedUpright) {

@@ -343,27 +343,37 @@ RowSpread redSpread(const QImage& image, int y, int from, int to) {
     return r;
 }
 
+// A one-pixel red column at x = 160 on black, 320 × 180, and a plain style with a motion blur
+// of strength 4 and padding, so the fit shrinks the screen (scale k < 1).
+struct RedColumn {
+    RedColumn() {
+        source.fill(Qt::black);
+        QPainter(&source).fillRect(160, 0, 1, 180, Qt::red);
+        style.padding = 80;  // 20 px at the canvas scale 0.25
+        style.motionBlurEnabled = true;
+        style.motionBlurStrength = 4;
+        const Size out{320, 180};
+        placement = VideoRenderer::screenPlacement({0, 0, 320, 180}, out, style,
+                                                   VideoRenderer::canvasScale(out));
+    }
+    QImage source{320, 180, QImage::Format_ARGB32_Premultiplied};
+    StylePreset style = plainStyle();
+    VideoRenderer::ScreenPlacement placement;
+};
+
 TEST(VideoRendererTest, MotionBlurStreaksAlongTheMotionAtTheFittedLength) {
     // A one-pixel red column on black, fitted into place with padding (scale k < 1). A
     // sideways motion of radius 4 smears it over the taps' offsets round(t), t spread evenly
     // over ±4k, keeping its weight and centre; a vertical motion leaves the row as it was.
     VideoRenderer renderer(probeCursor());
-    QImage source(320, 180, QImage::Format_ARGB32_Premultiplied);
-    source.fill(Qt::black);
-    QPainter(&source).fillRect(160, 0, 1, 180, Qt::red);
-    StylePreset style = plainStyle();
-    style.padding = 80;  // 20 px at the canvas scale 0.25
-    style.motionBlurEnabled = true;
-    style.motionBlurStrength = 4;
-    const Size out{320, 180};
-    const auto placement = VideoRenderer::screenPlacement({0, 0, 320, 180}, out, style,
-                                                          VideoRenderer::canvasScale(out));
-    const double k = placement.k;
+    const RedColumn scene;
+    const StylePreset& style = scene.style;
+    const double k = scene.placement.k;
     ASSERT_LT(k, 0.9);
-    const double centre = placement.fit.apply(Point{160.5, 90}).x - 0.5;
+    const double centre = scene.placement.fit.apply(Point{160.5, 90}).x - 0.5;
     const int y = 90;
 
-    auto in = screenInputs(source);
+    auto in = screenInputs(scene.source);
     const QImage still = render(renderer, in, style);
     const RowSpread sharp = redSpread(still, y, 100, 220);
     EXPECT_NEAR(sharp.mean, centre, 0.3);
@@ -388,6 +398,76 @@ TEST(VideoRendererTest, MotionBlurStreaksAlongTheMotionAtTheFittedLength) {
     const RowSpread upright = redSpread(render(renderer, in, style), y, 100, 220);
     EXPECT_NEAR(upright.sd, sharp.sd, 0.05);
     EXPECT_NEAR(upright.mean, centre, 0.3);
+}
+
+TEST(VideoRendererTest, MotionBlurOfAZoomedScreenStreaksAtTheFittedLength) {
+    // Zoomed in 2× the screen is drawn larger than its pixels, which are blurred before they
+    // are scaled: the taps lie round(t) source pixels apart, t spread evenly over the radius
+    // in source pixels, 4k / 2k; on the frame they are 2k times as far apart. The streak keeps
+    // its weight and centre, and a motion at an angle spreads a row by its sideways share.
+    VideoRenderer renderer(probeCursor());
+    const RedColumn scene;
+    const StylePreset& style = scene.style;
+    const double k = scene.placement.k;
+    const AffineTransform zoom{2, 0, 0, 2, -160, -90};
+    const double scale = 2 * k;
+    const double centre = scene.placement.fit.apply(zoom.apply(Point{160.5, 90})).x - 0.5;
+    const int y = 90;
+
+    auto in = screenInputs(scene.source);
+    in.zoomTransform = zoom;
+    const RowSpread sharp = redSpread(render(renderer, in, style), y, 60, 260);
+    EXPECT_NEAR(sharp.mean, centre, 0.3);
+
+    const double sourceRadius = 4 * k / scale;
+    const int n = 2 * static_cast<int>(std::ceil(sourceRadius)) + 1;
+    const auto tapVariance = [&](double share) {
+        double v = 0;
+        for (int i = 0; i < n; ++i) {
+            const double t = -sourceRadius + 2 * sourceRadius * i / (n - 1);
+            const double offset = std::round(t * share) * scale;
+            v += offset * offset / n;
+        }
+        return v;
+    };
+    struct Case {
+        Point velocity;
+        double sideways;  // cos of the motion's angle
+    };
+    for (const Case& c : {Case{{10, 0}, 1.0}, Case{{-10, 0}, -1.0}, Case{{6, 8}, 0.6}}) {
+        in.motionBlurVelocity = c.velocity;
+        const RowSpread streak = redSpread(render(renderer, in, style), y, 60, 260);
+        EXPECT_NEAR(streak.mass, sharp.mass, 0.05) << c.velocity.x << "," << c.velocity.y;
+        EXPECT_NEAR(streak.mean, centre, 0.3) << c.velocity.x << "," << c.velocity.y;
+        EXPECT_NEAR(streak.sd, std::sqrt(sharp.sd * sharp.sd + tapVariance(c.sideways)), 0.2)
+            << c.velocity.x << "," << c.velocity.y;
+    }
+}
+
+TEST(VideoRendererTest, MotionBlurOfAZoomedOutScreenFadesAtItsEdges) {
+    // Zoomed out, the screen ends inside the canvas: a sideways motion streaks its edge into
+    // the transparent outside, so the pixels just inside its left edge let the background
+    // through, while those away from the edges stay the screen's red.
+    VideoRenderer renderer(probeCursor());
+    QImage source(320, 180, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::red);
+    StylePreset style = plainStyle();
+    style.padding = 20;
+    style.motionBlurEnabled = true;
+    style.motionBlurStrength = 4;
+    auto in = screenInputs(source);
+    in.zoomTransform = AffineTransform{0.9, 0, 0, 0.9, 16, 9};
+    const Size out{320, 180};
+    const auto placement = VideoRenderer::screenPlacement(
+        VideoRenderer::screenExtent({320, 180}, in.zoomTransform, out), out, style,
+        VideoRenderer::canvasScale(out));
+    const int edge = static_cast<int>(std::ceil(placement.placed.minX())) + 1;
+    const QImage still = render(renderer, in, style);
+    ASSERT_EQ(still.pixel(edge, 90), qRgb(255, 0, 0));
+    in.motionBlurVelocity = {10, 0};
+    const QImage moving = render(renderer, in, style);
+    EXPECT_GT(qBlue(moving.pixel(edge, 90)), 10);
+    EXPECT_EQ(moving.pixel(160, 90), qRgb(255, 0, 0));
 }
 
 TEST(VideoRendererTest, OpaqueScreensSkipOnlyTheBackdropTheyCover) {

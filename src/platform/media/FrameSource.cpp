@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +22,8 @@ namespace {
 
 // Forward requests closer than this decode on instead of seeking.
 constexpr double kForwardDecodeLimit = 3.0;
+// A seek pays for itself once it skips more than this much video to decode.
+constexpr double kSeekCost = 0.1;
 // Decoded frames kept behind the current one, so a request a little back decodes nothing.
 constexpr size_t kHistoryFrames = 16;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
@@ -33,6 +36,12 @@ struct FrameSource::State {
     ffmpeg::CodecContextPtr decoder;
     ffmpeg::SwsPtr sws;
     ffmpeg::PacketPtr packet;
+    // The stream's next packet, read ahead to learn when the next frame starts; sent before
+    // any other.
+    ffmpeg::PacketPtr held;
+    bool haveHeld = false;
+    // Packets sent since the decoder last had no frame to give, less the frames it gave.
+    int inDecoder = 0;
     int streamIndex = -1;
     double timeBase = 0;
     int rotation = 0;
@@ -81,6 +90,7 @@ std::unique_ptr<FrameSource> FrameSource::open(const QString& path, Threads thre
         s->duration = static_cast<double>(s->input->duration) / AV_TIME_BASE;
     }
     s->packet = ffmpeg::allocPacket();
+    s->held = ffmpeg::allocPacket();
     s->current = ffmpeg::allocFrame();
     s->next = ffmpeg::allocFrame();
     return std::unique_ptr<FrameSource>(new FrameSource(std::move(s)));
@@ -115,6 +125,7 @@ bool FrameSource::decodeNext() {
         int rc = avcodec_receive_frame(s.decoder.get(), s.next.get());
         if (rc == 0) {
             ++s.decoded;
+            --s.inDecoder;
             const int64_t pts = s.next->best_effort_timestamp != AV_NOPTS_VALUE
                                     ? s.next->best_effort_timestamp
                                     : s.next->pts;
@@ -132,11 +143,46 @@ bool FrameSource::decodeNext() {
         if (rc != AVERROR(EAGAIN)) {
             throw MediaError::decoderFailed(rc);
         }
-        if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
-                                 s.inputEnded)) {
+        s.inDecoder = 0;
+        if (s.haveHeld) {
+            rc = avcodec_send_packet(s.decoder.get(), s.held.get());
+            av_packet_unref(s.held.get());
+            s.haveHeld = false;
+            if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+                throw MediaError::decoderFailed(rc);
+            }
+        } else if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(),
+                                        s.streamIndex, s.inputEnded)) {
             return false;
         }
+        ++s.inDecoder;
     }
+}
+
+bool FrameSource::nextStartsAfter(double seconds) {
+    State& s = *state_;
+    // Only a decoder that gives each frame for its packet, in packet order, and holds none
+    // now, has the next packet's time as the next frame's.
+    if (s.inputEnded || s.inDecoder != 0 || s.decoder->has_b_frames > 0 ||
+        (s.decoder->active_thread_type & FF_THREAD_FRAME) != 0) {
+        return false;
+    }
+    while (!s.haveHeld) {
+        const int rc = av_read_frame(s.input.get(), s.held.get());
+        if (rc == AVERROR_EOF) {
+            return false;  // decodeNext meets the end again and drains the decoder
+        }
+        if (rc < 0) {
+            throw MediaError::decoderFailed(rc);
+        }
+        if (s.held->stream_index == s.streamIndex) {
+            s.haveHeld = true;
+        } else {
+            av_packet_unref(s.held.get());
+        }
+    }
+    return s.held->pts != AV_NOPTS_VALUE &&
+           static_cast<double>(s.held->pts) * s.timeBase > seconds + kTimeEpsilon;
 }
 
 void FrameSource::seekTo(double seconds) {
@@ -147,6 +193,9 @@ void FrameSource::seekTo(double seconds) {
         throw MediaError::decoderFailed(rc);
     }
     avcodec_flush_buffers(s.decoder.get());
+    av_packet_unref(s.held.get());
+    s.haveHeld = false;
+    s.inDecoder = 0;
     ++s.seeks;
     av_frame_unref(s.current.get());
     av_frame_unref(s.next.get());
@@ -158,6 +207,25 @@ void FrameSource::seekTo(double seconds) {
     s.history.clear();
 }
 
+double FrameSource::keyFrameTimeAtOrBefore(double seconds) const {
+    const State& s = *state_;
+    AVStream* stream = s.input->streams[s.streamIndex];
+    const int index = av_index_search_timestamp(
+        stream, static_cast<int64_t>(std::floor((seconds + kTimeEpsilon) / s.timeBase)),
+        AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
+    return entry ? static_cast<double>(entry->timestamp) * s.timeBase
+                 : -std::numeric_limits<double>::infinity();
+}
+
+bool FrameSource::decodesOn(double from, double seconds) const {
+    if (seconds < from - kTimeEpsilon || seconds > from + kForwardDecodeLimit) {
+        return false;
+    }
+    // A key frame after `from` and at or before the time: a seek decodes from there.
+    return !(keyFrameTimeAtOrBefore(seconds) > from + kSeekCost);
+}
+
 bool FrameSource::isNear(double seconds, double ahead) const {
     const State& s = *state_;
     if (!std::isfinite(seconds)) {
@@ -167,7 +235,7 @@ bool FrameSource::isNear(double seconds, double ahead) const {
         return s.seeks == 0 && s.decoded == 0 && seconds <= ahead;
     }
     if (seconds >= s.currentTime - kTimeEpsilon) {
-        return seconds <= s.currentTime + ahead;
+        return seconds <= s.currentTime + ahead && decodesOn(s.currentTime, seconds);
     }
     return !s.history.empty() && s.history.front().time <= seconds + kTimeEpsilon;
 }
@@ -213,14 +281,17 @@ QImage FrameSource::frameAt(double seconds) {
         return convert(kept->frame.get());
     }
     const bool atStart = !s.haveCurrent && !s.haveNext && s.seeks == 0 && s.decoded == 0;
-    const bool forward = s.haveCurrent ? seconds >= s.currentTime - kTimeEpsilon &&
-                                             seconds <= s.currentTime + kForwardDecodeLimit
+    // A decoder that has read nothing yet decodes from the start.
+    const bool forward = s.haveCurrent ? decodesOn(s.currentTime, seconds)
                                        : atStart && seconds <= kForwardDecodeLimit;
     if (!forward) {
         seekTo(seconds);
     }
     for (;;) {
         if (!s.haveNext) {
+            if (s.haveCurrent && nextStartsAfter(seconds)) {
+                break;  // `current` is on screen until after `seconds`
+            }
             if (s.ended || !decodeNext()) {
                 s.ended = true;
                 break;

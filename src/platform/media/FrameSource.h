@@ -16,8 +16,9 @@ namespace quillorbit {
 // `frameAt(t)` gives the frame on screen at t: the last frame whose presentation time is at or
 // before t (the first frame for earlier times, the last frame for later ones), so it lies
 // within any tolerance a caller allows. Requests that move forward by less than a few seconds
-// decode forward from the current position; the last 16 decoded frames stay at hand, so a
-// request a little back decodes nothing; only a request further back or a long jump seeks.
+// decode forward from the current position unless a key frame lies between, where a seek
+// decodes less; the last 16 decoded frames stay at hand, so a request a little back decodes
+// nothing; only a request further back, past a key frame or a long jump seeks.
 //
 // One thread at a time; every call blocks while it decodes.
 class FrameSource {
@@ -61,6 +62,16 @@ class FrameSource {
     struct State;
     explicit FrameSource(std::unique_ptr<State> state);
     bool decodeNext();
+    // The time of the last key frame at or before `seconds` in the container's index; −∞ when
+    // the index has none.
+    double keyFrameTimeAtOrBefore(double seconds) const;
+    // Whether a request at `seconds` decodes on from the frame at `from` instead of seeking:
+    // it lies ahead, by at most a few seconds, and not past a key frame that a seek would
+    // decode from with clearly less to decode.
+    bool decodesOn(double from, double seconds) const;
+    // Whether the frame after the current one is known to start after `seconds` without
+    // decoding it.
+    bool nextStartsAfter(double seconds);
     void seekTo(double seconds);
     QImage convert(const AVFrame* frame);
     std::unique_ptr<State> state_;

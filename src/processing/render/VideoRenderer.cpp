@@ -50,18 +50,25 @@ void copyPixelsAround(const QImage& src, QImage& dst, const QRect& hole) {
     }
 }
 
-// A `size` image over the top-left corner of `storage`, which grows (never shrinks) to hold
-// it, so the frames of a zoom reuse one buffer. Null when the storage cannot be allocated.
-QImage scratchView(QImage& storage, QSize size) {
+// A `size` image of `format` (32 bits per pixel) over the top-left corner of `storage`, which
+// grows (never shrinks) to hold it, so the frames of a zoom reuse one buffer. Null when the
+// storage cannot be allocated.
+QImage scratchView(QImage& storage, QSize size,
+                   QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
     if (storage.width() < size.width() || storage.height() < size.height()) {
         storage = QImage(size.expandedTo(storage.size()), QImage::Format_ARGB32_Premultiplied);
         if (storage.isNull()) {
             return {};
         }
     }
-    return QImage(storage.bits(), size.width(), size.height(), storage.bytesPerLine(),
-                  QImage::Format_ARGB32_Premultiplied);
+    return QImage(storage.bits(), size.width(), size.height(), storage.bytesPerLine(), format);
 }
+
+// From this scale of source pixels to device pixels on, the motion blur runs over the source
+// pixels before they are scaled into place: there are at most about 1.6 of them per device
+// pixel, and the scaled draw then puts them straight onto the frame. Below it (a large source
+// shrunk onto the frame) the blur runs over the fitted pixels.
+constexpr double kSourceBlurMinScale = 0.8;
 
 }  // namespace
 
@@ -288,6 +295,16 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
     // The fit is a uniform scale by |a|: a streak of the blur's radius before the fit is
     // radius × |a| long after it.
     const double fittedRadius = blur->radius * std::abs(fit.a);
+    const double deviceScale = toDevice.m11();
+    if (toDevice.type() <= QTransform::TxScale && deviceScale >= kSourceBlurMinScale &&
+        toDevice.m22() == deviceScale &&
+        (source.format() == QImage::Format_ARGB32_Premultiplied ||
+         source.format() == QImage::Format_RGB32)) {
+        if (drawBlurredSource(painter, source, toDevice, fit, fittedRadius / deviceScale,
+                              blur->angle, clip, radius, within)) {
+            return;
+        }
+    }
     const int reach = static_cast<int>(std::ceil(fittedRadius)) + 1;
     // The blur needs the pixels the clip shows and those within its reach, but none beyond the
     // fitted canvas: the zoomed screen ends there and the blur repeats its edge pixels.
@@ -332,6 +349,60 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
     ImageFilters::motionBlur(fitted, blurred, fittedRadius, blur->angle);
     LayerPainter::drawClipped(painter, H, blurred, QTransform::fromTranslate(area.x(), area.y()),
                               clip, radius, within);
+}
+
+bool VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
+                                      const QTransform& toDevice, const AffineTransform& fit,
+                                      double sourceRadius, double angle, const Rect& clip,
+                                      double radius, const std::optional<Rect>& within) {
+    const double H = painter.device()->height();
+    const double W = painter.device()->width();
+    bool invertible = false;
+    const QTransform toSource = toDevice.inverted(&invertible);
+    if (!invertible) {
+        return true;
+    }
+    // The source pixels on the fitted canvas (the zoomed screen ends at the canvas's edges,
+    // where the blur repeats the edge pixels) and, of them, those the clip shows and those
+    // within the blur's reach of them, with a pixel more for the scaled draw's filter.
+    const QRectF frame = CanvasSpace::toDevice(fit.apply(Rect{0, 0, W, H}), H);
+    const QRect onCanvas = toSource.mapRect(frame).toAlignedRect().intersected(source.rect());
+    const Rect shown = within ? clip.intersected(*within) : clip;
+    const QRectF shownOnDevice = CanvasSpace::toDevice(shown, H).intersected(QRectF(0, 0, W, H));
+    if (shownOnDevice.isEmpty()) {
+        return true;
+    }
+    // Where a zoomed-out screen ends inside the canvas within the blur's reach of what is
+    // shown, its edges streak into the transparent outside: the fitted pixels carry that.
+    const double deviceReach = std::ceil(sourceRadius * toDevice.m11()) + 1;
+    constexpr double kSlack = 1e-3;
+    if (!toDevice.mapRect(QRectF(source.rect()))
+             .adjusted(-kSlack, -kSlack, kSlack, kSlack)
+             .contains(frame.intersected(
+                 shownOnDevice.adjusted(-deviceReach, -deviceReach, deviceReach, deviceReach)))) {
+        return false;
+    }
+    const int reach = static_cast<int>(std::ceil(sourceRadius)) + 2;
+    const QRect crop = toSource.mapRect(shownOnDevice)
+                           .toAlignedRect()
+                           .adjusted(-reach, -reach, reach, reach)
+                           .intersected(onCanvas);
+    if (crop.isEmpty()) {
+        return true;
+    }
+    const QImage pixels(
+        source.constScanLine(crop.y()) + static_cast<qsizetype>(crop.x()) * sizeof(std::uint32_t),
+        crop.width(), crop.height(), source.bytesPerLine(), source.format());
+    QImage blurred = scratchView(blurred_, crop.size(), source.format());
+    if (blurred.isNull()) {
+        LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
+        return true;
+    }
+    ImageFilters::motionBlur(pixels, blurred, sourceRadius, angle);
+    LayerPainter::drawClipped(painter, H, blurred,
+                              QTransform::fromTranslate(crop.x(), crop.y()) * toDevice, clip,
+                              radius, within);
+    return true;
 }
 
 void VideoRenderer::drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,

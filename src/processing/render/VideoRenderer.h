@@ -113,6 +113,13 @@ class VideoRenderer {
     void drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
                     const AffineTransform& fit, const std::optional<MotionBlurFilter::Blur>& blur,
                     const Rect& clip, double radius, const std::optional<Rect>& within);
+    // drawScreen's blur over the source pixels: `toDevice` (source image to device) is a
+    // uniform scale and a translation, `sourceRadius` the blur's radius in source pixels.
+    // Draws nothing and answers false where the screen does not cover the fitted canvas within
+    // the blur's reach of what the clip shows.
+    bool drawBlurredSource(QPainter& painter, const QImage& source, const QTransform& toDevice,
+                           const AffineTransform& fit, double sourceRadius, double angle,
+                           const Rect& clip, double radius, const std::optional<Rect>& within);
     // The device pixels drawScreen paints with the pixels of an opaque source whatever lies
     // below them, so the backdrop need not be copied there; empty unless `opaque`.
     static QRect opaqueScreenInterior(const QImage& source, bool opaque,
@@ -131,7 +138,7 @@ class VideoRenderer {
     QImage backdrop_;
     int backdropBuilds_ = 0;
     QImage fitted_;   // the screen through the zoom and the fit, before the motion blur
-    QImage blurred_;  // after it
+    QImage blurred_;  // after it (or the source pixels blurred before the fit)
 };
 
 }  // namespace quillorbit
