@@ -10,7 +10,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr std::array<std::pair<const char*, const char*>, 71> kNames{{
+constexpr std::array<std::pair<const char*, const char*>, 77> kNames{{
     {"display", "video-display-symbolic"},
     {"display.trianglebadge.exclamationmark", "dialog-warning-symbolic"},
     {"mic", "audio-input-microphone-symbolic"},
@@ -82,6 +82,12 @@ constexpr std::array<std::pair<const char*, const char*>, 71> kNames{{
     {"doc.badge.gearshape", "document-properties-symbolic"},
     {"square.and.arrow.down", "document-open-symbolic"},
     {"checkmark", "object-select-symbolic"},
+    {"video.badge.plus", "camera-video-symbolic"},
+    {"video.circle.fill", "camera-video-symbolic"},
+    {"record.circle.fill", "media-record-symbolic"},
+    {"pause.circle.fill", "media-playback-pause-symbolic"},
+    {"play.circle.fill", "media-playback-start-symbolic"},
+    {"stop.circle.fill", "media-playback-stop-symbolic"},
 }};
 
 // The timeline's rows, blocks and menus.
