@@ -60,6 +60,15 @@ find_window() {
     fail "no window \"$name\" within ${seconds}s"
 }
 
+# A click at ($2, $3) inside the window $1; negative numbers count from the right or bottom.
+click_in() {
+    local window=$1 x=$2 y=$3
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$x" -lt 0 ] && x=$((WIDTH + x))
+    [ "$y" -lt 0 ] && y=$((HEIGHT + y))
+    xdotool mousemove $((X + x)) $((Y + y)) click 1
+}
+
 # Keys to the window $1 (focused first: there is no window manager).
 keys_to() {
     local window=$1
@@ -107,12 +116,14 @@ log=$work/app1.log
 grep -q "Recordings listed: 0" "$log" || fail "a new user's library is not empty"
 shot empty-library
 
-keys_to "$main" ctrl+n
+# New Recording, at the right end of the header.
+click_in "$main" -108 62
 sheet=$(find_window "New Recording" 30)
 # The displays are listed off the interface thread; Start needs one.
 sleep 3
 ffmpeg -loglevel error -f lavfi -i "sine=f=660:sample_rate=48000:d=8" "$work/tone.wav"
-keys_to "$sheet" Return
+# Start Recording, at the right end of the sheet's footer.
+click_in "$sheet" -95 -33
 for _ in $(seq 1 100); do
     xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1 || break
     sleep 0.1

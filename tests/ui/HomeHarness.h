@@ -39,7 +39,13 @@ class FakeEditor : public HostedEditor {
         project_ = project;
         log_.events << QStringLiteral("update ") + project.title;
     }
-    void saveOnClose() override { log_.events << QStringLiteral("save ") + project_.title; }
+    std::optional<QString> saveOnClose() override {
+        log_.events << QStringLiteral("save ") + project_.title;
+        if (project_.title == QLatin1String("Unwritable")) {
+            return QStringLiteral("Save failed: The disk is full.");
+        }
+        return std::nullopt;
+    }
 
   private:
     RecordingProject project_;

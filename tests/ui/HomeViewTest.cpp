@@ -405,3 +405,27 @@ TEST(HomeView, AFailedStopIsShownOnTheHomeScreen) {
     EXPECT_EQ(vm.lastErrorMessage(), "The disk is full.");
     EXPECT_EQ(home.content(), HomeView::Content::dashboard);
 }
+
+TEST(HomeView, SaveFailuresAreShown) {
+    HomeHarness h;
+    HomeServices s = h.services();
+    s.saveProject = [](const RecordingProject&) {
+        throw Error("writeFailed", "No space left on device.");
+    };
+    h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);
+    HomeView& home = *h.home;
+    home.show();
+    // The home screen's own save of a finished recording.
+    h.startRecording();
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished() && home.statusMessage(); }));
+    EXPECT_EQ(home.statusMessage(), "Could not save the recording: No space left on device.");
+    home.closeEditor();
+
+    // The editor's save on close.
+    home.openProject(looseProject("Unwritable"));
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    home.editorHost()->closeButton()->click();
+    EXPECT_EQ(home.statusMessage(), "Save failed: The disk is full.");
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+}

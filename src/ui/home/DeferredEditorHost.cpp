@@ -87,8 +87,11 @@ void DeferredEditorHost::updateProject(const RecordingProject& project) {
 void DeferredEditorHost::clear() {
     delay_.stop();
     if (editor_) {
-        editor_->saveOnClose();
+        const std::optional<QString> failure = editor_->saveOnClose();
         editor_.reset();
+        if (failure) {
+            emit saveFailed(*failure);
+        }
     }
     project_.reset();
     stack_->setCurrentWidget(placeholder_);

@@ -42,6 +42,8 @@ class DeferredEditorHost : public QWidget {
     void closeRequested();
     // The editor was built and is on screen.
     void editorShown();
+    // The editor's save on close failed with this message.
+    void saveFailed(const QString& message);
 
   private:
     void build();

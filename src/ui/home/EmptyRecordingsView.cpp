@@ -31,7 +31,9 @@ EmptyRecordingsView::EmptyRecordingsView(QWidget* parent) : QWidget(parent) {
     Style::apply(detail, TextStyle::body, NamedColor::secondary);
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);
-    detail->setMaximumWidth(420);
+    // A fixed width, so the wrapped lines get the height they need.
+    detail->setFixedWidth(420);
+    detail->setMinimumHeight(detail->heightForWidth(420));
     texts->addWidget(title, 0, Qt::AlignHCenter);
     texts->addWidget(detail, 0, Qt::AlignHCenter);
     layout->addLayout(texts);

@@ -78,7 +78,7 @@ QWidget* HomeDashboard::makeHeader() {
     texts->setSpacing(6);
     auto* title = new QLabel(QStringLiteral("Create a polished screen recording"));
     QFont titleFont = Style::font(TextStyle::headline);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setPixelSize(19);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     Style::setTextColor(title, NamedColor::text);

@@ -78,6 +78,7 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
 
     host_ = new DeferredEditorHost(services_.makeEditor, services_.editorDelayMs);
     connect(host_, &DeferredEditorHost::closeRequested, this, &HomeView::closeEditor);
+    connect(host_, &DeferredEditorHost::saveFailed, this, &HomeView::setStatusMessage);
     stack_->addWidget(host_);
 
     connect(&bus_, &CommandBus::posted, this,

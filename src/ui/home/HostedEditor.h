@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillorbit {
 
@@ -20,7 +21,8 @@ class HostedEditor {
     // alone writes the document while it is open.
     virtual void projectUpdated(const RecordingProject& project) = 0;
     // Runs the editor's save on close; called when the editor closes and before quitting.
-    virtual void saveOnClose() = 0;
+    // Returns the failure to show, or nothing when the document was written.
+    virtual std::optional<QString> saveOnClose() = 0;
 };
 
 // Builds the editor for `project`, its view a child of `parent`.

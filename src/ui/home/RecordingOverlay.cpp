@@ -48,7 +48,7 @@ RecordingOverlay::RecordingOverlay(RecordingVM& vm, QWidget* parent) : QWidget(p
     auto* row = new QHBoxLayout;
     time_ = new QLabel;
     QFont timeFont = Style::font(TextStyle::headline);
-    timeFont.setPointSizeF(timeFont.pointSizeF() * 1.25);
+    timeFont.setPixelSize(20);
     timeFont.setStyleHint(QFont::Monospace);
     timeFont.setFamily(QStringLiteral("monospace"));
     time_->setFont(timeFont);
