@@ -71,8 +71,13 @@ int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = sinceMain.nsecsElapsed();
-        if (lastTick >= 0)
-            longestGap = std::max(longestGap, now - lastTick);
+        if (lastTick >= 0 && now - lastTick > longestGap) {
+            longestGap = now - lastTick;
+            if (qEnvironmentVariableIsSet("QO_BENCH_TRACE")) {
+                std::fprintf(stderr, "stall of %.1f ms ending %.1f ms after start\n",
+                             longestGap / 1e6, now / 1e6);
+            }
+        }
         lastTick = now;
     });
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
@@ -191,6 +196,7 @@ int main(int argc, char** argv) {
         env.insert("XDG_DATA_HOME", data.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer wall;
         wall.start();
         double cardsAt = -1;
@@ -218,7 +224,7 @@ int main(int argc, char** argv) {
         }
         p.waitForFinished(-1);
         if (p.exitCode() != 0) {
-            std::fprintf(stderr, "start %d failed: %s\n", i, p.readAllStandardError().constData());
+            std::fprintf(stderr, "start %d failed\n", i);
             return 1;
         }
     }

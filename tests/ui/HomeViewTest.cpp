@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -428,4 +430,44 @@ TEST(HomeView, SaveFailuresAreShown) {
     home.editorHost()->closeButton()->click();
     EXPECT_EQ(home.statusMessage(), "Save failed: The disk is full.");
     EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+}
+
+TEST(HomeView, OnlyCardsInViewMakeTheirPictures) {
+    HomeHarness h;
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 12; ++i) {
+        h.store(QStringLiteral("Take %1").arg(i), t0.addSecs(-i));
+    }
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    const QList<RecordingCard*> cards = home.dashboard()->cards();
+    ASSERT_EQ(cards.size(), 12);
+    auto inView = [&] {
+        QStringList titles;
+        for (RecordingCard* c : cards) {
+            if (c->isOnScreen())
+                titles << c->project().title;
+        }
+        return titles;
+    };
+    const QStringList first = inView();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(first.contains("Take 11"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (RecordingCard* c : cards) {
+                if (c->isOnScreen() && c->thumbnail().isNull())
+                    return false;
+            }
+            return true;
+        },
+        20000));
+    EXPECT_TRUE(cards.last()->thumbnail().isNull());
+    EXPECT_FALSE(cards.last()->isLoadingThumbnail());
+
+    auto* scroll = home.dashboard()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(cards.last()->isOnScreen());
+    EXPECT_FALSE(cards.first()->isOnScreen());
+    ASSERT_TRUE(spinUntil([&] { return !cards.last()->thumbnail().isNull(); }, 20000));
 }

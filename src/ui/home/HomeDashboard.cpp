@@ -65,6 +65,10 @@ HomeDashboard::HomeDashboard(RecordingCard::ThumbnailMaker thumbnails, QWidget* 
     gridLayout_->setVerticalSpacing(kSpacing);
     gridLayout_->setAlignment(Qt::AlignTop);
     scroll_->setWidget(grid_);
+    // The grid takes its full height only once the scroll area has laid it out.
+    grid_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &HomeDashboard::updateOnScreen);
     content_->addWidget(scroll_);
     column->addWidget(content_, 1);
 }
@@ -187,6 +191,7 @@ void HomeDashboard::setProjects(const QList<RecordingProject>& projects) {
         }
         if (!card) {
             card = new RecordingCard(project, thumbnails_, grid_);
+            card->setOnScreen(false);
             connect(card, &RecordingCard::openRequested, this, &HomeDashboard::openRequested);
             connect(card, &RecordingCard::revealRequested, this, &HomeDashboard::revealRequested);
             connect(card, &RecordingCard::deleteRequested, this, &HomeDashboard::deleteRequested);
@@ -220,11 +225,34 @@ void HomeDashboard::layOutCards() {
     for (int c = 0; c < columns; ++c) {
         gridLayout_->setColumnStretch(c, 1);
     }
+    gridLayout_->activate();
+    updateOnScreen();
+}
+
+void HomeDashboard::updateOnScreen() {
+    const QRect view = scroll_->viewport()->rect();
+    for (RecordingCard* card : std::as_const(cards_)) {
+        const QRect area(card->mapTo(scroll_->viewport(), QPoint(0, 0)), card->size());
+        card->setOnScreen(isVisible() && area.intersects(view));
+    }
+}
+
+bool HomeDashboard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::Resize) {
+        updateOnScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeDashboard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateOnScreen();
 }
 
 void HomeDashboard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOutCards();
+    updateOnScreen();
     setStatusMessage(status_->isHidden() ? std::nullopt : std::optional<QString>(statusFull_));
 }
 

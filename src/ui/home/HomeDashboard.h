@@ -63,11 +63,15 @@ class HomeDashboard : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* makeHeader();
     QWidget* makeStatusRow();
     void layOutCards();
+    // Tells each card whether it is in the scroll area's view.
+    void updateOnScreen();
 
     RecordingCard::ThumbnailMaker thumbnails_;
     QPushButton* newRecording_ = nullptr;

@@ -77,7 +77,21 @@ QSize RecordingCard::minimumSizeHint() const {
 
 void RecordingCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    loadThumbnail();
+    if (onScreen_) {
+        loadThumbnail();
+    }
+}
+
+void RecordingCard::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) {
+        return;
+    }
+    onScreen_ = onScreen;
+    if (!onScreen_) {
+        cancelThumbnail();
+    } else if (isVisible()) {
+        loadThumbnail();
+    }
 }
 
 void RecordingCard::hideEvent(QHideEvent* event) {

@@ -37,6 +37,11 @@ class RecordingCard : public QWidget {
     QStringList featureBadges() const;
     QString durationText() const;
 
+    // Whether the card is in the part of the library the user sees; the picture is made only
+    // while it is, and made again each time it comes back into view.
+    void setOnScreen(bool onScreen);
+    bool isOnScreen() const { return onScreen_; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -65,6 +70,7 @@ class RecordingCard : public QWidget {
     ThumbnailMaker thumbnails_;
     QImage thumbnail_;
     bool hovering_ = false;
+    bool onScreen_ = true;
     // The running thumbnail work's cancellation flag; none while nothing runs.
     std::shared_ptr<std::atomic<bool>> loading_;
 };
