@@ -183,6 +183,7 @@ TEST(EditorWindowKeysTest, KeysStandAsideForTextFieldsDialogsRecordingAndOtherWi
 TEST(EditorWindowKeysTest, ArrowsGoToAFocusedSliderAndMoveThePlayheadFromTimelineOrPreview) {
     WindowHarness h;
     h.editor().seek(5);
+    EXPECT_EQ(QApplication::focusWidget(), h.window->previewArea());  // from the start
     h.window->transport()->slider()->setFocus();
     EXPECT_FALSE(h.press(Qt::Key_Left));
     EXPECT_DOUBLE_EQ(h.editor().playheadTime(), 5.0);

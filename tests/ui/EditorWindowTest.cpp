@@ -62,6 +62,7 @@ TEST(EditorWindowTest, WhileTheMediaLoadTheBadgeShowsAndNoFrameIsAskedFor) {
     EXPECT_EQ(area->badgeText(),
               h.editor().editorLoadStatusMessage().value_or(QStringLiteral("Preparing editor...")));
     EXPECT_FALSE(area->badgeText().isEmpty());
+    renderToPng(*h.window, QStringLiteral("editor-window-loading"));
     h.editor().seek(2);  // time changes while loading ask for nothing either
     spin(100);
     EXPECT_EQ(area->preview(), nullptr);

@@ -85,6 +85,7 @@ EditorToolbar::EditorToolbar(EditorVM& editor, EditorOperations& operations,
     more_->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
     more_->setToolTip(QStringLiteral("More actions"));
     more_->setPopupMode(QToolButton::InstantPopup);
+    more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     more_->setFixedSize(40, 30);
     more_->setFocusPolicy(Qt::TabFocus);
     menu_ = new EditorActionsMenu(editor_, operations_, currentTime_, more_);

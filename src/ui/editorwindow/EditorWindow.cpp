@@ -123,6 +123,8 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
             [this](const QString& name, const QVariantMap&) { handleCommand(name); });
     connect(editor_.get(), &EditorVM::selectedToolChanged, this,
             &EditorWindow::selectedToolChanged);
+    connect(editor_.get(), &EditorVM::projectChanged, this,
+            [this] { setWindowTitle(editor_->project().title); });
     keyFilter_->setArrowTargets({timeline_, previewArea_});
     selectedToolChanged();
     currentTimeChanged(transport_->currentTime());
@@ -359,6 +361,11 @@ void EditorWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shutDown_) {
         keyFilter_->install();
+    }
+    // The preview takes the keyboard first, so the arrows move the playhead from the start
+    // (a toolbar button would otherwise get it).
+    if (!focusWidget() || toolbar_->isAncestorOf(focusWidget())) {
+        previewArea_->setFocus(Qt::OtherFocusReason);
     }
 }
 

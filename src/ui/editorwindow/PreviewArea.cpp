@@ -33,8 +33,7 @@ PreviewArea::PreviewArea(EditorVM& editor, PreviewFrameGate::Clock clock, QWidge
     auto* fade = new QGraphicsOpacityEffect(placeholder_);
     fade->setOpacity(0.7);
     placeholder_->setGraphicsEffect(fade);
-    placeholder_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    layout->addWidget(placeholder_);
+    placeholder_->setFixedSize(46, 46);
 
     badge_ = new QWidget(this);
     badge_->setObjectName(QStringLiteral("loadingBadge"));
@@ -51,7 +50,7 @@ PreviewArea::PreviewArea(EditorVM& editor, PreviewFrameGate::Clock clock, QWidge
     spinner->setFixedSize(120, 6);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     badgeLabel_ = new QLabel(badge_);
-    Style::apply(badgeLabel_, TextStyle::caption, NamedColor::secondary);
+    badgeLabel_->setFont(Style::font(TextStyle::caption));
     badgeLabel_->setAlignment(Qt::AlignCenter);
     column->addWidget(badgeLabel_);
 
@@ -110,8 +109,13 @@ void PreviewArea::refreshLoading() {
 }
 
 void PreviewArea::placeBadge() {
+    // The picture above the badge, the two centred together.
+    constexpr int kGap = 12;
     badge_->adjustSize();
-    badge_->move((width() - badge_->width()) / 2, (height() - badge_->height()) / 2);
+    const int total = placeholder_->height() + kGap + badge_->height();
+    const int top = (height() - total) / 2;
+    placeholder_->move((width() - placeholder_->width()) / 2, top);
+    badge_->move((width() - badge_->width()) / 2, top + placeholder_->height() + kGap);
     badge_->raise();
 }
 

@@ -13,7 +13,7 @@ namespace quillorbit {
 class EditorVM;
 
 // The editor window's preview area: black, with the preview inset 18 points; while the
-// project's media load, the "film.stack" picture and a badge with the model's loading message
+// project's media load, the "film.stack" picture above a badge with the model's loading message
 // (or "Preparing editor...") instead, and no frame is asked for. The preview is made when the
 // load ends. A click anywhere in the area, margins included, emits `clicked`.
 class PreviewArea : public QWidget {
