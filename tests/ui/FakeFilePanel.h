@@ -18,6 +18,10 @@ class FakeFilePanel : public FilePanel {
         suggestedName = suggested;
         return answer;
     }
+    std::optional<QString> chooseFolder(QWidget*, const QString&) override {
+        ++folderRequests;
+        return answer;
+    }
     void chooseSaveLocation(QWidget*, const SavePanelRequest& r,
                             std::function<void(std::optional<QString>)> done) override {
         request = r;
@@ -28,6 +32,7 @@ class FakeFilePanel : public FilePanel {
     QList<FileKind> openedKinds;
     std::optional<FileKind> savedKind;
     QString suggestedName;
+    int folderRequests = 0;
     SavePanelRequest request;
 };
 

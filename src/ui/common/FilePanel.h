@@ -52,6 +52,8 @@ class FilePanel {
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title,
                                             const FileKind& kind, const QString& suggestedName) = 0;
 
+    // One existing folder; the panel may create new folders.
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title) = 0;
     // Shows a save panel over `parent` and returns at once. `done` is called later on the main
     // thread with the answer; not at all when `parent` is gone by then.
     virtual void chooseSaveLocation(QWidget* parent, const SavePanelRequest& request,

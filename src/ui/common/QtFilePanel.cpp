@@ -51,6 +51,14 @@ std::optional<QString> QtFilePanel::saveFile(QWidget* parent, const QString& tit
     return run(dialog);
 }
 
+std::optional<QString> QtFilePanel::chooseFolder(QWidget* parent, const QString& title) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return run(dialog);
+}
+
 void QtFilePanel::chooseSaveLocation(QWidget* parent, const SavePanelRequest& request,
                                      std::function<void(std::optional<QString>)> done) {
     auto* dialog = new QFileDialog(parent);

@@ -11,6 +11,7 @@ class QtFilePanel : public FilePanel {
                                     const QList<FileKind>& kinds) override;
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const FileKind& kind,
                                     const QString& suggestedName) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& title) override;
     void chooseSaveLocation(QWidget* parent, const SavePanelRequest& request,
                             std::function<void(std::optional<QString>)> done) override;
 };

@@ -126,6 +126,19 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kInspectorNames{{
     {"circle.grid.2x2", "view-app-grid-symbolic"},
 }};
 
+// The editor window's transport, toolbar and actions menu.
+constexpr std::array<std::pair<const char*, const char*>, 9> kEditorWindowNames{{
+    {"play.fill", "media-playback-start-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"film.stack", "video-x-generic-symbolic"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"arrow.uturn.backward", "edit-undo-symbolic"},
+    {"arrow.uturn.forward", "edit-redo-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
+    {"cursorarrow.slash", "input-mouse-symbolic"},
+    {"photo.on.rectangle", "edit-copy-symbolic"},
+}};
+
 void ensureTheme() {
     static const bool done = [] {
         // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
@@ -150,7 +163,8 @@ void ensureTheme() {
 
 QString Symbols::themeName(const QString& name) {
     using Table = std::span<const std::pair<const char*, const char*>>;
-    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames)}) {
+    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
+                              Table(kEditorWindowNames)}) {
         for (const auto& [symbol, theme] : table) {
             if (name == QLatin1String(symbol)) {
                 return QLatin1String(theme);
