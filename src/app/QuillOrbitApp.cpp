@@ -1,6 +1,7 @@
 #include "app/QuillOrbitApp.h"
 
 #include "app/AppDelegate.h"
+#include "app/EditorWindowEditor.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "platform/base/Console.h"
@@ -40,7 +41,9 @@ int QuillOrbitApp::run(int argc, char** argv) {
         SourcePickerServices::system().access->microphone() == AccessStatus::authorized;
     RecordingVM recordingVM(makeSystemRecordingServices(), microphoneAuthorized);
 
-    auto* home = new HomeView(recordingVM, bus, shortcuts, HomeServices::system({}));
+    auto* home =
+        new HomeView(recordingVM, bus, shortcuts,
+                     HomeServices::system(EditorWindowEditor::factory(settings, bus, shortcuts)));
     auto window = std::make_unique<MainWindow>(home, settings);
     AppDelegate delegate(bus, *window, true);
     shortcuts.startMonitoring();

@@ -84,6 +84,11 @@ shot() {
     mkdir -p "$QO_SHOTS_DIR"
     sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$main")"
+    # Only what lies on the screen.
+    local screen_w screen_h
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    WIDTH=$((WIDTH < screen_w - X ? WIDTH : screen_w - X))
+    HEIGHT=$((HEIGHT < screen_h - Y ? HEIGHT : screen_h - Y))
     ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" \
         -i "${DISPLAY}+${X},${Y}" -frames:v 1 "$QO_SHOTS_DIR/$1.png" || true
 }
@@ -137,7 +142,6 @@ done
 shot recording-controls
 keys_to "$main" ctrl+period
 wait_for_line "Editor opened:" 90 "$log"
-shot editor-host
 wait "$tone_pid" 2>/dev/null || true
 tone_pid=""
 
@@ -145,13 +149,14 @@ movie=$(find "$XDG_DATA_HOME/QuillOrbit/Recordings" -name raw_video.mov | head -
 [ -f "$movie" ] || fail "no recorded movie"
 recorded=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
 
-sleep 2
+sleep 3
+shot editor-host
 keys_to "$main" ctrl+shift+e
 export_sheet=$(find_window "Export Video" 30)
 keys_to "$export_sheet" Return
 exported=""
 for _ in $(seq 1 1800); do
-    exported=$(find "$HOME" -path "*QuillOrbit Exports/*" -name "*.mp4" 2>/dev/null | head -n 1)
+    exported=$(find "$HOME" -path "*QuillOrbit Exports/*" -name "quillorbit_recording_*.mp4" 2>/dev/null | head -n 1)
     [ -n "$exported" ] && break
     sleep 0.1
 done
@@ -166,7 +171,11 @@ awk -v a="$length" -v b="$recorded" 'BEGIN { d = a - b; if (d < 0) d = -d; exit 
     fail "exported length $length s for a recording of $recorded s"
 echo "recorded ${recorded}s; exported $(basename "$exported"): $video + $audio, ${length}s"
 
-sleep 1
+# The export sheet stays with its result: close it, then quit.
+if xdotool search --onlyvisible --name "^Export Video\$" >/dev/null 2>&1; then
+    keys_to "$export_sheet" Escape
+    sleep 1
+fi
 quit_app
 
 # --- Second run: the recording is listed.

@@ -352,7 +352,10 @@ void HomeView::handleCommand(const QString& name) {
             stopRecording();
         }
     } else if (name == shortcutName(ShortcutAction::showShortcuts)) {
-        showShortcutSettings();
+        // An editor on screen shows the sheet itself.
+        if (!host_->isReady() || content() != Content::editor) {
+            showShortcutSettings();
+        }
     }
 }
 
