@@ -2,17 +2,22 @@
 // and one application per data folder.
 
 #include "app/AppDelegate.h"
+#include "app/EditorWindowEditor.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/TrayMenu.h"
+#include "editor/EditorVM.h"
 #include "app/WindowFit.h"
 #include "ui/HomeHarness.h"
+#include "ui/editorwindow/EditorWindow.h"
 #include "ui/home/DeferredEditorHost.h"
 
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -202,4 +207,39 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward) {
     SingleInstance second(key);
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(reopened.wait(5000));
+}
+
+TEST_F(AppShell, CaptionsMadeAfterTheStopReachTheOpenEditorWindow) {
+    const StoredRecording r = h.store("Talk", QDateTime::currentDateTimeUtc(), 0, 2.0);
+    const QString captionsPath =
+        QFileInfo(r.moviePath).dir().filePath(QStringLiteral("captions.json"));
+    CaptionSegment caption;
+    caption.id = QUuid::createUuid();
+    caption.start = 0.2;
+    caption.end = 1.0;
+    caption.text = "hello there";
+    {
+        QFile f(captionsPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonArray{caption.toJson()}).toJson());
+    }
+    QWidget parent;
+    std::unique_ptr<HostedEditor> editor =
+        EditorWindowEditor::factory(h.settings, h.bus, h.shortcuts)(r.project, &parent);
+    auto* window = qobject_cast<EditorWindow*>(editor->widget());
+    ASSERT_TRUE(window);
+
+    RecordingProject captioned = r.project;
+    captioned.captionsFileURL = QUrl::fromLocalFile(captionsPath);
+    captioned.subtitlesEnabled = true;
+    editor->projectUpdated(captioned);
+    ASSERT_TRUE(spinUntil([&] { return window->editor().captionSegments().size() == 1; }, 20000));
+    EXPECT_EQ(window->editor().captionSegments()[0].text, "hello there");
+    EXPECT_EQ(window->editor().project().captionsFileURL, captioned.captionsFileURL);
+
+    // The editor writes the document on close, with the captions file named.
+    EXPECT_EQ(editor->saveOnClose(), std::nullopt);
+    const RecordingProject saved =
+        RecordingProject::readFile(ProjectLibrary::documentPath(r.project.id));
+    EXPECT_EQ(saved.captionsFileURL, captioned.captionsFileURL);
 }
