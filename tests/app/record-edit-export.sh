@@ -31,6 +31,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+step() {
+    echo "$(date +%T) $*"
+}
+
 fail() {
     echo "FAILED: $*" >&2
     for log in "$work"/app*.log; do
@@ -116,23 +120,31 @@ quit_app() {
 }
 
 # --- First run: record, edit, export.
+step "start"
 start_app 1
 log=$work/app1.log
 grep -q "Recordings listed: 0" "$log" || fail "a new user's library is not empty"
 shot empty-library
 
+step "New Recording"
 # New Recording, at the right end of the header.
 click_in "$main" -108 62
 sheet=$(find_window "New Recording" 30)
-# The displays are listed off the interface thread; Start needs one.
-sleep 3
 ffmpeg -loglevel error -f lavfi -i "sine=f=660:sample_rate=48000:d=8" "$work/tone.wav"
-# Start Recording, at the right end of the sheet's footer.
-click_in "$sheet" -95 -33
-for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1 || break
-    sleep 0.1
+step "Start Recording"
+# Start Recording, at the right end of the sheet's footer; it is enabled once the displays are
+# listed (off the interface thread), and the sheet closes when the recording runs.
+started=""
+for _ in $(seq 1 30); do
+    click_in "$sheet" -95 -33
+    sleep 1
+    if ! xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1; then
+        started=yes
+        break
+    fi
 done
+[ -n "$started" ] || fail "the recording setup sheet did not start a recording"
+wait_for_line "Recording started:" 30 "$log"
 paplay "$work/tone.wav" &
 tone_pid=$!
 for x in 200 400 600 800 1000; do
@@ -140,6 +152,7 @@ for x in 200 400 600 800 1000; do
     xdotool mousemove "$x" 1000 click 1
 done
 shot recording-controls
+step "Stop"
 keys_to "$main" ctrl+period
 wait_for_line "Editor opened:" 90 "$log"
 wait "$tone_pid" 2>/dev/null || true
@@ -151,6 +164,7 @@ recorded=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
 
 sleep 3
 shot editor-host
+step "Export"
 keys_to "$main" ctrl+shift+e
 export_sheet=$(find_window "Export Video" 30)
 keys_to "$export_sheet" Return
@@ -176,6 +190,7 @@ if xdotool search --onlyvisible --name "^Export Video\$" >/dev/null 2>&1; then
     keys_to "$export_sheet" Escape
     sleep 1
 fi
+step "Quit"
 quit_app
 
 # --- Second run: the recording is listed.
