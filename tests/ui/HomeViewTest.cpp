@@ -72,6 +72,9 @@ TEST(HomeView, EmptyLibraryShowsThePlaceholderAndCardsOtherwise) {
     EXPECT_FALSE(home.dashboard()->showsEmptyState());
     ASSERT_EQ(home.dashboard()->cards().size(), 1);
     EXPECT_EQ(home.dashboard()->cards()[0]->project().title, "First");
+    // One card keeps the width of one column of three.
+    EXPECT_EQ(home.dashboard()->columnCount(), 3);
+    EXPECT_LT(home.dashboard()->cards()[0]->width(), 1000 / 3);
 }
 
 TEST(HomeView, ColumnsFollowTheWidth) {

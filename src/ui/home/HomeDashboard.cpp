@@ -67,6 +67,8 @@ HomeDashboard::HomeDashboard(RecordingCard::ThumbnailMaker thumbnails, QWidget* 
     scroll_->setWidget(grid_);
     // The grid takes its full height only once the scroll area has laid it out.
     grid_->installEventFilter(this);
+    // The columns follow the width the cards have, which the scroll area knows first.
+    scroll_->viewport()->installEventFilter(this);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &HomeDashboard::updateOnScreen);
     content_->addWidget(scroll_);
@@ -208,22 +210,26 @@ void HomeDashboard::setProjects(const QList<RecordingProject>& projects) {
 void HomeDashboard::layOutCards() {
     const int available = scroll_->viewport()->width();
     const int columns = columnsFor(available);
-    if (columns == columns_ && gridLayout_->count() == cards_.size()) {
-        return;
+    if (columns != columns_ || gridLayout_->count() != cards_.size()) {
+        columns_ = columns;
+        while (gridLayout_->count() > 0) {
+            delete gridLayout_->takeAt(0);
+        }
+        for (int c = 0; c < gridLayout_->columnCount(); ++c) {
+            gridLayout_->setColumnStretch(c, 0);
+            gridLayout_->setColumnMinimumWidth(c, 0);
+        }
+        for (qsizetype i = 0; i < cards_.size(); ++i) {
+            gridLayout_->addWidget(cards_[i], int(i / columns), int(i % columns));
+            cards_[i]->show();
+        }
     }
-    columns_ = columns;
-    while (gridLayout_->count() > 0) {
-        delete gridLayout_->takeAt(0);
-    }
-    for (int c = 0; c < gridLayout_->columnCount(); ++c) {
-        gridLayout_->setColumnStretch(c, 0);
-    }
-    for (qsizetype i = 0; i < cards_.size(); ++i) {
-        gridLayout_->addWidget(cards_[i], int(i / columns), int(i % columns));
-        cards_[i]->show();
-    }
+    // Every column keeps its share of the width, also those a short library leaves empty.
+    const int columnWidth = std::max(
+        kMinimumColumnWidth, (available - 2 * kPadding - (columns - 1) * kSpacing) / columns);
     for (int c = 0; c < columns; ++c) {
         gridLayout_->setColumnStretch(c, 1);
+        gridLayout_->setColumnMinimumWidth(c, columnWidth);
     }
     gridLayout_->activate();
     updateOnScreen();
@@ -238,8 +244,12 @@ void HomeDashboard::updateOnScreen() {
 }
 
 bool HomeDashboard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_ && event->type() == QEvent::Resize) {
-        updateOnScreen();
+    if (event->type() == QEvent::Resize) {
+        if (watched == scroll_->viewport()) {
+            layOutCards();
+        } else if (watched == grid_) {
+            updateOnScreen();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
