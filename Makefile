@@ -25,11 +25,11 @@ test: build-asan
 	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT)
 
 run: build-release
-	@if [ -x build/release/src/app/quillorbit ]; then \
-	  exec build/release/src/app/quillorbit; \
-	else \
-	  echo "QuillOrbit: every library is built; the application window is not built yet."; \
+	@if [ -z "$$DISPLAY" ]; then \
+	  echo "QuillOrbit needs an X11 session: DISPLAY is not set (see README, \"Running\")."; \
+	  exit 1; \
 	fi
+	exec build/release/src/app/quillorbit
 
 bench: build-release
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true

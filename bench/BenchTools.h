@@ -1,10 +1,17 @@
 #pragma once
 
 // Shared pieces of the benchmark programs.
+#include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
 #include "platform/desktop/UserDefaults.h"
 
 #include <QHash>
+#include "model/JsonFile.h"
+#include "model/KeyPressEvent.h"
+#include "model/RecordingProject.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +87,29 @@ inline CursorRecording wanderingCursor(double seconds, int pressEvery) {
         r.frames.append(f);
     }
     return r;
+}
+
+// Writes the project's key-events and captions files for `seconds`: a typed word (four keys)
+// and a caption every 5 s.
+inline void writeTypingAndCaptions(const RecordingProject& p, double seconds) {
+    QList<KeyPressEvent> keys;
+    QJsonArray captions;
+    for (int i = 0; i < static_cast<int>(seconds / 5); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            KeyPressEvent e;
+            e.id = QUuid::createUuid();
+            e.timestamp = i * 5.0 + k * 0.15;
+            e.keyCode = static_cast<quint16>(k);
+            e.characters = QString(QChar('a' + k));
+            e.displayString = *e.characters;
+            keys.append(e);
+        }
+        captions.append(
+            CaptionSegment{QUuid::createUuid(), i * 5.0, i * 5.0 + 4, QStringLiteral("Words")}
+                .toJson());
+    }
+    KeyPressEvent::writeFile(p.keyEventsFileURL->toLocalFile(), keys);
+    JsonFile::write(p.captionsFileURL->toLocalFile(), QJsonDocument(captions).toJson());
 }
 
 }  // namespace quillorbit::bench

@@ -75,24 +75,7 @@ RecordingProject writeProject(const QTemporaryDir& dir) {
     p.captionsFileURL = QUrl::fromLocalFile(dir.filePath("captions.json"));
     bench::wanderingCursor(kHour, 600).writeFile(p.cursorDataFileURL.toLocalFile());
 
-    QList<KeyPressEvent> keys;
-    QJsonArray captions;
-    for (int i = 0; i < 720; ++i) {  // a typed word every 5 s, a caption every 5 s
-        for (int k = 0; k < 4; ++k) {
-            KeyPressEvent e;
-            e.id = QUuid::createUuid();
-            e.timestamp = i * 5.0 + k * 0.15;
-            e.keyCode = static_cast<quint16>(k);
-            e.characters = QString(QChar('a' + k));
-            e.displayString = *e.characters;
-            keys.append(e);
-        }
-        captions.append(
-            CaptionSegment{QUuid::createUuid(), i * 5.0, i * 5.0 + 4, QStringLiteral("Words")}
-                .toJson());
-    }
-    KeyPressEvent::writeFile(p.keyEventsFileURL->toLocalFile(), keys);
-    JsonFile::write(p.captionsFileURL->toLocalFile(), QJsonDocument(captions).toJson());
+    bench::writeTypingAndCaptions(p, kHour);
     return p;
 }
 

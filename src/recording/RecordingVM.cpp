@@ -93,6 +93,14 @@ void RecordingVM::setFinishedProject(const RecordingProject& project) {
     emit finishedProjectChanged();
 }
 
+void RecordingVM::clearFinishedProject() {
+    if (!finishedProject_) {
+        return;
+    }
+    finishedProject_.reset();
+    emit finishedProjectChanged();
+}
+
 void RecordingVM::setRecordingState(bool recording, bool paused) {
     publish(isRecording_, recording, &RecordingVM::isRecordingChanged);
     publish(isPaused_, paused, &RecordingVM::isPausedChanged);

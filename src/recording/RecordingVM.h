@@ -95,6 +95,9 @@ class RecordingVM : public QObject {
     QString speakerNotes() const { return speakerNotes_; }
     void setSpeakerNotes(const QString& notes);
     const std::optional<RecordingProject>& finishedProject() const { return finishedProject_; }
+    // The home screen is done with the finished project (its editor closed, or it was
+    // deleted); captions still being made for it no longer publish it again.
+    void clearFinishedProject();
 
     // Re-reads both device lists off the main thread; once they are back they are published
     // and a selection whose device is gone becomes "default". The future finishes then. The

@@ -57,7 +57,6 @@ class FilePanel {
                                             const FileKind& kind, const QString& suggestedName) = 0;
     // One folder, which the user may create in the panel.
     virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& title) = 0;
-
     // Shows a save panel over `parent` and returns at once. `done` is called later on the main
     // thread with the answer; not at all when `parent` is gone by then.
     virtual void chooseSaveLocation(QWidget* parent, const SavePanelRequest& request,

@@ -10,7 +10,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr std::array<std::pair<const char*, const char*>, 73> kNames{{
+constexpr auto kNames = std::to_array<std::pair<const char*, const char*>>({
     {"display", "video-display-symbolic"},
     {"display.trianglebadge.exclamationmark", "dialog-warning-symbolic"},
     {"mic", "audio-input-microphone-symbolic"},
@@ -84,7 +84,13 @@ constexpr std::array<std::pair<const char*, const char*>, 73> kNames{{
     {"doc.badge.gearshape", "document-properties-symbolic"},
     {"square.and.arrow.down", "document-open-symbolic"},
     {"checkmark", "object-select-symbolic"},
-}};
+    {"video.badge.plus", "camera-video-symbolic"},
+    {"video.circle.fill", "camera-video-symbolic"},
+    {"record.circle.fill", "media-record-symbolic"},
+    {"pause.circle.fill", "media-playback-pause-symbolic"},
+    {"play.circle.fill", "media-playback-start-symbolic"},
+    {"stop.circle.fill", "media-playback-stop-symbolic"},
+});
 
 // The timeline's rows, blocks and menus.
 constexpr std::array<std::pair<const char*, const char*>, 19> kTimelineNames{{
@@ -122,6 +128,19 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kInspectorNames{{
     {"circle.grid.2x2", "view-app-grid-symbolic"},
 }};
 
+// The editor window's transport, toolbar and actions menu.
+constexpr std::array<std::pair<const char*, const char*>, 9> kEditorWindowNames{{
+    {"play.fill", "media-playback-start-symbolic"},
+    {"pause.fill", "media-playback-pause-symbolic"},
+    {"film.stack", "video-x-generic-symbolic"},
+    {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
+    {"arrow.uturn.backward", "edit-undo-symbolic"},
+    {"arrow.uturn.forward", "edit-redo-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
+    {"cursorarrow.slash", "input-mouse-symbolic"},
+    {"photo.on.rectangle", "edit-copy-symbolic"},
+}};
+
 void ensureTheme() {
     static const bool done = [] {
         // Without a desktop platform theme (offscreen, bare X sessions) Qt looks only in its
@@ -146,7 +165,8 @@ void ensureTheme() {
 
 QString Symbols::themeName(const QString& name) {
     using Table = std::span<const std::pair<const char*, const char*>>;
-    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames)}) {
+    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
+                              Table(kEditorWindowNames)}) {
         for (const auto& [symbol, theme] : table) {
             if (name == QLatin1String(symbol)) {
                 return QLatin1String(theme);

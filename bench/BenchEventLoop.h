@@ -1,0 +1,140 @@
+#pragma once
+
+// Shared pieces of the benchmarks that run views: the event loop, its stalls, and the private
+// X and sound session of the tests.
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace quillorbit::bench {
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs the event loop (blocking in it between events, as an application does) until `done`
+// holds or the time runs out.
+template <class F>
+bool spinUntil(F done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || timer.elapsed() > timeoutMs) {
+            loop.quit();
+        }
+    });
+    check.start();
+    loop.exec();
+    return done();
+}
+
+inline qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The most processor time the main thread spent in one turn of its event loop: between two
+// moments it is about to wait for events (waiting itself takes no processor time), so work done
+// on it counts and other programs taking the processor do not.
+class TurnMeter {
+  public:
+    TurnMeter() {
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, [this] {
+                             const qint64 now = threadCpuNs();
+                             if (last_ >= 0) {
+                                 longest_ = std::max(longest_, now - last_);
+                             }
+                             last_ = now;
+                         });
+    }
+    void start() {
+        last_ = -1;
+        longest_ = 0;
+    }
+    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+
+  private:
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
+
+inline void spinFor(int ms) {
+    spinUntil([] { return false; }, ms);
+}
+
+// The longest gap between ticks of a 1 ms timer on the main thread: how long the event loop
+// could not run, whoever took the processor.
+class StallWatch {
+  public:
+    StallWatch() {
+        timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0) {
+                longest_ = std::max(longest_, now - last_);
+            }
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = -1;
+        longest_ = 0;
+        timer_.start();
+    }
+    double stopMs() {
+        timer_.stop();
+        return static_cast<double>(longest_) / 1e6;
+    }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    qint64 longest_ = 0;
+};
+
+// Starts the tests' private session (Xvfb and PulseAudio) in `folder` and takes its DISPLAY
+// and PULSE_SERVER into this process's environment; call before the application object is
+// made. False when it did not start.
+inline bool startPrivateSession(const QString& folder) {
+    const QString script = QStringLiteral(QO_SOURCE_DIR "/tests/support/test-session.sh");
+    if (QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("start"), folder}) != 0) {
+        return false;
+    }
+    QFile env(folder + QStringLiteral("/env"));
+    if (!env.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    while (!env.atEnd()) {
+        const QByteArray line = env.readLine().trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) {
+            qputenv(line.left(eq).constData(), line.mid(eq + 1));
+        }
+    }
+    return true;
+}
+
+inline void stopPrivateSession(const QString& folder) {
+    const QString script = QStringLiteral(QO_SOURCE_DIR "/tests/support/test-session.sh");
+    QProcess::execute(QStringLiteral("bash"), {script, QStringLiteral("stop"), folder});
+}
+
+}  // namespace quillorbit::bench

@@ -1,0 +1,47 @@
+#include "app/EditorWindowEditor.h"
+
+#include "editor/EditorVM.h"
+#include "ui/editorwindow/EditorWindow.h"
+
+namespace quillorbit {
+
+EditorWindowEditor::EditorWindowEditor(const RecordingProject& project, SettingsStore& settings,
+                                       CommandBus& bus, KeyboardShortcutManager& shortcuts,
+                                       QWidget* parent)
+    : window_(new EditorWindow(project, settings, bus, shortcuts, {}, parent)) {}
+
+EditorWindowEditor::~EditorWindowEditor() {
+    window_->shutdown();
+    delete window_;
+}
+
+QWidget* EditorWindowEditor::widget() {
+    return window_;
+}
+
+void EditorWindowEditor::projectUpdated(const RecordingProject& project) {
+    EditorVM& editor = window_->editor();
+    if (!project.captionsFileURL || !project.captionsFileURL->isLocalFile() ||
+        editor.project().captionsFileURL == project.captionsFileURL) {
+        return;
+    }
+    RecordingProject working = editor.project();
+    working.captionsFileURL = project.captionsFileURL;
+    working.subtitlesEnabled = project.subtitlesEnabled;
+    editor.setProject(working);
+    editor.markProjectModified();
+    editor.importCaptionsAsync(project.captionsFileURL->toLocalFile());
+}
+
+std::optional<QString> EditorWindowEditor::saveOnClose() {
+    return window_->shutdown();
+}
+
+EditorFactory EditorWindowEditor::factory(SettingsStore& settings, CommandBus& bus,
+                                          KeyboardShortcutManager& shortcuts) {
+    return [&settings, &bus, &shortcuts](const RecordingProject& project, QWidget* parent) {
+        return std::make_unique<EditorWindowEditor>(project, settings, bus, shortcuts, parent);
+    };
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,268 @@
+#include "ui/editorwindow/EditorOperations.h"
+
+#include "editor/EditorVM.h"
+#include "model/TimecodeFormatter.h"
+#include "platform/base/ExceptionBoundary.h"
+#include "ui/common/FilePanel.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace quillorbit {
+
+namespace {
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// The kinds of the music panel: sound files and movies with sound.
+QList<FileKind> musicKinds() {
+    return {
+        {QStringLiteral("audio/mpeg"), QStringLiteral("mp3")},
+        {QStringLiteral("audio/x-wav"), QStringLiteral("wav")},
+        {QStringLiteral("audio/mp4"), QStringLiteral("m4a")},
+        {QStringLiteral("audio/aac"), QStringLiteral("aac")},
+        {QStringLiteral("audio/flac"), QStringLiteral("flac")},
+        {QStringLiteral("audio/ogg"), QStringLiteral("ogg")},
+        {QStringLiteral("video/mp4"), QStringLiteral("mp4")},
+        {QStringLiteral("video/quicktime"), QStringLiteral("mov")},
+    };
+}
+}  // namespace
+
+EditorOperations::EditorOperations(EditorVM& editor, FilePanel& panels, QWidget* panelParent,
+                                   QObject* parent)
+    : QObject(parent), editor_(editor), panels_(panels), panelParent_(panelParent) {}
+
+void EditorOperations::setStatusMessage(const QString& message) {
+    status_ = message;
+    emit statusMessageChanged();
+}
+
+std::optional<EditorWindowTexts::Range> EditorOperations::selectedRange() const {
+    return EditorWindowTexts::normalizedRange(editor_.selectedRangeStart(),
+                                              editor_.selectedRangeEnd(), editor_.duration());
+}
+
+QString EditorOperations::labelOr(const QString& fallback) const {
+    return editor_.selectedTimelineItemLabel().value_or(fallback);
+}
+
+void EditorOperations::smartFinish() {
+    setStatusMessage(EditorWindowTexts::finishSummaryText(editor_.applySmartFinish()));
+}
+
+void EditorOperations::addZoom(double time) {
+    editor_.addZoomSegment(time);
+    setStatusMessage(QStringLiteral("Zoom added at %1.").arg(TimecodeFormatter::positional(time)));
+}
+
+void EditorOperations::cutSelectedRange() {
+    if (const auto range = selectedRange()) {
+        editor_.cutRegion(range->first, range->second);
+        setStatusMessage(QStringLiteral("Cut added: ") + EditorWindowTexts::rangeText(*range) +
+                         QLatin1Char('.'));
+    }
+}
+
+void EditorOperations::hideCursorInSelectedRange() {
+    if (const auto range = selectedRange()) {
+        editor_.hideCursorRegion(range->first, range->second);
+        setStatusMessage(QStringLiteral("Cursor hidden: ") + EditorWindowTexts::rangeText(*range) +
+                         QLatin1Char('.'));
+    }
+}
+
+void EditorOperations::addQuietSegmentInSelectedRange() {
+    if (const auto range = selectedRange()) {
+        editor_.addEffectSegment(range->first, range->second, EffectSegmentPreset::quiet);
+        editor_.setSelectedTool(EditorTool::effects);
+        setStatusMessage(QStringLiteral("Quiet segment added: ") +
+                         EditorWindowTexts::rangeText(*range) + QLatin1Char('.'));
+    }
+}
+
+void EditorOperations::speedUpTyping() {
+    setStatusMessage(EditorWindowTexts::speedUpText(editor_.speedUpTypingSegments(3)));
+}
+
+void EditorOperations::generateCaptions() {
+    setStatusMessage(QStringLiteral("Generating captions..."));
+    const auto finished = [this] {
+        setStatusMessage(editor_.captionStatusMessage().value_or(
+            QStringLiteral("Caption generation finished.")));
+    };
+    editor_.generateCaptions();
+    if (!editor_.isGeneratingCaptions()) {
+        finished();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this,
+                          [this, connection, finished] {
+                              if (editor_.isGeneratingCaptions()) {
+                                  return;
+                              }
+                              disconnect(*connection);
+                              finished();
+                          });
+}
+
+void EditorOperations::removeMusic() {
+    editor_.removeBackgroundMusic();
+    setStatusMessage(QStringLiteral("Music removed."));
+}
+
+void EditorOperations::addOverlay(OverlayType type, double time) {
+    editor_.addOverlay(type, time);
+    switch (type) {
+        case OverlayType::blur:
+            setStatusMessage(QStringLiteral("Blur overlay added."));
+            break;
+        case OverlayType::highlight:
+            setStatusMessage(QStringLiteral("Highlight overlay added."));
+            break;
+        case OverlayType::spotlight:
+            setStatusMessage(QStringLiteral("Spotlight overlay added."));
+            break;
+        case OverlayType::text:
+            setStatusMessage(QStringLiteral("Text callout added."));
+            break;
+    }
+}
+
+void EditorOperations::copyCurrentFrame() {
+    setStatusMessage(editor_.copyCurrentFrameAsImage()
+                         ? QStringLiteral("Current frame copied as an image.")
+                         : QStringLiteral("Could not copy the current frame."));
+}
+
+void EditorOperations::saveProject() {
+    try {
+        editor_.saveProject();
+        setStatusMessage(QStringLiteral("Project saved."));
+    } catch (...) {
+        setStatusMessage(QStringLiteral("Save failed: ") + errorMessage(std::current_exception()));
+    }
+}
+
+void EditorOperations::selectBackgroundMusic() {
+    const auto path = panels_.openFile(panelParent_, QStringLiteral("Add Music"), musicKinds());
+    if (!path) {
+        return;
+    }
+    editor_.setBackgroundMusic(QUrl::fromLocalFile(*path));
+    setStatusMessage(QStringLiteral("Music added: ") + fileName(*path) + QLatin1Char('.'));
+}
+
+void EditorOperations::saveThumbnail() {
+    const auto path = panels_.saveFile(panelParent_, QStringLiteral("Save Current Frame"),
+                                       {QStringLiteral("image/png"), QStringLiteral("png")},
+                                       QStringLiteral("thumbnail.png"));
+    if (!path) {
+        return;
+    }
+    try {
+        editor_.saveCurrentFrame(QUrl::fromLocalFile(*path));
+        setStatusMessage(QStringLiteral("Saved current frame: ") + fileName(*path) +
+                         QLatin1Char('.'));
+    } catch (...) {
+        setStatusMessage(QStringLiteral("Could not save frame: ") +
+                         errorMessage(std::current_exception()));
+    }
+}
+
+void EditorOperations::exportRawAssets() {
+    const auto path = panels_.chooseFolder(panelParent_, QStringLiteral("Extract Raw Assets"));
+    if (!path) {
+        return;
+    }
+    try {
+        editor_.exportRawAssets(*path);
+        setStatusMessage(QStringLiteral("Raw assets extracted to ") + fileName(*path) +
+                         QLatin1Char('.'));
+    } catch (...) {
+        setStatusMessage(QStringLiteral("Could not extract raw assets: ") +
+                         errorMessage(std::current_exception()));
+    }
+}
+
+void EditorOperations::deleteSelectedTimelineItem() {
+    const QString label = labelOr(QStringLiteral("timeline item"));
+    if (editor_.removeSelectedTimelineItem()) {
+        setStatusMessage(QStringLiteral("Removed selected ") + label + QLatin1Char('.'));
+    } else {
+        setStatusMessage(QStringLiteral("Select a timeline block before deleting."));
+    }
+}
+
+void EditorOperations::handleMove(Move direction) {
+    switch (direction) {
+        case Move::up:
+            if (editor_.nudgeSelectedOverlay(0, -0.02)) {
+                setStatusMessage(QStringLiteral("Moved overlay up."));
+            }
+            break;
+        case Move::down:
+            if (editor_.nudgeSelectedOverlay(0, 0.02)) {
+                setStatusMessage(QStringLiteral("Moved overlay down."));
+            }
+            break;
+        case Move::left:
+        case Move::right: {
+            const bool left = direction == Move::left;
+            if (editor_.nudgeSelectedTimelineItem(left ? -0.1 : 0.1)) {
+                setStatusMessage(QStringLiteral("Moved ") + labelOr(QStringLiteral("selection")) +
+                                 (left ? QStringLiteral(" left.") : QStringLiteral(" right.")));
+            } else {
+                editor_.seek(editor_.playheadTime() + (left ? -1 : 1));
+            }
+            break;
+        }
+    }
+}
+
+bool EditorOperations::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const bool shift = modifiers & Qt::ShiftModifier;
+    switch (key) {
+        case Qt::Key_F:
+            emit fullPreviewRequested();
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            deleteSelectedTimelineItem();
+            return true;
+        case Qt::Key_Escape:
+            if (!editor_.selectedTimelineItem() && !editor_.selectedRangeStart() &&
+                !editor_.selectedRangeEnd()) {
+                return false;
+            }
+            editor_.clearTimelineInteractionSelection();
+            setStatusMessage(QStringLiteral("Timeline selection cleared."));
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const bool left = key == Qt::Key_Left;
+            if (shift && editor_.extendSelectedTimelineItemEnd(left ? -0.1 : 0.1)) {
+                setStatusMessage((left ? QStringLiteral("Trimmed ") : QStringLiteral("Extended ")) +
+                                 labelOr(QStringLiteral("selection")) + QLatin1Char('.'));
+            } else {
+                handleMove(left ? Move::left : Move::right);
+            }
+            return true;
+        }
+        case Qt::Key_Down:
+            handleMove(Move::down);
+            return true;
+        case Qt::Key_Up:
+            handleMove(Move::up);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace quillorbit

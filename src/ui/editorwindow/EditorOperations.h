@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/OverlayElement.h"
+#include "ui/editorwindow/EditorWindowTexts.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillorbit {
+
+class EditorVM;
+class FilePanel;
+
+// The editor window's operations that report in its one status line: the toolbar's and the
+// actions menu's commands, deleting and moving the selected timeline item, the editor's own
+// keys and the three file panels (music, frame, raw assets). The status line keeps the last
+// message; nothing clears it back to the time readout. Main thread only.
+class EditorOperations : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class Move { up, down, left, right };
+
+    // `panelParent` is the widget the file panels are shown over.
+    EditorOperations(EditorVM& editor, FilePanel& panels, QWidget* panelParent,
+                     QObject* parent = nullptr);
+
+    const std::optional<QString>& statusMessage() const { return status_; }
+    void setStatusMessage(const QString& message);
+
+    // The timeline's range selection, ordered and cut to the recording; absent when shorter
+    // than 0.05 s or when an end is missing.
+    std::optional<EditorWindowTexts::Range> selectedRange() const;
+
+    // Toolbar and actions menu.
+    void smartFinish();
+    void addZoom(double time);
+    void cutSelectedRange();
+    void hideCursorInSelectedRange();
+    void addQuietSegmentInSelectedRange();
+    void speedUpTyping();
+    // Reports "Generating captions...", then the model's outcome when the transcription ends.
+    void generateCaptions();
+    void removeMusic();
+    void addOverlay(OverlayType type, double time);
+    void copyCurrentFrame();
+    void saveProject();
+
+    // Panels; a cancelled panel changes nothing and reports nothing.
+    void selectBackgroundMusic();
+    void saveThumbnail();
+    void exportRawAssets();
+
+    // The selected timeline item.
+    void deleteSelectedTimelineItem();
+    void handleMove(Move direction);
+
+    // The editor's own keys (F, Backspace, Delete, Escape, the arrows); whether the press was
+    // used. Presses with Ctrl, Alt or Super are not.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+
+  signals:
+    void statusMessageChanged();
+    // The F key asks for the full preview.
+    void fullPreviewRequested();
+
+  private:
+    QString labelOr(const QString& fallback) const;
+
+    EditorVM& editor_;
+    FilePanel& panels_;
+    QPointer<QWidget> panelParent_;
+    std::optional<QString> status_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/EditorTool.h"
+
+#include <QMap>
+#include <QScrollArea>
+
+namespace quillorbit {
+
+class EditorVM;
+
+// The panel of the selected editing tool under the timeline: a scroll area at most 180 points
+// high, hidden while the timeline tool is selected. Each tool's panel is made the first time
+// the tool is chosen and kept, with its state, for the window's life.
+class ToolPanelArea : public QScrollArea {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaximumHeight = 180;
+
+    explicit ToolPanelArea(EditorVM& editor, QWidget* parent = nullptr);
+
+    // Shows the panel of `tool` (made now when it does not exist yet), or hides the area for
+    // the timeline tool.
+    void showTool(EditorTool tool);
+    // The tool's panel, or null when it has not been made.
+    QWidget* panel(EditorTool tool) const { return panels_.value(tool, nullptr); }
+    QWidget* currentPanel() const;
+
+    QSize sizeHint() const override;
+
+  private:
+    QWidget* makePanel(EditorTool tool);
+
+    EditorVM& editor_;
+    QWidget* content_ = nullptr;
+    QMap<EditorTool, QWidget*> panels_;
+    EditorTool current_ = EditorTool::timeline;
+};
+
+}  // namespace quillorbit

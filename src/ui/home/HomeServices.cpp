@@ -1,0 +1,44 @@
+#include "ui/home/HomeServices.h"
+
+#include "model/ProjectLibrary.h"
+#include "platform/base/Error.h"
+#include "platform/media/FrameSource.h"
+#include "platform/media/MediaInfo.h"
+#include "recording/RecordingsLoader.h"
+#include "ui/common/FileReveal.h"
+
+namespace quillorbit {
+
+HomeServices HomeServices::system(EditorFactory makeEditor) {
+    HomeServices s;
+    s.listProjects = [] { return RecordingsLoader::load(false); };
+    s.movieDuration = [](const QString& path) -> std::optional<double> {
+        try {
+            return MediaInfo::probe(path).duration;
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+    };
+    s.thumbnail = [](const QString& path, const QSize& maxSize) -> QImage {
+        try {
+            const QImage frame = FrameSource::open(path, FrameSource::Threads::slices)->frameAt(0);
+            return frame.isNull()
+                       ? frame
+                       : frame.scaled(maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } catch (const Error&) {
+            return {};
+        }
+    };
+    s.deleteProject = [](const QUuid& id) { ProjectLibrary::deleteRecordingProject(id); };
+    s.saveProject = [](const RecordingProject& project) {
+        RecordingProject copy = project;
+        copy.sanitizeForUse();
+        copy.writeFile(ProjectLibrary::documentPath(project.id));
+    };
+    s.reveal = [](const QUrl& file) { FileReveal::reveal(file); };
+    s.makeEditor = std::move(makeEditor);
+    s.setupServices = [] { return SourcePickerServices::system(); };
+    return s;
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/RecordingProject.h"
+#include "ui/home/HostedEditor.h"
+#include "ui/home/SourcePickerServices.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace quillorbit {
+
+// What the home screen asks of the system, injected so its rules run on fakes. Calls marked
+// "blocks" are made off the main thread.
+struct HomeServices {
+    // The projects of the recordings folder, newest first; throws Error when the folder
+    // cannot be listed. Blocks.
+    std::function<QList<RecordingProject>()> listProjects;
+    // The movie's duration in seconds, or nothing when it cannot be read. Blocks.
+    std::function<std::optional<double>(const QString& moviePath)> movieDuration;
+    // The movie's first picture fitted into `maxSize`, or a null image. Blocks.
+    std::function<QImage(const QString& moviePath, const QSize& maxSize)> thumbnail;
+    // Removes a recording's media folder and document; throws Error. Blocks.
+    std::function<void(const QUuid& id)> deleteProject;
+    // Writes the project document whole (atomically); throws Error. Blocks.
+    std::function<void(const RecordingProject& project)> saveProject;
+    // Shows the file in the desktop's file manager. Main thread.
+    std::function<void(const QUrl& file)> reveal;
+    // The editor; none gives a host that stays on its placeholder.
+    EditorFactory makeEditor;
+    // The recording setup sheet's services.
+    std::function<SourcePickerServices()> setupServices;
+    // How long the editor host shows its placeholder before building the editor.
+    int editorDelayMs = 60;
+
+    // This machine: the recordings folder, the media layer, the file manager.
+    static HomeServices system(EditorFactory makeEditor);
+};
+
+}  // namespace quillorbit

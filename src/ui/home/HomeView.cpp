@@ -1,0 +1,383 @@
+#include "ui/home/HomeView.h"
+
+#include "platform/base/Console.h"
+#include "recording/RecordingVM.h"
+#include "ui/commands/KeyboardShortcutManager.h"
+#include "ui/commands/ShortcutAction.h"
+#include "ui/commands/ShortcutSettingsSheet.h"
+#include "ui/common/CommandBus.h"
+#include "ui/common/FutureCallbacks.h"
+#include "ui/home/DeferredEditorHost.h"
+#include "ui/home/HomeDashboard.h"
+#include "ui/home/LibraryTexts.h"
+#include "ui/home/RecentRecordingLoader.h"
+#include "ui/home/RecordingOverlay.h"
+#include "ui/home/SourcePickerModel.h"
+#include "ui/home/SourcePickerSheet.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quillorbit {
+
+namespace {
+QString shortcutName(ShortcutAction action) {
+    return ShortcutActions::notificationName(action);
+}
+
+// What a background job hands back: nothing when it succeeded, else its message.
+using Outcome = std::optional<QString>;
+
+template <class Work>
+auto outcomeOf(Work work) {
+    return [work = std::move(work)]() -> Outcome {
+        try {
+            work();
+            return std::nullopt;
+        } catch (...) {
+            return errorMessage(std::current_exception());
+        }
+    };
+}
+}  // namespace
+
+HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutManager& shortcuts,
+                   HomeServices services, QWidget* parent)
+    : QWidget(parent),
+      vm_(recordingVM),
+      bus_(bus),
+      shortcuts_(shortcuts),
+      services_(std::move(services)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget;
+    layout->addWidget(stack_);
+
+    dashboard_ = new HomeDashboard(services_.thumbnail);
+    connect(dashboard_, &HomeDashboard::newRecordingRequested, this, &HomeView::showSetupSheet);
+    connect(dashboard_, &HomeDashboard::shortcutsRequested, this, &HomeView::showShortcutSettings);
+    connect(dashboard_, &HomeDashboard::refreshRequested, this, &HomeView::loadRecentRecordings);
+    connect(dashboard_, &HomeDashboard::openRequested, this, &HomeView::openProject);
+    connect(dashboard_, &HomeDashboard::revealRequested, this, &HomeView::revealProjectFiles);
+    connect(dashboard_, &HomeDashboard::deleteRequested, this, &HomeView::requestDelete);
+    stack_->addWidget(dashboard_);
+
+    controlsPage_ = new QWidget;
+    auto* controlsLayout = new QVBoxLayout(controlsPage_);
+    overlay_ = new RecordingOverlay(vm_);
+    connect(overlay_, &RecordingOverlay::stopFailed, this, [this](const QString& message) {
+        setStatusMessage(QStringLiteral("Recording could not be saved: ") + message);
+    });
+    controlsLayout->addStretch();
+    controlsLayout->addWidget(overlay_, 0, Qt::AlignCenter);
+    controlsLayout->addStretch();
+    stack_->addWidget(controlsPage_);
+
+    host_ = new DeferredEditorHost(services_.makeEditor, services_.editorDelayMs);
+    connect(host_, &DeferredEditorHost::closeRequested, this, &HomeView::closeEditor);
+    connect(host_, &DeferredEditorHost::saveFailed, this, &HomeView::setStatusMessage);
+    stack_->addWidget(host_);
+
+    connect(&bus_, &CommandBus::posted, this,
+            [this](const QString& name, const QVariantMap&) { handleCommand(name); });
+    connect(&vm_, &RecordingVM::isRecordingChanged, this, [this] {
+        postRecordingStatus();
+        updateContent();
+    });
+    connect(&vm_, &RecordingVM::isPausedChanged, this, &HomeView::postRecordingStatus);
+    connect(&vm_, &RecordingVM::finishedProjectChanged, this, &HomeView::finishedProjectChanged);
+    updateContent();
+}
+
+HomeView::~HomeView() {
+    cancelLoad();
+}
+
+HomeView::Content HomeView::content() const {
+    if (stack_->currentWidget() == host_) {
+        return Content::editor;
+    }
+    return stack_->currentWidget() == controlsPage_ ? Content::recordingControls
+                                                    : Content::dashboard;
+}
+
+void HomeView::updateContent() {
+    // The finished recording wins over the one chosen in the library.
+    const std::optional<RecordingProject>& shown =
+        vm_.finishedProject() ? vm_.finishedProject() : selectedProject_;
+    if (shown) {
+        const bool opening = !host_->project() || host_->project()->id != shown->id;
+        host_->showProject(*shown);
+        stack_->setCurrentWidget(host_);
+        if (opening) {
+            emit editorOpened();
+        }
+        return;
+    }
+    if (host_->project()) {
+        host_->clear();
+    }
+    stack_->setCurrentWidget(vm_.isRecording() ? controlsPage_ : static_cast<QWidget*>(dashboard_));
+}
+
+void HomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        loadRecentRecordings();
+        postRecordingStatus();
+    }
+}
+
+void HomeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    cancelLoad();
+}
+
+void HomeView::cancelLoad() {
+    if (loadCancelled_) {
+        loadCancelled_->store(true);
+        loadCancelled_.reset();
+    }
+}
+
+void HomeView::loadRecentRecordings() {
+    refreshing_ = true;
+    dashboard_->setRefreshing(true);
+    cancelLoad();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    loadCancelled_ = cancelled;
+    const quint64 generation = ++loadGeneration_;
+    struct Loaded {
+        QList<RecordingProject> projects;
+        std::optional<QString> failure;
+        bool wasCancelled = false;
+    };
+    runInBackground(
+        this,
+        [cancelled, list = services_.listProjects, duration = services_.movieDuration]() {
+            Loaded loaded;
+            try {
+                loaded.projects =
+                    RecentRecordingLoader::loadPlayableProjects(list, duration, *cancelled);
+            } catch (const RecordingLoadCancelled&) {
+                loaded.wasCancelled = true;
+            } catch (...) {
+                loaded.failure = errorMessage(std::current_exception());
+            }
+            return loaded;
+        },
+        [this, cancelled, generation](const Loaded& loaded) {
+            if (loaded.wasCancelled || cancelled->load() || generation != loadGeneration_) {
+                return;
+            }
+            loadCancelled_.reset();
+            refreshing_ = false;
+            dashboard_->setRefreshing(false);
+            if (loaded.failure) {
+                // The cards stay as they were; the failure is said.
+                printLine(QStringLiteral("Failed to load recordings: ") + *loaded.failure);
+                setStatusMessage(QStringLiteral("Could not load recordings: ") + *loaded.failure);
+            } else {
+                recentProjects_ = loaded.projects;
+                dashboard_->setProjects(recentProjects_);
+            }
+            emit libraryLoaded();
+        });
+}
+
+void HomeView::openProject(const RecordingProject& project) {
+    selectedProject_ = project;
+    updateContent();
+}
+
+void HomeView::closeEditor() {
+    vm_.clearFinishedProject();
+    selectedProject_.reset();
+    updateContent();
+    loadRecentRecordings();
+}
+
+void HomeView::saveOpenEditor() {
+    // Closing the editor runs its save; the window is going, so nothing else is shown.
+    host_->clear();
+}
+
+void HomeView::finishedProjectChanged() {
+    const std::optional<RecordingProject> finished = vm_.finishedProject();
+    if (!finished) {
+        updateContent();
+        return;
+    }
+    // While an editor has the project, the new version goes to it and it alone writes the
+    // document; otherwise the home screen saves it.
+    const bool editorHasIt =
+        host_->project() && host_->project()->id == finished->id && host_->editor();
+    host_->updateProject(*finished);
+    updateContent();
+    if (!editorHasIt) {
+        saveFinishedProject(*finished);
+    }
+}
+
+void HomeView::saveFinishedProject(const RecordingProject& project) {
+    if (!services_.saveProject) {
+        loadRecentRecordings();
+        return;
+    }
+    runInBackground(
+        this, outcomeOf([save = services_.saveProject, project] { save(project); }),
+        [this](const Outcome& failure) {
+            if (failure) {
+                setStatusMessage(QStringLiteral("Could not save the recording: ") + *failure);
+            }
+            loadRecentRecordings();
+        });
+}
+
+void HomeView::requestDelete(const RecordingProject& project) {
+    pendingDelete_ = project;
+    if (deleteBox_) {
+        deleteBox_->deleteLater();
+    }
+    auto* box = new QMessageBox(this);
+    deleteBox_ = box;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Delete Recording?"));
+    box->setInformativeText(LibraryTexts::deleteQuestion(project.title));
+    QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
+    connect(box, &QMessageBox::finished, this, [this, box, remove, project] {
+        if (box->clickedButton() == remove) {
+            deleteProject(project);
+        } else {
+            pendingDelete_.reset();
+        }
+    });
+    box->open();
+}
+
+void HomeView::deleteProject(const RecordingProject& project) {
+    runInBackground(
+        this, outcomeOf([remove = services_.deleteProject, id = project.id] { remove(id); }),
+        [this, project](const Outcome& failure) {
+            pendingDelete_.reset();
+            if (failure) {
+                setStatusMessage(QStringLiteral("Delete failed: ") + *failure);
+                return;
+            }
+            if (selectedProject_ && selectedProject_->id == project.id) {
+                selectedProject_.reset();
+            }
+            if (vm_.finishedProject() && vm_.finishedProject()->id == project.id) {
+                vm_.clearFinishedProject();
+            }
+            updateContent();
+            setStatusMessage(QStringLiteral("Deleted ") + project.title + QStringLiteral("."));
+            loadRecentRecordings();
+        });
+}
+
+void HomeView::revealProjectFiles(const RecordingProject& project) {
+    if (services_.reveal) {
+        services_.reveal(project.videoFileURL);
+    }
+    setStatusMessage(QStringLiteral("Revealed ") +
+                     QFileInfo(project.videoFileURL.path()).fileName() + QStringLiteral("."));
+}
+
+void HomeView::setStatusMessage(const QString& message) {
+    statusMessage_ = message;
+    dashboard_->setStatusMessage(statusMessage_);
+}
+
+void HomeView::showSetupSheet() {
+    if (setupSheet_) {
+        setupSheet_->raise();
+        setupSheet_->activateWindow();
+        return;
+    }
+    auto* model = new SourcePickerModel(vm_, services_.setupServices());
+    auto* sheet = new SourcePickerSheet(*model, this);
+    // The model goes with the sheet, after the sheet's own widgets.
+    model->setParent(sheet);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    setupSheet_ = sheet;
+    sheet->open();
+}
+
+void HomeView::showShortcutSettings() {
+    if (shortcutSheet_) {
+        shortcutSheet_->raise();
+        shortcutSheet_->activateWindow();
+        return;
+    }
+    auto* sheet = new ShortcutSettingsSheet(shortcuts_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    shortcutSheet_ = sheet;
+    sheet->open();
+}
+
+void HomeView::handleCommand(const QString& name) {
+    const bool recording = vm_.isRecording();
+    if (name == QLatin1String("startRecording")) {
+        showSetupSheet();
+    } else if (name == shortcutName(ShortcutAction::newRecording)) {
+        if (!recording) {
+            showSetupSheet();
+        }
+    } else if (name == shortcutName(ShortcutAction::toggleRecording)) {
+        if (recording) {
+            stopRecording();
+        } else {
+            showSetupSheet();
+        }
+    } else if (name == shortcutName(ShortcutAction::playPause) ||
+               name == QLatin1String("menuToggleRecordingPause")) {
+        if (recording) {
+            vm_.togglePause();
+        }
+    } else if (name == shortcutName(ShortcutAction::stopRecording) ||
+               name == QLatin1String("menuStopRecording")) {
+        if (recording) {
+            stopRecording();
+        }
+    } else if (name == shortcutName(ShortcutAction::showShortcuts)) {
+        // An editor on screen shows the sheet itself.
+        if (!host_->isReady() || content() != Content::editor) {
+            showShortcutSettings();
+        }
+    }
+}
+
+void HomeView::stopRecording() {
+    whenFinished(
+        this, futureOf([this] { return vm_.stopRecording(); }), [this](QFuture<void> done) {
+            const QString message = failureMessage(done);
+            if (!message.isEmpty()) {
+                vm_.setLastErrorMessage(message);
+                setStatusMessage(QStringLiteral("Recording could not be saved: ") + message);
+            }
+        });
+}
+
+QFuture<void> HomeView::stopBeforeQuit() {
+    return vm_.stopBeforeQuit();
+}
+
+void HomeView::postRecordingStatus() {
+    bus_.post(QStringLiteral("recordingStatusChanged"),
+              {{QStringLiteral("isRecording"), vm_.isRecording()},
+               {QStringLiteral("isPaused"), vm_.isPaused()}});
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "model/RecordingProject.h"
+#include "ui/commands/ShortcutSettingsSheet.h"
+#include "ui/home/HomeServices.h"
+#include "ui/home/SourcePickerSheet.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace quillorbit {
+
+class CommandBus;
+class DeferredEditorHost;
+class HomeDashboard;
+class KeyboardShortcutManager;
+class RecordingOverlay;
+class RecordingVM;
+
+// The main window's content. Shows, in this order of priority: the editor for the recording
+// the controller just finished or the one the user opened, the recording controls while a
+// recording runs, else the dashboard with the library. It opens the recording setup and
+// shortcut sheets, confirms and performs deletions, acts on the menu and keyboard commands of
+// the command bus, reports the recording state on it ("recordingStatusChanged"), and keeps
+// the library fresh. One per application, over the application's one recording controller.
+class HomeView : public QWidget {
+    Q_OBJECT
+
+  public:
+    HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutManager& shortcuts,
+             HomeServices services, QWidget* parent = nullptr);
+    ~HomeView() override;
+
+    enum class Content { dashboard, recordingControls, editor };
+    Content content() const;
+
+    RecordingVM& recordingVM() const { return vm_; }
+    const QList<RecordingProject>& recentProjects() const { return recentProjects_; }
+    const std::optional<RecordingProject>& selectedProject() const { return selectedProject_; }
+    const std::optional<RecordingProject>& pendingDeleteProject() const { return pendingDelete_; }
+    const std::optional<QString>& statusMessage() const { return statusMessage_; }
+    bool isRefreshing() const { return refreshing_; }
+
+    HomeDashboard* dashboard() const { return dashboard_; }
+    RecordingOverlay* recordingControls() const { return overlay_; }
+    DeferredEditorHost* editorHost() const { return host_; }
+    SourcePickerSheet* setupSheet() const { return setupSheet_; }
+    ShortcutSettingsSheet* shortcutSheet() const { return shortcutSheet_; }
+    QMessageBox* deleteConfirmation() const { return deleteBox_; }
+
+    // The user's actions, as the dashboard and the cards call them.
+    void loadRecentRecordings();
+    void openProject(const RecordingProject& project);
+    void requestDelete(const RecordingProject& project);
+    void deleteProject(const RecordingProject& project);
+    void revealProjectFiles(const RecordingProject& project);
+    void showSetupSheet();
+    void showShortcutSettings();
+    void closeEditor();
+
+    // For quitting: stops and saves a recording under way (the future finishes at once when
+    // there is none).
+    QFuture<void> stopBeforeQuit();
+    // For quitting: closes the open editor, which runs its save.
+    void saveOpenEditor();
+
+  signals:
+    // The editor came on screen for a project: the window makes room for it.
+    void editorOpened();
+    // A library load published its result (cards or the failure's message).
+    void libraryLoaded();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void handleCommand(const QString& name);
+    void stopRecording();
+    void postRecordingStatus();
+    void finishedProjectChanged();
+    void saveFinishedProject(const RecordingProject& project);
+    void updateContent();
+    void setStatusMessage(const QString& message);
+    void cancelLoad();
+
+    RecordingVM& vm_;
+    CommandBus& bus_;
+    KeyboardShortcutManager& shortcuts_;
+    HomeServices services_;
+
+    QStackedWidget* stack_ = nullptr;
+    HomeDashboard* dashboard_ = nullptr;
+    QWidget* controlsPage_ = nullptr;
+    RecordingOverlay* overlay_ = nullptr;
+    DeferredEditorHost* host_ = nullptr;
+    QPointer<SourcePickerSheet> setupSheet_;
+    QPointer<ShortcutSettingsSheet> shortcutSheet_;
+    QPointer<QMessageBox> deleteBox_;
+
+    QList<RecordingProject> recentProjects_;
+    std::optional<RecordingProject> selectedProject_;
+    std::optional<RecordingProject> pendingDelete_;
+    std::optional<QString> statusMessage_;
+    bool refreshing_ = false;
+    bool appeared_ = false;
+    // The load in flight: its cancellation flag and its number; only the newest publishes.
+    std::shared_ptr<std::atomic<bool>> loadCancelled_;
+    quint64 loadGeneration_ = 0;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,30 @@
+#include "ui/home/RecentRecordingLoader.h"
+
+#include <cmath>
+
+namespace quillorbit {
+
+RecordingLoadCancelled::RecordingLoadCancelled()
+    : Error(QStringLiteral("cancelled"), QStringLiteral("Loading the recordings was cancelled.")) {}
+
+QList<RecordingProject> RecentRecordingLoader::loadPlayableProjects(
+    const Listing& list, const DurationProbe& duration, const std::atomic<bool>& cancelled) {
+    const QList<RecordingProject> listed = list();
+    QList<RecordingProject> playable;
+    for (const RecordingProject& project : listed) {
+        if (cancelled.load()) {
+            throw RecordingLoadCancelled();
+        }
+        if (!project.videoFileURL.isLocalFile()) {
+            continue;
+        }
+        const std::optional<double> seconds = duration(project.videoFileURL.toLocalFile());
+        if (cancelled.load() || !seconds || !std::isfinite(*seconds) || *seconds <= 0) {
+            continue;
+        }
+        playable.append(project);
+    }
+    return playable;
+}
+
+}  // namespace quillorbit

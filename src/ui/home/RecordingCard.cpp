@@ -1,0 +1,240 @@
+#include "ui/home/RecordingCard.h"
+
+#include "ui/common/FutureCallbacks.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+#include "ui/home/LibraryTexts.h"
+
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillorbit {
+
+namespace {
+constexpr int kPadding = 12;
+constexpr int kSpacing = 10;
+constexpr double kRadius = 8;
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(alpha);
+    return color;
+}
+
+// A capsule of `text` in `font`, padded 7 by 4, whose top-left corner is at `topLeft`; returns
+// its rectangle.
+QRectF capsuleRect(const QFont& font, const QString& text, QPointF topLeft) {
+    const QFontMetricsF metrics(font);
+    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(text) + 14, metrics.height() + 8));
+}
+
+void paintCapsule(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
+                  const QColor& fill, const QColor& ink) {
+    QPainterPath path;
+    path.addRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    painter.fillPath(path, fill);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+}  // namespace
+
+RecordingCard::RecordingCard(const RecordingProject& project, ThumbnailMaker thumbnails,
+                             QWidget* parent)
+    : QWidget(parent), project_(project), thumbnails_(std::move(thumbnails)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("<p>") + (QStringLiteral("Open ") + project_.title).toHtmlEscaped() +
+               QStringLiteral("</p>"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+RecordingCard::~RecordingCard() {
+    cancelThumbnail();
+}
+
+QStringList RecordingCard::featureBadges() const {
+    return LibraryTexts::featureBadges(project_);
+}
+
+QString RecordingCard::durationText() const {
+    return LibraryTexts::durationText(project_);
+}
+
+QSize RecordingCard::sizeHint() const {
+    const int title = QFontMetrics(Style::font(TextStyle::headline)).height();
+    const int badges = QFontMetrics(Style::font(TextStyle::caption2Semibold)).height() + 8;
+    return {280, kPadding * 2 + kThumbnailHeight + kSpacing * 2 + title + badges};
+}
+
+QSize RecordingCard::minimumSizeHint() const {
+    return {240, sizeHint().height()};
+}
+
+void RecordingCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (onScreen_) {
+        loadThumbnail();
+    }
+}
+
+void RecordingCard::setOnScreen(bool onScreen) {
+    if (onScreen == onScreen_) {
+        return;
+    }
+    onScreen_ = onScreen;
+    if (!onScreen_) {
+        cancelThumbnail();
+    } else if (isVisible()) {
+        loadThumbnail();
+    }
+}
+
+void RecordingCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    cancelThumbnail();
+}
+
+void RecordingCard::loadThumbnail() {
+    cancelThumbnail();
+    if (!thumbnails_ || !project_.videoFileURL.isLocalFile()) {
+        return;
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    loading_ = cancelled;
+    runInBackground(
+        this,
+        [cancelled, make = thumbnails_, path = project_.videoFileURL.toLocalFile()]() -> QImage {
+            if (cancelled->load() || !QFileInfo::exists(path)) {
+                return {};
+            }
+            return make(path, thumbnailMaxSize());
+        },
+        [this, cancelled](const QImage& image) {
+            if (cancelled->load() || loading_ != cancelled) {
+                return;
+            }
+            loading_.reset();
+            thumbnail_ = image;
+            update();
+            emit thumbnailSettled();
+        });
+}
+
+void RecordingCard::cancelThumbnail() {
+    if (loading_) {
+        loading_->store(true);
+        loading_.reset();
+    }
+}
+
+void RecordingCard::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hovering_ = true;
+    update();
+}
+
+void RecordingCard::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hovering_ = false;
+    update();
+}
+
+void RecordingCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit openRequested(project_);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void RecordingCard::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Open"), this, [this] { emit openRequested(project_); });
+    menu.addAction(QStringLiteral("Reveal Files"), this,
+                   [this] { emit revealRequested(project_); });
+    menu.addSeparator();
+    menu.addAction(Symbols::icon(QStringLiteral("trash")), QStringLiteral("Delete"), this,
+                   [this] { emit deleteRequested(project_); });
+    menu.exec(event->globalPos());
+}
+
+void RecordingCard::paintThumbnailArea(QPainter& painter, const QRectF& area) {
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(area, kRadius, kRadius);
+    painter.setClipPath(clip);
+    if (!thumbnail_.isNull()) {
+        painter.fillRect(area, withAlpha(Qt::black, 0.1));
+        // Aspect fill: the picture covers the area and is cut at its edges.
+        const QSizeF scaled =
+            QSizeF(thumbnail_.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(area.center().x() - scaled.width() / 2,
+                            area.center().y() - scaled.height() / 2, scaled.width(),
+                            scaled.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, thumbnail_);
+    } else {
+        painter.fillRect(area, withAlpha(Qt::black, 0.12));
+        const QColor tint = withAlpha(Style::color(NamedColor::secondary), 0.5);
+        const QPixmap symbol = Symbols::pixmap(QStringLiteral("video"), 38, tint);
+        painter.drawPixmap(QPointF(area.center().x() - 19, area.center().y() - 19), symbol);
+    }
+    QFont font = Style::font(TextStyle::caption2Semibold);
+    font.setStyleHint(QFont::Monospace);
+    const QString duration = durationText();
+    QRectF badge = capsuleRect(font, duration, {});
+    badge.moveBottomRight(area.bottomRight() - QPointF(8, 8));
+    paintCapsule(painter, badge, duration, font, withAlpha(Qt::black, 0.66), Qt::white);
+    painter.restore();
+}
+
+void RecordingCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(card, kRadius, kRadius);
+    painter.fillPath(shape, hovering_ ? withAlpha(Style::color(NamedColor::accent), 0.1)
+                                      : Style::color(NamedColor::controlBackground));
+    painter.setPen(QPen(hovering_ ? withAlpha(Style::color(NamedColor::accent), 0.55)
+                                  : Style::color(NamedColor::separator),
+                        1));
+    painter.drawPath(shape);
+
+    const QRectF content = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRectF thumb(content.topLeft(), QSizeF(content.width(), kThumbnailHeight));
+    paintThumbnailArea(painter, thumb);
+
+    const QFont titleFont = Style::font(TextStyle::headline);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QRectF titleRect(content.left(), thumb.bottom() + kSpacing, content.width(),
+                           titleMetrics.height());
+    painter.setFont(titleFont);
+    painter.setPen(Style::color(NamedColor::text));
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(project_.title, Qt::ElideRight, titleRect.width()));
+
+    const QFont badgeFont = Style::font(TextStyle::caption2Semibold);
+    const QColor accent = Style::color(NamedColor::accent);
+    QPointF at(content.left(), titleRect.bottom() + kSpacing);
+    double rowHeight = 0;
+    for (const QString& badge : featureBadges()) {
+        const QRectF r = capsuleRect(badgeFont, badge, at);
+        paintCapsule(painter, r, badge, badgeFont, withAlpha(accent, 0.13), accent);
+        at.rx() = r.right() + 6;
+        rowHeight = r.height();
+    }
+    const QString date =
+        QLocale().toString(project_.createdAt.toLocalTime().date(), QLocale::ShortFormat);
+    painter.setFont(Style::font(TextStyle::caption));
+    painter.setPen(Style::color(NamedColor::secondary));
+    painter.drawText(QRectF(at.x(), at.y(), content.right() - at.x(), rowHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, date);
+}
+
+}  // namespace quillorbit

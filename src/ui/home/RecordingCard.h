@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/RecordingProject.h"
+
+#include <QImage>
+#include <QSize>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace quillorbit {
+
+// One recording of the library: its first picture (or a grey placeholder with a camera
+// symbol) with the duration in the corner, the title, the feature badges and the creation
+// date, on a rounded card outlined in the accent colour while the pointer is over it. A click
+// opens the recording; the context menu offers Open, Reveal Files and Delete. The picture is
+// made off the main thread each time the card comes on screen, and the work is abandoned when
+// the card leaves the screen or goes.
+class RecordingCard : public QWidget {
+    Q_OBJECT
+
+  public:
+    using ThumbnailMaker = std::function<QImage(const QString& moviePath, const QSize& maxSize)>;
+    static constexpr int kThumbnailHeight = 132;
+    static QSize thumbnailMaxSize() { return {520, 300}; }
+
+    RecordingCard(const RecordingProject& project, ThumbnailMaker thumbnails,
+                  QWidget* parent = nullptr);
+    ~RecordingCard() override;
+
+    const RecordingProject& project() const { return project_; }
+    const QImage& thumbnail() const { return thumbnail_; }
+    bool isHovering() const { return hovering_; }
+    bool isLoadingThumbnail() const { return loading_ != nullptr; }
+    QStringList featureBadges() const;
+    QString durationText() const;
+
+    // Whether the card is in the part of the library the user sees; the picture is made only
+    // while it is, and made again each time it comes back into view.
+    void setOnScreen(bool onScreen);
+    bool isOnScreen() const { return onScreen_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  signals:
+    void openRequested(const RecordingProject& project);
+    void revealRequested(const RecordingProject& project);
+    void deleteRequested(const RecordingProject& project);
+    // A thumbnail arrived (or none could be made) and was put on the card.
+    void thumbnailSettled();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void loadThumbnail();
+    void cancelThumbnail();
+    void paintThumbnailArea(QPainter& painter, const QRectF& area);
+
+    RecordingProject project_;
+    ThumbnailMaker thumbnails_;
+    QImage thumbnail_;
+    bool hovering_ = false;
+    bool onScreen_ = true;
+    // The running thumbnail work's cancellation flag; none while nothing runs.
+    std::shared_ptr<std::atomic<bool>> loading_;
+};
+
+}  // namespace quillorbit

@@ -1,0 +1,245 @@
+// The application's shell: the tray and window menus, the main window's frame and closing,
+// and one application per data folder.
+
+#include "app/AppDelegate.h"
+#include "app/EditorWindowEditor.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "app/TrayMenu.h"
+#include "editor/EditorVM.h"
+#include "app/WindowFit.h"
+#include "ui/HomeHarness.h"
+#include "ui/editorwindow/EditorWindow.h"
+#include "ui/home/DeferredEditorHost.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+TEST(TrayMenu, EntriesAndIconByState) {
+    struct Case {
+        bool recording, paused;
+        QStringList titles;
+        QStringList posts;
+        QString symbol, accessible;
+    };
+    const Case cases[] = {
+        {false,
+         false,
+         {"Start Recording", "Keyboard Shortcuts...", "", "Quit QuillOrbit"},
+         {"startRecording", "Shortcut.Keyboard Shortcuts", "", ""},
+         "video.circle.fill",
+         "QuillOrbit"},
+        {false,
+         true,
+         {"Start Recording", "Keyboard Shortcuts...", "", "Quit QuillOrbit"},
+         {"startRecording", "Shortcut.Keyboard Shortcuts", "", ""},
+         "video.circle.fill",
+         "QuillOrbit"},
+        {true,
+         false,
+         {"Pause", "Stop"},
+         {"menuToggleRecordingPause", "menuStopRecording"},
+         "record.circle.fill",
+         "Recording"},
+        {true,
+         true,
+         {"Resume", "Stop"},
+         {"menuToggleRecordingPause", "menuStopRecording"},
+         "pause.circle.fill",
+         "Recording paused"},
+    };
+    for (const Case& c : cases) {
+        const TrayMenu::State state = TrayMenu::forStatus(c.recording, c.paused);
+        QStringList titles, posts;
+        for (const TrayMenu::Entry& e : state.entries) {
+            titles << e.title;
+            posts << e.posts;
+            EXPECT_EQ(e.quits, e.title == "Quit QuillOrbit");
+        }
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(posts, c.posts);
+        EXPECT_EQ(state.symbol, c.symbol);
+        EXPECT_EQ(state.accessible, c.accessible);
+    }
+}
+
+TEST(TrayMenu, StatusFlagsCountOnlyBooleans) {
+    const QVariantMap info{{"isRecording", true}, {"isPaused", "yes"}, {"other", 1}};
+    EXPECT_TRUE(TrayMenu::flag(info, "isRecording"));
+    EXPECT_FALSE(TrayMenu::flag(info, "isPaused"));
+    EXPECT_FALSE(TrayMenu::flag({}, "isRecording"));
+    EXPECT_FALSE(TrayMenu::flag({{"isRecording", 1}}, "isRecording"));
+}
+
+TEST(WindowFit, GrowsOnlyWhenSmallerByMoreThanTwentyPoints) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect target(8, 8, 1904, 1064);
+    struct Case {
+        QRect window;
+        bool grows;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 1180, 760), true},
+        {QRect(0, 0, 1890, 1064), false},  // within 20 both ways
+        {QRect(0, 0, 1883, 1064), true},   // narrower by 21, height fits
+        {QRect(0, 0, 1904, 1043), true},   // lower by 21
+        {QRect(0, 0, 2000, 1200), false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QRect> grown = WindowFit::enlargedFrame(c.window, screen);
+        EXPECT_EQ(grown.has_value(), c.grows) << c.window.width() << "x" << c.window.height();
+        if (grown) {
+            EXPECT_EQ(*grown, target);
+        }
+    }
+}
+
+class AppShell : public ::testing::Test {
+  protected:
+    HomeHarness h;
+};
+
+TEST_F(AppShell, MenusFollowTheReportedStateAndPostTheirCommands) {
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    AppDelegate delegate(h.bus, window, false);
+    QStringList posted;
+    QObject::connect(&h.bus, &CommandBus::posted,
+                     [&](const QString& name, const QVariantMap&) { posted << name; });
+    auto titles = [&] {
+        QStringList t;
+        for (QAction* a : window.recordingMenu()->actions())
+            t << (a->isSeparator() ? "" : a->text());
+        return t;
+    };
+    EXPECT_EQ(titles(),
+              QStringList({"Start Recording", "Keyboard Shortcuts...", "", "Quit QuillOrbit"}));
+    window.recordingMenu()->actions()[0]->trigger();
+    window.recordingMenu()->actions()[1]->trigger();
+    EXPECT_EQ(posted.mid(0, 2), QStringList({"startRecording", "Shortcut.Keyboard Shortcuts"}));
+
+    h.bus.post("recordingStatusChanged", {{"isRecording", true}, {"isPaused", true}});
+    EXPECT_EQ(titles(), QStringList({"Resume", "Stop"}));
+    EXPECT_TRUE(delegate.isPaused());
+    posted.clear();
+    window.recordingMenu()->actions()[0]->trigger();
+    window.recordingMenu()->actions()[1]->trigger();
+    EXPECT_EQ(posted.filter(QRegularExpression("^menu")),
+              QStringList({"menuToggleRecordingPause", "menuStopRecording"}));
+    h.bus.post("recordingStatusChanged", {{"isPaused", true}});
+    EXPECT_EQ(titles().first(), "Start Recording");
+}
+
+TEST_F(AppShell, TheWindowKeepsItsFrameInTheSettings) {
+    {
+        auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+        MainWindow window(home, h.settings);
+        EXPECT_EQ(window.objectName(), "QuillOrbitMainWindow");
+        EXPECT_EQ(window.windowTitle(), "QuillOrbit");
+        window.show();
+        window.setGeometry(50, 60, 900, 640);
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_FALSE(h.settings.value("QuillOrbitMainWindow").toByteArray().isEmpty());
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow again(home, h.settings);
+    EXPECT_EQ(again.size(), QSize(900, 640));
+}
+
+TEST_F(AppShell, ClosingWhileRecordingAsksThenStopsSavesAndCloses) {
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    window.show();
+    h.startRecording();
+    int asked = 0;
+    bool answer = false;
+    window.setQuitQuestion([&] {
+        ++asked;
+        return answer;
+    });
+    // Declined: nothing changes.
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(h.setup.vm->isRecording());
+    EXPECT_TRUE(window.isVisible());
+
+    answer = true;
+    window.close();
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }, 20000));
+    ASSERT_TRUE(h.setup.vm->finishedProject().has_value());
+    EXPECT_TRUE(
+        QFile::exists(h.setup.environment->documentPath(h.setup.vm->finishedProject()->id)));
+    EXPECT_FALSE(h.setup.vm->isRecording());
+}
+
+TEST_F(AppShell, ClosingWithAnEditorOpenRunsItsSave) {
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    window.show();
+    RecordingProject p;
+    p.id = QUuid::createUuid();
+    p.title = "Open";
+    home->openProject(p);
+    ASSERT_TRUE(spinUntil([&] { return home->editorHost()->isReady(); }));
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(h.editors.events, QStringList({"build Open", "save Open"}));
+}
+
+TEST(SingleInstance, ASecondStartAsksTheFirstToComeForward) {
+    QTemporaryDir dir;
+    const QString key = SingleInstance::keyForDataFolder(dir.path());
+    EXPECT_NE(key, SingleInstance::keyForDataFolder(dir.path() + "/other"));
+    SingleInstance first(key);
+    ASSERT_TRUE(first.claim());
+    QSignalSpy reopened(&first, &SingleInstance::reopenRequested);
+    SingleInstance second(key);
+    EXPECT_FALSE(second.claim());
+    EXPECT_TRUE(reopened.wait(5000));
+}
+
+TEST_F(AppShell, CaptionsMadeAfterTheStopReachTheOpenEditorWindow) {
+    const StoredRecording r = h.store("Talk", QDateTime::currentDateTimeUtc(), 0, 2.0);
+    const QString captionsPath =
+        QFileInfo(r.moviePath).dir().filePath(QStringLiteral("captions.json"));
+    CaptionSegment caption;
+    caption.id = QUuid::createUuid();
+    caption.start = 0.2;
+    caption.end = 1.0;
+    caption.text = "hello there";
+    {
+        QFile f(captionsPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonArray{caption.toJson()}).toJson());
+    }
+    QWidget parent;
+    std::unique_ptr<HostedEditor> editor =
+        EditorWindowEditor::factory(h.settings, h.bus, h.shortcuts)(r.project, &parent);
+    auto* window = qobject_cast<EditorWindow*>(editor->widget());
+    ASSERT_TRUE(window);
+
+    RecordingProject captioned = r.project;
+    captioned.captionsFileURL = QUrl::fromLocalFile(captionsPath);
+    captioned.subtitlesEnabled = true;
+    editor->projectUpdated(captioned);
+    ASSERT_TRUE(spinUntil([&] { return window->editor().captionSegments().size() == 1; }, 20000));
+    EXPECT_EQ(window->editor().captionSegments()[0].text, "hello there");
+    EXPECT_EQ(window->editor().project().captionsFileURL, captioned.captionsFileURL);
+
+    // The editor writes the document on close, with the captions file named.
+    EXPECT_EQ(editor->saveOnClose(), std::nullopt);
+    const RecordingProject saved =
+        RecordingProject::readFile(ProjectLibrary::documentPath(r.project.id));
+    EXPECT_EQ(saved.captionsFileURL, captioned.captionsFileURL);
+}

@@ -1,0 +1,245 @@
+// The editor window's toolbar and "More actions" menu over a real editor model: the status
+// line, the selection commands, Smart Finish, typing, music, captions and the panels.
+#include "EditorWindowHarness.h"
+
+#include "editor/EditorVM.h"
+#include "platform/speech/SpeechRecognizer.h"
+#include "processing/captions/TranscriptionEngine.h"
+#include "ui/commands/CommandPalette.h"
+#include "ui/commands/ShortcutSettingsSheet.h"
+#include "ui/editorwindow/EditorActionsMenu.h"
+#include "ui/editorwindow/EditorOperations.h"
+#include "ui/editorwindow/EditorToolbar.h"
+#include "ui/editorwindow/FullPreviewSheet.h"
+#include "ui/editorwindow/ToolPanelArea.h"
+#include "ui/tools/SegmentEffectsTool.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+qsizetype countOf(EditorVM& e, EditAction::EditType type) {
+    return std::count_if(e.editActions().cbegin(), e.editActions().cend(),
+                         [type](const EditAction& a) { return a.type == type; });
+}
+
+class FakeRecognizer : public SpeechRecognizer {
+  public:
+    ResultHandler handler;
+    void recognize(const QString&, ResultHandler h) override { handler = std::move(h); }
+};
+
+}  // namespace
+
+TEST(EditorToolbarTest, TheStatusLineShowsTheTimeUntilAnActionReportsAndThenKeepsIt) {
+    WindowHarness h;
+    EditorToolbar* toolbar = h.window->toolbar();
+    EXPECT_EQ(toolbar->titleLabel()->text(), "Fixture");
+    EXPECT_EQ(toolbar->statusText(), "0:00 / 0:10");
+    h.editor().seek(7.5);
+    EXPECT_EQ(toolbar->statusText(), "0:07 / 0:10");
+
+    toolbar->actionsMenu()->action("Save Project")->trigger();
+    EXPECT_EQ(toolbar->statusText(), "Project saved.");
+    EXPECT_TRUE(QFileInfo::exists(h.documentPath()));
+    h.editor().seek(2);
+    h.editor().addZoomSegment(2);
+    EXPECT_EQ(toolbar->statusText(), "Project saved.");
+}
+
+TEST(EditorToolbarTest, ButtonsFollowTheModel) {
+    WindowHarness h;
+    EditorToolbar* toolbar = h.window->toolbar();
+    QToolButton* undo = toolbar->iconButton("Undo");
+    QToolButton* redo = toolbar->iconButton("Redo");
+    QToolButton* trash = toolbar->iconButton("Delete selected timeline item");
+    ASSERT_TRUE(undo && redo && trash);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_FALSE(trash->isEnabled());
+    h.editor().cutRegion(2, 3);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(trash->isEnabled());
+    trash->click();
+    EXPECT_EQ(h.status(), "Removed selected cut.");
+    EXPECT_FALSE(trash->isEnabled());
+    undo->click();
+    EXPECT_EQ(countOf(h.editor(), EditAction::EditType::cut), 1);
+    EXPECT_TRUE(redo->isEnabled());
+
+    toolbar->iconButton("Open full preview")->click();
+    EXPECT_NE(h.window->fullPreview(), nullptr);
+    h.window->fullPreview()->reject();
+    toolbar->iconButton("Command menu")->click();
+    EXPECT_NE(h.window->commandPalette(), nullptr);
+    h.window->commandPalette()->reject();
+    toolbar->iconButton("Keyboard shortcuts")->click();
+    EXPECT_NE(h.window->shortcutSettings(), nullptr);
+}
+
+TEST(EditorToolbarTest, SelectionRowsActOnTheNormalizedRangeOrStayDisabled) {
+    const struct {
+        const char* row;
+        EditAction::EditType type;
+        const char* prefix;
+    } rows[] = {
+        {"Cut Selection", EditAction::EditType::cut, "Cut added: "},
+        {"Hide Cursor in Selection", EditAction::EditType::hideCursor, "Cursor hidden: "},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        WindowHarness h;
+        EditorActionsMenu* menu = h.window->toolbar()->actionsMenu();
+        QAction* row = menu->action(r.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->isEnabled());
+        h.editor().setSelectedRangeStart(8.0);  // one end only
+        EXPECT_FALSE(row->isEnabled());
+        h.editor().setSelectedRangeEnd(8.04);  // too short
+        EXPECT_FALSE(row->isEnabled());
+        h.editor().setSelectedRangeEnd(-2.0);  // drawn backwards, past the start
+        ASSERT_TRUE(row->isEnabled());
+        row->trigger();
+        EXPECT_EQ(h.status(), QString(r.prefix) + "0:00 - 0:08.");
+        ASSERT_EQ(countOf(h.editor(), r.type), 1);
+        const EditAction& made =
+            *std::find_if(h.editor().editActions().cbegin(), h.editor().editActions().cend(),
+                          [&](const EditAction& a) { return a.type == r.type; });
+        EXPECT_NEAR(made.startTime, 0.0, 1e-6);
+        EXPECT_NEAR(made.endTime, 8.0, 1e-6);
+    }
+}
+
+TEST(EditorToolbarTest, QuietSegmentAddsTheSegmentAndOpensTheEffectsTool) {
+    WindowHarness h;
+    h.editor().setSelectedRangeStart(6.0);
+    h.editor().setSelectedRangeEnd(3.0);
+    h.window->toolbar()->actionsMenu()->action("Quiet Segment")->trigger();
+    EXPECT_EQ(h.status(), "Quiet segment added: 0:03 - 0:06.");
+    ASSERT_EQ(h.editor().effectSegments().size(), 1);
+    EXPECT_EQ(h.editor().selectedTool(), EditorTool::effects);
+    EXPECT_TRUE(h.window->toolbar()->toolButton(EditorTool::effects)->isChecked());
+    EXPECT_NE(qobject_cast<SegmentEffectsTool*>(h.window->toolPanel()->currentPanel()), nullptr);
+}
+
+TEST(EditorToolbarTest, SmartFinishAndSpeedUpTypingReportWhatTheModelDid) {
+    WindowHarness h;
+    h.window->toolbar()->smartFinishButton()->click();
+    ASSERT_TRUE(h.status().has_value());
+    EXPECT_TRUE(h.status()->startsWith(
+        QStringLiteral("Smart Finish applied: %1 cards").arg(h.editor().titleCards().size())))
+        << h.status()->toStdString();
+    EXPECT_GT(h.editor().titleCards().size(), 0);
+
+    h.window->toolbar()->actionsMenu()->action("Speed Up Typing")->trigger();
+    const qsizetype sped = countOf(h.editor(), EditAction::EditType::speedChange);
+    ASSERT_GE(sped, 1);  // the fixture types three keys in a burst
+    EXPECT_EQ(h.status(), EditorWindowTexts::speedUpText(static_cast<int>(sped)));
+}
+
+TEST(EditorToolbarTest, RemoveMusicIsPresentOnlyWhileMusicIsSet) {
+    WindowHarness h;
+    EditorActionsMenu* menu = h.window->toolbar()->actionsMenu();
+    EXPECT_FALSE(menu->visibleTitles().contains("Remove Music"));
+
+    h.panel->answer = h.folder->path("song.mp3");
+    menu->action("Add Music")->trigger();
+    EXPECT_EQ(h.status(), "Music added: song.mp3.");
+    EXPECT_TRUE(menu->visibleTitles().contains("Remove Music"));
+
+    menu->action("Remove Music")->trigger();
+    EXPECT_EQ(h.status(), "Music removed.");
+    EXPECT_FALSE(h.editor().project().style.backgroundMusicURL.has_value());
+    EXPECT_FALSE(menu->visibleTitles().contains("Remove Music"));
+}
+
+TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
+    auto recognizer = std::make_shared<FakeRecognizer>();
+    WindowHarness::Options options;
+    options.configure = [](RecordingProject& p) {
+        JsonFile::write(p.videoFileURL.toLocalFile(), "movie");
+    };
+    options.services = [recognizer](EditorServices& s) {
+        TranscriptionEngine::Services t;
+        t.hasUsageDescription = [] { return true; };
+        t.authorizationStatus = [] { return SpeechAuthorizationStatus::authorized; };
+        t.requestAuthorization = t.authorizationStatus;
+        t.recognizerForLocale = [recognizer](const QLocale&) {
+            return std::static_pointer_cast<SpeechRecognizer>(recognizer);
+        };
+        t.defaultRecognizer = [] { return std::shared_ptr<SpeechRecognizer>(); };
+        s.transcriptionEngine = std::make_unique<TranscriptionEngine>(t);
+    };
+    WindowHarness h(options);
+    QAction* row = h.window->toolbar()->actionsMenu()->action("Generate Captions");
+    ASSERT_TRUE(row->isEnabled());
+    row->trigger();
+    EXPECT_EQ(h.status(), "Generating captions...");
+    EXPECT_FALSE(row->isEnabled());  // cannot be started twice
+    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
+
+    SpeechRecognitionResult result;
+    result.isFinal = true;
+    result.bestTranscription.segments = {{"hello", 1, 0.4}};
+    recognizer->handler(result, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
+    EXPECT_EQ(h.status(), "Captions generated.");
+    EXPECT_EQ(h.status(), h.editor().captionStatusMessage());
+    EXPECT_TRUE(row->isEnabled());
+}
+
+TEST(EditorToolbarTest, OverlayFrameAndZoomRowsReport) {
+    WindowHarness h;
+    EditorActionsMenu* menu = h.window->toolbar()->actionsMenu();
+    h.editor().seek(3.2);
+    menu->action("Add Zoom")->trigger();
+    EXPECT_EQ(h.status(), "Zoom added at 0:03.");
+    const struct {
+        const char* row;
+        const char* status;
+    } overlays[] = {{"Blur", "Blur overlay added."},
+                    {"Highlight", "Highlight overlay added."},
+                    {"Spotlight", "Spotlight overlay added."},
+                    {"Text Callout", "Text callout added."}};
+    for (const auto& o : overlays) {
+        menu->action(o.row)->trigger();
+        EXPECT_EQ(h.status(), o.status);
+    }
+    EXPECT_EQ(h.editor().overlays().size(), 4);
+
+    h.pasteboard->refuse = true;
+    menu->action("Copy Current Frame")->trigger();
+    EXPECT_EQ(h.status(), "Could not copy the current frame.");
+}
+
+TEST(EditorToolbarTest, CancelledPanelsChangeNothingAndFailuresCarryTheReason) {
+    WindowHarness h;
+    EditorOperations& ops = h.window->operations();
+    h.panel->answer = std::nullopt;
+    ops.selectBackgroundMusic();
+    ops.saveThumbnail();
+    ops.exportRawAssets();
+    EXPECT_EQ(h.status(), std::nullopt);
+    EXPECT_EQ(h.panel->suggestedName, "thumbnail.png");
+    EXPECT_EQ(h.panel->folderChoices, 1);
+
+    h.panel->answer = QStringLiteral("/proc/quillorbit/thumbnail.png");
+    ops.saveThumbnail();
+    ASSERT_TRUE(h.status().has_value());
+    EXPECT_TRUE(h.status()->startsWith("Could not save frame: ")) << h.status()->toStdString();
+
+    const QString assets = h.sheet.folder(QStringLiteral("Assets"));
+    h.panel->answer = assets;
+    ops.exportRawAssets();
+    EXPECT_EQ(h.status(), "Raw assets extracted to Assets.");
+    EXPECT_TRUE(QFileInfo::exists(assets + "/project.json"));
+}

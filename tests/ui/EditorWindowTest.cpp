@@ -1,0 +1,279 @@
+// The editor window over a real editor model and export controller: layout, preview while the
+// media load, the scrub protocol, the tool panel, export hand-over and shutting down.
+#include "EditorWindowHarness.h"
+
+#include "editor/EditorVM.h"
+#include "ui/commands/CommandPalette.h"
+#include "ui/commands/CommandRowButton.h"
+#include "ui/editorwindow/EditorActionsMenu.h"
+#include "ui/editorwindow/EditorKeyFilter.h"
+#include "ui/editorwindow/EditorOperations.h"
+#include "ui/editorwindow/EditorToolbar.h"
+#include "ui/editorwindow/ExportSheet.h"
+#include "ui/editorwindow/FullPreviewSheet.h"
+#include "ui/editorwindow/PreviewArea.h"
+#include "ui/editorwindow/ToolPanelArea.h"
+#include "ui/editorwindow/TransportRow.h"
+#include "ui/editorwindow/VideoPreviewView.h"
+#include "ui/inspector/EditorInspectorView.h"
+#include "ui/timeline/TimelineView.h"
+#include "ui/tools/CutTool.h"
+#include "ui/tools/ManualZoomTool.h"
+#include "ui/tools/SegmentEffectsTool.h"
+#include "ui/tools/SpeedTool.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+TEST(EditorWindowTest, NeverLaysOutBelowItsMinimumAndAClickAnywhereInThePreviewToggles) {
+    WindowHarness h;
+    h.window->resize(600, 400);
+    settle();
+    EXPECT_GE(h.window->width(), EditorWindow::kMinimumWidth);
+    EXPECT_GE(h.window->height(), EditorWindow::kMinimumHeight);
+    EXPECT_GE(h.window->leftColumn()->width(), EditorWindow::kMinimumLeftColumnWidth);
+    EXPECT_EQ(h.window->inspector()->width(), EditorInspectorView::kWidth);
+    EXPECT_EQ(h.window->toolbar()->toolPicker()->width(), EditorToolbar::kPickerWidth);
+
+    PreviewArea* area = h.window->previewArea();
+    ASSERT_NE(area->preview(), nullptr);
+    // The black margin around the picture, then the picture itself.
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(h.editor().isPlaying());
+    QTest::mouseClick(area->preview(), Qt::LeftButton, {}, area->preview()->rect().center());
+    EXPECT_FALSE(h.editor().isPlaying());
+}
+
+TEST(EditorWindowTest, WhileTheMediaLoadTheBadgeShowsAndNoFrameIsAskedFor) {
+    auto held = std::make_shared<HeldLoad>();
+    WindowHarness h(WindowHarness::Options::loadingInBackground(held));
+    ASSERT_TRUE(h.editor().isLoadingProjectMedia());
+    PreviewArea* area = h.window->previewArea();
+    EXPECT_TRUE(area->isShowingPlaceholder());
+    EXPECT_EQ(area->preview(), nullptr);  // nothing exists that could ask for a frame
+    EXPECT_EQ(area->badgeText(),
+              h.editor().editorLoadStatusMessage().value_or(QStringLiteral("Preparing editor...")));
+    EXPECT_FALSE(area->badgeText().isEmpty());
+    renderToPng(*h.window, QStringLiteral("editor-window-loading"));
+    h.editor().seek(2);  // time changes while loading ask for nothing either
+    spin(100);
+    EXPECT_EQ(area->preview(), nullptr);
+
+    held->release();
+    ASSERT_TRUE(waitFor([&] { return !h.editor().isLoadingProjectMedia(); }));
+    ASSERT_NE(area->preview(), nullptr);
+    EXPECT_EQ(area->badgeText(), QString());
+    // The new preview asks for the current time at once.
+    EXPECT_GE(area->preview()->gate().renderCount(), 1);
+    EXPECT_DOUBLE_EQ(area->preview()->gate().newestTime(), 2.0);
+}
+
+// The scrub protocol, in the window's transport and in the full preview's.
+struct ScrubCase {
+    bool fullPreview;
+    bool playing;
+};
+
+class ScrubTest : public ::testing::TestWithParam<ScrubCase> {};
+
+TEST_P(ScrubTest, PressPausesMovePreviewsReleaseSeeksAndResumes) {
+    const ScrubCase c = GetParam();
+    WindowHarness h;
+    EditorVM& editor = h.editor();
+    editor.seek(2);
+    TransportRow* transport = h.window->transport();
+    VideoPreviewView* preview = h.window->previewArea()->preview();
+    if (c.fullPreview) {
+        h.window->showFullPreview();
+        ASSERT_TRUE(waitFor([&] { return h.window->fullPreview() != nullptr; }));
+        transport = h.window->fullPreview()->transport();
+        preview = h.window->fullPreview()->preview();
+        EXPECT_DOUBLE_EQ(transport->currentTime(), 2.0);  // it opens at the playhead
+        EXPECT_EQ(transport->timeLabel()->text(), "0:02");
+    }
+    if (c.playing) {
+        editor.startPlayback();
+    }
+    QSlider* slider = transport->slider();
+
+    slider->setSliderDown(true);  // press
+    EXPECT_FALSE(editor.isPlaying());
+    const double playhead = editor.playheadTime();
+    slider->setValue(6500);  // move
+    EXPECT_DOUBLE_EQ(transport->currentTime(), 6.5);
+    EXPECT_EQ(transport->timeLabel()->text(), "0:06");
+    EXPECT_DOUBLE_EQ(preview->gate().newestTime(), 6.5);
+    EXPECT_DOUBLE_EQ(editor.playheadTime(), playhead);  // the model stays
+    slider->setSliderDown(false);                       // release
+    EXPECT_NEAR(editor.playheadTime(), 6.5, 0.1);
+    EXPECT_EQ(editor.isPlaying(), c.playing);
+
+    // A change without a press (keys, a click on the groove) is all three at once.
+    slider->setValue(3000);
+    EXPECT_NEAR(editor.playheadTime(), 3.0, 0.1);
+    EXPECT_EQ(editor.isPlaying(), c.playing);
+    EXPECT_DOUBLE_EQ(preview->gate().newestTime(), 3.0);
+
+    if (c.fullPreview) {
+        h.window->fullPreview()->closeButton()->click();
+        EXPECT_FALSE(editor.isPlaying());  // closing always leaves playback paused
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothViews, ScrubTest,
+                         ::testing::Values(ScrubCase{false, false}, ScrubCase{false, true},
+                                           ScrubCase{true, false}, ScrubCase{true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.fullPreview ? "FullPreview" : "Window") +
+                                    (info.param.playing ? "Playing" : "Paused");
+                         });
+
+TEST(EditorWindowTest, AToolOpensItsKeptPanelUnderACompactTimelineAtMost180High) {
+    WindowHarness h;
+    EditorToolbar* toolbar = h.window->toolbar();
+    ToolPanelArea* area = h.window->toolPanel();
+    EXPECT_FALSE(area->isVisible());
+    EXPECT_FALSE(h.window->timeline()->isCompact());
+
+    const struct {
+        EditorTool tool;
+        std::function<bool(QWidget*)> isPanel;
+    } tools[] = {
+        {EditorTool::cut, [](QWidget* w) { return qobject_cast<CutTool*>(w) != nullptr; }},
+        {EditorTool::effects,
+         [](QWidget* w) { return qobject_cast<SegmentEffectsTool*>(w) != nullptr; }},
+        {EditorTool::speed, [](QWidget* w) { return qobject_cast<SpeedTool*>(w) != nullptr; }},
+        {EditorTool::zoom, [](QWidget* w) { return qobject_cast<ManualZoomTool*>(w) != nullptr; }},
+    };
+    for (const auto& t : tools) {
+        toolbar->toolButton(t.tool)->click();
+        settle();
+        EXPECT_EQ(h.editor().selectedTool(), t.tool);
+        EXPECT_TRUE(h.window->timeline()->isCompact());
+        EXPECT_TRUE(area->isVisible());
+        ASSERT_TRUE(t.isPanel(area->currentPanel())) << toString(t.tool).toStdString();
+        EXPECT_TRUE(area->currentPanel()->isVisible());
+        EXPECT_LE(area->height(), ToolPanelArea::kMaximumHeight);
+        EXPECT_GT(area->height(), 40);
+    }
+    QWidget* zoomPanel = area->panel(EditorTool::zoom);
+    toolbar->toolButton(EditorTool::timeline)->click();
+    settle();
+    EXPECT_FALSE(area->isVisible());
+    EXPECT_FALSE(h.window->timeline()->isCompact());
+    // A change from elsewhere (the palette, the inspector) does the same; the panel is kept.
+    h.editor().setSelectedTool(EditorTool::zoom);
+    EXPECT_TRUE(toolbar->toolButton(EditorTool::zoom)->isChecked());
+    EXPECT_EQ(area->currentPanel(), zoomPanel);
+}
+
+TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRemovesTheFilter) {
+    auto held = std::make_shared<HeldLoad>();
+    WindowHarness h(WindowHarness::Options::loadingInBackground(held));
+    ASSERT_TRUE(h.editor().isLoadingProjectMedia());
+    ASSERT_TRUE(h.window->keyFilter().isInstalled());
+    // A change made in place (as the inspector makes them), which stamps nothing.
+    RecordingProject changed = h.editor().project();
+    changed.title = QStringLiteral("Renamed");
+    h.editor().setProject(changed);
+    const QDateTime stamp = h.editor().project().modifiedAt;
+    ASSERT_EQ(stamp, h.folder->project.modifiedAt);  // the fixture's, long ago
+    ASSERT_FALSE(QFileInfo::exists(h.documentPath()));
+    h.editor().startPlayback();
+    ASSERT_TRUE(h.editor().isPlaying());
+
+    EXPECT_EQ(h.window->shutdown(), std::nullopt);
+    EXPECT_FALSE(h.editor().isPlaying());
+    EXPECT_FALSE(h.editor().isLoadingProjectMedia());
+    EXPECT_FALSE(h.window->keyFilter().isInstalled());
+    const RecordingProject saved = RecordingProject::readFile(h.documentPath());
+    EXPECT_EQ(saved.title, "Renamed");
+    EXPECT_EQ(saved.modifiedAt, stamp);
+    // The load's late result is dropped: nothing changes after the close.
+    held->release();
+    spin(200);
+    EXPECT_FALSE(h.editor().isLoadingProjectMedia());
+    EXPECT_EQ(h.window->shutdown(), std::nullopt);  // once only
+    EXPECT_EQ(RecordingProject::readFile(h.documentPath()).modifiedAt, stamp);
+}
+
+TEST(EditorWindowTest, AFailedSaveOnShutdownIsReturnedAndTheOldDocumentStays) {
+    WindowHarness h(WindowHarness::Options::unwritableDocument());
+    h.window->show();
+    const auto failure = h.window->shutdown();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->startsWith("Save failed: ")) << failure->toStdString();
+    EXPECT_GT(failure->size(), QStringLiteral("Save failed: ").size());
+    EXPECT_FALSE(h.window->keyFilter().isInstalled());
+}
+
+// Every way to the export sheet hands the current project over and saves it first.
+enum class ExportRoute { toolbar, menu, palette, shortcut, inspector };
+
+class ExportHandOverTest : public ::testing::TestWithParam<ExportRoute> {};
+
+TEST_P(ExportHandOverTest, TheSheetOpensWithTheCurrentProjectSaved) {
+    WindowHarness h;
+    h.editor().addTitleCard(TitleCardKind::section, 2.0);
+    const qsizetype cards = h.editor().titleCards().size();
+    ASSERT_GT(cards, 0);
+    switch (GetParam()) {
+        case ExportRoute::toolbar:
+            h.window->toolbar()->exportButton()->click();
+            break;
+        case ExportRoute::menu:
+            h.window->toolbar()->actionsMenu()->action("Export")->trigger();
+            break;
+        case ExportRoute::palette: {
+            h.window->showCommandPalette();
+            ASSERT_NE(h.window->commandPalette(), nullptr);
+            CommandRowButton* row = nullptr;
+            for (CommandRowButton* r : h.window->commandPalette()->shownRows()) {
+                if (r->title() == "Export") {
+                    row = r;
+                }
+            }
+            ASSERT_NE(row, nullptr);
+            row->click();
+            break;
+        }
+        case ExportRoute::shortcut:
+            h.bus.post(QStringLiteral("Shortcut.Export"));
+            break;
+        case ExportRoute::inspector:
+            emit h.window->inspector()->exportRequested();
+            break;
+    }
+    ASSERT_TRUE(
+        waitFor([&] { return h.window->exportSheet() && h.window->exportSheet()->isVisible(); }));
+    ASSERT_TRUE(h.window->exportVM().project().has_value());
+    ASSERT_TRUE(h.window->exportVM().project()->titleCardSegments.has_value());
+    EXPECT_EQ(h.window->exportVM().project()->titleCardSegments->size(), cards);
+    const RecordingProject saved = RecordingProject::readFile(h.documentPath());
+    ASSERT_TRUE(saved.titleCardSegments.has_value());
+    EXPECT_EQ(saved.titleCardSegments->size(), cards);
+    EXPECT_EQ(h.status(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
+                         ::testing::Values(ExportRoute::toolbar, ExportRoute::menu,
+                                           ExportRoute::palette, ExportRoute::shortcut,
+                                           ExportRoute::inspector));
+
+TEST(EditorWindowTest, AFailedSaveBeforeTheExportSheetIsReportedAndTheSheetStillOpens) {
+    WindowHarness h(WindowHarness::Options::unwritableDocument());
+    h.window->openExportSheet();
+    ASSERT_TRUE(h.status().has_value());
+    EXPECT_TRUE(h.status()->startsWith("Save failed: ")) << h.status()->toStdString();
+    EXPECT_EQ(h.window->toolbar()->statusText(), *h.status());
+    EXPECT_NE(h.window->exportSheet(), nullptr);
+    EXPECT_TRUE(h.window->exportVM().project().has_value());
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// The home screen on fakes: the real recording controller with fake recorders (SetupHarness),
+// a private user data folder for the recordings, a fake editor that records what it is told,
+// and a listing that can be held to order concurrent loads.
+
+#include "SetupHarness.h"
+#include "model/ProjectLibrary.h"
+#include "platform/MediaTestSupport.h"
+#include "platform/desktop/SettingsUserDefaults.h"
+#include "ui/commands/KeyboardShortcutManager.h"
+#include "ui/common/CommandBus.h"
+#include "ui/common/SettingsStore.h"
+#include "ui/home/HomeServices.h"
+#include "ui/home/HomeView.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <semaphore>
+
+namespace quillorbit::testing {
+
+// What the fake editors were told, in order: "build <title>", "update <title>",
+// "save <title>".
+struct EditorLog {
+    QStringList events;
+};
+
+class FakeEditor : public HostedEditor {
+  public:
+    FakeEditor(const RecordingProject& project, QWidget* parent, EditorLog& log)
+        : project_(project), widget_(new QLabel(project.title, parent)), log_(log) {
+        log_.events << QStringLiteral("build ") + project.title;
+    }
+    ~FakeEditor() override { delete widget_; }
+    QWidget* widget() override { return widget_; }
+    void projectUpdated(const RecordingProject& project) override {
+        project_ = project;
+        log_.events << QStringLiteral("update ") + project.title;
+    }
+    std::optional<QString> saveOnClose() override {
+        log_.events << QStringLiteral("save ") + project_.title;
+        if (project_.title == QLatin1String("Unwritable")) {
+            return QStringLiteral("Save failed: The disk is full.");
+        }
+        return std::nullopt;
+    }
+
+  private:
+    RecordingProject project_;
+    QWidget* widget_;
+    EditorLog& log_;
+};
+
+// A recording in the private recordings folder: its document and, unless `movieBytes` is
+// negative, a movie of that many bytes (0: a generated one-second movie).
+struct StoredRecording {
+    RecordingProject project;
+    QString moviePath;
+};
+
+class HomeHarness {
+  public:
+    HomeHarness() {
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        folder = ProjectLibrary::recordingsFolder();
+    }
+    ~HomeHarness() {
+        home.reset();
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    StoredRecording store(const QString& title, QDateTime createdAt, qint64 movieBytes = 0,
+                          double seconds = 1.0) {
+        StoredRecording r;
+        const QUuid id = QUuid::createUuid();
+        const QString media = ProjectLibrary::createMediaFolder(id);
+        r.moviePath = media + QStringLiteral("/raw_video.mov");
+        if (movieBytes == 0) {
+            ffmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=160x90:r=30:d=%1").arg(seconds),
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", r.moviePath});
+        } else if (movieBytes > 0) {
+            QFile f(r.moviePath);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(movieBytes, 'q'));
+        }
+        r.project.id = id;
+        r.project.videoFileURL = QUrl::fromLocalFile(r.moviePath);
+        r.project.cursorDataFileURL = QUrl::fromLocalFile(media + QStringLiteral("/cursor.json"));
+        r.project.duration = MediaTime::fromSeconds(seconds);
+        r.project.sourceRect = Rect(0, 0, 160, 90);
+        r.project.title = title;
+        r.project.createdAt = createdAt;
+        r.project.modifiedAt = createdAt;
+        r.project.writeFile(ProjectLibrary::documentPath(id));
+        return r;
+    }
+
+    HomeServices services() {
+        HomeServices s = HomeServices::system({});
+        s.listProjects = [this] {
+            ++listings;
+            if (holdNextListing.exchange(false)) {
+                heldListing.acquire();
+            }
+            if (listingFails) {
+                throw Error(QStringLiteral("listFailed"), QStringLiteral("The folder is gone."));
+            }
+            return ProjectLibrary::loadRecordingProjects(false);
+        };
+        s.reveal = [this](const QUrl& url) { revealed << url; };
+        s.makeEditor = [this](const RecordingProject& project, QWidget* parent) {
+            return std::make_unique<FakeEditor>(project, parent, editors);
+        };
+        s.setupServices = [this] { return setup.services(); };
+        s.editorDelayMs = 10;
+        return s;
+    }
+
+    HomeView& make() {
+        home = std::make_unique<HomeView>(*setup.vm, bus, shortcuts, services());
+        QObject::connect(home.get(), &HomeView::libraryLoaded, [this] { ++loads; });
+        home->resize(1000, 700);
+        home->show();
+        return *home;
+    }
+
+    // Waits until the next library load has published.
+    bool waitForLoad() {
+        const int before = loads;
+        return spinUntil([&] { return loads > before; }, 20000);
+    }
+
+    QStringList cardTitles() const {
+        QStringList titles;
+        for (const RecordingProject& p : home->recentProjects()) {
+            titles << p.title;
+        }
+        return titles;
+    }
+
+    // Starts a recording through the controller and waits until it runs.
+    void startRecording() {
+        setup.vm->setSelectedDisplay(testDisplay(11, QStringLiteral("HDMI-1"), 1920, 1080));
+        const QFuture<void> started = setup.vm->startRecording();
+        ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }));
+        ASSERT_TRUE(setup.vm->isRecording());
+    }
+
+    SetupHarness setup;
+    QTemporaryDir data;
+    QString folder;
+    SettingsUserDefaults defaults{data.filePath(QStringLiteral("settings.ini"))};
+    SettingsStore settings{defaults};
+    CommandBus bus;
+    KeyboardShortcutManager shortcuts{settings, bus};
+    EditorLog editors;
+    QList<QUrl> revealed;
+    std::atomic<int> listings = 0;
+    std::atomic<bool> listingFails = false;
+    std::atomic<bool> holdNextListing = false;
+    std::binary_semaphore heldListing{0};
+    int loads = 0;
+    std::unique_ptr<HomeView> home;
+};
+
+}  // namespace quillorbit::testing

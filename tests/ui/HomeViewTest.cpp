@@ -1,0 +1,476 @@
+// The home screen over the real recording controller on fakes: what it shows, the commands
+// of the bus, the library's loads, deletion, the editor host and the recording's road.
+
+#include "HomeHarness.h"
+#include "ui/commands/ShortcutAction.h"
+#include "ui/commands/ShortcutSettingsSheet.h"
+#include "ui/home/DeferredEditorHost.h"
+#include "ui/home/HomeDashboard.h"
+#include "ui/home/RecordingOverlay.h"
+#include "ui/home/SourcePickerSheet.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPromise>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+QString shortcut(ShortcutAction a) {
+    return ShortcutActions::notificationName(a);
+}
+
+RecordingProject looseProject(const QString& title) {
+    RecordingProject p;
+    p.id = QUuid::createUuid();
+    p.title = title;
+    return p;
+}
+
+void clickButton(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* b : box.buttons()) {
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+void closeSheets(HomeView& home) {
+    if (home.setupSheet())
+        home.setupSheet()->reject();
+    if (home.shortcutSheet())
+        home.shortcutSheet()->reject();
+    QCoreApplication::processEvents();
+    spinUntil([&] { return !home.setupSheet() && !home.shortcutSheet(); });
+}
+
+}  // namespace
+
+TEST(HomeView, EmptyLibraryShowsThePlaceholderAndCardsOtherwise) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+    EXPECT_TRUE(home.dashboard()->showsEmptyState());
+    EXPECT_FALSE(home.dashboard()->showsSpinner());
+
+    h.store("First", QDateTime::currentDateTimeUtc());
+    home.dashboard()->refreshButton()->click();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_FALSE(home.dashboard()->showsEmptyState());
+    ASSERT_EQ(home.dashboard()->cards().size(), 1);
+    EXPECT_EQ(home.dashboard()->cards()[0]->project().title, "First");
+    // One card keeps the width of one column of three.
+    EXPECT_EQ(home.dashboard()->columnCount(), 3);
+    EXPECT_LT(home.dashboard()->cards()[0]->width(), 1000 / 3);
+}
+
+TEST(HomeView, ColumnsFollowTheWidth) {
+    const std::pair<int, int> cases[] = {{200, 1}, {535, 1}, {560, 2}, {1000, 3}, {1400, 5}};
+    for (const auto& [width, columns] : cases) {
+        EXPECT_EQ(HomeDashboard::columnsFor(width), columns) << width;
+    }
+}
+
+TEST(HomeView, TheNewestLoadWinsAndAFailedLoadKeepsTheCards) {
+    HomeHarness h;
+    h.store("Kept", QDateTime::currentDateTimeUtc());
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    ASSERT_EQ(h.cardTitles(), QStringList({"Kept"}));
+
+    // The first of two loads is held in its listing; the second publishes, then the first is
+    // released and must not publish its (older) list.
+    h.holdNextListing = true;
+    home.loadRecentRecordings();
+    ASSERT_TRUE(waitUntil([&] { return h.listings == 2; }));
+    h.store("Added", QDateTime::currentDateTimeUtc().addSecs(60));
+    home.loadRecentRecordings();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(h.cardTitles(), QStringList({"Added", "Kept"}));
+    QFile::remove(ProjectLibrary::documentPath(home.recentProjects()[0].id));
+    h.heldListing.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.cardTitles(), QStringList({"Added", "Kept"}));
+    EXPECT_EQ(h.loads, 2);
+
+    h.listingFails = true;
+    home.loadRecentRecordings();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(h.cardTitles(), QStringList({"Added", "Kept"}));
+    EXPECT_EQ(home.dashboard()->cards().size(), 2);
+    EXPECT_EQ(home.statusMessage(), "Could not load recordings: The folder is gone.");
+    EXPECT_FALSE(home.dashboard()->showsSpinner());
+}
+
+TEST(HomeView, BusCommandsActByRecordingState) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    RecordingVM& vm = *h.setup.vm;
+
+    struct Case {
+        QString name;
+        bool recording;
+        const char* expect;  // "setup", "shortcuts", "paused", "stopped", "nothing"
+    };
+    const Case cases[] = {
+        {"startRecording", false, "setup"},
+        {"startRecording", true, "setup"},
+        {shortcut(ShortcutAction::newRecording), false, "setup"},
+        {shortcut(ShortcutAction::newRecording), true, "nothing"},
+        {shortcut(ShortcutAction::toggleRecording), false, "setup"},
+        {shortcut(ShortcutAction::toggleRecording), true, "stopped"},
+        {shortcut(ShortcutAction::playPause), false, "nothing"},
+        {shortcut(ShortcutAction::playPause), true, "paused"},
+        {"menuToggleRecordingPause", false, "nothing"},
+        {"menuToggleRecordingPause", true, "paused"},
+        {shortcut(ShortcutAction::stopRecording), true, "stopped"},
+        {"menuStopRecording", false, "nothing"},
+        {"menuStopRecording", true, "stopped"},
+        {shortcut(ShortcutAction::showShortcuts), false, "shortcuts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.recording ? " recording" : " idle"));
+        if (c.recording) {
+            h.startRecording();
+            EXPECT_EQ(home.content(), HomeView::Content::recordingControls);
+        }
+        h.bus.post(c.name);
+        const QString expect = QString::fromLatin1(c.expect);
+        if (expect == "stopped") {
+            ASSERT_TRUE(spinUntil([&] { return vm.finishedProject().has_value(); }));
+            EXPECT_FALSE(vm.isRecording());
+        } else {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(bool(home.setupSheet()), expect == "setup");
+        EXPECT_EQ(bool(home.shortcutSheet()), expect == "shortcuts");
+        EXPECT_EQ(vm.isPaused(), expect == "paused");
+        EXPECT_EQ(vm.isRecording(), c.recording && expect != "stopped");
+        closeSheets(home);
+        if (vm.isRecording()) {
+            const QFuture<void> stopped = vm.stopRecording();
+            ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }));
+        }
+        if (vm.finishedProject()) {
+            home.closeEditor();
+        }
+    }
+}
+
+TEST(HomeView, ReportsTheRecordingStateOnTheBus) {
+    HomeHarness h;
+    QList<QVariantMap> reports;
+    QObject::connect(&h.bus, &CommandBus::posted,
+                     [&](const QString& name, const QVariantMap& info) {
+                         if (name == "recordingStatusChanged")
+                             reports << info;
+                     });
+    h.make();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0], (QVariantMap{{"isRecording", false}, {"isPaused", false}}));
+    h.startRecording();
+    h.setup.vm->togglePause();
+    ASSERT_GE(reports.size(), 3);
+    EXPECT_EQ(reports.last(), (QVariantMap{{"isRecording", true}, {"isPaused", true}}));
+    EXPECT_EQ(h.home->content(), HomeView::Content::recordingControls);
+}
+
+TEST(HomeView, AFinishedRecordingOpensInTheEditorAndWinsOverTheChosenOne) {
+    HomeHarness h;
+    h.store("Chosen", QDateTime::currentDateTimeUtc());
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    int opened = 0;
+    QObject::connect(&home, &HomeView::editorOpened, [&] { ++opened; });
+
+    home.openProject(home.recentProjects()[0]);
+    EXPECT_EQ(home.content(), HomeView::Content::editor);
+    // Placeholder first: no editor and no Close Editor yet.
+    EXPECT_FALSE(home.editorHost()->isReady());
+    EXPECT_EQ(home.editorHost()->placeholderTitle(), "Chosen");
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    EXPECT_TRUE(home.editorHost()->closeButton()->isVisible());
+
+    h.startRecording();
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished() && h.setup.vm->finishedProject(); }));
+    const QString finishedTitle = h.setup.vm->finishedProject()->title;
+    EXPECT_EQ(home.editorHost()->project()->id, h.setup.vm->finishedProject()->id);
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    EXPECT_EQ(opened, 2);
+    // The chosen project's editor was closed (saved) before the finished one was built.
+    EXPECT_EQ(h.editors.events,
+              QStringList({"build Chosen", "save Chosen", "build " + finishedTitle}));
+
+    home.editorHost()->closeButton()->click();
+    EXPECT_FALSE(h.setup.vm->finishedProject());
+    EXPECT_FALSE(home.selectedProject());
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+    EXPECT_EQ(h.editors.events.last(), "save " + finishedTitle);
+}
+
+TEST(HomeView, TheHostRestartsForAnotherProjectAndBuildsOnlyTheLast) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    home.openProject(looseProject("One"));
+    home.openProject(looseProject("Two"));
+    EXPECT_EQ(home.editorHost()->placeholderTitle(), "Two");
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    QTest::qWait(30);
+    EXPECT_EQ(h.editors.events, QStringList({"build Two"}));
+    // Another project while an editor is shown: closed (saved), placeholder, then built.
+    home.openProject(looseProject("Three"));
+    EXPECT_FALSE(home.editorHost()->isReady());
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    EXPECT_EQ(h.editors.events, QStringList({"build Two", "save Two", "build Three"}));
+}
+
+// Captions whose transcription waits until the test releases it.
+class HeldCaptions : public CaptionService {
+  public:
+    QFuture<bool> requestAuthorizationIfNeeded() override { return readyFuture(true); }
+    QFuture<QList<CaptionSegment>> transcribe(const QString&, const QLocale&) override {
+        pending = std::make_shared<QPromise<QList<CaptionSegment>>>();
+        pending->start();
+        return pending->future();
+    }
+    void writeSRT(const QList<CaptionSegment>&, const QString&) override {}
+    void writeVTT(const QList<CaptionSegment>&, const QString&) override {}
+    void release() {
+        CaptionSegment c;
+        c.id = QUuid::createUuid();
+        c.start = 0;
+        c.end = 1;
+        c.text = "hello";
+        pending->addResult(QList<CaptionSegment>{c});
+        pending->finish();
+    }
+    std::shared_ptr<QPromise<QList<CaptionSegment>>> pending;
+};
+
+RecordingServices fakeServices(HomeHarness& h, std::shared_ptr<CaptionService> captions) {
+    RecordingServices rs;
+    rs.makeScreenRecording = [&h](const QString& path) {
+        return std::make_unique<FakeScreenRecording>(path, h.setup.screen, h.setup.log);
+    };
+    rs.cursorTracker = std::make_shared<FakeInputTrack>(false);
+    rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
+    rs.microphone = std::make_shared<FakeMediaTrack>("mic", h.setup.log);
+    rs.webcam = std::make_shared<FakeMediaTrack>("webcam", h.setup.log);
+    rs.desktopIcons = std::make_shared<FakeIconService>();
+    rs.transcription = std::move(captions);
+    rs.environment = h.setup.environment;
+    return rs;
+}
+
+TEST(HomeView, CaptionsArrivingWhileTheEditorIsOpenGoToTheEditorNotTheDocument) {
+    HomeHarness h;
+    auto captions = std::make_shared<HeldCaptions>();
+    RecordingVM vm(fakeServices(h, captions), false);
+    std::atomic<int> saves = 0;
+    HomeServices s = h.services();
+    s.saveProject = [&](const RecordingProject&) { ++saves; };
+    HomeView home(vm, h.bus, h.shortcuts, s);
+    home.show();
+
+    vm.setSelectedDisplay(testDisplay(11, "HDMI-1", 1920, 1080));
+    vm.setGeneratesSubtitles(true);
+    const QFuture<void> started = vm.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
+    const QFuture<void> stopped = vm.stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished() && vm.finishedProject(); }));
+    // Published while no editor had it yet: the home screen saved it.
+    ASSERT_TRUE(spinUntil([&] { return saves == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady() && captions->pending; }));
+
+    const QUuid id = vm.finishedProject()->id;
+    captions->release();
+    ASSERT_TRUE(
+        spinUntil([&] { return vm.finishedProject() && vm.finishedProject()->captionsFileURL; }));
+    ASSERT_TRUE(spinUntil([&] { return h.editors.events.size() == 2; }));
+    EXPECT_TRUE(h.editors.events[1].startsWith("update "));
+    EXPECT_EQ(home.editorHost()->project()->id, id);
+    ASSERT_TRUE(home.editorHost()->project()->captionsFileURL);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saves, 1);
+}
+
+TEST(HomeView, DeleteAsksThenRemovesAndSaysSo) {
+    HomeHarness h;
+    const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
+    h.store("Beta", QDateTime::currentDateTimeUtc().addSecs(-60));
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    home.openProject(a.project);
+
+    home.requestDelete(a.project);
+    QMessageBox* box = home.deleteConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), "Delete Recording?");
+    EXPECT_EQ(box->informativeText(), "This removes Alpha and its local recording files.");
+    EXPECT_EQ(home.pendingDeleteProject()->id, a.project.id);
+    // Cancel leaves everything.
+    clickButton(*box, "Cancel");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(home.pendingDeleteProject());
+    EXPECT_TRUE(QFile::exists(a.moviePath));
+
+    home.requestDelete(a.project);
+    box = home.deleteConfirmation();
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == "Delete")
+            b->click();
+    }
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_FALSE(QFile::exists(a.moviePath));
+    EXPECT_FALSE(home.selectedProject());
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+    EXPECT_EQ(home.statusMessage(), "Deleted Alpha.");
+    EXPECT_EQ(home.dashboard()->statusText(), "Deleted Alpha.");
+    EXPECT_EQ(h.cardTitles(), QStringList({"Beta"}));
+}
+
+TEST(HomeView, AFailedDeleteLeavesTheLibraryAndTheOpenProject) {
+    HomeHarness h;
+    const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
+    HomeServices s = h.services();
+    s.deleteProject = [](const QUuid&) { throw Error("removeFailed", "Permission denied."); };
+    h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);
+    QObject::connect(h.home.get(), &HomeView::libraryLoaded, [&] { ++h.loads; });
+    h.home->show();
+    ASSERT_TRUE(h.waitForLoad());
+    h.home->openProject(a.project);
+    h.home->deleteProject(a.project);
+    ASSERT_TRUE(spinUntil([&] { return h.home->statusMessage().has_value(); }));
+    EXPECT_EQ(h.home->statusMessage(), "Delete failed: Permission denied.");
+    EXPECT_TRUE(h.home->selectedProject());
+    EXPECT_EQ(h.loads, 1);
+    EXPECT_TRUE(QFile::exists(a.moviePath));
+}
+
+TEST(HomeView, RevealShowsTheMovieAndSaysSo) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    RecordingProject p = looseProject("Shown");
+    p.videoFileURL = QUrl::fromLocalFile("/data/rec/raw_video.mov");
+    home.revealProjectFiles(p);
+    EXPECT_EQ(h.revealed, QList<QUrl>({p.videoFileURL}));
+    EXPECT_EQ(home.statusMessage(), "Revealed raw_video.mov.");
+}
+
+// A stop that fails is said on the home screen.
+class FailingStopScreen : public ScreenCaptureService {
+  public:
+    QFuture<void> start(const CaptureEngine::Config&) override { return readyFuture(); }
+    void pause() override {}
+    void resume() override {}
+    QFuture<RecordedFile> stop() override {
+        return failedFuture<RecordedFile>(
+            std::make_exception_ptr(Error("stopFailed", "The disk is full.")));
+    }
+};
+
+TEST(HomeView, AFailedStopIsShownOnTheHomeScreen) {
+    HomeHarness h;
+    RecordingServices rs;
+    rs.makeScreenRecording = [](const QString&) { return std::make_unique<FailingStopScreen>(); };
+    rs.cursorTracker = std::make_shared<FakeInputTrack>(false);
+    rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
+    rs.microphone = std::make_shared<FakeMediaTrack>("mic", h.setup.log);
+    rs.webcam = std::make_shared<FakeMediaTrack>("webcam", h.setup.log);
+    rs.desktopIcons = std::make_shared<FakeIconService>();
+    rs.transcription = std::make_shared<FakeCaptions>(h.setup.log);
+    rs.environment = h.setup.environment;
+    RecordingVM vm(rs, false);
+    HomeView home(vm, h.bus, h.shortcuts, h.services());
+    home.show();
+    vm.setSelectedDisplay(testDisplay(11, "HDMI-1", 1920, 1080));
+    const QFuture<void> started = vm.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
+    h.bus.post("menuStopRecording");
+    ASSERT_TRUE(spinUntil([&] { return home.statusMessage().has_value(); }));
+    EXPECT_EQ(home.statusMessage(), "Recording could not be saved: The disk is full.");
+    EXPECT_EQ(vm.lastErrorMessage(), "The disk is full.");
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+}
+
+TEST(HomeView, SaveFailuresAreShown) {
+    HomeHarness h;
+    HomeServices s = h.services();
+    s.saveProject = [](const RecordingProject&) {
+        throw Error("writeFailed", "No space left on device.");
+    };
+    h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);
+    HomeView& home = *h.home;
+    home.show();
+    // The home screen's own save of a finished recording.
+    h.startRecording();
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished() && home.statusMessage(); }));
+    EXPECT_EQ(home.statusMessage(), "Could not save the recording: No space left on device.");
+    home.closeEditor();
+
+    // The editor's save on close.
+    home.openProject(looseProject("Unwritable"));
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    home.editorHost()->closeButton()->click();
+    EXPECT_EQ(home.statusMessage(), "Save failed: The disk is full.");
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+}
+
+TEST(HomeView, OnlyCardsInViewMakeTheirPictures) {
+    HomeHarness h;
+    const QDateTime t0 = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 12; ++i) {
+        h.store(QStringLiteral("Take %1").arg(i), t0.addSecs(-i));
+    }
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    const QList<RecordingCard*> cards = home.dashboard()->cards();
+    ASSERT_EQ(cards.size(), 12);
+    auto inView = [&] {
+        QStringList titles;
+        for (RecordingCard* c : cards) {
+            if (c->isOnScreen())
+                titles << c->project().title;
+        }
+        return titles;
+    };
+    const QStringList first = inView();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_FALSE(first.contains("Take 11"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (RecordingCard* c : cards) {
+                if (c->isOnScreen() && c->thumbnail().isNull())
+                    return false;
+            }
+            return true;
+        },
+        20000));
+    EXPECT_TRUE(cards.last()->thumbnail().isNull());
+    EXPECT_FALSE(cards.last()->isLoadingThumbnail());
+
+    auto* scroll = home.dashboard()->findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(cards.last()->isOnScreen());
+    EXPECT_FALSE(cards.first()->isOnScreen());
+    ASSERT_TRUE(spinUntil([&] { return !cards.last()->thumbnail().isNull(); }, 20000));
+}
