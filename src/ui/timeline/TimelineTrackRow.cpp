@@ -15,7 +15,11 @@ TimelineTrackRow::TimelineTrackRow(EditorVM& editor, int height, QWidget* parent
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     overlay_ = new PaintOverlay([this](QPainter& painter) { paintAboveBlocks(painter); }, this);
-    connect(&editor, &EditorVM::playheadTimeChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorVM::playheadTimeChanged, this, [this] {
+        if (editor_) {
+            playhead_.moveTo(xOf(editor_->playheadTime()));
+        }
+    });
 }
 
 TimelineTrackRow::~TimelineTrackRow() {
@@ -61,6 +65,7 @@ void TimelineTrackRow::paintPlayhead(QPainter& painter, const QColor& color) con
         return;
     }
     const double x = xOf(editor_->playheadTime());
+    playhead_.paintedAt(x);
     if (std::isfinite(x)) {
         painter.fillRect(QRectF(x - 1, 0, 2, height()), color);
     }

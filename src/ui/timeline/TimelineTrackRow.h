@@ -3,6 +3,7 @@
 #include "editor/EditorVM.h"
 #include "ui/timeline/EditableTimelineBlock.h"
 #include "ui/timeline/PaintOverlay.h"
+#include "ui/timeline/PlayheadStrip.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,7 +14,7 @@ namespace quillorbit {
 // The common part of the rows that show items as editable blocks: the blocks, kept by item id
 // and updated in place on every change of the editor, the two modifier modes handed to every
 // block, and the helpers to paint the background and the playhead. A playhead change only
-// repaints.
+// repaints the strips the playhead leaves and enters.
 class TimelineTrackRow : public QWidget {
     Q_OBJECT
 
@@ -78,6 +79,7 @@ class TimelineTrackRow : public QWidget {
     QList<QUuid> order_;
     PaintOverlay* overlay_ = nullptr;
     QList<QWidget*> aboveBlocks_;
+    mutable PlayheadStrip playhead_{*this, 1};
 };
 
 }  // namespace quillorbit
