@@ -407,5 +407,33 @@ TEST(TimelineView, PlayheadStepsRepaintNarrowStripsAndLeaveNothingBehind) {
     }
 }
 
+// The rows keep pictures of themselves between changes: after each kind of change the panel
+// draws what a panel built afresh on the same editor draws.
+TEST(TimelineView, KeptRowPicturesFollowEveryChange) {
+    PanelFixture p;
+    EditorVM& e = openEveryKind(p);
+    TimelineView view(e, p.settings, false);
+    ASSERT_NO_FATAL_FAILURE(showWithWaveforms(view));
+    auto expectAsFresh = [&](const char* change, TimelineModifierModes modes = {}) {
+        QCoreApplication::processEvents();
+        TimelineView fresh(e, p.settings, false);
+        ASSERT_NO_FATAL_FAILURE(showWithWaveforms(fresh));
+        fresh.setModes(modes);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.grab().toImage() == fresh.grab().toImage()) << change;
+    };
+    e.selectTitleCard(e.titleCards()[1].id);
+    expectAsFresh("a selected card");
+    e.setSelectedRangeStart(1.5);
+    e.setSelectedRangeEnd(3.5);
+    expectAsFresh("a new range");
+    e.addOverlay(OverlayType::blur, 7.2);
+    e.removeTitleCard(e.titleCards()[0].id);
+    expectAsFresh("an added overlay and a removed card");
+    const TimelineModifierModes deleting{true, false};
+    view.setModes(deleting);
+    expectAsFresh("delete mode", deleting);
+}
+
 }  // namespace
 }  // namespace quillorbit
