@@ -5,7 +5,7 @@
 #include "ui/common/Symbols.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -29,6 +29,20 @@ QString sampleText() {
     return text;
 }
 
+// Draws the sample in `style`, which loads the style's font, shapes the text and renders and
+// keeps its glyphs for the calling thread.
+void drawSample(TextStyle style, QImage::Format format) {
+    const QString sample = sampleText();
+    const QFont font = Style::font(style);
+    const QFontMetrics metrics(font);
+    QImage scratch(metrics.horizontalAdvance(sample) + 4, metrics.height() + 4, format);
+    scratch.fill(Qt::white);
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(2, 2 + metrics.ascent()), sample);
+}
+
 // The sizes the views ask their symbols at, in pixels.
 constexpr int kSymbolSizes[] = {12, 14, 16, 20, 28};
 
@@ -46,12 +60,11 @@ void UiWarmUp::start() {
     }
     started_ = true;
     // The fonts of every text style, their engines made once per thread.
-    steps_.push_back([] {
-        const QString sample = sampleText();
-        for (TextStyle style : kStyles) {
-            QFontMetricsF(Style::font(style)).horizontalAdvance(sample);
-        }
-    });
+    // Font engines and their glyph caches belong to a thread: each text style is drawn once
+    // here on the main thread, one per turn.
+    for (TextStyle style : kStyles) {
+        steps_.push_back([style] { drawSample(style, QImage::Format_RGB32); });
+    }
     // One symbol per turn, at every size the views use: the first also loads the icon theme's
     // index and the picture engine.
     for (const QString& name : std::as_const(symbols_)) {
@@ -68,12 +81,8 @@ void UiWarmUp::start() {
         this,
         [] {
             QFontDatabase::families();
-            QImage scratch(64, 16, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&scratch);
-            const QString sample = sampleText();
             for (TextStyle style : kStyles) {
-                painter.setFont(Style::font(style));
-                painter.drawText(QPointF(0, 12), sample);
+                drawSample(style, QImage::Format_ARGB32_Premultiplied);
             }
             return true;
         },

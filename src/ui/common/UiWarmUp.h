@@ -8,12 +8,13 @@
 
 namespace quillorbit {
 
-// Loads, once per process, what the first window would otherwise load inside one turn of the
+// Loads ahead what the first window of a process would otherwise load inside one turn of the
 // event loop: the font database (fontconfig's configuration and font list) on a worker thread,
-// then on the main thread, one short step per turn, the font of each text style and the icon
-// theme with the pictures of the given symbol names. Start it early (before the first sheet
-// opens); `finished` follows the last step. A second start while one runs or after it ran only
-// reports `finished`.
+// then on the main thread, one short step per turn, each text style's font with the glyphs of
+// printable ASCII (engines and glyph caches belong to a thread), and the icon theme with the
+// pictures of the given symbol names at the sizes the views use. Start it early, before the
+// first sheet opens; `finished` follows the last step. A start while it runs changes nothing;
+// a start after the end only reports `finished` again.
 class UiWarmUp : public QObject {
     Q_OBJECT
 
