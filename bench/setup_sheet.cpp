@@ -4,7 +4,9 @@
 //   same source watching for the same loudness (the floor: player start-up and server buffers);
 // - sheet opening to the display list and the display still shown, against listing and
 //   grabbing directly;
-// - the longest event-loop stall while the sheet opens and while the meter runs.
+// - the longest event-loop stall while the sheet opens and while the meter runs;
+// - the start-up warm-up an application runs before its first sheet (UiWarmUp), turn by turn;
+//   `--cold` leaves it out, so the first sheet loads fonts and icons itself.
 // Medians of several runs.
 
 #include "BenchEventLoop.h"
@@ -15,6 +17,7 @@
 #include "platform/capture/DisplayStill.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
+#include "ui/common/UiWarmUp.h"
 #include "ui/home/DisplaySnapshotView.h"
 #include "ui/home/SetupPreviewColumn.h"
 #include "ui/home/SourcePickerModel.h"
@@ -76,6 +79,21 @@ int main(int argc, char** argv) {
     constexpr int kRuns = 7;
     StallWatch stalls;
     TurnMeter turns;
+    const bool cold = argc > 1 && QByteArray(argv[1]) == "--cold";
+
+    // What the application loads at start, before any sheet: one turn per step.
+    if (!cold) {
+        QElapsedTimer clock;
+        clock.start();
+        turns.start();
+        UiWarmUp warmUp(SourcePickerSheet::symbolNames());
+        warmUp.start();
+        spinUntil([&] { return warmUp.isFinished(); }, 10000);
+        std::printf(
+            "start-up warm-up: %.1f ms until done, longest main-thread turn %.2f ms of "
+            "processor time\n",
+            static_cast<double>(clock.nsecsElapsed()) / 1e6, turns.longestMs());
+    }
 
     // The event loop alone, for comparison: how long the machine keeps it from running.
     {

@@ -1,8 +1,9 @@
 // The timeline panel's two costs, as medians of several runs:
 //  - the waveform analysis of a one-hour 48 kHz stereo AAC file, against the ffmpeg command
 //    line decoding the same file to nothing (`ffmpeg -i f -f null -`) in the same run;
-//  - repainting the whole panel offscreen with 200 items, three waveforms and the playhead
-//    moving at 24 Hz (one repaint per playhead step).
+//  - the timeline panel offscreen with 200 items, three waveforms and the playhead moving at
+//    24 Hz: each step's own cost (the change and the repaint it causes) and a repaint of the
+//    whole panel, timed apart.
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
@@ -144,32 +145,40 @@ int main(int argc, char** argv) {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // Each playhead step is timed in two parts, apart: the step as the application pays for it
+    // (the change, its signals and the repaint of what it dirtied, delivered by the event
+    // loop into the window), and a repaint of the whole panel into an image (what a scroll,
+    // resize or expose costs). Timing them together would count two paints per step.
     QImage target(view.size(), QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
-    double stepMs = 0;
-    auto repaint = [&] {
-        const auto start = Clock::now();
+    std::vector<double> steps;
+    std::vector<double> wholes;
+    auto step = [&] {
+        auto start = Clock::now();
         editor.setPlayheadTime(std::fmod(frame++ / 24.0, 600));
         QCoreApplication::processEvents();
-        stepMs += msSince(start);
+        steps.push_back(msSince(start));
+        start = Clock::now();
         QPainter painter(&target);
         view.render(&painter);
+        painter.end();
+        wholes.push_back(msSince(start));
     };
     for (int i = 0; i < 24; ++i) {
-        repaint();
+        step();
     }
-    std::vector<double> times;
-    stepMs = 0;
+    steps.clear();
+    wholes.clear();
     for (int i = 0; i < 240; ++i) {
-        const auto start = Clock::now();
-        repaint();
-        times.push_back(msSince(start));
+        step();
     }
-    std::sort(times.begin(), times.end());
+    std::sort(steps.begin(), steps.end());
+    std::sort(wholes.begin(), wholes.end());
     std::printf(
-        "whole-panel repaint, 200 items, 3 waveforms, playhead at 24 Hz: median %.2f ms, "
-        "90th percentile %.2f ms\n",
-        times[times.size() / 2], times[times.size() * 9 / 10]);
-    std::printf("  of which the playhead step and event processing: mean %.2f ms\n", stepMs / 240);
+        "timeline panel, 200 items, 3 waveforms, playhead at 24 Hz (240 steps):\n"
+        "  playhead step with its repaint: median %.2f ms, 90th percentile %.2f ms\n"
+        "  whole-panel repaint: median %.2f ms, 90th percentile %.2f ms\n",
+        steps[steps.size() / 2], steps[steps.size() * 9 / 10], wholes[wholes.size() / 2],
+        wholes[wholes.size() * 9 / 10]);
     return 0;
 }

@@ -11,8 +11,10 @@
 #include "ui/timeline/TimelineTrackRow.h"
 #include "ui/timeline/TimelineView.h"
 
+#include <QBackingStore>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -247,10 +249,9 @@ TEST(TimelineView, ModifierModesReachTheRowsAndTheLabel) {
     EXPECT_FALSE(zooms->showsDeleteControls());
 }
 
-// The whole panel over a project with every kind of item, key presses, captions and three
-// audio rows, at 1x and 4x zoom, in <build>/ui-snapshots/timeline-panel-*.png.
-TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
-    PanelFixture p;
+// A project with every kind of item, key presses, captions and three audio rows, opened in
+// `p`'s editor with the playhead at 4.6 s of 10 and a range selected.
+EditorVM& openEveryKind(PanelFixture& p) {
     TimelineFixture& f = p.f;
     RecordingProject project = f.editor->project();
     project.webcamFileURL = QUrl::fromLocalFile(f.folder->path("webcam.mov"));
@@ -292,13 +293,26 @@ TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
     e.clearTimelineSelection();
     p.settings.setValue(Rules::kHeightKey, 520.0);
 
-    TimelineView view(e, p.settings, false);
+    return e;
+}
+
+// Shows the panel at 1000 x 600 and waits for the three waveforms.
+void showWithWaveforms(TimelineView& view) {
     view.resize(1000, 600);
     view.show();
     for (AudioTimelineTrackView* row : view.audioRows()) {
         ASSERT_TRUE(waitFor([row] { return !row->waveform().samples().isEmpty(); }, 20000))
             << row->title().toStdString();
     }
+}
+
+// The whole panel over a project with every kind of item, key presses, captions and three
+// audio rows, at 1x and 4x zoom, in <build>/ui-snapshots/timeline-panel-*.png.
+TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
+    PanelFixture p;
+    EditorVM& e = openEveryKind(p);
+    TimelineView view(e, p.settings, false);
+    ASSERT_NO_FATAL_FAILURE(showWithWaveforms(view));
     EXPECT_EQ(view.timelineHeight(), 548);
     EXPECT_EQ(view.audioRows()[0]->title(), "System");
     EXPECT_EQ(view.audioRows()[0]->trailingText(), "system audio / 2 cuts / 1 speed");
@@ -324,6 +338,101 @@ TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
     view.setCompact(true);
     testing::renderToPng(view, "timeline-panel-compact");
     EXPECT_EQ(view.height(), 190);
+}
+
+// The rectangles a widget is asked to repaint, united.
+class PaintLog : public QObject {
+  public:
+    explicit PaintLog(QWidget& widget) { widget.installEventFilter(this); }
+    QRect painted() const { return painted_; }
+    void clear() { painted_ = {}; }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted_ |= static_cast<QPaintEvent*>(event)->rect();
+        }
+        return false;
+    }
+
+  private:
+    QRect painted_;
+};
+
+// A playhead step repaints only narrow strips of the rows around the old and the new playhead,
+// and the window then shows what a full repaint draws: no playhead line and no played colour
+// left behind, at small steps as in playback, a jump back and seeks across the panel.
+TEST(TimelineView, PlayheadStepsRepaintNarrowStripsAndLeaveNothingBehind) {
+    PanelFixture p;
+    EditorVM& e = openEveryKind(p);
+    TimelineView view(e, p.settings, false);
+    ASSERT_NO_FATAL_FAILURE(showWithWaveforms(view));
+    QCoreApplication::processEvents();
+    const auto* window = dynamic_cast<const QImage*>(view.backingStore()->paintDevice());
+    ASSERT_NE(window, nullptr);
+    const QList<QWidget*> rows = view.rows();
+    QList<QWidget*> watched{rows[0], rows[1], rows[6], &view.audioRows()[0]->waveform(),
+                            &view.audioRows()[2]->waveform()};
+    std::vector<std::unique_ptr<PaintLog>> logs;
+    for (QWidget* w : watched) {
+        logs.push_back(std::make_unique<PaintLog>(*w));
+    }
+    struct Step {
+        double time;
+        bool small;  // 1/24 s from the previous one
+    };
+    const QList<Step> steps{
+        {4.6 + 1 / 24.0, true}, {4.6 + 2 / 24.0, true}, {4.6 + 3 / 24.0, true}, {2.0, false},
+        {9.95, false},          {0.0, false},           {1 / 24.0, true},       {5.3, false}};
+    for (const Step& step : steps) {
+        for (auto& log : logs) {
+            log->clear();
+        }
+        e.setPlayheadTime(step.time);
+        QCoreApplication::processEvents();
+        for (qsizetype i = 0; i < watched.size(); ++i) {
+            const QRect painted = logs[i]->painted();
+            const double x = step.time / 10 * watched[i]->width();
+            EXPECT_TRUE(painted.left() <= x && x <= painted.right() + 1)
+                << watched[i]->metaObject()->className() << " at " << step.time;
+            if (step.small) {
+                EXPECT_LT(painted.width(), 40)
+                    << watched[i]->metaObject()->className() << " at " << step.time;
+            }
+        }
+        // A full repaint of the panel (not into the window) draws what the window shows.
+        const QImage shown = window->copy(view.rect()).convertToFormat(QImage::Format_RGB32);
+        const QImage full = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shown == full) << "at " << step.time;
+    }
+}
+
+// The rows keep pictures of themselves between changes: after each kind of change the panel
+// draws what a panel built afresh on the same editor draws.
+TEST(TimelineView, KeptRowPicturesFollowEveryChange) {
+    PanelFixture p;
+    EditorVM& e = openEveryKind(p);
+    TimelineView view(e, p.settings, false);
+    ASSERT_NO_FATAL_FAILURE(showWithWaveforms(view));
+    auto expectAsFresh = [&](const char* change, TimelineModifierModes modes = {}) {
+        QCoreApplication::processEvents();
+        TimelineView fresh(e, p.settings, false);
+        ASSERT_NO_FATAL_FAILURE(showWithWaveforms(fresh));
+        fresh.setModes(modes);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.grab().toImage() == fresh.grab().toImage()) << change;
+    };
+    e.selectTitleCard(e.titleCards()[1].id);
+    expectAsFresh("a selected card");
+    e.setSelectedRangeStart(1.5);
+    e.setSelectedRangeEnd(3.5);
+    expectAsFresh("a new range");
+    e.addOverlay(OverlayType::blur, 7.2);
+    e.removeTitleCard(e.titleCards()[0].id);
+    expectAsFresh("an added overlay and a removed card");
+    const TimelineModifierModes deleting{true, false};
+    view.setModes(deleting);
+    expectAsFresh("delete mode", deleting);
 }
 
 }  // namespace

@@ -95,6 +95,17 @@ SourcePickerSheet::SourcePickerSheet(SourcePickerModel& model, QWidget* parent)
 
 SourcePickerSheet::~SourcePickerSheet() = default;
 
+QStringList SourcePickerSheet::symbolNames() {
+    return {
+        QStringLiteral("display"),         QStringLiteral("checkmark.circle.fill"),
+        QStringLiteral("arrow.clockwise"), QStringLiteral("mic"),
+        QStringLiteral("camera"),          QStringLiteral("camera.slash"),
+        QStringLiteral("speaker.wave.2"),  QStringLiteral("captions.bubble"),
+        QStringLiteral("keyboard"),        QStringLiteral("checklist"),
+        QStringLiteral("text.alignleft"),  QStringLiteral("record.circle"),
+        QStringLiteral("lock.shield"),     QStringLiteral("display.trianglebadge.exclamationmark")};
+}
+
 QWidget* SourcePickerSheet::header() {
     auto* row = new QWidget;
     auto* layout = new QVBoxLayout(row);

@@ -24,6 +24,9 @@ class SourcePickerSheet : public QDialog {
     SourcePickerSheet(SourcePickerModel& model, QWidget* parent = nullptr);
     ~SourcePickerSheet() override;
 
+    // The symbol names the sheet and its columns show, for loading them ahead (UiWarmUp).
+    static QStringList symbolNames();
+
     SourcePickerModel& model() const { return model_; }
     SetupLayersColumn* layersColumn() const { return layers_; }
     SetupPreviewColumn* previewColumn() const { return preview_; }

@@ -7,9 +7,11 @@
 #include "ui/timeline/WaveformTimelineMapper.h"
 
 #include <QFileInfo>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +29,9 @@ struct Analysis {
     QString error;                        // set when failed
 };
 
-void fillBar(QPainter& painter, const QRectF& rect, const QColor& color) {
-    QPainterPath path;
+void addBar(QPainterPath& path, const QRectF& rect) {
     const double r = rect.width() / 2;
     path.addRoundedRect(rect, r, std::min(r, rect.height() / 2));
-    painter.fillPath(path, color);
 }
 
 }  // namespace
@@ -60,15 +60,25 @@ void AudioWaveformView::setAudioUrl(const QUrl& url) {
 }
 
 void AudioWaveformView::setCurrentTime(double seconds) {
-    if (seconds != currentTime_) {
-        currentTime_ = seconds;
-        update();
+    if (seconds == currentTime_) {
+        return;
     }
+    if (samples_.isEmpty()) {
+        currentTime_ = seconds;  // the placeholder and the messages show no playhead
+        return;
+    }
+    const QRect before = playheadDamage();
+    currentTime_ = seconds;
+    update(before.united(playheadDamage()));
 }
 
 void AudioWaveformView::setMapping(double duration, const QList<EditAction>& editActions,
                                    bool loops) {
-    duration_ = std::max(duration, 0.001);
+    const double kept = std::max(duration, 0.001);
+    if (kept != duration_ && !samples_.isEmpty()) {
+        update();  // the playhead moves with the duration
+    }
+    duration_ = kept;
     editActions_ = editActions;
     loops_ = loops;
     const QString id = mappingRequestId(duration_, loops_, true, editActions_);
@@ -125,12 +135,12 @@ void AudioWaveformView::load() {
     raw_.reset();
     loadError_.reset();
     isLoading_ = true;
-    update();
+    redraw();
     const QString path = url_.isLocalFile() ? url_.toLocalFile() : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         isLoading_ = false;
         loadError_ = kNoAudio;
-        update();
+        redraw();
         emit loadFinished();
         return;
     }
@@ -165,7 +175,7 @@ void AudioWaveformView::load() {
                 self->remap();  // with the mapping in force now
             }
             self->isLoading_ = false;
-            self->update();
+            self->redraw();
             emit self->loadFinished();
         });
 }
@@ -185,7 +195,7 @@ void AudioWaveformView::remap() {
     samples_ = WaveformTimelineMapper::map(raw_->samples, options);
     loadError_ = samples_.isEmpty() ? std::optional<QString>(kNoAudio) : std::nullopt;
     ++remapCount_;
-    update();
+    redraw();
 }
 
 void AudioWaveformView::hideEvent(QHideEvent* event) {
@@ -193,21 +203,118 @@ void AudioWaveformView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void AudioWaveformView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+void AudioWaveformView::resizeEvent(QResizeEvent* event) {
+    dropPictures();
+    QWidget::resizeEvent(event);
+}
+
+void AudioWaveformView::redraw() {
+    dropPictures();
+    update();
+}
+
+void AudioWaveformView::dropPictures() {
+    picture_ = QPixmap();
+    playedPicture_ = QPixmap();
+    tilesDrawn_.clear();
+}
+
+qsizetype AudioWaveformView::barsShown() const {
+    return std::max<qsizetype>(std::min<qsizetype>(samples_.size(), qsizetype(width() / 3.0)), 1);
+}
+
+double AudioWaveformView::playheadX() const {
+    return std::clamp(currentTime_ / std::max(duration_, 0.001), 0.0, 1.0) * width();
+}
+
+qsizetype AudioWaveformView::playedBars() const {
+    const double w = width();
+    const qsizetype k = barsShown();
+    const double x = playheadX();
+    auto barX = [&](qsizetype b) { return double(b) * w / double(k); };
+    // A first guess, then settled with the very comparison the bars are coloured by.
+    qsizetype played = w > 0 ? std::clamp<qsizetype>(qsizetype(x / w * double(k)) + 1, 0, k) : k;
+    while (played > 0 && !(barX(played - 1) <= x)) {
+        --played;
+    }
+    while (played < k && barX(played) <= x) {
+        ++played;
+    }
+    return played;
+}
+
+int AudioWaveformView::playedColumns() const {
+    const qsizetype k = barsShown();
+    const qsizetype played = playedBars();
+    const double dpr = devicePixelRatioF();
+    if (played >= k) {
+        return int(std::ceil(width() * dpr));
+    }
+    // Bars stand at least 1.2 points apart, so no pixel column holds two bars: every column
+    // left of the first unplayed bar's first column belongs to played bars or the gaps.
+    return int(std::floor(double(played) * width() / double(k) * dpr));
+}
+
+QRect AudioWaveformView::playheadDamage() const {
+    const double dpr = devicePixelRatioF();
+    const double split = playedColumns() / dpr;
+    const double x = playheadX();
+    const int left = int(std::floor(std::min(split, x))) - 1;
+    const int right = int(std::ceil(std::max(split, x + 2))) + 1;
+    return {left, 0, right - left, height()};
+}
+
+void AudioWaveformView::drawBars(QPainter& painter, const QColor& color, double left,
+                                 double right) const {
     const double w = width();
     const double h = height();
-    painter.fillRect(rect(), Style::color(NamedColor::controlBackground));
+    const qsizetype n = samples_.size();
+    const qsizetype k = barsShown();
+    const double bw = std::max(w / double(k) - 1.2, 1.5);
+    // One path for the bars: they never share a pixel, so one fill draws what a fill per bar
+    // would, in one pass of the rasterizer.
+    QPainterPath bars;
+    const qsizetype first = std::max<qsizetype>(qsizetype(left / w * double(k)) - 1, 0);
+    const qsizetype last = std::min<qsizetype>(qsizetype(right / w * double(k)) + 2, k);
+    for (qsizetype b = first; b < last; ++b) {
+        const qsizetype s = qsizetype(double(b) / double(k) * double(n));
+        const qsizetype e =
+            std::min(std::max(qsizetype(double(b + 1) / double(k) * double(n)), s + 1), n);
+        float a = 0;
+        for (qsizetype j = s; j < e; ++j) {
+            a = std::max(a, samples_[j]);
+        }
+        const double bh = std::max((h - 8) * double(a), 2.0);
+        addBar(bars, QRectF(double(b) * w / double(k), h / 2 - bh / 2, bw, bh));
+    }
+    painter.fillPath(bars, color);
+}
+
+void AudioWaveformView::drawTile(QPainter& painter, const QRect& tile, bool played) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(tile);
+    const double w = width();
+    const double h = height();
     QColor secondary = Style::color(NamedColor::secondary);
-    const QColor accent = Style::color(NamedColor::accent);
+    if (played) {
+        QColor color = Style::color(NamedColor::accent);
+        color.setAlphaF(0.88F);
+        drawBars(painter, color, tile.left(), tile.right() + 1);
+        return;
+    }
     if (isLoading_) {
         const int count = std::max(24, static_cast<int>(w / 5));
         const double bw = std::max(w / count - 2, 2.0);
         secondary.setAlphaF(0.18F);
+        // Narrow strips put these bars over each other: each is filled on its own.
         for (int i = 0; i < count; ++i) {
             const double bh = std::max((h - 10) * (std::abs(std::sin(0.42 * i)) * 0.45 + 0.2), 3.0);
-            fillBar(painter, QRectF(i * w / count, h / 2 - bh / 2, bw, bh), secondary);
+            const QRectF rect(i * w / count, h / 2 - bh / 2, bw, bh);
+            if (rect.right() >= tile.left() && rect.left() <= tile.right() + 1) {
+                QPainterPath bar;
+                addBar(bar, rect);
+                painter.fillPath(bar, secondary);
+            }
         }
         return;
     }
@@ -224,27 +331,68 @@ void AudioWaveformView::paintEvent(QPaintEvent*) {
                          text);
         return;
     }
-    const qsizetype n = samples_.size();
-    const qsizetype k = std::max<qsizetype>(std::min<qsizetype>(n, qsizetype(w / 3)), 1);
-    const double bw = std::max(w / double(k) - 1.2, 1.5);
-    const double playheadX = std::clamp(currentTime_ / std::max(duration_, 0.001), 0.0, 1.0) * w;
-    QColor played = accent;
-    played.setAlphaF(0.88F);
     QColor unplayed = secondary;
     unplayed.setAlphaF(0.28F);
-    for (qsizetype b = 0; b < k; ++b) {
-        const qsizetype s = qsizetype(double(b) / double(k) * double(n));
-        const qsizetype e =
-            std::min(std::max(qsizetype(double(b + 1) / double(k) * double(n)), s + 1), n);
-        float a = 0;
-        for (qsizetype j = s; j < e; ++j) {
-            a = std::max(a, samples_[j]);
+    drawBars(painter, unplayed, tile.left(), tile.right() + 1);
+}
+
+void AudioWaveformView::drawPictures(const QRect& area) {
+    const double dpr = devicePixelRatioF();
+    const bool ready = !isLoading_ && !samples_.isEmpty();
+    if (picture_.isNull()) {
+        const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+        for (QPixmap* picture : {&picture_, &playedPicture_}) {
+            if (picture == &playedPicture_ && !ready) {
+                break;
+            }
+            *picture = QPixmap(pixels);
+            picture->setDevicePixelRatio(dpr);
+            picture->fill(Style::color(NamedColor::controlBackground));
         }
-        const double bh = std::max((h - 8) * double(a), 2.0);
-        const double x = double(b) * w / double(k);
-        fillBar(painter, QRectF(x, h / 2 - bh / 2, bw, bh), x <= playheadX ? played : unplayed);
+        tilesDrawn_.assign((width() + kTileWidth - 1) / kTileWidth, false);
     }
-    painter.fillRect(QRectF(playheadX, 0, 2, h), accent);
+    const int first = std::max(area.left(), 0) / kTileWidth;
+    const int last = std::min(area.right(), width() - 1) / kTileWidth;
+    for (int t = first; t <= last && t < int(tilesDrawn_.size()); ++t) {
+        if (tilesDrawn_[t]) {
+            continue;
+        }
+        // Each tile is drawn once, clipped to itself, so no pixel is blended twice.
+        const QRect tile(t * kTileWidth, 0, kTileWidth, height());
+        QPainter painter(&picture_);
+        drawTile(painter, tile, false);
+        if (ready) {
+            QPainter played(&playedPicture_);
+            drawTile(played, tile, true);
+        }
+        tilesDrawn_[t] = true;
+    }
+}
+
+void AudioWaveformView::paintEvent(QPaintEvent* event) {
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    drawPictures(event->rect());
+    QPainter painter(this);
+    const double dpr = devicePixelRatioF();
+    auto copy = [&](const QRectF& area, const QPixmap& from) {
+        painter.drawPixmap(
+            area, from,
+            QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr));
+    };
+    const QRectF dirty = event->rect().intersected(rect());
+    copy(dirty, picture_);
+    if (samples_.isEmpty()) {
+        return;
+    }
+    // The played bars up to the exact column where the first unplayed bar begins.
+    const QRectF played = dirty.intersected(QRectF(0, 0, playedColumns() / dpr, height()));
+    if (!played.isEmpty()) {
+        copy(played, playedPicture_);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(playheadX(), 0, 2, height()), Style::color(NamedColor::accent));
 }
 
 }  // namespace quillorbit

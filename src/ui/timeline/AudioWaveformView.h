@@ -4,6 +4,7 @@
 #include "ui/timeline/WaveformAnalyzer.h"
 
 #include <QList>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillorbit {
 
@@ -20,6 +22,10 @@ namespace quillorbit {
 // A change of the mapping's inputs remaps the kept envelope once, 90 ms after the last change.
 // Shows placeholder bars while analysing, "No audio" when there is nothing to draw and
 // "Waveform unavailable" when the file cannot be read.
+// The picture without the playhead is drawn once per change of what it shows (and of the size)
+// and kept, with a copy of the bars in the played colour, each drawn in tiles as they show; a
+// playhead step repaints only the columns between the old and the new playhead from those two
+// pictures.
 class AudioWaveformView : public QWidget {
     Q_OBJECT
 
@@ -58,11 +64,29 @@ class AudioWaveformView : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void load();
     void cancelLoad();
     void remap();
+    // Drops the kept pictures and repaints the whole strip.
+    void redraw();
+    void dropPictures();
+    // Draws the tiles of the kept pictures that `area` touches and are not drawn yet.
+    void drawPictures(const QRect& area);
+    void drawTile(QPainter& painter, const QRect& tile, bool played) const;
+    // The bars that reach into the columns from `left` to `right`.
+    void drawBars(QPainter& painter, const QColor& color, double left, double right) const;
+    // Bars drawn over the width, the playhead's x, how many bars lie at or left of it and the
+    // first device-pixel column of the first bar right of it (the pixel width when none is).
+    qsizetype barsShown() const;
+    double playheadX() const;
+    qsizetype playedBars() const;
+    int playedColumns() const;
+    // The columns a playhead step from the current time changes: the playhead line and the
+    // bars changing colour.
+    QRect playheadDamage() const;
 
     QUrl url_;
     std::optional<QString> loadedPath_;
@@ -77,6 +101,13 @@ class AudioWaveformView : public QWidget {
     bool isLoading_ = true;
     std::optional<QString> loadError_;
     int remapCount_ = 0;
+
+    QPixmap picture_;        // bars in the unplayed colour, the placeholder or the message
+    QPixmap playedPicture_;  // the bars in the played colour (ready only)
+    // The pictures are drawn in columns of tiles as they are first shown: a zoomed-in strip
+    // much wider than the window draws only what scrolls into view.
+    static constexpr int kTileWidth = 256;
+    std::vector<bool> tilesDrawn_;
 
     quint64 generation_ = 0;
     std::shared_ptr<std::atomic_bool> cancelled_;

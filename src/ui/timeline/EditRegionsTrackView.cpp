@@ -20,7 +20,7 @@ EditRegionsTrackView::EditRegionsTrackView(EditorVM& editor, QWidget* parent)
     }
     for (auto changed :
          {&EditorVM::selectedRangeStartChanged, &EditorVM::selectedRangeEndChanged}) {
-        connect(&editor, changed, this, qOverload<>(&QWidget::update));
+        connect(&editor, changed, this, &EditRegionsTrackView::redraw);
     }
     refresh();
 }
@@ -86,8 +86,7 @@ std::optional<QRectF> EditRegionsTrackView::rangeBand() const {
                                 width(), height());
 }
 
-void EditRegionsTrackView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void EditRegionsTrackView::paintBelowBlocks(QPainter& painter) const {
     paintBackground(painter, Style::color(NamedColor::underPageBackground));
     if (const auto band = rangeBand()) {
         // Exactly as wide as the range here (the timeline's band over all rows is at least 2).

@@ -19,7 +19,7 @@ class EditRegionsTrackView : public TimelineTrackRow {
 
   protected:
     QList<BlockEntry> blockEntries() const override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintBelowBlocks(QPainter& painter) const override;
     void paintAboveBlocks(QPainter& painter) const override;
 };
 

@@ -76,6 +76,7 @@ void EditableTimelineBlock::setState(const State& state) {
                 static_cast<int>(std::ceil(std::min(w, 1e6) + overhang + (x - std::floor(x)))),
                 static_cast<int>(std::ceil(state.height)));
     update();
+    emit stateChanged();
 }
 
 void EditableTimelineBlock::setCallbacks(BlockCallbacks callbacks, std::function<void()> onRemove,
@@ -115,7 +116,14 @@ QRectF EditableTimelineBlock::deleteButtonRect() const {
 }
 
 void EditableTimelineBlock::paintEvent(QPaintEvent*) {
+    if (skipsPaint_ && skipsPaint_()) {
+        return;
+    }
     QPainter painter(this);
+    paint(painter);
+}
+
+void EditableTimelineBlock::paint(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF content = contentRect();
     if (isItemBlock()) {

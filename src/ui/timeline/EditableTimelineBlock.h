@@ -61,6 +61,10 @@ class EditableTimelineBlock : public QWidget {
     bool isItemBlock() const;
 
     void setState(const State& state);
+    // Draws the block in its own coordinates (its paint event does the same on itself).
+    void paint(QPainter& painter) const;
+    // While `skips` holds, the block's paint events draw nothing: its row has drawn it.
+    void setSkipsPaint(std::function<bool()> skips) { skipsPaint_ = std::move(skips); }
     void setCallbacks(BlockCallbacks callbacks, std::function<void()> onRemove,
                       QList<BlockMenuEntry> menu);
     const QList<BlockMenuEntry>& menuEntries() const { return menu_; }
@@ -76,6 +80,10 @@ class EditableTimelineBlock : public QWidget {
 
     // Runs the entry at `index` as a choice in the context menu would.
     void triggerMenuEntry(qsizetype index);
+
+  signals:
+    // The state changed (what the block shows may have).
+    void stateChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,6 +105,7 @@ class EditableTimelineBlock : public QWidget {
     std::function<void()> onRemove_;
     QList<BlockMenuEntry> menu_;
     bool deletePressed_ = false;
+    std::function<bool()> skipsPaint_;
 };
 
 // The delete button of blocks and badges: a red disc with a white cross and a faint shadow.

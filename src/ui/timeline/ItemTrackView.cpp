@@ -294,8 +294,7 @@ QList<TimelineTrackRow::BlockEntry> ItemTrackView::blockEntries() const {
     return entries;
 }
 
-void ItemTrackView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ItemTrackView::paintBelowBlocks(QPainter& painter) const {
     paintBackground(painter, Style::color(NamedColor::underPageBackground));
     const QColor secondary = Style::color(NamedColor::secondary);
     const QPixmap icon = Symbols::pixmap(symbol(), 12, secondary);

@@ -31,7 +31,7 @@ class ItemTrackView : public TimelineTrackRow {
 
   protected:
     QList<BlockEntry> blockEntries() const override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintBelowBlocks(QPainter& painter) const override;
     void paintAboveBlocks(QPainter& painter) const override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -38,11 +38,15 @@ ShortcutTimelineTrackView::ShortcutTimelineTrackView(EditorVM& editor, QWidget* 
     : QWidget(parent), editor_(&editor) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (auto changed :
-         {&EditorVM::playheadTimeChanged, &EditorVM::projectChanged,
-          &EditorVM::renderRevisionChanged, &EditorVM::selectedTimelineItemChanged}) {
+    for (auto changed : {&EditorVM::projectChanged, &EditorVM::renderRevisionChanged,
+                         &EditorVM::selectedTimelineItemChanged}) {
         connect(&editor, changed, this, qOverload<>(&QWidget::update));
     }
+    connect(&editor, &EditorVM::playheadTimeChanged, this, [this] {
+        if (editor_) {
+            playhead_.moveTo(editor_->playheadTime() / placementDuration() * width());
+        }
+    });
 }
 
 void ShortcutTimelineTrackView::setShowsDeleteControls(bool shows) {
@@ -149,6 +153,7 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
     }
     if (editor_) {
         const double px = editor_->playheadTime() / placementDuration() * width();
+        playhead_.paintedAt(px);
         if (std::isfinite(px)) {
             painter.fillRect(QRectF(px - 1, 0, 2, height()),
                              TimelineColors::color(TimelineColor::accent, 0.8));

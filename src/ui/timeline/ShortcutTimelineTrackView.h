@@ -2,6 +2,7 @@
 
 #include "editor/EditorVM.h"
 #include "model/KeyPressEvent.h"
+#include "ui/timeline/PlayheadStrip.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -59,6 +60,7 @@ class ShortcutTimelineTrackView : public QWidget {
     bool showsDeleteControls_ = false;
     std::optional<QUuid> pressedBadge_;
     QString statusText_;
+    PlayheadStrip playhead_{*this, 1};
 };
 
 }  // namespace quillorbit

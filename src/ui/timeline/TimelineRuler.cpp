@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillorbit {
@@ -16,9 +17,16 @@ TimelineRuler::TimelineRuler(EditorVM& editor, QWidget* parent)
     : QWidget(parent), editor_(&editor), selection_(editor) {
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (auto changed : {&EditorVM::playheadTimeChanged, &EditorVM::projectChanged}) {
-        connect(&editor, changed, this, qOverload<>(&QWidget::update));
-    }
+    connect(&editor, &EditorVM::projectChanged, this, qOverload<>(&QWidget::update));
+    connect(&editor, &EditorVM::playheadTimeChanged, this, [this] {
+        if (editor_) {
+            playhead_.moveTo(playheadX());
+        }
+    });
+}
+
+double TimelineRuler::playheadX() const {
+    return editor_ ? editor_->playheadTime() / std::max(editor_->duration(), 0.001) * width() : 0;
 }
 
 void TimelineRuler::paintEvent(QPaintEvent*) {
@@ -48,7 +56,8 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                          TimelineTickPlanner::label(tick));
     }
-    const double x = editor_->playheadTime() / scale * w;
+    const double x = playheadX();
+    playhead_.paintedAt(x);
     if (std::isfinite(x)) {
         const QColor red = TimelineColors::color(TimelineColor::red);
         painter.fillRect(QRectF(x - 1, 0, 2, h), red);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorVM.h"
+#include "ui/timeline/PlayheadStrip.h"
 #include "ui/timeline/RangeSelection.h"
 
 #include <QPointer>
@@ -29,9 +30,13 @@ class TimelineRuler : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // The playhead's x, from the editor's duration.
+    double playheadX() const;
+
     QPointer<EditorVM> editor_;
     RangeSelection selection_;
     bool pressed_ = false;
+    PlayheadStrip playhead_{*this, 7};  // the line and its knob of radius 6
 };
 
 }  // namespace quillorbit

@@ -2,6 +2,7 @@
 
 #include "editor/EditorVM.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 
@@ -14,8 +15,17 @@ TimelineTrackRow::TimelineTrackRow(EditorVM& editor, int height, QWidget* parent
     setFixedHeight(height);
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    overlay_ = new PaintOverlay([this](QPainter& painter) { paintAboveBlocks(painter); }, this);
-    connect(&editor, &EditorVM::playheadTimeChanged, this, qOverload<>(&QWidget::update));
+    overlay_ = new PaintOverlay(
+        [this](QPainter& painter) {
+            blocksPainted_ = false;
+            paintAboveBlocks(painter);
+        },
+        this);
+    connect(&editor, &EditorVM::playheadTimeChanged, this, [this] {
+        if (editor_) {
+            playhead_.moveTo(xOf(editor_->playheadTime()));
+        }
+    });
 }
 
 TimelineTrackRow::~TimelineTrackRow() {
@@ -61,6 +71,7 @@ void TimelineTrackRow::paintPlayhead(QPainter& painter, const QColor& color) con
         return;
     }
     const double x = xOf(editor_->playheadTime());
+    playhead_.paintedAt(x);
     if (std::isfinite(x)) {
         painter.fillRect(QRectF(x - 1, 0, 2, height()), color);
     }
@@ -107,6 +118,9 @@ void TimelineTrackRow::refresh() {
                 block->deleteLater();
             }
             block = new EditableTimelineBlock(entry.kind, entry.id, this);
+            block->setSkipsPaint([this] { return blocksPainted_; });
+            connect(block, &EditableTimelineBlock::stateChanged, this,
+                    [this] { picture_ = QPixmap(); });
         }
         EditableTimelineBlock::State state;
         state.span = entry.span;
@@ -137,7 +151,50 @@ void TimelineTrackRow::refresh() {
     }
     overlay_->setGeometry(rect());
     overlay_->raise();
+    redraw();
+}
+
+void TimelineTrackRow::redraw() {
+    picture_ = QPixmap();
     update();
+}
+
+void TimelineTrackRow::drawPicture() {
+    const double dpr = devicePixelRatioF();
+    picture_ = QPixmap(QSize(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr))));
+    picture_.setDevicePixelRatio(dpr);
+    QPainter painter(&picture_);
+    painter.setFont(font());
+    painter.setPen(palette().color(foregroundRole()));
+    paintBelowBlocks(painter);
+    // Bottom first, as the blocks stack; each clipped to itself as its own paint would be.
+    for (QObject* child : children()) {
+        auto* block = qobject_cast<EditableTimelineBlock*>(child);
+        if (block == nullptr || !block->isVisibleTo(this)) {
+            continue;
+        }
+        painter.save();
+        painter.translate(block->pos());
+        painter.setClipRect(QRect(QPoint(0, 0), block->size()));
+        block->paint(painter);
+        painter.restore();
+    }
+}
+
+void TimelineTrackRow::paintEvent(QPaintEvent* event) {
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
+    if (picture_.isNull()) {
+        drawPicture();
+    }
+    QPainter painter(this);
+    const QRectF area = event->rect();
+    const double dpr = picture_.devicePixelRatio();
+    painter.drawPixmap(
+        area, picture_,
+        QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr));
+    blocksPainted_ = true;
 }
 
 void TimelineTrackRow::resizeEvent(QResizeEvent* event) {

@@ -3,8 +3,10 @@
 #include "editor/EditorVM.h"
 #include "ui/timeline/EditableTimelineBlock.h"
 #include "ui/timeline/PaintOverlay.h"
+#include "ui/timeline/PlayheadStrip.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,7 +15,10 @@ namespace quillorbit {
 // The common part of the rows that show items as editable blocks: the blocks, kept by item id
 // and updated in place on every change of the editor, the two modifier modes handed to every
 // block, and the helpers to paint the background and the playhead. A playhead change only
-// repaints.
+// repaints the strips the playhead leaves and enters.
+// The row keeps a picture of itself with its blocks, drawn again after a change: a paint copies
+// it, and the blocks' own paint events, which follow the row's, draw nothing. The overlay with
+// the playhead, painted last, ends that.
 class TimelineTrackRow : public QWidget {
     Q_OBJECT
 
@@ -49,6 +54,10 @@ class TimelineTrackRow : public QWidget {
     };
 
     virtual QList<BlockEntry> blockEntries() const = 0;
+    // What the row draws under its blocks: the background and anything on it.
+    virtual void paintBelowBlocks(QPainter& painter) const = 0;
+    // Draws the row's picture again and repaints the row.
+    void redraw();
 
     // The editor, or null once it is gone.
     EditorVM* editor() const { return editor_.data(); }
@@ -69,8 +78,11 @@ class TimelineTrackRow : public QWidget {
     BlockCallbacks bracketCallbacks() const;
 
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) final;
 
   private:
+    void drawPicture();
+
     QPointer<EditorVM> editor_;
     bool showsDeleteControls_ = false;
     bool extendsWithShift_ = false;
@@ -78,6 +90,9 @@ class TimelineTrackRow : public QWidget {
     QList<QUuid> order_;
     PaintOverlay* overlay_ = nullptr;
     QList<QWidget*> aboveBlocks_;
+    QPixmap picture_;             // the background and the blocks; null: to be drawn
+    bool blocksPainted_ = false;  // from the row's paint until the overlay's
+    mutable PlayheadStrip playhead_{*this, 1};
 };
 
 }  // namespace quillorbit

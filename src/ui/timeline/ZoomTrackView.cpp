@@ -72,8 +72,7 @@ QList<TimelineTrackRow::BlockEntry> ZoomTrackView::blockEntries() const {
     return entries;
 }
 
-void ZoomTrackView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ZoomTrackView::paintBelowBlocks(QPainter& painter) const {
     paintBackground(painter, Style::color(NamedColor::controlBackground));
 }
 

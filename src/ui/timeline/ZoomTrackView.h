@@ -25,7 +25,7 @@ class ZoomTrackView : public TimelineTrackRow {
 
   protected:
     QList<BlockEntry> blockEntries() const override;
-    void paintEvent(QPaintEvent* event) override;
+    void paintBelowBlocks(QPainter& painter) const override;
     void paintAboveBlocks(QPainter& painter) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,0 +1,104 @@
+#include "ui/common/UiWarmUp.h"
+
+#include "ui/common/FutureCallbacks.h"
+#include "ui/common/Style.h"
+#include "ui/common/Symbols.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quillorbit {
+
+namespace {
+
+constexpr TextStyle kStyles[] = {TextStyle::headline,    TextStyle::body,
+                                 TextStyle::subheadline, TextStyle::subheadlineSemibold,
+                                 TextStyle::caption,     TextStyle::caption2Semibold};
+
+// Every printable ASCII character, so their glyph metrics are loaded too.
+QString sampleText() {
+    QString text;
+    for (char c = ' '; c <= '~'; ++c) {
+        text.append(QLatin1Char(c));
+    }
+    return text;
+}
+
+// Draws the sample in `style`, which loads the style's font, shapes the text and renders and
+// keeps its glyphs for the calling thread.
+void drawSample(TextStyle style, QImage::Format format) {
+    const QString sample = sampleText();
+    const QFont font = Style::font(style);
+    const QFontMetrics metrics(font);
+    QImage scratch(metrics.horizontalAdvance(sample) + 4, metrics.height() + 4, format);
+    scratch.fill(Qt::white);
+    QPainter painter(&scratch);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(2, 2 + metrics.ascent()), sample);
+}
+
+// The sizes the views ask their symbols at, in pixels.
+constexpr int kSymbolSizes[] = {12, 14, 16, 20, 28};
+
+}  // namespace
+
+UiWarmUp::UiWarmUp(QStringList symbols, QObject* parent)
+    : QObject(parent), symbols_(std::move(symbols)) {}
+
+void UiWarmUp::start() {
+    if (started_) {
+        if (isFinished()) {
+            QTimer::singleShot(0, this, &UiWarmUp::finished);
+        }
+        return;
+    }
+    started_ = true;
+    // The fonts of every text style, their engines made once per thread.
+    // Font engines and their glyph caches belong to a thread: each text style is drawn once
+    // here on the main thread, one per turn.
+    for (TextStyle style : kStyles) {
+        steps_.push_back([style] { drawSample(style, QImage::Format_RGB32); });
+    }
+    // One symbol per turn, at every size the views use: the first also loads the icon theme's
+    // index and the picture engine.
+    for (const QString& name : std::as_const(symbols_)) {
+        steps_.push_back([name] {
+            for (int size : kSymbolSizes) {
+                Symbols::pixmap(name, size);
+            }
+        });
+    }
+    std::reverse(steps_.begin(), steps_.end());
+    // The font database (fontconfig reads its configuration and lists every font) is shared by
+    // all threads: it is filled on a worker, with the text styles' font files read once there.
+    runInBackground(
+        this,
+        [] {
+            QFontDatabase::families();
+            for (TextStyle style : kStyles) {
+                drawSample(style, QImage::Format_ARGB32_Premultiplied);
+            }
+            return true;
+        },
+        [this](bool) { runNextStep(); });
+}
+
+void UiWarmUp::runNextStep() {
+    if (steps_.empty()) {
+        finished_ = true;
+        emit finished();
+        return;
+    }
+    const std::function<void()> step = std::move(steps_.back());
+    steps_.pop_back();
+    step();
+    QTimer::singleShot(0, this, &UiWarmUp::runNextStep);
+}
+
+}  // namespace quillorbit
