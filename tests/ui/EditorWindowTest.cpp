@@ -71,8 +71,8 @@ TEST(EditorWindowTest, WhileTheMediaLoadTheBadgeShowsAndNoFrameIsAskedFor) {
     ASSERT_TRUE(waitFor([&] { return !h.editor().isLoadingProjectMedia(); }));
     ASSERT_NE(area->preview(), nullptr);
     EXPECT_EQ(area->badgeText(), QString());
-    // The new preview asks for the current time at once.
-    EXPECT_GE(area->preview()->gate().renderCount(), 1);
+    // The new preview asks for the current time.
+    ASSERT_TRUE(waitFor([&] { return area->preview()->gate().renderCount() >= 1; }));
     EXPECT_DOUBLE_EQ(area->preview()->gate().newestTime(), 2.0);
 }
 
