@@ -270,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
 
 TEST(EditorWindowTest, AFailedSaveBeforeTheExportSheetIsReportedAndTheSheetStillOpens) {
     WindowHarness h(WindowHarness::Options::unwritableDocument());
+    // "Save Project" does not report a failed write as saved either.
+    h.window->toolbar()->actionsMenu()->action("Save Project")->trigger();
+    ASSERT_TRUE(h.status().has_value());
+    EXPECT_TRUE(h.status()->startsWith("Save failed: ")) << h.status()->toStdString();
+    h.window->operations().setStatusMessage(QStringLiteral("Before."));
+
     h.window->openExportSheet();
     ASSERT_TRUE(h.status().has_value());
     EXPECT_TRUE(h.status()->startsWith("Save failed: ")) << h.status()->toStdString();
