@@ -4,13 +4,20 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace quillorbit {
 
@@ -43,6 +50,26 @@ void drawSample(TextStyle style, QImage::Format format) {
     painter.drawText(QPointF(2, 2 + metrics.ascent()), sample);
 }
 
+// The standard controls the windows show.
+std::vector<std::function<QWidget*()>> controlSamples() {
+    return {
+        [] { return new QPushButton(QStringLiteral("Start Recording")); },
+        [] { return new QCheckBox(QStringLiteral("Sample")); },
+        [] {
+            auto* box = new QComboBox;
+            box->addItem(QStringLiteral("Sample"));
+            return box;
+        },
+        [] {
+            auto* bar = new QProgressBar;
+            bar->setRange(0, 0);
+            return bar;
+        },
+        [] { return new QScrollArea; },
+        [] { return new QLabel(QStringLiteral("Sample")); },
+    };
+}
+
 // The sizes the views ask their symbols at, in pixels.
 constexpr int kSymbolSizes[] = {12, 14, 16, 20, 28};
 
@@ -59,7 +86,6 @@ void UiWarmUp::start() {
         return;
     }
     started_ = true;
-    // The fonts of every text style, their engines made once per thread.
     // Font engines and their glyph caches belong to a thread: each text style is drawn once
     // here on the main thread, one per turn.
     for (TextStyle style : kStyles) {
@@ -72,6 +98,17 @@ void UiWarmUp::start() {
             for (int size : kSymbolSizes) {
                 Symbols::pixmap(name, size);
             }
+        });
+    }
+    // The first paint of each kind of standard control draws and keeps the style's pictures of
+    // it; one kind per turn, painted offscreen.
+    for (const auto& make : controlSamples()) {
+        steps_.push_back([make] {
+            const std::unique_ptr<QWidget> control(make());
+            control->ensurePolished();
+            control->resize(control->sizeHint().expandedTo(QSize(120, 24)));
+            QImage scratch(control->size(), QImage::Format_RGB32);
+            control->render(&scratch);
         });
     }
     std::reverse(steps_.begin(), steps_.end());
