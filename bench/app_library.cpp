@@ -5,7 +5,13 @@
 // against the ffmpeg tools doing the same reading: ffprobe of every movie's duration and
 // ffmpeg decoding the first picture of the cards in view, one after another.
 // Medians of 7 starts.
+// Then, on the tests' private X and sound session: Stop after a 60 s recording to the editor's
+// first preview frame (the movie finalised, the project saved and opened, its first frame
+// composed), against ffprobe and ffmpeg reading the same movie's duration and first picture.
+// Medians of 3 recordings.
 
+#include "BenchEventLoop.h"
+#include "app/EditorWindowEditor.h"
 #include "model/ProjectLibrary.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "recording/RecordingVM.h"
@@ -13,10 +19,15 @@
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/common/CommandBus.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/editorwindow/EditorWindow.h"
+#include "ui/editorwindow/PreviewArea.h"
+#include "ui/editorwindow/VideoPreviewView.h"
+#include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeDashboard.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/RecordingCard.h"
+#include "ui/home/SourcePickerServices.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -33,16 +44,12 @@
 #include <vector>
 
 using namespace quillorbit;
+using quillorbit::bench::median;
 
 namespace {
 
 constexpr int kRecordings = 50;
 constexpr int kStarts = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 qint64 threadCpuNs() {
     timespec t{};
@@ -135,6 +142,53 @@ int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
     return QApplication::exec();
 }
 
+// One recording of `seconds` on the session, then Stop; prints "editor <ms> <movie path>" with
+// the time from Stop to the editor's first preview frame.
+int stopToEditor(int argc, char** argv, int seconds) {
+    QApplication app(argc, argv);
+    QTemporaryDir settingsDir;
+    SettingsUserDefaults defaults(settingsDir.filePath("settings.ini"));
+    SettingsStore settings(defaults);
+    CommandBus bus;
+    KeyboardShortcutManager shortcuts(settings, bus);
+    RecordingVM vm(makeSystemRecordingServices(), false);
+    vm.setGeneratesSubtitles(false);
+    HomeView home(vm, bus, shortcuts,
+                  HomeServices::system(EditorWindowEditor::factory(settings, bus, shortcuts)));
+    home.resize(1600, 1000);
+    home.show();
+    const QList<DisplayInfo> displays = SourcePickerServices::system().listDisplays();
+    if (displays.isEmpty()) {
+        std::fprintf(stderr, "no display\n");
+        return 1;
+    }
+    vm.setSelectedDisplay(displays.first());
+    const QFuture<void> started = vm.startRecording();
+    bench::spinUntil([&] { return started.isFinished(); }, 30000);
+    if (!vm.isRecording()) {
+        std::fprintf(stderr, "the recording did not start\n");
+        return 1;
+    }
+    bench::spinUntil([] { return false; }, seconds * 1000);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const QFuture<void> stopped = vm.stopRecording();
+    auto firstFrame = [&] {
+        HostedEditor* editor = home.editorHost()->editor();
+        auto* window = editor ? qobject_cast<EditorWindow*>(editor->widget()) : nullptr;
+        return window && window->previewArea()->preview() &&
+               window->previewArea()->preview()->framesShown() > 0;
+    };
+    if (!bench::spinUntil(firstFrame, 60000)) {
+        std::fprintf(stderr, "no editor frame\n");
+        return 1;
+    }
+    std::printf("editor %.1f %s\n", sinceStop.nsecsElapsed() / 1e6,
+                qPrintable(vm.finishedProject()->videoFileURL.toLocalFile()));
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +196,9 @@ int main(int argc, char** argv) {
     sinceMain.start();
     if (argc > 1 && QByteArray(argv[1]) == "--child") {
         return child(argc, argv, sinceMain);
+    }
+    if (argc > 2 && QByteArray(argv[1]) == "--stop-to-editor") {
+        return stopToEditor(argc, argv, QByteArray(argv[2]).toInt());
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir data;
@@ -262,5 +319,53 @@ int main(int argc, char** argv) {
     std::printf(
         "  ffmpeg first pictures of %d movies      %8.1f ms   (ratio pictures/ffmpeg %.2f)\n",
         inView, median(firstPictures), median(pictures) / median(firstPictures));
+    std::fflush(stdout);
+
+    const int seconds = qEnvironmentVariableIntValue("QO_BENCH_RECORD_SECONDS") > 0
+                            ? qEnvironmentVariableIntValue("QO_BENCH_RECORD_SECONDS")
+                            : 60;
+    const QString session = data.filePath("session");
+    if (!bench::startPrivateSession(session)) {
+        std::printf("the private session did not start\n");
+        return 1;
+    }
+    std::vector<double> toEditor, probeAndPicture;
+    for (int i = 0; i < 3; ++i) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", data.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(argv[0], {"--stop-to-editor", QString::number(seconds)});
+        p.waitForFinished(-1);
+        // The result line, among the application's own diagnostic lines.
+        QList<QByteArray> f;
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("editor ")) {
+                f = line.trimmed().split(' ');
+            }
+        }
+        if (p.exitCode() != 0 || f.size() < 3 || f[0] != "editor") {
+            std::printf("recording %d failed\n", i);
+            bench::stopPrivateSession(session);
+            return 1;
+        }
+        toEditor.push_back(f[1].toDouble());
+        const QString movie = QString::fromUtf8(f[2]);
+        QElapsedTimer t;
+        t.start();
+        run("ffprobe",
+            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", movie});
+        run("ffmpeg", {"-loglevel", "error", "-y", "-i", movie, "-frames:v", "1", "-s", "1280x720",
+                       data.filePath("first.png")});
+        probeAndPicture.push_back(t.nsecsElapsed() / 1e6);
+    }
+    bench::stopPrivateSession(session);
+    std::printf("Stop after a %d s recording, medians of 3:\n", seconds);
+    std::printf("  Stop to the editor's first frame       %8.1f ms   (target <= 1500)\n",
+                median(toEditor));
+    std::printf("  ffprobe + ffmpeg first picture          %8.1f ms   (ratio %.2f)\n",
+                median(probeAndPicture), median(toEditor) / median(probeAndPicture));
     return 0;
 }

@@ -16,16 +16,16 @@ namespace quillorbit {
 // Helpers for the QFuture chains of the recorders and the recording controller. Failures
 // travel inside the futures as exceptions of their own type.
 
-// Runs `work` on the global thread pool and returns its future. An exception thrown by
+// Runs `work` on `pool` and returns its future. An exception thrown by
 // `work` travels inside the future unchanged: waitForFinished() or result() rethrows it with
 // its own type (QtConcurrent::run would wrap it).
 template <class Work>
-auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>> {
+auto runInPool(QThreadPool& pool, Work work) -> QFuture<std::invoke_result_t<Work>> {
     using Result = std::invoke_result_t<Work>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool.start([promise, work = std::move(work)]() mutable {
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -38,6 +38,12 @@ auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>> {
         promise->finish();
     });
     return future;
+}
+
+// The same on the global thread pool.
+template <class Work>
+auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>> {
+    return runInPool(*QThreadPool::globalInstance(), std::move(work));
 }
 
 // A finished future that carries `error`.

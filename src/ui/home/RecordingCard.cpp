@@ -6,12 +6,14 @@
 #include "ui/home/LibraryTexts.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 
 namespace quillorbit {
 
@@ -106,23 +108,32 @@ void RecordingCard::loadThumbnail() {
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loading_ = cancelled;
-    runInBackground(
-        this,
-        [cancelled, make = thumbnails_, path = project_.videoFileURL.toLocalFile()]() -> QImage {
-            if (cancelled->load() || !QFileInfo::exists(path)) {
-                return {};
-            }
-            return make(path, thumbnailMaxSize());
-        },
-        [this, cancelled](const QImage& image) {
-            if (cancelled->load() || loading_ != cancelled) {
-                return;
-            }
-            loading_.reset();
-            thumbnail_ = image;
-            update();
-            emit thumbnailSettled();
-        });
+    // Two pictures at a time: each decoder takes several cores, and many at once would keep
+    // the interface thread from running.
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    whenFinished(this,
+                 runInPool(*pool,
+                           [cancelled, make = thumbnails_,
+                            path = project_.videoFileURL.toLocalFile()]() -> QImage {
+                               if (cancelled->load() || !QFileInfo::exists(path)) {
+                                   return {};
+                               }
+                               return make(path, thumbnailMaxSize());
+                           }),
+                 [this, cancelled](QFuture<QImage> made) {
+                     if (cancelled->load() || loading_ != cancelled) {
+                         return;
+                     }
+                     loading_.reset();
+                     thumbnail_ =
+                         failureOf(made) || made.resultCount() == 0 ? QImage() : made.result();
+                     update();
+                     emit thumbnailSettled();
+                 });
 }
 
 void RecordingCard::cancelThumbnail() {
