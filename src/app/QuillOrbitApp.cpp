@@ -12,10 +12,12 @@
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/common/CommandBus.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/common/UiWarmUp.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/SourcePickerServices.h"
+#include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -58,6 +60,10 @@ int QuillOrbitApp::run(int argc, char** argv) {
                      &AppDelegate::presentMainWindow);
 
     window->show();
+    // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
+    // in one short turn.
+    UiWarmUp warmUp(SourcePickerSheet::symbolNames());
+    warmUp.start();
     // Brought forward on the loop's next turn and once more a moment later, when a window
     // manager that starts slowly may have refused the first time.
     QTimer::singleShot(0, &delegate, &AppDelegate::presentMainWindow);
