@@ -2,7 +2,8 @@
 // samples with a click every few seconds. Prints the median of several runs of each step, in
 // milliseconds, and how much longer four hours take than one. Run it pinned to one core
 // (taskset -c 0 bench_auto_zoom); pass hour counts to measure other lengths and "--runs N" to
-// change the number of runs (one run under callgrind gives instruction counts).
+// change the number of runs (one run under callgrind gives instruction counts) and "--cpu" to
+// time the thread's CPU instead of the wall clock.
 #include "BenchTools.h"
 #include "model/CursorRecording.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -23,14 +25,27 @@ using namespace quillorbit;
 namespace {
 
 int runs = 7;
+bool threadCpuTime = false;
+
+// Wall-clock milliseconds, or with "--cpu" the CPU time of this thread (page faults included),
+// which a loaded machine disturbs less.
+double nowMs() {
+    if (threadCpuTime) {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 double medianMs(const std::function<void()>& work) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = nowMs();
         work();
-        const auto end = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        ms.push_back(nowMs() - start);
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
@@ -67,9 +82,13 @@ Figures measure(int hours) {
         [&] { segments = calculator.calculateZoomSegments(mapped, sourceRect, config).size(); });
     const CursorMovementStyle styles[] = {CursorMovementStyle::rapid, CursorMovementStyle::quick,
                                           CursorMovementStyle::default_, CursorMovementStyle::slow};
+    // The editor smooths again into the list it holds when the style changes.
+    QList<CursorFrame> smoothed;
     for (int s = 0; s < 4; ++s) {
-        f.smooth[s] = medianMs(
-            [&] { smoothedFrames = smoother.smooth(mapped.frames, styles[s], 60).size(); });
+        f.smooth[s] = medianMs([&] {
+            smoother.smooth(mapped.frames, styles[s], 60, smoothed);
+            smoothedFrames = smoothed.size();
+        });
     }
 
     std::printf(
@@ -91,7 +110,9 @@ Figures measure(int hours) {
 int main(int argc, char** argv) {
     std::vector<int> hours;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--runs" && i + 1 < argc) {
+        if (std::string_view(argv[i]) == "--cpu") {
+            threadCpuTime = true;
+        } else if (std::string_view(argv[i]) == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else {
             hours.push_back(std::max(1, std::atoi(argv[i])));

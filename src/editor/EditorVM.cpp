@@ -411,8 +411,8 @@ void EditorVM::markProjectModified() {
         }
         const CursorMovementStyle style = project_.style.cursorStyle;
         if (smoothedCursorStyle_ != style) {
-            smoothedCursor_ = CursorSmoother().smooth(renderCursorRecording_->frames, style,
-                                                      previewFrameRate(previewRenderMode_));
+            CursorSmoother().smooth(renderCursorRecording_->frames, style,
+                                    previewFrameRate(previewRenderMode_), smoothedCursor_);
             smoothedCursorStyle_ = style;
         }
     }

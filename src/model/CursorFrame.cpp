@@ -4,6 +4,9 @@
 
 namespace quillorbit {
 
+// Long tracks hold about a million frames; keep each within six words.
+static_assert(sizeof(CursorFrame) <= 48);
+
 namespace {
 using ClickType = CursorFrame::ClickType;
 constexpr std::array<EnumName<ClickType>, 5> kClickTypeNames{{

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <span>
@@ -15,8 +16,9 @@ namespace quillorbit {
 // One sample of the recorded pointer. Times are seconds on the recording clock (paused time
 // left out); positions are points of the captured area, origin top-left, y growing downward.
 struct CursorFrame {
-    // The button event a sample records; `other` is any other button, down or up.
-    enum class ClickType { leftDown, leftUp, rightDown, rightUp, other };
+    // The button event a sample records; `other` is any other button, down or up. One byte, so
+    // the optional type shares a word with `isClicking`: long tracks hold about a million frames.
+    enum class ClickType : quint8 { leftDown, leftUp, rightDown, rightUp, other };
     static std::span<const EnumName<ClickType>> clickTypeNames();
 
     double timestamp = 0;

@@ -219,6 +219,38 @@ TEST(CursorSmootherTest, LongTracksRunTheGaussianAfterTheChaikinPasses) {
     }
 }
 
+TEST(CursorSmootherTest, SmoothingIntoAHeldListGivesTheSameFramesAndSparesItsSharers) {
+    QList<CursorFrame> track;
+    for (int i = 0; i < 3000; ++i) {
+        track.append(frame(i / 50.0, (i * 37 % 11) * 10.0, (i * 5 % 7) * 3.0));
+    }
+    track[700] = click(track[700].timestamp, 5, Type::leftDown);
+    const QList<CursorFrame> slow = smoother.smooth(track, CursorMovementStyle::slow, 60);
+    const QList<CursorFrame> quick = smoother.smooth(track, CursorMovementStyle::quick, 30);
+
+    // A held list that had a longer, different track: nothing of it may remain.
+    QList<CursorFrame> held = smoother.smooth(track, CursorMovementStyle::rapid, 120);
+    ASSERT_GT(held.size(), slow.size());
+    smoother.smooth(track, CursorMovementStyle::slow, 60, held);
+    EXPECT_EQ(held, slow);
+
+    // Reusing it again for another style; a copy taken before keeps the earlier frames.
+    const QList<CursorFrame> before = held;
+    smoother.smooth(track, CursorMovementStyle::quick, 30, held);
+    EXPECT_EQ(held, quick);
+    EXPECT_EQ(before, slow);
+
+    // The input list itself as the destination.
+    QList<CursorFrame> same = track;
+    smoother.smooth(same, CursorMovementStyle::slow, 60, same);
+    EXPECT_EQ(same, slow);
+
+    // Fewer than two usable frames come back as they are, replacing what was held.
+    const CursorFrame single = click(5, 42, Type::leftDown);
+    smoother.smooth({single}, CursorMovementStyle::slow, 60, held);
+    EXPECT_EQ(held, QList<CursorFrame>{single});
+}
+
 TEST(CursorSmootherTest, GaussianKernels) {
     // An impulse in the middle shows the normalised kernel itself.
     std::vector<Point> impulse(15, Point{0, 0});

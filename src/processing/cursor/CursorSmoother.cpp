@@ -149,6 +149,13 @@ class Resampler {
 
 QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
                                           CursorMovementStyle style, double targetFPS) const {
+    QList<CursorFrame> out;
+    smooth(frames, style, targetFPS, out);
+    return out;
+}
+
+void CursorSmoother::smooth(const QList<CursorFrame>& frames, CursorMovementStyle style,
+                            double targetFPS, QList<CursorFrame>& out) const {
     const auto earlier = [](const CursorFrame& a, const CursorFrame& b) {
         return a.timestamp < b.timestamp;
     };
@@ -163,12 +170,15 @@ QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
         std::stable_sort(usable.begin(), usable.end(), earlier);
     }
     if (usable.size() <= 1) {
-        return usable;
+        out = std::move(usable);
+        return;
     }
 
     Resampler resampler(usable, targetFPS);
     const qsizetype total = resampler.count();
-    QList<CursorFrame> out;
+    // A list held nowhere else keeps its storage (and its pages) across runs; a shared one
+    // is left to its other holders.
+    out.clear();
     out.reserve(std::min<qsizetype>(total, qsizetype{1} << 24));
     const auto produceUntil = [&](qsizetype size) {
         while (out.size() < size) {
@@ -179,7 +189,7 @@ QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
     const std::vector<double> kernel = gaussianKernel(smoothing.sigma);
     if (total < 3 || (smoothing.chaikinPasses == 0 && kernel.empty())) {
         produceUntil(total);
-        return out;
+        return;
     }
 
     // With b = a 2^k cut points, frame i takes point floor(b i / a) = 2^k i. The path is cut
@@ -217,7 +227,6 @@ QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
             out[i].position = weightedPoint(cut, scale * (i - first), kernel);
         }
     }
-    return out;
 }
 
 void CursorSmoother::chaikinCut(const std::vector<Point>& points, std::vector<Point>& out) {

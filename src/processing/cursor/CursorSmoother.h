@@ -28,6 +28,10 @@ class CursorSmoother {
     // with a non-finite time or position are dropped; a single frame is returned unchanged.
     QList<CursorFrame> smooth(const QList<CursorFrame>& frames, CursorMovementStyle style,
                               double targetFPS) const;
+    // The same into `out`, whose storage is reused when no other list shares it: smoothing a
+    // track again (another style) then touches no fresh memory.
+    void smooth(const QList<CursorFrame>& frames, CursorMovementStyle style, double targetFPS,
+                QList<CursorFrame>& out) const;
 
     // Gaussian smoothing over `sigma` samples with ceil(3 sigma) / 2 taps on each side; the ends
     // repeat the first and last points. Returns the input when that reaches no neighbour.
