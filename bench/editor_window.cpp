@@ -5,7 +5,8 @@
 //  - from the request (the window's constructor) to the window's first paint, and to the
 //    first preview frame on screen;
 //  - the longest gap of a 1 ms timer (and the longest main-thread turn in processor time)
-//    from the request until the media load has ended;
+//    from the request until the media load has ended, against the same gap of the idle event
+//    loop (what the machine's other work takes from it);
 //  - frames shown per second while the scrub slider is dragged across the recording by a
 //    scripted pointer (a move every 10 ms for 3 s);
 // and in the same run the editor model alone: its construction until the load ends, and how
@@ -146,15 +147,22 @@ int main(int argc, char** argv) {
     shortcuts.startMonitoring();
     const std::vector<int> positions = sweep();
 
-    std::vector<double> shown, firstFrame, stall, turn, scrubFps, loadMs;
+    std::vector<double> constructed, shown, firstFrame, stall, turn, scrubFps, loadMs;
     StallWatch stalls;
     TurnMeter turns;
+    // The event loop alone, for comparison: how long the machine keeps it from running.
+    stalls.start();
+    turns.start();
+    spinFor(2000);
+    const double idleGap = stalls.stopMs();
+    const double idleTurn = turns.longestMs();
     for (int run = 0; run < kRuns; ++run) {
         FirstPaint paint;
         stalls.start();
         turns.start();
         const auto start = Clock::now();
         auto window = std::make_unique<EditorWindow>(project, settings, bus, shortcuts);
+        constructed.push_back(msSince(start));
         window->installEventFilter(&paint);
         window->resize(1600, 1000);
         window->show();
@@ -199,17 +207,21 @@ int main(int argc, char** argv) {
 
         window->shutdown();
         window.reset();
-        spinFor(200);
+        spinFor(1500);  // the closed window's background work ends before the next opens
     }
 
     // The editor model alone: opening until the load ends, and composing the sweep's frames.
-    std::vector<double> modelLoad, quickFps, exactFps;
+    std::vector<double> modelLoad, modelFirst, quickFps, exactFps;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = Clock::now();
         EditorVM editor(project);
         spinUntil([&] { return !editor.isLoadingProjectMedia(); }, 30000);
         modelLoad.push_back(msSince(start));
         auto t = Clock::now();
+        bool firstExact = true;
+        (void)editor.getQuickFrame(0, firstExact);
+        modelFirst.push_back(msSince(t));
+        t = Clock::now();
         int composed = 0;
         for (std::size_t i = 0; i < positions.size(); i += 3) {
             bool exact = true;
@@ -228,15 +240,21 @@ int main(int argc, char** argv) {
         "editor window, 10-minute 1080p project with webcam, cursor, keys and captions "
         "(median of %d runs)\n",
         kRuns);
-    std::printf("  request to window painted:        %.1f ms (target <= 200)\n", median(shown));
+    std::printf(
+        "  request to window painted:        %.1f ms (target <= 200), of which the "
+        "constructor %.1f ms\n",
+        median(shown), median(constructed));
     std::printf("  request to first preview frame:   %.1f ms (target <= 500)\n",
                 median(firstFrame));
-    std::printf("  request to media load ended:      %.1f ms | editor model alone %.1f ms\n",
-                median(loadMs), median(modelLoad));
+    std::printf(
+        "  request to media load ended:      %.1f ms | editor model alone %.1f ms, then "
+        "its first frame %.1f ms\n",
+        median(loadMs), median(modelLoad), median(modelFirst));
     std::printf(
         "  longest event-loop stall until loaded: %.1f ms timer gap (target <= 50), "
-        "%.1f ms longest main-thread turn (processor time)\n",
-        median(stall), median(turn));
+        "%.1f ms longest main-thread turn (processor time) | idle event loop: %.1f ms gap (the "
+        "machine's own share), %.1f ms turn\n",
+        median(stall), median(turn), idleGap, idleTurn);
     std::printf(
         "  scripted scrub: %.1f frames shown per second (target >= 20) | model alone: "
         "%.1f stand-in frames/s, %.1f exact frames/s\n",

@@ -71,8 +71,8 @@ TEST(EditorWindowTest, WhileTheMediaLoadTheBadgeShowsAndNoFrameIsAskedFor) {
     ASSERT_TRUE(waitFor([&] { return !h.editor().isLoadingProjectMedia(); }));
     ASSERT_NE(area->preview(), nullptr);
     EXPECT_EQ(area->badgeText(), QString());
-    // The new preview asks for the current time at once.
-    EXPECT_GE(area->preview()->gate().renderCount(), 1);
+    // The new preview asks for the current time.
+    ASSERT_TRUE(waitFor([&] { return area->preview()->gate().renderCount() >= 1; }));
     EXPECT_DOUBLE_EQ(area->preview()->gate().newestTime(), 2.0);
 }
 
@@ -270,6 +270,12 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
 
 TEST(EditorWindowTest, AFailedSaveBeforeTheExportSheetIsReportedAndTheSheetStillOpens) {
     WindowHarness h(WindowHarness::Options::unwritableDocument());
+    // "Save Project" does not report a failed write as saved either.
+    h.window->toolbar()->actionsMenu()->action("Save Project")->trigger();
+    ASSERT_TRUE(h.status().has_value());
+    EXPECT_TRUE(h.status()->startsWith("Save failed: ")) << h.status()->toStdString();
+    h.window->operations().setStatusMessage(QStringLiteral("Before."));
+
     h.window->openExportSheet();
     ASSERT_TRUE(h.status().has_value());
     EXPECT_TRUE(h.status()->startsWith("Save failed: ")) << h.status()->toStdString();

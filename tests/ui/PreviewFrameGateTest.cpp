@@ -92,19 +92,21 @@ TEST(PreviewFrameGateTest, WithoutAPictureNothingIsSkippedOrThrottled) {
     EXPECT_EQ(h.gate.request(1.4, 0), Decision::deferred);
 }
 
-TEST(PreviewFrameGateTest, TheLastThrottledRequestIsRenderedExactlyWhenTheIntervalEnds) {
-    // The gate's own timer, on the real clock: scrubbing stops inside an interval.
+TEST(PreviewFrameGateTest, TheLastThrottledRequestIsRenderedWhenTheIntervalEndsThenExactly) {
+    // The gate's own timer, on the real clock: scrubbing stops inside an interval. The
+    // trailing render may be a stand-in; the exact frame of that time follows it.
     Harness h;
     PreviewFrameGate gate([&h](double t, bool exact) {
         h.renders.append({t, exact});
-        return Outcome::exact;
+        return exact ? Outcome::exact : Outcome::standIn;
     });
     ASSERT_EQ(gate.request(2.0, 7), Decision::rendered);
     ASSERT_EQ(gate.request(2.5, 7), Decision::deferred);
     ASSERT_EQ(gate.request(3.0, 7), Decision::deferred);
-    spinFor(120);
-    ASSERT_EQ(h.renders.size(), 2);
-    EXPECT_EQ(h.renders[1], std::make_pair(3.0, true));
+    ASSERT_TRUE(spinUntil([&] { return h.renders.size() >= 3; }, 1000));
+    spinFor(100);
+    const QList<std::pair<double, bool>> expected{{2.0, false}, {3.0, false}, {3.0, true}};
+    EXPECT_EQ(h.renders, expected);
     EXPECT_EQ(gate.pendingTime(), std::nullopt);
     // The picture now matches the time: asking again is skipped.
     EXPECT_EQ(gate.request(3.0, 7), Decision::skipped);

@@ -69,6 +69,9 @@ struct EditorWindowServices {
 // shortcut manager (which must outlive it), shows it, and calls shutdown() before it goes away
 // (closing the window calls it too); shutdown() pauses, stops the model's background work,
 // closes the sheets, saves the document and removes the key filter. Main thread only.
+//
+// This header includes no export header, so a view of the recording layer may include it too
+// (the export profile's and the movie writer's codec enums cannot meet in one file).
 class EditorWindow : public QWidget {
     Q_OBJECT
 

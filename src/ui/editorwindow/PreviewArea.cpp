@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillorbit {
@@ -104,7 +105,9 @@ void PreviewArea::refreshLoading() {
             this);
         preview_->setPlaying(editor_.isPlaying());
         layout()->addWidget(preview_);
-        request();
+        // The first frame is composed in a turn of its own, not in the one that applies the
+        // loaded media (and redraws the timeline), so neither holds the event loop long.
+        QTimer::singleShot(0, this, &PreviewArea::request);
     }
 }
 

@@ -44,7 +44,7 @@ PreviewFrameGate::Decision PreviewFrameGate::request(double seconds, qint64 revi
     const qint64 at = now();
     if (hasImage_ && sameRevision && lastRenderWallTime_ &&
         at - *lastRenderWallTime_ < kIntervalMs) {
-        scheduleTrailing(seconds);
+        scheduleTrailing(seconds, false);
         return Decision::deferred;
     }
     lastRequestedTime_ = seconds;
@@ -56,8 +56,9 @@ PreviewFrameGate::Decision PreviewFrameGate::request(double seconds, qint64 revi
     return Decision::rendered;
 }
 
-void PreviewFrameGate::scheduleTrailing(double seconds) {
+void PreviewFrameGate::scheduleTrailing(double seconds, bool exact) {
     pending_ = seconds;
+    pendingExact_ = exact;
     const qint64 elapsed = lastRenderWallTime_ ? now() - *lastRenderWallTime_ : kIntervalMs;
     trailing_.start(static_cast<int>(std::clamp<qint64>(kIntervalMs - elapsed, 0, kIntervalMs)));
 }
@@ -68,10 +69,11 @@ void PreviewFrameGate::flush() {
         return;
     }
     const double seconds = *pending_;
+    const bool exact = pendingExact_;
     pending_.reset();
     lastRequestedTime_ = seconds;
     lastRenderWallTime_ = now();
-    render(seconds, true);
+    render(seconds, exact);
 }
 
 void PreviewFrameGate::render(double seconds, bool exact) {
@@ -85,7 +87,7 @@ void PreviewFrameGate::render(double seconds, bool exact) {
     }
     hasImage_ = true;
     if (outcome == Outcome::standIn && !pending_) {
-        scheduleTrailing(seconds);
+        scheduleTrailing(seconds, true);
     }
 }
 

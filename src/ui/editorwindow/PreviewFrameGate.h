@@ -17,7 +17,8 @@ namespace quillorbit {
 //   time stops moving the picture shows it;
 // - a new revision renders at once, so an edit redraws without delay.
 // A render may answer with a stand-in picture (the decoded frame nearest to the time); the
-// exact frame then follows as a trailing render.
+// exact frame then follows as a trailing render unless a newer request has come in by then, so
+// a scrub shows quick pictures and the exact one once it stops.
 //
 // Qt Core only; main thread. The clock is injected so the rule can be driven in tests.
 class PreviewFrameGate : public QObject {
@@ -32,8 +33,8 @@ class PreviewFrameGate : public QObject {
         standIn,  // a nearby picture; the exact one is still owed
         exact,
     };
-    // Renders and shows the frame at `seconds`; `exact` asks for the exact frame (a trailing
-    // render), otherwise a stand-in is acceptable.
+    // Renders and shows the frame at `seconds`; `exact` asks for the exact frame (owed after a
+    // stand-in), otherwise a stand-in is acceptable.
     using Render = std::function<Outcome(double seconds, bool exact)>;
     // What the gate did with one request.
     enum class Decision { rendered, skipped, deferred };
@@ -57,7 +58,7 @@ class PreviewFrameGate : public QObject {
 
   private:
     void render(double seconds, bool exact);
-    void scheduleTrailing(double seconds);
+    void scheduleTrailing(double seconds, bool exact);
     qint64 now() const;
 
     Render render_;
@@ -67,6 +68,7 @@ class PreviewFrameGate : public QObject {
     qint64 lastRevision_ = -1;
     std::optional<qint64> lastRenderWallTime_;
     std::optional<double> pending_;
+    bool pendingExact_ = false;  // the pending render is the exact frame owed for a stand-in
     bool hasImage_ = false;
     int renders_ = 0;
 };
