@@ -68,6 +68,28 @@ void run(const QString& program, const QStringList& args) {
     }
 }
 
+// The application's objects around one home screen, as the program makes them; with the
+// editor window or without an editor.
+struct Shell {
+    explicit Shell(bool withEditor)
+        : defaults(settingsDir.filePath("settings.ini")),
+          settings(defaults),
+          shortcuts(settings, bus),
+          vm(makeSystemRecordingServices(), false),
+          home(std::make_unique<HomeView>(
+              vm, bus, shortcuts,
+              HomeServices::system(withEditor
+                                       ? EditorWindowEditor::factory(settings, bus, shortcuts)
+                                       : EditorFactory()))) {}
+    QTemporaryDir settingsDir;
+    SettingsUserDefaults defaults;
+    SettingsStore settings;
+    CommandBus bus;
+    KeyboardShortcutManager shortcuts;
+    RecordingVM vm;
+    std::unique_ptr<HomeView> home;
+};
+
 // One start of the home screen; prints "cards <ms>", then "pictures <ms> <stall ms> <turn ms>"
 // with times from the start of main().
 int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
@@ -96,13 +118,8 @@ int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
                      });
     ticker.start();
 
-    QTemporaryDir settingsDir;
-    SettingsUserDefaults defaults(settingsDir.filePath("settings.ini"));
-    SettingsStore settings(defaults);
-    CommandBus bus;
-    KeyboardShortcutManager shortcuts(settings, bus);
-    RecordingVM vm(makeSystemRecordingServices(), false);
-    HomeView home(vm, bus, shortcuts, HomeServices::system({}));
+    Shell shell(false);
+    HomeView& home = *shell.home;
     home.resize(1180, 760);
 
     bool cardsShown = false;
@@ -146,15 +163,10 @@ int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
 // the time from Stop to the editor's first preview frame.
 int stopToEditor(int argc, char** argv, int seconds) {
     QApplication app(argc, argv);
-    QTemporaryDir settingsDir;
-    SettingsUserDefaults defaults(settingsDir.filePath("settings.ini"));
-    SettingsStore settings(defaults);
-    CommandBus bus;
-    KeyboardShortcutManager shortcuts(settings, bus);
-    RecordingVM vm(makeSystemRecordingServices(), false);
+    Shell shell(true);
+    RecordingVM& vm = shell.vm;
     vm.setGeneratesSubtitles(false);
-    HomeView home(vm, bus, shortcuts,
-                  HomeServices::system(EditorWindowEditor::factory(settings, bus, shortcuts)));
+    HomeView& home = *shell.home;
     home.resize(1600, 1000);
     home.show();
     const QList<DisplayInfo> displays = SourcePickerServices::system().listDisplays();

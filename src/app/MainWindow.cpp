@@ -6,6 +6,7 @@
 #include "ui/common/SettingsStore.h"
 #include "ui/home/HomeView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -52,6 +53,11 @@ void MainWindow::activate() {
     }
     raise();
     activateWindow();
+    // A sheet open over the window stays in front of it.
+    if (QWidget* sheet = QApplication::activeModalWidget(); sheet && sheet != this) {
+        sheet->raise();
+        sheet->activateWindow();
+    }
 }
 
 void MainWindow::expandForEditor() {

@@ -37,6 +37,10 @@ step() {
 
 fail() {
     echo "FAILED: $*" >&2
+    # What the screen showed, beside the test's build folder.
+    ffmpeg -loglevel error -y -f x11grab -i "$DISPLAY" -frames:v 1 \
+        "$PWD/record-edit-export-failure.png" 2>/dev/null &&
+        echo "screen at the failure: $PWD/record-edit-export-failure.png" >&2
     for log in "$work"/app*.log; do
         [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
     done
@@ -103,6 +107,8 @@ start_app() {
     app_pid=$!
     main=$(find_window QuillOrbit 60)
     wait_for_line "Recordings listed:" 60 "$log"
+    # The window is brought forward once more 0.4 s after the start.
+    sleep 1
 }
 
 quit_app() {
@@ -136,13 +142,15 @@ step "Start Recording"
 # listed (off the interface thread), and the sheet closes when the recording runs.
 started=""
 for _ in $(seq 1 30); do
+    sheet=$(xdotool search --onlyvisible --name "^New Recording\$" 2>/dev/null | tail -n 1 || true)
+    [ -n "$sheet" ] || break
     click_in "$sheet" -95 -33
     sleep 1
     if ! xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1; then
-        started=yes
         break
     fi
 done
+xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1 || started=yes
 [ -n "$started" ] || fail "the recording setup sheet did not start a recording"
 wait_for_line "Recording started:" 30 "$log"
 paplay "$work/tone.wav" &
