@@ -47,18 +47,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-class MemoryDefaults : public UserDefaults {
-  public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override {
-        values_.insert(key, value);
-    }
-    void remove(const QString& key) override { values_.remove(key); }
-
-  private:
-    QMap<QString, QVariant> values_;
-};
-
 bool ffmpeg(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("ffmpeg"),
                              QStringList{"-loglevel", "error", "-y"} + arguments) == 0;
@@ -140,7 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const RecordingProject& project = *made;
-    MemoryDefaults defaults;
+    bench::MemoryDefaults defaults;
     SettingsStore settings(defaults);
     CommandBus bus;
     KeyboardShortcutManager shortcuts(settings, bus);

@@ -4,8 +4,8 @@
 #include "editor/ClickPreviewPlayer.h"
 #include "editor/TimelineAudioPreviewPlayer.h"
 #include "editor/VideoFrameReader.h"
-#include "processing/captions/TranscriptionEngine.h"
 #include "platform/desktop/Pasteboard.h"
+#include "processing/captions/TranscriptionEngine.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
 
 #include <QString>

@@ -1,3 +1,4 @@
+#include "MemoryDefaults.h"
 #include "TimelineTestSupport.h"
 #include "UiTestSupport.h"
 
@@ -34,15 +35,7 @@ using Rules = TimelinePanelRules;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class MemoryDefaults : public UserDefaults {
-  public:
-    QVariant value(const QString& key) const override { return values_.value(key); }
-    void setValue(const QString& key, const QVariant& value) override { values_[key] = value; }
-    void remove(const QString& key) override { values_.remove(key); }
-
-  private:
-    QHash<QString, QVariant> values_;
-};
+using testing::MemoryDefaults;
 
 TEST(TimelinePanelRules, ZoomStepsAndEffectiveScale) {
     struct Case {
