@@ -6,32 +6,47 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace quillorbit {
 
+// The tinted box is painted once per size into a picture that every paint copies: filling a
+// large antialiased shape on each paint costs more than the copy.
 class InspectorSectionCard::Box : public QWidget {
   public:
     Box(QColor tint, QWidget* parent) : QWidget(parent), tint_(tint) {}
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
+        const qreal ratio = devicePixelRatioF();
+        if (picture_.size() != size() * ratio || picture_.devicePixelRatio() != ratio) {
+            picture_ = QPixmap(size() * ratio);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QPainter painter(&picture_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QColor fill = tint_;
+            fill.setAlphaF(0.09f);
+            QColor outline = tint_;
+            outline.setAlphaF(0.2f);
+            painter.setPen(QPen(outline, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(r, 8, 8);
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = tint_;
-        fill.setAlphaF(0.09f);
-        QColor outline = tint_;
-        outline.setAlphaF(0.2f);
-        painter.setPen(QPen(outline, 1));
-        painter.setBrush(fill);
-        painter.drawRoundedRect(r, 8, 8);
+        const QRect area = event->rect();
+        painter.drawPixmap(area, picture_,
+                           QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     }
 
   private:
     QColor tint_;
+    QPixmap picture_;
 };
 
 InspectorSectionCard::InspectorSectionCard(const QString& title, QWidget* parent)
