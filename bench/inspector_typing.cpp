@@ -57,6 +57,12 @@ class PreviewStandIn : public QObject {
     int renders = 0;
     double renderMs = 0;
 
+    // The frame an editor window shows as it opens, before anyone types.
+    void showFirstFrame() {
+        bool exact = false;
+        (void)editor_.getQuickFrame(editor_.playheadTime(), exact);
+    }
+
   private:
     void render() {
         pending_ = false;
@@ -207,6 +213,7 @@ void run(const QString& movie, bool busy) {
     QApplication::processEvents();
     const double refreshMs = msSince(start);
     PreviewStandIn preview(editor);
+    preview.showFirstFrame();
     QApplication::processEvents();
 
     auto* notes = findField<InspectorGrowingText>(
