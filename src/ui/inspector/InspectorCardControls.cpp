@@ -47,8 +47,6 @@ struct Group {
 // Every group of controls, by card title. A card shown in both modes is built once per mode;
 // a group that differs by mode reads `context.mode`.
 constexpr Group kGroups[] = {
-    // {"Title", 0, &SomeControls::make},
-    {"", 0, nullptr},
     {"Preview", 10, &PreviewControls::make},
     {"Look", 10, &BackgroundControls::make},
     {"Look", 50, &CanvasFrameControls::make},
@@ -97,7 +95,7 @@ std::unique_ptr<InspectorCardControls> InspectorCardControls::make(InspectorSect
                                                                    InspectorCardContext& context) {
     std::vector<const Group*> matching;
     for (const Group& group : kGroups) {
-        if (group.make != nullptr && card.title() == QLatin1String(group.title)) {
+        if (card.title() == QLatin1String(group.title)) {
             matching.push_back(&group);
         }
     }
