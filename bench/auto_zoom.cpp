@@ -53,6 +53,7 @@ double medianMs(const std::function<void()>& work) {
 
 struct Figures {
     double map = 0;
+    double mapFresh = 0;
     double zoom = 0;
     double smooth[4] = {};
     double all() const { return map + zoom + smooth[3]; }
@@ -63,8 +64,10 @@ const char* const kStyleNames[] = {"rapid", "quick", "default", "slow"};
 Figures measure(int hours) {
     const CursorRecording recorded = bench::wanderingCursor(hours * 3600.0, 210);
     const Size source{1920, 1080};
-    const CursorRecording mapped =
-        CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
+    // Mapped into a recording held across runs, as the smoothing below writes into a held
+    // list: the runs measure the work, not how the allocator serves a fresh block of this size.
+    CursorRecording mapped;
+    CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt, mapped);
     const CursorSmoother smoother;
     const AutoZoomCalculator calculator;
     const AutoZoomCalculator::Config config;
@@ -73,7 +76,11 @@ Figures measure(int hours) {
     Figures f;
     qsizetype segments = 0;
     qsizetype smoothedFrames = 0;
-    f.map = medianMs([&] {
+    f.map = medianMs(
+        [&] { CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt, mapped); });
+    // A project load maps into a new recording; beyond the allocator's reuse limit that
+    // takes fresh pages every time.
+    f.mapFresh = medianMs([&] {
         const CursorRecording r =
             CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
         smoothedFrames += r.frames.size() > 0 ? 0 : 1;
@@ -97,6 +104,7 @@ Figures measure(int hours) {
         hours, static_cast<long long>(recorded.frames.size()), static_cast<long long>(segments),
         static_cast<long long>(smoothedFrames));
     std::printf("  map to render space (with sanitising): %8.2f ms\n", f.map);
+    std::printf("  the same into a new recording:         %8.2f ms\n", f.mapFresh);
     std::printf("  automatic zoom:                        %8.2f ms\n", f.zoom);
     for (int s = 0; s < 4; ++s) {
         std::printf("  smooth at 60 fps, %-8s             %8.2f ms\n", kStyleNames[s], f.smooth[s]);
@@ -129,10 +137,10 @@ int main(int argc, char** argv) {
         const Figures& a = figures.front();
         const Figures& b = figures[i];
         std::printf(
-            "%d h / %d h (%.1f x the data): map %.2f x, automatic zoom %.2f x, smooth "
-            "(slow) %.2f x, all %.2f x\n",
+            "%d h / %d h (%.1f x the data): map %.2f x (into a new recording %.2f x), "
+            "automatic zoom %.2f x, smooth (slow) %.2f x, all %.2f x\n",
             hours[i], hours.front(), static_cast<double>(hours[i]) / hours.front(), b.map / a.map,
-            b.zoom / a.zoom, b.smooth[3] / a.smooth[3], b.all() / a.all());
+            b.mapFresh / a.mapFresh, b.zoom / a.zoom, b.smooth[3] / a.smooth[3], b.all() / a.all());
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace quillorbit {
@@ -126,6 +127,97 @@ TEST(CursorCoordinateMapperTest, AsksTheProviderOnlyForAGivenDisplay) {
     EXPECT_EQ(positions(CursorCoordinateMapper::toRenderSpace(r, retina, std::nullopt, displays)),
               (QList<Point>{{1000, 1000}}));
     EXPECT_EQ(displays.queries, asked);
+}
+
+// A track with jitter all along it (moves too small or too quick to keep, judged against the
+// last kept frame), presses and scrolls, and positions beyond the screen, so frames are dropped
+// on both sides of every block boundary.
+CursorRecording jitteryTrack(int count) {
+    CursorRecording r;
+    r.screenSize = {1920, 1080};
+    r.frames.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        CursorFrame f = move(i / 240.0, (i * 7 % 13) * 0.4 + (i / 9) * 3.0, (i % 5) * 0.3 + 500);
+        if (i % 97 == 0) {
+            f.position.x = 2500;  // beyond the screen
+        }
+        if (i % 211 == 0) {
+            f.isClicking = true;
+            f.clickType = CursorFrame::ClickType::leftDown;
+        } else if (i % 211 == 3) {
+            f.clickType = CursorFrame::ClickType::leftUp;
+        } else if (i % 157 == 0) {
+            f.scrollDelta = 2;
+        }
+        r.frames.append(f);
+    }
+    return r;
+}
+
+// What mapping means, written plainly: sanitise the whole track, then flip each position into
+// a source of the screen's own size.
+CursorRecording sanitisedThenFlipped(const CursorRecording& r) {
+    CursorRecording want = r.sanitizedForUse();
+    for (CursorFrame& f : want.frames) {
+        f.position.y = want.screenSize.height - f.position.y;
+    }
+    return want;
+}
+
+TEST(CursorCoordinateMapperTest, MappingBlockByBlockMatchesSanitisingTheWholeTrack) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const CursorRecording clean = jitteryTrack(9000);
+    CursorRecording late = clean;
+    late.frames[7000].timestamp = 1;  // out of order after several blocks were written
+    CursorRecording notFinite = clean;
+    notFinite.frames[4096].timestamp = nan;
+    CursorRecording overLimit = jitteryTrack(0);
+    for (int i = 0; i < CursorRecording::kMaxFrames + 5000; ++i) {
+        overLimit.frames.append(move(i / 60.0, (i % 500) * 2.0, 300));
+    }
+    const struct {
+        const char* name;
+        const CursorRecording& track;
+    } cases[] = {
+        {"in order", clean},
+        {"a late frame out of order", late},
+        {"a time that is not a number", notFinite},
+        {"more frames than are kept", overLimit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CursorRecording want = sanitisedThenFlipped(c.track);
+        ASSERT_LT(want.frames.size(), c.track.frames.size());
+        EXPECT_EQ(CursorCoordinateMapper::toRenderSpace(c.track, {1920, 1080}, std::nullopt), want);
+        // Into a held recording that had a longer track, then a shorter one.
+        CursorRecording held =
+            CursorCoordinateMapper::toRenderSpace(jitteryTrack(12000), {1920, 1080}, std::nullopt);
+        CursorCoordinateMapper::toRenderSpace(c.track, {1920, 1080}, std::nullopt, held);
+        EXPECT_EQ(held, want);
+        held.frames.resize(100);
+        CursorCoordinateMapper::toRenderSpace(c.track, {1920, 1080}, std::nullopt, held);
+        EXPECT_EQ(held, want);
+    }
+}
+
+TEST(CursorCoordinateMapperTest, MappingIntoAHeldRecordingSparesItsSharers) {
+    const CursorRecording track = jitteryTrack(5000);
+    const CursorRecording want = sanitisedThenFlipped(track);
+
+    CursorRecording held =
+        CursorCoordinateMapper::toRenderSpace(jitteryTrack(6000), {1920, 1080}, std::nullopt);
+    const CursorRecording before = held;
+    CursorCoordinateMapper::toRenderSpace(track, {1920, 1080}, std::nullopt, held);
+    EXPECT_EQ(held, want);
+    EXPECT_EQ(before, sanitisedThenFlipped(jitteryTrack(6000)));
+
+    // A held recording sharing the input's frames, and the input itself.
+    CursorRecording sharing = track;
+    CursorCoordinateMapper::toRenderSpace(track, {1920, 1080}, std::nullopt, sharing);
+    EXPECT_EQ(sharing, want);
+    CursorRecording same = track;
+    CursorCoordinateMapper::toRenderSpace(same, {1920, 1080}, std::nullopt, same);
+    EXPECT_EQ(same, want);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -239,6 +240,9 @@ TEST(CursorSmootherTest, SmoothingIntoAHeldListGivesTheSameFramesAndSparesItsSha
     smoother.smooth(track, CursorMovementStyle::quick, 30, held);
     EXPECT_EQ(held, quick);
     EXPECT_EQ(before, slow);
+    // Held storage shorter than the frames: overwritten, then grown.
+    smoother.smooth(track, CursorMovementStyle::slow, 60, held);
+    EXPECT_EQ(held, slow);
 
     // The input list itself as the destination.
     QList<CursorFrame> same = track;
@@ -249,6 +253,50 @@ TEST(CursorSmootherTest, SmoothingIntoAHeldListGivesTheSameFramesAndSparesItsSha
     const CursorFrame single = click(5, 42, Type::leftDown);
     smoother.smooth({single}, CursorMovementStyle::slow, 60, held);
     EXPECT_EQ(held, QList<CursorFrame>{single});
+}
+
+TEST(CursorSmootherTest, AFaultLateInALongTrackGivesTheResultOfTheRepairedTrack) {
+    // The track is read once and checked as it goes, so a fault can show up after many frames
+    // were written; the result must still be that of the usable frames in time order.
+    QList<CursorFrame> track;
+    for (int i = 0; i < 3000; ++i) {
+        track.append(frame(i / 50.0, (i * 37 % 11) * 10.0, (i * 5 % 7) * 3.0));
+    }
+    track[2100] = click(track[2100].timestamp, 5, Type::leftDown);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        qsizetype index;
+        double time;
+        double x;
+    } cases[] = {
+        {"a time out of order", 2500, 3.0, 40},
+        {"a time that is not a number", 2500, nan, 40},
+        {"a position that is not a number", 2990, 59.8, nan},
+        {"an unusable last frame", 2999, nan, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<CursorFrame> faulty = track;
+        faulty[c.index] = frame(c.time, c.x);
+        QList<CursorFrame> repaired;
+        for (const CursorFrame& f : faulty) {
+            if (std::isfinite(f.timestamp) && std::isfinite(f.position.x)) {
+                repaired.append(f);
+            }
+        }
+        std::stable_sort(
+            repaired.begin(), repaired.end(),
+            [](const CursorFrame& a, const CursorFrame& b) { return a.timestamp < b.timestamp; });
+        ASSERT_NE(repaired, faulty);
+        for (auto style : {CursorMovementStyle::rapid, CursorMovementStyle::slow}) {
+            const QList<CursorFrame> want = smoother.smooth(repaired, style, 60);
+            EXPECT_EQ(smoother.smooth(faulty, style, 60), want);
+            QList<CursorFrame> held = smoother.smooth(track, CursorMovementStyle::quick, 60);
+            smoother.smooth(faulty, style, 60, held);
+            EXPECT_EQ(held, want);
+        }
+    }
 }
 
 TEST(CursorSmootherTest, GaussianKernels) {

@@ -13,6 +13,15 @@ bool isUsable(const CursorFrame& f) {
     return std::isfinite(f.timestamp) && std::isfinite(f.position.x) && std::isfinite(f.position.y);
 }
 
+// Asks for the frames a little ahead of `i` to be fetched: long tracks do not fit in the
+// cache, and a read pass over them otherwise waits on memory for each line.
+void prefetchAhead(const CursorFrame* data, qsizetype i, qsizetype n) {
+    constexpr qsizetype kAhead = 32;
+    if (i + kAhead < n) {
+        __builtin_prefetch(data + i + kAhead);
+    }
+}
+
 // Follows the button state frame by frame and collects the presses.
 class PressTracker {
   public:
@@ -46,7 +55,11 @@ QList<CursorFrame> CursorClickClassifier::clickDownFrames(const QList<CursorFram
     PressTracker inOrder;
     double lastTime = -std::numeric_limits<double>::infinity();
     bool sorted = true;
-    for (const CursorFrame& f : frames) {
+    const CursorFrame* const data = frames.constData();
+    const qsizetype n = frames.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const CursorFrame& f = data[i];
+        prefetchAhead(data, i, n);
         if (!isUsable(f)) {
             continue;
         }

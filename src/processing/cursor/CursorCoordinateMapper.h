@@ -26,8 +26,22 @@ class CursorCoordinateMapper {
     // The same with the display's size in points given directly (none: no display known).
     static CursorRecording toRenderSpace(const CursorRecording& recording, Size sourceSize,
                                          std::optional<Size> displayPointSizeForPointCapture);
+    // The same into `out`, whose frame storage is reused when no other list shares it: mapping
+    // a track again then touches no fresh memory. Sanitising and mapping run over the track
+    // once, a block at a time, unless the frames need sorting or the display check.
+    static void toRenderSpace(const CursorRecording& recording, Size sourceSize,
+                              std::optional<Size> displayPointSizeForPointCapture,
+                              CursorRecording& out);
 
   private:
+    // Sanitises and maps `recording` block by block into `out`; false, with `out` left
+    // unfinished, when a stored time is out of order or not finite.
+    static bool sanitizeAndMapInBlocks(const CursorRecording& recording, Size recordedSize,
+                                       Size sourceSize, CursorRecording& out);
+    // The display's size in points when the frames must decide whether the positions were
+    // measured in points: the recorded size matches the source and is denser than the points.
+    static std::optional<Size> pointSizeToCheck(Size recorded, Size sourceSize,
+                                                std::optional<Size> displayPointSize);
     // The size in which the recorded positions are measured.
     static Size effectiveRecordedSize(const CursorRecording& recording, Size sourceSize,
                                       std::optional<Size> displayPointSize);

@@ -1,9 +1,11 @@
 #include "processing/cursor/CursorSmoother.h"
 
 #include "platform/base/Numeric.h"
+#include "processing/cursor/CursorFrameListWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillorbit {
 
@@ -66,6 +68,9 @@ void applyClickState(CursorFrame& out, const CursorFrame* event) {
 // Produces the resampled frames one by one, in time order: times 0, 1/fps, ... up to the last
 // input time, positions and scroll deltas interpolated between the input frames around each
 // time, and the click state of the nearest press or release within about half a frame.
+// The input frames are read once, front to back: each is checked (usable, in time order) and
+// its click event noted just before the output reaches its time. The frames count only when
+// every check passed (checkRest()); the last frame must be usable.
 class Resampler {
   public:
     Resampler(const QList<CursorFrame>& frames, double targetFPS)
@@ -73,21 +78,28 @@ class Resampler {
         const double fps = std::isfinite(targetFPS) && targetFPS > 0 ? targetFPS : 60.0;
         step_ = 1.0 / fps;
         count_ = saturatingCast<qsizetype>(std::floor(fps * std::max(last_.timestamp, step_))) + 1;
-        for (const CursorFrame& f : frames) {
-            if (isClickEvent(f)) {
-                events_.push_back(&f);
-            }
-        }
         window_ = std::max(0.55 * step_, 0.001);
     }
 
     // How many frames the whole run produces.
     qsizetype count() const { return count_; }
 
+    // Checks the frames the output has not reached; false when any frame is not usable or
+    // earlier than the one before it.
+    bool checkRest() {
+        while (scanned_ < frames_.size()) {
+            scan();
+        }
+        return inOrder_;
+    }
+
     // The next frame; call at most count() times.
     CursorFrame next() {
         const qsizetype n = frames_.size();
         const double o = static_cast<double>(i_++) * step_;
+        while (scanned_ < n && (scanned_ <= m_ + 1 || frames_[scanned_].timestamp - o <= window_)) {
+            scan();
+        }
         while (m_ + 1 < n && frames_[m_ + 1].timestamp <= o) {
             ++m_;
         }
@@ -134,8 +146,22 @@ class Resampler {
     }
 
   private:
+    void scan() {
+        const CursorFrame& f = frames_[scanned_++];
+        if (!isUsable(f) || f.timestamp < lastScannedTime_) {
+            inOrder_ = false;
+        }
+        lastScannedTime_ = f.timestamp;
+        if (isClickEvent(f)) {
+            events_.push_back(&f);
+        }
+    }
+
     const QList<CursorFrame>& frames_;
     const CursorFrame& last_;
+    qsizetype scanned_ = 0;
+    double lastScannedTime_ = -std::numeric_limits<double>::infinity();
+    bool inOrder_ = true;
     double step_ = 0;
     qsizetype count_ = 0;
     std::vector<const CursorFrame*> events_;
@@ -156,77 +182,86 @@ QList<CursorFrame> CursorSmoother::smooth(const QList<CursorFrame>& frames,
 
 void CursorSmoother::smooth(const QList<CursorFrame>& frames, CursorMovementStyle style,
                             double targetFPS, QList<CursorFrame>& out) const {
-    const auto earlier = [](const CursorFrame& a, const CursorFrame& b) {
-        return a.timestamp < b.timestamp;
-    };
-    // A mapped track is usually clean and sorted already; then it is shared, not copied.
-    QList<CursorFrame> usable;
-    if (std::all_of(frames.cbegin(), frames.cend(), isUsable) &&
-        std::is_sorted(frames.cbegin(), frames.cend(), earlier)) {
-        usable = frames;
-    } else {
-        usable.reserve(frames.size());
-        std::copy_if(frames.cbegin(), frames.cend(), std::back_inserter(usable), isUsable);
-        std::stable_sort(usable.begin(), usable.end(), earlier);
+    // Held here too, so `out` never writes over the frames being read, even when it is the
+    // same list.
+    const QList<CursorFrame> input = frames;
+    // A mapped track is usually clean and in order: then it is read as it is, once. Otherwise
+    // the usable frames are sorted into a copy first.
+    if (input.size() >= 2 && isUsable(input.constLast()) &&
+        smoothInOrder(input, style, targetFPS, out)) {
+        return;
     }
+    QList<CursorFrame> usable;
+    usable.reserve(input.size());
+    std::copy_if(input.cbegin(), input.cend(), std::back_inserter(usable), isUsable);
+    std::stable_sort(usable.begin(), usable.end(), [](const CursorFrame& a, const CursorFrame& b) {
+        return a.timestamp < b.timestamp;
+    });
     if (usable.size() <= 1) {
         out = std::move(usable);
         return;
     }
+    smoothInOrder(usable, style, targetFPS, out);
+}
 
-    Resampler resampler(usable, targetFPS);
+bool CursorSmoother::smoothInOrder(const QList<CursorFrame>& frames, CursorMovementStyle style,
+                                   double targetFPS, QList<CursorFrame>& out) {
+    Resampler resampler(frames, targetFPS);
     const qsizetype total = resampler.count();
     // A list held nowhere else keeps its storage (and its pages) across runs; a shared one
     // is left to its other holders.
-    out.clear();
-    out.reserve(std::min<qsizetype>(total, qsizetype{1} << 24));
-    const auto produceUntil = [&](qsizetype size) {
-        while (out.size() < size) {
-            out.append(resampler.next());
-        }
-    };
+    CursorFrameListWriter writer(out, std::min<qsizetype>(total, qsizetype{1} << 24));
     const Smoothing smoothing = smoothingOf(style);
     const std::vector<double> kernel = gaussianKernel(smoothing.sigma);
     if (total < 3 || (smoothing.chaikinPasses == 0 && kernel.empty())) {
-        produceUntil(total);
-        return;
+        for (qsizetype i = 0; i < total; ++i) {
+            writer.put(resampler.next());
+        }
+        writer.finish();
+        return resampler.checkRest();
     }
 
     // With b = a 2^k cut points, frame i takes point floor(b i / a) = 2^k i. The path is cut
     // block by block as the frames are produced, each block with a margin of original points
     // on both sides: away from its two ends a block's cut points are the very numbers the
     // whole path's cut gives (the ends of a cut list are its own first and last points, so
-    // only a few points next to them differ, well inside the margin). A block is smoothed
-    // while its frames are still in the cache, and the whole path is never held 2^k times
-    // over. The margin before a block holds positions the previous block has already
-    // replaced, so their originals are carried over.
+    // only a few points next to them differ, well inside the margin). The frames of a block
+    // and its margins wait in a small window that stays in the cache; only finished frames go
+    // to the output, and the whole path is never held 2^k times over.
     constexpr qsizetype kBlock = 1024;
     constexpr qsizetype kMargin = 4;
     const qsizetype scale = qsizetype{1} << smoothing.chaikinPasses;
-    std::vector<Point> carried;
+    std::vector<CursorFrame> window;  // frames first... as produced
+    window.reserve(static_cast<std::size_t>(kBlock + 2 * kMargin));
+    qsizetype first = 0;
     std::vector<Point> cut;
     std::vector<Point> scratch;
     for (qsizetype blockStart = 0; blockStart < total; blockStart += kBlock) {
         const qsizetype blockEnd = std::min(total, blockStart + kBlock);
-        const qsizetype first = std::max<qsizetype>(0, blockStart - kMargin);
         const qsizetype last = std::min(total, blockEnd + kMargin);
-        produceUntil(last);
-        cut = carried;
-        for (qsizetype i = blockStart; i < last; ++i) {
-            cut.push_back(out[i].position);
+        while (first + static_cast<qsizetype>(window.size()) < last) {
+            window.push_back(resampler.next());
         }
-        const auto keep =
-            static_cast<std::ptrdiff_t>(blockEnd - std::max(first, blockEnd - kMargin));
-        const auto keepEnd = cut.begin() + (blockEnd - first);
-        carried.assign(keepEnd - keep, keepEnd);
+        cut.clear();
+        for (const CursorFrame& f : window) {
+            cut.push_back(f.position);
+        }
         for (int pass = 0; pass < smoothing.chaikinPasses; ++pass) {
             chaikinCut(cut, scratch);
             cut.swap(scratch);
         }
         for (qsizetype i = blockStart; i < blockEnd; ++i) {
-            out[i].position = weightedPoint(cut, scale * (i - first), kernel);
+            CursorFrame frame = window[static_cast<std::size_t>(i - first)];
+            frame.position = weightedPoint(cut, scale * (i - first), kernel);
+            writer.put(frame);
         }
+        // The next block's margin before it keeps its original positions.
+        const qsizetype nextFirst = std::max(first, blockEnd - kMargin);
+        window.erase(window.begin(), window.begin() + (nextFirst - first));
+        first = nextFirst;
     }
+    writer.finish();
+    return resampler.checkRest();
 }
 
 void CursorSmoother::chaikinCut(const std::vector<Point>& points, std::vector<Point>& out) {

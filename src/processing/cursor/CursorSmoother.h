@@ -38,6 +38,10 @@ class CursorSmoother {
     static std::vector<Point> gaussianSmooth(const std::vector<Point>& points, double sigma);
 
   private:
+    // Smooths `frames` (at least two, the last usable) into `out`; false when a frame is not
+    // usable or out of time order, and then what `out` holds means nothing.
+    static bool smoothInOrder(const QList<CursorFrame>& frames, CursorMovementStyle style,
+                              double targetFPS, QList<CursorFrame>& out);
     // One pass of corner cutting from `points` into `out`: n points become 2n.
     static void chaikinCut(const std::vector<Point>& points, std::vector<Point>& out);
     // The normalised weights for `sigma`, or none when they would reach no neighbour.
