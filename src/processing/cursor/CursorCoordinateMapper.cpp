@@ -114,10 +114,6 @@ bool CursorCoordinateMapper::sanitizeAndMapInBlocks(const CursorRecording& recor
     const QList<CursorFrame>& frames = recording.frames;
     for (qsizetype start = 0; start < frames.size() && writer.count() < CursorRecording::kMaxFrames;
          start += kBlock) {
-        block.frames.clear();
-        if (lastAccepted) {
-            block.frames.append(*lastAccepted);
-        }
         const qsizetype end = std::min(frames.size(), start + kBlock);
         for (qsizetype i = start; i < end; ++i) {
             const double t = frames[i].timestamp;
@@ -126,10 +122,15 @@ bool CursorCoordinateMapper::sanitizeAndMapInBlocks(const CursorRecording& recor
                 return false;
             }
             lastTime = t;
-            block.frames.append(frames[i]);
         }
-        const CursorRecording sanitized = block.sanitizedForUse();
         const qsizetype skip = lastAccepted ? 1 : 0;
+        block.frames.resize(skip + end - start);
+        CursorFrame* to = block.frames.data();
+        if (lastAccepted) {
+            *to++ = *lastAccepted;
+        }
+        std::copy(frames.constData() + start, frames.constData() + end, to);
+        const CursorRecording sanitized = block.sanitizedForUse();
         if (sanitized.frames.size() <= skip) {
             continue;
         }

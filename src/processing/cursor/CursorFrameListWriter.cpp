@@ -14,19 +14,6 @@ namespace {
 static_assert(std::is_trivially_copyable_v<CursorFrame> && sizeof(CursorFrame) % 8 == 0 &&
               alignof(CursorFrame) >= 8);
 
-void storePastTheCache(CursorFrame* to, const CursorFrame& from) {
-#if defined(__SSE2__)
-    auto* words = reinterpret_cast<long long*>(to);
-    for (std::size_t i = 0; i < sizeof(CursorFrame) / 8; ++i) {
-        long long word = 0;
-        std::memcpy(&word, reinterpret_cast<const char*>(&from) + 8 * i, 8);
-        _mm_stream_si64(words + i, word);
-    }
-#else
-    *to = from;
-#endif
-}
-
 }  // namespace
 
 CursorFrameListWriter::CursorFrameListWriter(QList<CursorFrame>& out, qsizetype expectedCount)
@@ -39,16 +26,31 @@ CursorFrameListWriter::CursorFrameListWriter(QList<CursorFrame>& out, qsizetype 
     } else {
         reused_ = out_.data();
         reusedCount_ = out_.size();
+        reusedIs16ByteAligned_ =
+            sizeof(CursorFrame) % 16 == 0 && reinterpret_cast<quintptr>(reused_) % 16 == 0;
     }
 }
 
-void CursorFrameListWriter::put(const CursorFrame& frame) {
-    if (count_ < reusedCount_) {
-        storePastTheCache(reused_ + count_, frame);
-    } else {
-        out_.append(frame);
+void CursorFrameListWriter::storePastTheCache(CursorFrame* to, const CursorFrame& from) const {
+#if defined(__SSE2__)
+    const char* bytes = reinterpret_cast<const char*>(&from);
+    if (reusedIs16ByteAligned_) {
+        auto* lanes = reinterpret_cast<__m128i*>(to);
+        for (std::size_t i = 0; i < sizeof(CursorFrame) / 16; ++i) {
+            _mm_stream_si128(lanes + i,
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i)));
+        }
+        return;
     }
-    ++count_;
+    auto* words = reinterpret_cast<long long*>(to);
+    for (std::size_t i = 0; i < sizeof(CursorFrame) / 8; ++i) {
+        long long word = 0;
+        std::memcpy(&word, bytes + 8 * i, 8);
+        _mm_stream_si64(words + i, word);
+    }
+#else
+    *to = from;
+#endif
 }
 
 void CursorFrameListWriter::finish() {

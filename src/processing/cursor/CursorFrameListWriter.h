@@ -16,16 +16,26 @@ class CursorFrameListWriter {
     // `expectedCount` sizes fresh storage; it may be more or less than what is written.
     CursorFrameListWriter(QList<CursorFrame>& out, qsizetype expectedCount);
 
-    void put(const CursorFrame& frame);
+    void put(const CursorFrame& frame) {
+        if (count_ < reusedCount_) {
+            storePastTheCache(reused_ + count_, frame);
+        } else {
+            out_.append(frame);
+        }
+        ++count_;
+    }
     // How many frames have been put.
     qsizetype count() const { return count_; }
     // Drops what is left of the earlier content and ends the streaming writes.
     void finish();
 
   private:
+    void storePastTheCache(CursorFrame* to, const CursorFrame& from) const;
+
     QList<CursorFrame>& out_;
     CursorFrame* reused_ = nullptr;  // the existing storage, reusedCount_ frames long
     qsizetype reusedCount_ = 0;
+    bool reusedIs16ByteAligned_ = false;
     qsizetype count_ = 0;
 };
 
