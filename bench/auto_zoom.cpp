@@ -10,6 +10,7 @@
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,23 +42,36 @@ double nowMs() {
         .count();
 }
 
-double medianMs(const std::function<void()>& work) {
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+struct Timing {
+    double ms = 0;          // median
+    long faultsPerRun = 0;  // page faults, the mean of the runs
+};
+
+Timing measureRuns(const std::function<void()>& work) {
     std::vector<double> ms;
+    const long faultsBefore = minorFaults();
     for (int i = 0; i < runs; ++i) {
         const double start = nowMs();
         work();
         ms.push_back(nowMs() - start);
     }
+    const long faults = minorFaults() - faultsBefore;
     std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return {ms[ms.size() / 2], faults / runs};
 }
 
 struct Figures {
-    double map = 0;
-    double mapFresh = 0;
-    double zoom = 0;
-    double smooth[4] = {};
-    double all() const { return map + zoom + smooth[3]; }
+    Timing map;
+    Timing mapFresh;
+    Timing zoom;
+    Timing smooth[4];
+    double all() const { return map.ms + zoom.ms + smooth[3].ms; }
 };
 
 const char* const kStyleNames[] = {"rapid", "quick", "default", "slow"};
@@ -76,23 +91,23 @@ Figures measure(int hours) {
     Figures f;
     qsizetype segments = 0;
     qsizetype smoothedFrames = 0;
-    f.map = medianMs(
+    f.map = measureRuns(
         [&] { CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt, mapped); });
     // A project load maps into a new recording; beyond the allocator's reuse limit that
     // takes fresh pages every time.
-    f.mapFresh = medianMs([&] {
+    f.mapFresh = measureRuns([&] {
         const CursorRecording r =
             CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
         smoothedFrames += r.frames.size() > 0 ? 0 : 1;
     });
-    f.zoom = medianMs(
+    f.zoom = measureRuns(
         [&] { segments = calculator.calculateZoomSegments(mapped, sourceRect, config).size(); });
     const CursorMovementStyle styles[] = {CursorMovementStyle::rapid, CursorMovementStyle::quick,
                                           CursorMovementStyle::default_, CursorMovementStyle::slow};
     // The editor smooths again into the list it holds when the style changes.
     QList<CursorFrame> smoothed;
     for (int s = 0; s < 4; ++s) {
-        f.smooth[s] = medianMs([&] {
+        f.smooth[s] = measureRuns([&] {
             smoother.smooth(mapped.frames, styles[s], 60, smoothed);
             smoothedFrames = smoothed.size();
         });
@@ -103,11 +118,15 @@ Figures measure(int hours) {
         "smoothed frames\n",
         hours, static_cast<long long>(recorded.frames.size()), static_cast<long long>(segments),
         static_cast<long long>(smoothedFrames));
-    std::printf("  map to render space (with sanitising): %8.2f ms\n", f.map);
-    std::printf("  the same into a new recording:         %8.2f ms\n", f.mapFresh);
-    std::printf("  automatic zoom:                        %8.2f ms\n", f.zoom);
+    const auto line = [](const char* what, const Timing& t) {
+        std::printf("  %-38s %8.2f ms  %6ld page faults a run\n", what, t.ms, t.faultsPerRun);
+    };
+    line("map to render space (with sanitising):", f.map);
+    line("the same into a new recording:", f.mapFresh);
+    line("automatic zoom:", f.zoom);
     for (int s = 0; s < 4; ++s) {
-        std::printf("  smooth at 60 fps, %-8s             %8.2f ms\n", kStyleNames[s], f.smooth[s]);
+        const std::string what = std::string("smooth at 60 fps, ") + kStyleNames[s];
+        line(what.c_str(), f.smooth[s]);
     }
     std::printf("  map + automatic zoom + smoothing (slow): %6.2f ms\n", f.all());
     return f;
@@ -139,8 +158,9 @@ int main(int argc, char** argv) {
         std::printf(
             "%d h / %d h (%.1f x the data): map %.2f x (into a new recording %.2f x), "
             "automatic zoom %.2f x, smooth (slow) %.2f x, all %.2f x\n",
-            hours[i], hours.front(), static_cast<double>(hours[i]) / hours.front(), b.map / a.map,
-            b.mapFresh / a.mapFresh, b.zoom / a.zoom, b.smooth[3] / a.smooth[3], b.all() / a.all());
+            hours[i], hours.front(), static_cast<double>(hours[i]) / hours.front(),
+            b.map.ms / a.map.ms, b.mapFresh.ms / a.mapFresh.ms, b.zoom.ms / a.zoom.ms,
+            b.smooth[3].ms / a.smooth[3].ms, b.all() / a.all());
     }
     return 0;
 }
