@@ -1,9 +1,10 @@
 // Cursor mapping, smoothing and automatic zoom over one hour and over four hours of 60 Hz cursor
 // samples with a click every few seconds. Prints the median of several runs of each step, in
-// milliseconds, and how much longer four hours take than one. Run it pinned to one core
-// (taskset -c 0 bench_auto_zoom); pass hour counts to measure other lengths and "--runs N" to
-// change the number of runs (one run under callgrind gives instruction counts) and "--cpu" to
-// time the thread's CPU instead of the wall clock.
+// milliseconds, with the page faults a run, and how much longer four hours take than one. The
+// total is the steady path: mapping and smoothing write into storage held across runs. Run it
+// pinned to one core (taskset -c 0 bench_auto_zoom); pass hour counts to measure other lengths and
+// "--runs N" to change the number of runs (one run under callgrind gives instruction counts) and
+// "--cpu" to time the thread's CPU instead of the wall clock.
 #include "BenchTools.h"
 #include "model/CursorRecording.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
