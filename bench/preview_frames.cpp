@@ -1,7 +1,8 @@
 // Preview frames at 1280×720 with the `studio` look, a webcam bubble, the cursor and a caption,
 // composed by the editor from a 1080p30 recording written with the recorder's own movie
 // settings (real-time H.264, a key frame every second) over scrolling text. Measures, per
-// frame: sequential playback at 24 Hz and random seeks; and in the same run the ffmpeg CLI
+// frame: sequential playback at 24 Hz (from the start and from a seek) and random seeks; and in the
+// same run the ffmpeg CLI
 // (`ffmpeg -ss T -i movie -frames:v 1`) for the same times. Prints median and worst in ms.
 #include "editor/EditorVM.h"
 #include "editor/PreviewFrameReader.h"
@@ -112,6 +113,18 @@ std::vector<double> ffmpegTimes(const QString& movie, const std::vector<double>&
     return ms;
 }
 
+const char* threadsName(FrameSource::Threads threads) {
+    switch (threads) {
+        case FrameSource::Threads::automatic:
+            return "frame threads";
+        case FrameSource::Threads::slices:
+            return "slice threads";
+        case FrameSource::Threads::seekSlices:
+            return "seek slices";
+    }
+    return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,9 +185,14 @@ int main(int argc, char** argv) {
         seekTimes.push_back(anywhere(random));
     }
 
+    std::vector<double> afterSeekTimes;
+    for (int i = 0; i < 48; ++i) {
+        afterSeekTimes.push_back(12.5 + i / 24.0);
+    }
+
     std::vector<double> quickSeeks;
     const auto measure = [&](FrameSource::Threads threads, std::vector<double>& sequential,
-                             std::vector<double>& seeks) {
+                             std::vector<double>& seeks, std::vector<double>& afterSeek) {
         EditorServices services;
         services.openFrameReader = [threads](const QString& path, double) {
             return std::unique_ptr<VideoFrameReader>(new PreviewFrameReader(path, threads));
@@ -192,12 +210,19 @@ int main(int argc, char** argv) {
             bool exact = true;
             auto start = Clock::now();
             (void)editor.getQuickFrame(t, exact);
-            if (threads == FrameSource::Threads::automatic) {
+            if (threads == FrameSource::Threads::seekSlices) {
                 quickSeeks.push_back(msSince(start));
             }
             start = Clock::now();
             (void)editor.getFrame(t);
             seeks.push_back(msSince(start));
+        }
+        // Playback started where a seek landed, mid-way between key frames.
+        (void)editor.getFrame(afterSeekTimes.front() - 1.0 / 24);
+        for (double t : afterSeekTimes) {
+            const auto start = Clock::now();
+            (void)editor.getFrame(t);
+            afterSeek.push_back(msSince(start));
         }
         if (const char* png = getenv("QO_PREVIEW_PNG")) {
             editor.setPlayheadTime(12.3);
@@ -215,15 +240,18 @@ int main(int argc, char** argv) {
             ms.push_back(msSince(start));
         }
         std::printf("screen reader alone, %s: %lld frames decoded for %zu seeks\n",
-                    threads == FrameSource::Threads::slices ? "slice threads" : "frame+slice",
-                    static_cast<long long>(reader.decodedFrameCount()), seekTimes.size());
+                    threadsName(threads), static_cast<long long>(reader.decodedFrameCount()),
+                    seekTimes.size());
         return ms;
     };
     const std::vector<double> readerAuto = readerOnly(FrameSource::Threads::automatic);
     const std::vector<double> readerSlices = readerOnly(FrameSource::Threads::slices);
-    std::vector<double> sequentialAuto, seeksAuto, sequentialSlices, seeksSlices;
-    measure(FrameSource::Threads::automatic, sequentialAuto, seeksAuto);
-    measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices);
+    const std::vector<double> readerBoth = readerOnly(FrameSource::Threads::seekSlices);
+    std::vector<double> sequentialAuto, seeksAuto, afterAuto, sequentialSlices, seeksSlices,
+        afterSlices, sequentialBoth, seeksBoth, afterBoth;
+    measure(FrameSource::Threads::automatic, sequentialAuto, seeksAuto, afterAuto);
+    measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices, afterSlices);
+    measure(FrameSource::Threads::seekSlices, sequentialBoth, seeksBoth, afterBoth);
 
     const std::vector<double> refSequential = ffmpegTimes(
         movie, std::vector<double>(sequentialTimes.begin(), sequentialTimes.begin() + 24));
@@ -240,12 +268,18 @@ int main(int argc, char** argv) {
             what, ours.size(), a.median, a.worst, theirs.size(), b.median, b.worst,
             b.median > 0 ? a.median / b.median : 0.0);
     };
-    print("sequential 24 Hz, frame+slice thr.", sequentialAuto, refSequential);
+    print("sequential 24 Hz, frame threads", sequentialAuto, refSequential);
     print("sequential 24 Hz, slice threads", sequentialSlices, refSequential);
-    print("random seek, frame+slice threads", seeksAuto, refSeeks);
+    print("sequential 24 Hz, seek slices", sequentialBoth, refSequential);
+    print("24 Hz after a seek, frame threads", afterAuto, refSequential);
+    print("24 Hz after a seek, slice threads", afterSlices, refSequential);
+    print("24 Hz after a seek, seek slices", afterBoth, refSequential);
+    print("random seek, frame threads", seeksAuto, refSeeks);
     print("random seek, slice threads", seeksSlices, refSeeks);
-    print("random seek, shown at once (f+s)", quickSeeks, refSeeks);
-    print("seek, screen reader alone, f+s", readerAuto, refSeeks);
+    print("random seek, seek slices", seeksBoth, refSeeks);
+    print("random seek, shown at once (s.s.)", quickSeeks, refSeeks);
+    print("seek, screen reader alone, frame", readerAuto, refSeeks);
     print("seek, screen reader alone, slices", readerSlices, refSeeks);
+    print("seek, screen reader alone, s.s.", readerBoth, refSeeks);
     return 0;
 }

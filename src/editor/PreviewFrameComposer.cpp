@@ -6,6 +6,8 @@
 #include "processing/render/FrameLookups.h"
 
 #include <QColor>
+#include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillorbit {
 
@@ -16,7 +18,11 @@ constexpr int kPlaceholderGrey = 51;  // 0.2 of full scale
 
 }  // namespace
 
-PreviewFrameComposer::PreviewFrameComposer() = default;
+PreviewFrameComposer::PreviewFrameComposer() {
+    webcamWorker_.setMaxThreadCount(1);
+}
+
+PreviewFrameComposer::~PreviewFrameComposer() = default;
 
 void PreviewFrameComposer::setReaders(VideoFrameReader* source, VideoFrameReader* webcam) {
     sourceReader_ = source;
@@ -64,19 +70,24 @@ QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameS
     return image;
 }
 
+bool PreviewFrameComposer::webcamNeedsReading(double seconds,
+                                              const PreviewFrameState& state) const {
+    // A failed read is not retried at the same time.
+    return state.project.webcamEnabled && webcamReader_ &&
+           cachedWebcamFrameTime_ != PreviewFrameLookups::gridTime(seconds, state.mode);
+}
+
 std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
                                                             const PreviewFrameState& state,
-                                                            Reading reading, bool& exact) {
+                                                            Reading reading, bool& exact,
+                                                            QFuture<QImage>& pending) {
     const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
-    if (cachedWebcamFrameTime_ == t) {
-        // A failed read is not retried at the same time.
-        return cachedWebcamFrame_;
-    }
-    if (!state.project.webcamEnabled || !webcamReader_) {
-        return std::nullopt;
+    if (!webcamNeedsReading(seconds, state)) {
+        return cachedWebcamFrameTime_ == t ? cachedWebcamFrame_ : std::nullopt;
     }
     bool readExactly = true;
-    QImage image = read(*webcamReader_, t, reading, readExactly);
+    QImage image =
+        pending.isValid() ? pending.result() : read(*webcamReader_, t, reading, readExactly);
     if (!readExactly) {
         exact = false;
         return image.isNull() ? std::nullopt : std::optional<QImage>(image);
@@ -91,6 +102,21 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     using L = FrameLookups;
     bool allExact = true;
     VideoRenderer::FrameInputs in;
+    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
+    // Two exact reads decode two movies: the webcam's runs on the worker meanwhile.
+    QFuture<QImage> pendingWebcam;
+    const auto waitForWebcam = qScopeGuard([&pendingWebcam] {
+        if (pendingWebcam.isValid()) {
+            pendingWebcam.waitForFinished();
+        }
+    });
+    const double gridTime = PreviewFrameLookups::gridTime(t, state.mode);
+    if (reading == Reading::exact && resolved.webcamEnabled && webcamNeedsReading(t, state) &&
+        sourceReader_ && cachedSourceFrameTime_ != gridTime) {
+        pendingWebcam = QtConcurrent::run(&webcamWorker_, [reader = webcamReader_, gridTime] {
+            return reader->frameAt(gridTime);
+        });
+    }
     in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
     in.sourceIsOpaque = true;  // decoded video frames and the grey stand-in have no alpha
     in.timestamp = t;
@@ -100,7 +126,6 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     const QList<CursorFrame>& cursor = state.smoothedCursor;
     const std::optional<qsizetype> sampleIndex = L::lastFrameIndex(t, cursor);
     const std::optional<double> clickProgress = L::clickAnimationProgress(t, cursor);
-    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
     const StylePreset style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode);
     if (sampleIndex) {
         in.cursorPosition = cursor[*sampleIndex].position;
@@ -112,7 +137,7 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     in.cursorScale = style.cursorScale;
     in.clickAnimationProgress = clickProgress;
     if (resolved.webcamEnabled) {
-        in.webcamFrame = loadWebcamFrame(t, state, reading, allExact);
+        in.webcamFrame = loadWebcamFrame(t, state, reading, allExact, pendingWebcam);
     }
     if (resolved.showKeyboardShortcuts) {
         in.activeShortcuts =

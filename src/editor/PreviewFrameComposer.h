@@ -9,9 +9,11 @@
 #include "processing/render/VideoRenderer.h"
 #include "processing/zoom/FrameTransform.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QSize>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -37,13 +39,19 @@ struct PreviewFrameState {
 // to the mode's grid and the last picture read stays cached, the grey placeholder of a failed
 // read included, until the time or the cache is cleared.
 //
-// Main thread only; reading a picture blocks while the reader decodes.
+// Main thread only; reading a picture blocks while the reader decodes. Where both pictures must
+// be read exactly, the webcam's is read on the composer's own worker thread while the source's
+// is read on the caller's, and the call returns once both are read: each reader still has one
+// caller at a time.
 class PreviewFrameComposer {
   public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
 
     PreviewFrameComposer();
+    ~PreviewFrameComposer();
+    PreviewFrameComposer(const PreviewFrameComposer&) = delete;
+    PreviewFrameComposer& operator=(const PreviewFrameComposer&) = delete;
 
     // The readers of the recording's movie and of the webcam movie (either may be null); not
     // owned, they must outlive their use here. Clears the caches.
@@ -66,12 +74,16 @@ class PreviewFrameComposer {
   private:
     QImage loadSourceFrame(double seconds, const PreviewFrameState& state, Reading reading,
                            bool& exact);
+    // Whether the webcam picture at `seconds` must be read (it is shown and not cached).
+    bool webcamNeedsReading(double seconds, const PreviewFrameState& state) const;
+    // `pending`, when valid, is the picture already being read exactly on the worker.
     std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state,
-                                          Reading reading, bool& exact);
+                                          Reading reading, bool& exact, QFuture<QImage>& pending);
     // Reads through `reader` as `reading` asks; clears `exact` for a stand-in.
     static QImage read(VideoFrameReader& reader, double t, Reading reading, bool& exact);
 
     VideoRenderer renderer_;
+    QThreadPool webcamWorker_;  // one thread, reading the webcam movie
     VideoFrameReader* sourceReader_ = nullptr;
     VideoFrameReader* webcamReader_ = nullptr;
     std::optional<double> cachedSourceFrameTime_;

@@ -10,8 +10,10 @@ namespace quillorbit {
 
 // Reads upright pictures of one movie by time for the editor's preview.
 //
-// Main thread only, one call at a time. `frameAt` blocks while it decodes and never throws: a
-// picture that cannot be read gives a null image.
+// One call at a time, from any thread: the editor calls on the main thread, and the preview
+// composer reads the webcam movie's reader on its worker while the main thread waits for that
+// read. `frameAt` blocks while it decodes and never throws: a picture that cannot be read gives
+// a null image.
 class VideoFrameReader {
   public:
     virtual ~VideoFrameReader() = default;

@@ -4,6 +4,10 @@
 #include "editor/PreviewFrameReader.h"
 
 #include <QProcess>
+#include <QSemaphore>
+#include <QThread>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,92 @@ TEST(PreviewFrameTest, PicturesAreReadOncePerGridTimeAndEffectSegmentsTurnTheWeb
     editor->markProjectModified();
     (void)editor->getFrame(7);
     EXPECT_EQ(sourceReads, 4);
+}
+
+// Answers with a picture of one colour and notes the thread of each exact read. `arrived`, when
+// set, is released as a read begins; `awaited`, when set, is waited for (at most 10 s) inside
+// each read, and `met` tells whether it came.
+class MeetingReader : public VideoFrameReader {
+  public:
+    explicit MeetingReader(QColor colour) : colour_(colour) {}
+    QImage frameAt(double) override {
+        threads.push_back(QThread::currentThread());
+        if (arrived) {
+            arrived->release();
+        }
+        if (awaited) {
+            met = awaited->tryAcquire(1, 10'000);
+        }
+        return picture();
+    }
+    QImage quickFrameAt(double, bool& exact) override {
+        exact = true;
+        return picture();
+    }
+    QSemaphore* arrived = nullptr;
+    QSemaphore* awaited = nullptr;
+    bool met = false;
+    std::vector<QThread*> threads;
+
+  private:
+    QImage picture() const {
+        QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour_);
+        return image;
+    }
+    QColor colour_;
+};
+
+TEST(PreviewFrameTest, ExactFramesReadTheWebcamMovieWhileTheSourceMovieIsRead) {
+    const auto folder = ProjectFolder::make();
+    RecordingProject p = folder->project;
+    const QString webcam = folder->path(QStringLiteral("webcam.mov"));
+    QFile(folder->path(QStringLiteral("raw_video.mov"))).open(QIODevice::WriteOnly);
+    QFile(webcam).open(QIODevice::WriteOnly);
+    p.webcamFileURL = QUrl::fromLocalFile(webcam);
+    p.webcamEnabled = true;
+    QSemaphore webcamReading;
+    MeetingReader* sourceReader = nullptr;
+    MeetingReader* webcamReader = nullptr;
+    EditorServices services;
+    services.openFrameReader = [&](const QString& path,
+                                   double) -> std::unique_ptr<VideoFrameReader> {
+        auto reader = std::make_unique<MeetingReader>(path == webcam ? Qt::blue : Qt::red);
+        (path == webcam ? webcamReader : sourceReader) = reader.get();
+        return reader;
+    };
+    const auto editor = openSynchronously(p, std::move(services));
+    ASSERT_TRUE(sourceReader && webcamReader);
+    sourceReader->awaited = &webcamReading;
+    webcamReader->arrived = &webcamReading;
+
+    // One after the other on this thread, through the quick path.
+    bool exact = false;
+    const auto inTurn = editor->getQuickFrame(1.0, exact);
+    ASSERT_TRUE(inTurn && exact);
+    editor->markProjectModified();
+    const auto together = editor->getFrame(1.0);
+    ASSERT_TRUE(together);
+    // The source read (here) went on while the webcam read (on a worker) had begun.
+    ASSERT_EQ(sourceReader->threads, std::vector<QThread*>{QThread::currentThread()});
+    EXPECT_TRUE(sourceReader->met);
+    ASSERT_EQ(webcamReader->threads.size(), 1U);
+    EXPECT_NE(webcamReader->threads.front(), QThread::currentThread());
+    EXPECT_EQ(*together, *inTurn);
+    const auto shows = [&](QRgb colour) {
+        for (int y = 0; y < together->height(); y += 4) {
+            for (int x = 0; x < together->width(); x += 4) {
+                if (together->pixel(x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(qRgb(0, 0, 255)));  // the webcam picture
+    // Read once per grid time, as before.
+    (void)editor->getFrame(1.01);
+    EXPECT_EQ(webcamReader->threads.size(), 1U);
 }
 
 // A generated H.264 movie of `seconds` at 30 fps with a key frame every second.

@@ -47,9 +47,6 @@ QTemporaryDir* MediaFrameSourceTest::dir_ = nullptr;
 QString MediaFrameSourceTest::movie_;
 
 TEST_F(MediaFrameSourceTest, ReturnsTheFrameOnScreenAtATime) {
-    auto source = FrameSource::open(movie_);
-    EXPECT_EQ(source->size(), QSize(160, 120));
-    EXPECT_NEAR(source->duration(), 3.0, 0.05);
     struct Case {
         double time;
         int frame;
@@ -60,11 +57,21 @@ TEST_F(MediaFrameSourceTest, ReturnsTheFrameOnScreenAtATime) {
         {2.0 - 1e-3, 59}, {1.5, 45},       {0.5, 15},       {-1.0, 0},
         {10.0, 89},       {89.0 / 30, 89}, {45.0 / 30, 45}, {46.0 / 30 - 1e-4, 45},
     };
-    for (const Case& c : cases) {
-        const QImage image = source->frameAt(c.time);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
-        EXPECT_EQ(frameNumber(image), c.frame) << "time " << c.time;
+    // Reordered frames: the slice decoder of a seek keeps decoding on after it.
+    for (const FrameSource::Threads threads :
+         {FrameSource::Threads::automatic, FrameSource::Threads::seekSlices}) {
+        auto source = FrameSource::open(movie_, threads);
+        EXPECT_EQ(source->size(), QSize(160, 120));
+        EXPECT_NEAR(source->duration(), 3.0, 0.05);
+        for (const Case& c : cases) {
+            const QImage image = source->frameAt(c.time);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(frameNumber(image), c.frame) << "time " << c.time;
+        }
+        for (int k = 16; k < 50; ++k) {  // a seek back, then forward across a key frame
+            EXPECT_EQ(frameNumber(source->frameAt(k / 30.0)), k);
+        }
     }
 }
 
@@ -100,7 +107,9 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
     EXPECT_EQ(reference->decodedFrameCount(), 90);
 
     for (const FrameSource::Threads threads :
-         {FrameSource::Threads::slices, FrameSource::Threads::automatic}) {
+         {FrameSource::Threads::slices, FrameSource::Threads::automatic,
+          FrameSource::Threads::seekSlices}) {
+        SCOPED_TRACE(static_cast<int>(threads));
         auto source = FrameSource::open(movie, threads);
         // Out of order: most of these seek.
         const int frames[] = {75, 45, 59, 30, 29, 0, 89, 61, 31};
@@ -109,7 +118,7 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
             const qint64 seeks = source->seekCount();
             const QImage image = source->frameAt(k / 30.0 + 0.01);
             ASSERT_EQ(image, inOrder[static_cast<size_t>(k)]) << "frame " << k;
-            if (threads == FrameSource::Threads::slices && source->seekCount() > seeks) {
+            if (threads != FrameSource::Threads::automatic && source->seekCount() > seeks) {
                 // From the key frame to the frame asked, without the one after it.
                 EXPECT_EQ(source->decodedFrameCount() - decoded, k % 30 + 1) << "frame " << k;
             }
@@ -119,6 +128,14 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
         for (int k = 62; k < 70; ++k) {
             ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
         }
+        // And on across the next key frame, where the frame-threaded decoder takes over from
+        // the seek's slice decoder.
+        const qint64 seeks = source->seekCount();
+        ASSERT_EQ(source->frameAt(20 / 30.0), inOrder[20]);
+        for (int k = 21; k < 45; ++k) {
+            ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
+        }
+        EXPECT_EQ(source->seekCount(), seeks + 1);
     }
 
     // Ahead within a key frame's interval the frames decode on; ahead past a key frame a seek

@@ -33,7 +33,14 @@ constexpr double kTimeEpsilon = 1e-6;
 
 struct FrameSource::State {
     ffmpeg::InputContextPtr input;
+    FrameSource::Threads threads = FrameSource::Threads::automatic;
+    // Opened with the threads asked for (frame threads where FFmpeg chooses).
     ffmpeg::CodecContextPtr decoder;
+    // With `seekSlices`: slice threads, opened at the first seek; decodes from each seek up to
+    // the next key frame.
+    ffmpeg::CodecContextPtr seekDecoder;
+    AVCodecContext* active = nullptr;  // the one of the two in use
+    bool sentSinceSeek = false;        // a packet went to `active` since the last seek
     ffmpeg::SwsPtr sws;
     ffmpeg::PacketPtr packet;
     // The stream's next packet, read ahead to learn when the next frame starts; sent before
@@ -79,7 +86,9 @@ std::unique_ptr<FrameSource> FrameSource::open(const QString& path, Threads thre
         s->input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
         QStringLiteral("The file has no video."), threads == Threads::slices ? FF_THREAD_SLICE : 0);
     s->streamIndex = opened.streamIndex;
+    s->threads = threads;
     s->decoder = std::move(opened.decoder);
+    s->active = s->decoder.get();
     AVStream* stream = s->input->streams[s->streamIndex];
     s->timeBase = av_q2d(stream->time_base);
     s->rotation = ffmpeg::streamRotation(stream);
@@ -122,7 +131,7 @@ qint64 FrameSource::seekCount() const {
 bool FrameSource::decodeNext() {
     State& s = *state_;
     for (;;) {
-        int rc = avcodec_receive_frame(s.decoder.get(), s.next.get());
+        int rc = avcodec_receive_frame(s.active, s.next.get());
         if (rc == 0) {
             ++s.decoded;
             --s.inDecoder;
@@ -144,29 +153,22 @@ bool FrameSource::decodeNext() {
             throw MediaError::decoderFailed(rc);
         }
         s.inDecoder = 0;
+        // The seek decoder looks at each packet first, to hand over at a key frame.
+        if (!s.haveHeld && s.active == s.seekDecoder.get() && !s.inputEnded) {
+            (void)readHeld();
+        }
         if (s.haveHeld) {
-            rc = avcodec_send_packet(s.decoder.get(), s.held.get());
-            av_packet_unref(s.held.get());
-            s.haveHeld = false;
-            if (rc < 0 && rc != AVERROR_INVALIDDATA) {
-                throw MediaError::decoderFailed(rc);
-            }
-        } else if (!ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(),
-                                        s.streamIndex, s.inputEnded)) {
+            sendHeld();
+        } else if (!ffmpeg::feedDecoder(s.input.get(), s.active, s.packet.get(), s.streamIndex,
+                                        s.inputEnded)) {
             return false;
         }
         ++s.inDecoder;
     }
 }
 
-bool FrameSource::nextStartsAfter(double seconds) {
+bool FrameSource::readHeld() {
     State& s = *state_;
-    // Only a decoder that gives each frame for its packet, in packet order, and holds none
-    // now, has the next packet's time as the next frame's.
-    if (s.inputEnded || s.inDecoder != 0 || s.decoder->has_b_frames > 0 ||
-        (s.decoder->active_thread_type & FF_THREAD_FRAME) != 0) {
-        return false;
-    }
     while (!s.haveHeld) {
         const int rc = av_read_frame(s.input.get(), s.held.get());
         if (rc == AVERROR_EOF) {
@@ -181,6 +183,38 @@ bool FrameSource::nextStartsAfter(double seconds) {
             av_packet_unref(s.held.get());
         }
     }
+    return true;
+}
+
+void FrameSource::sendHeld() {
+    State& s = *state_;
+    // A key frame after the seek's first packet starts afresh, so the frame-threaded decoder
+    // (flushed since it was last used) decodes on from it. Only a decoder that has given every
+    // frame it was sent (no reordering) hands over.
+    if (s.active == s.seekDecoder.get() && s.sentSinceSeek &&
+        (s.held->flags & AV_PKT_FLAG_KEY) != 0 && s.active->has_b_frames == 0) {
+        s.active = s.decoder.get();
+    }
+    const int rc = avcodec_send_packet(s.active, s.held.get());
+    av_packet_unref(s.held.get());
+    s.haveHeld = false;
+    s.sentSinceSeek = true;
+    if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+        throw MediaError::decoderFailed(rc);
+    }
+}
+
+bool FrameSource::nextStartsAfter(double seconds) {
+    State& s = *state_;
+    // Only a decoder that gives each frame for its packet, in packet order, and holds none
+    // now, has the next packet's time as the next frame's.
+    if (s.inputEnded || s.inDecoder != 0 || s.active->has_b_frames > 0 ||
+        (s.active->active_thread_type & FF_THREAD_FRAME) != 0) {
+        return false;
+    }
+    if (!readHeld()) {
+        return false;
+    }
     return s.held->pts != AV_NOPTS_VALUE &&
            static_cast<double>(s.held->pts) * s.timeBase > seconds + kTimeEpsilon;
 }
@@ -192,7 +226,17 @@ void FrameSource::seekTo(double seconds) {
     if (rc < 0) {
         throw MediaError::decoderFailed(rc);
     }
-    avcodec_flush_buffers(s.decoder.get());
+    avcodec_flush_buffers(s.active);
+    if (s.threads == Threads::seekSlices) {
+        if (!s.seekDecoder) {
+            s.seekDecoder =
+                ffmpeg::openDecoder(s.input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
+                                    QStringLiteral("The file has no video."), FF_THREAD_SLICE)
+                    .decoder;
+        }
+        s.active = s.seekDecoder.get();
+    }
+    s.sentSinceSeek = false;
     av_packet_unref(s.held.get());
     s.haveHeld = false;
     s.inDecoder = 0;

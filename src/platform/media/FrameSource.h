@@ -26,8 +26,11 @@ class FrameSource {
     // How the decoder uses the cores: frame threads decode several frames at once (the most
     // throughput, but each request waits for a frame to pass every thread); slice threads
     // share the slices of one frame (the least delay after a seek, for movies encoded in
-    // slices, as our recordings are).
-    enum class Threads { automatic, slices };
+    // slices, as our recordings are). `seekSlices` has both: a second decoder with slice
+    // threads decodes from each seek, and the frame-threaded one takes over at the next key
+    // frame, so seeks wait least and playback runs at full throughput. A movie with reordered
+    // frames stays on the slice decoder after a seek until the next seek ends that.
+    enum class Threads { automatic, slices, seekSlices };
 
     // Throws MediaError "openFailed" (FFmpeg's message), "noVideo" or "decoderFailed".
     [[nodiscard]] static std::unique_ptr<FrameSource> open(const QString& path,
@@ -62,6 +65,11 @@ class FrameSource {
     struct State;
     explicit FrameSource(std::unique_ptr<State> state);
     bool decodeNext();
+    // Reads the stream's next packet into `held`; false at the end of the input.
+    bool readHeld();
+    // Sends `held` to the decoder in use, first handing over to the frame-threaded decoder
+    // where `seekSlices` allows it.
+    void sendHeld();
     // The time of the last key frame at or before `seconds` in the container's index; −∞ when
     // the index has none.
     double keyFrameTimeAtOrBefore(double seconds) const;
