@@ -10,8 +10,9 @@ namespace quillorbit {
 
 // Reads upright pictures of one movie by time for the editor's preview.
 //
-// Main thread only, one call at a time. `frameAt` blocks while it decodes and never throws: a
-// picture that cannot be read gives a null image.
+// One thread at a time, one call at a time (the editor hands its readers to the thread that
+// loads a project's side files for the first picture, and takes them back). `frameAt` blocks while
+// it decodes and never throws: a picture that cannot be read gives a null image.
 class VideoFrameReader {
   public:
     virtual ~VideoFrameReader() = default;
