@@ -4,15 +4,18 @@
 // X and sound session of the tests.
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMetaEnum>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 namespace quillorbit::bench {
@@ -62,8 +65,9 @@ class TurnMeter {
                              last_ = now;
                          });
     }
+    // Work done right after start(), before the loop first waits, counts as a turn.
     void start() {
-        last_ = -1;
+        last_ = threadCpuNs();
         longest_ = 0;
     }
     double longestMs() const { return static_cast<double>(longest_) / 1e6; }
@@ -73,41 +77,107 @@ class TurnMeter {
     qint64 longest_ = 0;
 };
 
+// An application that times every event it hands out from the event loop (not the ones sent
+// from inside another): while `recording` it keeps the slowest deliveries, wall-clock, with the
+// receiver's class and the event's type, to tell which step holds the loop.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    struct Delivery {
+        double ms = 0;
+        double startMs = 0;  // since start()
+        QString what;
+    };
+
+    bool recording = false;
+
+    void start() {
+        slowest_.clear();
+        clock_.start();
+        recording = true;
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!recording || depth_ > 0) {
+            ++depth_;
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        const QString what =
+            QStringLiteral("%1 to %2")
+                .arg(type ? QString::fromLatin1(type) : QString::number(event->type()),
+                     QString::fromLatin1(receiver->metaObject()->className()));
+        const qint64 begin = clock_.nsecsElapsed();
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        const double ms = static_cast<double>(clock_.nsecsElapsed() - begin) / 1e6;
+        slowest_.push_back({ms, static_cast<double>(begin) / 1e6, what});
+        std::sort(slowest_.begin(), slowest_.end(),
+                  [](const Delivery& a, const Delivery& b) { return a.ms > b.ms; });
+        if (slowest_.size() > 5) {
+            slowest_.pop_back();
+        }
+        return handled;
+    }
+
+    // The slowest deliveries since the last call, slowest first; clears them.
+    std::vector<Delivery> takeSlowest() { return std::exchange(slowest_, {}); }
+
+  private:
+    QElapsedTimer clock_;
+    int depth_ = 0;
+    std::vector<Delivery> slowest_;
+};
+
 inline void spinFor(int ms) {
     spinUntil([] { return false; }, ms);
 }
 
 // The longest gap between ticks of a 1 ms timer on the main thread: how long the event loop
-// could not run, whoever took the processor.
+// could not run, whoever took the processor. The gaps are taken from start() to the first
+// tick and from the last tick to stopMs() as well, so work done outside the event loop right
+// after start() (a window made and shown) and in the turn that ends the measure counts.
 class StallWatch {
   public:
     StallWatch() {
         timer_.setInterval(1);
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) {
-                longest_ = std::max(longest_, now - last_);
-            }
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
+    // Where the longest gap ended, ms since start().
+    double longestEndedAtMs() const { return static_cast<double>(endedAt_) / 1e6; }
     void start() {
         clock_.start();
-        last_ = -1;
+        last_ = 0;
         longest_ = 0;
+        endedAt_ = 0;
         timer_.start();
     }
     double stopMs() {
+        tick();
         timer_.stop();
         return static_cast<double>(longest_) / 1e6;
     }
 
   private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            endedAt_ = now;
+        }
+        last_ = now;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 last_ = -1;
+    qint64 last_ = 0;
     qint64 longest_ = 0;
+    qint64 endedAt_ = 0;
 };
 
 // Starts the tests' private session (Xvfb and PulseAudio) in `folder` and takes its DISPLAY

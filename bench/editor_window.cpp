@@ -6,7 +6,10 @@
 //    first preview frame on screen;
 //  - the longest gap of a 1 ms timer (and the longest main-thread turn in processor time)
 //    from the request until the media load has ended, against the same gap of the idle event
-//    loop (what the machine's other work takes from it);
+//    loop (what the machine's other work takes from it); the window's construction and show,
+//    which the application does inside one turn of its loop, count as a gap of their own;
+//    each run prints its longest gap and the slowest events the loop handed out, to tell
+//    which step holds it;
 //  - frames shown per second while the scrub slider is dragged across the recording by a
 //    scripted pointer (a move every 10 ms for 3 s);
 // and in the same run the editor model alone: its construction until the load ends, and how
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("XDG_DATA_HOME", dir.path().toUtf8());
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const auto made = writeProject(dir);
     if (!made) {
         std::printf("the movies could not be written\n");
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
         FirstPaint paint;
         stalls.start();
         turns.start();
+        app.start();
         const auto start = Clock::now();
         auto window = std::make_unique<EditorWindow>(project, settings, bus, shortcuts);
         constructed.push_back(msSince(start));
@@ -167,6 +171,15 @@ int main(int argc, char** argv) {
         loadMs.push_back(msSince(start));
         stall.push_back(stalls.stopMs());
         turn.push_back(turns.longestMs());
+        app.recording = false;
+        std::printf(
+            "  run %d: longest gap %.1f ms, ended %.1f ms after the request (constructor %.1f "
+            "ms); slowest events:",
+            run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back());
+        for (const auto& d : app.takeSlowest()) {
+            std::printf(" %.1f ms at %.1f (%s);", d.ms, d.startMs, qPrintable(d.what));
+        }
+        std::printf("\n");
         shown.push_back(
             paint.at ? std::chrono::duration<double, std::milli>(*paint.at - start).count() : -1);
         firstFrame.push_back(preview && preview->framesShown() > 0 ? frameMs : -1);

@@ -12,10 +12,12 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillorbit {
 
@@ -24,6 +26,39 @@ namespace {
 // Tolerances of the frame readers, seconds before and after the time asked.
 constexpr double kSourceFrameTolerance = 0.04;
 constexpr double kWebcamFrameTolerance = 0.08;
+
+// What the background load hands back: the side files' result and the preview it took along.
+struct MediaLoadOutcome {
+    EditorMediaLoadResult media;
+    std::shared_ptr<EditorPreviewPipeline> preview;
+};
+
+// The settings a load result changes in the document: the source rectangle detected when none
+// was stored, and captions shown once there are some.
+void takeLoadedSettings(RecordingProject& project, const EditorMediaLoadResult& loaded) {
+    if (!(project.sourceRect.width() > 0 && project.sourceRect.height() > 0) &&
+        loaded.detectedSourceRect) {
+        project.sourceRect = *loaded.detectedSourceRect;
+    }
+    if (!loaded.captionSegments.isEmpty()) {
+        project.subtitlesEnabled = true;
+    }
+}
+
+// Composes the frame at `seconds` of `project` as `loaded` completes it, on the loading thread:
+// the readers open their movies and keep the pictures at that time, and the renderer builds
+// its backdrop, so the preview's first frame on the main thread finds them ready.
+void composeFirstFrame(EditorPreviewPipeline& preview, RecordingProject project,
+                       const EditorMediaLoadResult& loaded, PreviewRenderMode mode,
+                       double seconds) {
+    takeLoadedSettings(project, loaded);
+    project.zoomSegments = loaded.zoomSegments;
+    const QSize sourceSize(static_cast<int>(EditorProjectMetrics::sourceWidth(project)),
+                           static_cast<int>(EditorProjectMetrics::sourceHeight(project)));
+    (void)preview.composer.frame(seconds,
+                                 {project, mode, loaded.captionSegments, loaded.frameTransforms,
+                                  loaded.smoothedCursor, loaded.keyEvents, sourceSize});
+}
 
 // The local path of a file URL when a file exists there.
 std::optional<QString> existingLocalPath(const std::optional<QUrl>& url) {
@@ -78,18 +113,19 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
     zoomSegments_ = project_.zoomSegments;
     editActions_ = project_.editActions;
 
+    preview_ = std::make_shared<EditorPreviewPipeline>();
     if (services_.openFrameReader) {
         if (const auto path = existingLocalPath(project_.videoFileURL)) {
-            assetImageGenerator_ = services_.openFrameReader(*path, kSourceFrameTolerance);
+            preview_->source = services_.openFrameReader(*path, kSourceFrameTolerance);
         }
         // Made only here: a webcam enabled later shows once the project is opened again.
         if (project_.webcamEnabled) {
             if (const auto path = existingLocalPath(project_.webcamFileURL)) {
-                webcamImageGenerator_ = services_.openFrameReader(*path, kWebcamFrameTolerance);
+                preview_->webcam = services_.openFrameReader(*path, kWebcamFrameTolerance);
             }
         }
     }
-
+    preview_->composer.setReaders(preview_->source.get(), preview_->webcam.get());
     setUpPreview();
     players_.setMusicDurationCallback([self = QPointer<EditorVM>(this)](double seconds) {
         if (self && assign(self->backgroundMusicDuration_, seconds)) {
@@ -212,7 +248,11 @@ void EditorVM::bumpRenderRevision() {
 }
 
 void EditorVM::clearFrameCaches() {
-    previewFrames_->clearCaches();
+    if (preview_) {
+        preview_->composer.clearCaches();
+    } else {
+        previewCachesStale_ = true;
+    }
 }
 
 void EditorVM::stampModified() {
@@ -230,25 +270,46 @@ void EditorVM::startEditorMediaLoad(EditorMediaLoadInput input) {
     const quint64 generation = ++mediaLoadGeneration_;
     setLoadingProjectMedia(true);
     setEditorLoadStatusMessage(loadingStatusMessage());
-    QtConcurrent::run([input = std::move(input)] {
-        return EditorMediaLoader::prepare(input);
-    }).then(this, [this, generation](const EditorMediaLoadResult& result) {
+    // The preview goes along: opening the movies, decoding the first pictures and building the
+    // renderer's backdrop would otherwise hold the event loop when the first frame is shown.
+    auto* watcher = new QFutureWatcher<MediaLoadOutcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        const QFuture<MediaLoadOutcome> done = watcher->future();
+        if (done.resultCount() == 0) {
+            return;
+        }
+        const MediaLoadOutcome outcome = done.result();
+        takeBackPreview(outcome.preview);
         if (generation == mediaLoadGeneration_) {
-            applyEditorMediaLoadResult(result);
+            applyEditorMediaLoadResult(outcome.media);
         }
     });
+    watcher->setFuture(
+        QtConcurrent::run([input = std::move(input), preview = std::exchange(preview_, nullptr),
+                           mode = previewRenderMode_, at = playheadTime_] {
+            MediaLoadOutcome outcome{EditorMediaLoader::prepare(input), preview};
+            if (preview) {
+                composeFirstFrame(*preview, input.project, outcome.media, mode, at);
+            }
+            return outcome;
+        }));
+}
+
+void EditorVM::takeBackPreview(std::shared_ptr<EditorPreviewPipeline> preview) {
+    if (!preview) {
+        return;
+    }
+    preview_ = std::move(preview);
+    if (std::exchange(previewCachesStale_, false)) {
+        preview_->composer.clearCaches();
+    }
 }
 
 void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
-    if (!(project_.sourceRect.width() > 0 && project_.sourceRect.height() > 0) &&
-        result.detectedSourceRect) {
-        project_.sourceRect = *result.detectedSourceRect;
-    }
+    takeLoadedSettings(project_, result);
     captionSegments_ = result.captionSegments;
     emit captionSegmentsChanged();
-    if (!captionSegments_.isEmpty()) {
-        project_.subtitlesEnabled = true;
-    }
 
     keyEvents_ = result.keyEvents;
     rawCursorRecording_ = result.rawCursorRecording;

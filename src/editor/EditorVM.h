@@ -36,6 +36,14 @@ namespace quillorbit {
 
 struct EditorMediaLoadInput;
 struct EditorMediaLoadResult;
+
+// The preview's frame readers (either may be null) and the composer that reads through them,
+// moved together: the composer keeps pointers to the readers. Used by one thread at a time.
+struct EditorPreviewPipeline {
+    std::unique_ptr<VideoFrameReader> source;
+    std::unique_ptr<VideoFrameReader> webcam;
+    PreviewFrameComposer composer;
+};
 class TranscriptionEngine;
 
 // The editor's model of one open project. The editor window makes one when it opens a project
@@ -160,9 +168,14 @@ class EditorVM : public QObject {
     const QList<FrameTransform>& frameTransforms() const { return frameTransforms_; }
     // The cursor track smoothed at the preview frame rate, in source pixels.
     const QList<CursorFrame>& smoothedCursor() const { return smoothedCursor_; }
-    // The readers of the recording's movie and of the webcam movie; null when there is none.
-    VideoFrameReader* sourceFrameReader() const { return assetImageGenerator_.get(); }
-    VideoFrameReader* webcamFrameReader() const { return webcamImageGenerator_.get(); }
+    // The readers of the recording's movie and of the webcam movie; null when there is none,
+    // and while the side files load in the background (the loading thread has them).
+    VideoFrameReader* sourceFrameReader() const {
+        return preview_ ? preview_->source.get() : nullptr;
+    }
+    VideoFrameReader* webcamFrameReader() const {
+        return preview_ ? preview_->webcam.get() : nullptr;
+    }
 
     // Stops the side-file load and a pending transform rebuild (their results are dropped)
     // and lets a running transcription discard its result. For the window's closing.
@@ -313,7 +326,8 @@ class EditorVM : public QObject {
 
     // Preview frames and playback.
     // The frame the export would show at source time `seconds`, composed at 1280 × 720; none
-    // when the renderer cannot make one. Blocks while the readers decode.
+    // when the renderer cannot make one, or while the side files load in the background.
+    // Blocks while the readers decode.
     std::optional<QImage> getFrame(double seconds);
     // The same at once: a picture that needs a long decode (a seek) is stood in for by the
     // decoded picture nearest to it, and `exact` is cleared; getFrame gives the exact frame.
@@ -365,6 +379,8 @@ class EditorVM : public QObject {
     EditorMediaLoadInput mediaLoadInput() const;
     void startEditorMediaLoad(EditorMediaLoadInput input);
     void applyEditorMediaLoadResult(const EditorMediaLoadResult& result);
+    // Takes the preview's readers and composer back from the loading thread.
+    void takeBackPreview(std::shared_ptr<EditorPreviewPipeline> preview);
 
     // Transforms.
     FrameTransformRequest frameTransformRequest() const;
@@ -450,11 +466,12 @@ class EditorVM : public QObject {
     std::optional<CursorRecording> rawCursorRecording_;
     std::optional<CursorRecording> renderCursorRecording_;
     QList<KeyPressEvent> keyEvents_;
-    std::unique_ptr<VideoFrameReader> assetImageGenerator_;
-    std::unique_ptr<VideoFrameReader> webcamImageGenerator_;
-    // Composes preview frames and keeps the last pictures read, dropped whenever what they
-    // show may have changed.
-    std::unique_ptr<PreviewFrameComposer> previewFrames_;
+    // The preview's readers and composer. While the side files load in the background they
+    // are on the loading thread (null here; no frame is composed meanwhile), which opens the
+    // movies and composes the first frame with them, and they come back with the result.
+    std::shared_ptr<EditorPreviewPipeline> preview_;
+    // The composer's cached pictures must be dropped when the pipeline comes back.
+    bool previewCachesStale_ = false;
     std::unique_ptr<PreviewPlayback> playback_;
     bool interactiveUndoCaptured_ = false;
     // Identifies the running transcription; cleared to make it discard its result.

@@ -11,8 +11,6 @@
 namespace quillorbit {
 
 void EditorVM::setUpPreview() {
-    previewFrames_ = std::make_unique<PreviewFrameComposer>();
-    previewFrames_->setReaders(assetImageGenerator_.get(), webcamImageGenerator_.get());
     playback_ = std::make_unique<PreviewPlayback>(players_, services_.playbackClock);
     connect(playback_.get(), &PreviewPlayback::tickDue, this, &EditorVM::updatePlayhead);
     connect(playback_.get(), &PreviewPlayback::playingChanged, this, [this](bool playing) {
@@ -34,12 +32,18 @@ PreviewFrameState EditorVM::previewFrameState() const {
 }
 
 std::optional<QImage> EditorVM::getFrame(double seconds) {
-    return previewFrames_->frame(seconds, previewFrameState());
+    if (!preview_) {
+        return std::nullopt;
+    }
+    return preview_->composer.frame(seconds, previewFrameState());
 }
 
 std::optional<QImage> EditorVM::getQuickFrame(double seconds, bool& exact) {
-    return previewFrames_->frame(seconds, previewFrameState(), PreviewFrameComposer::Reading::quick,
-                                 &exact);
+    if (!preview_) {
+        return std::nullopt;
+    }
+    return preview_->composer.frame(seconds, previewFrameState(),
+                                    PreviewFrameComposer::Reading::quick, &exact);
 }
 
 bool EditorVM::copyCurrentFrameAsImage() {

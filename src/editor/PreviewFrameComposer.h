@@ -39,10 +39,11 @@ struct PreviewFrameState {
 // to the mode's grid and the last picture read stays cached, the grey placeholder of a failed
 // read included, until the time or the cache is cleared.
 //
-// Main thread only; reading a picture blocks while the reader decodes. Where both pictures must
-// be read exactly, the webcam's is read on the composer's own worker thread while the source's
-// is read on the caller's, and the call returns once both are read: each reader still has one
-// caller at a time.
+// One thread at a time (the editor lends it, with its readers, to the thread that loads a
+// project, for the first frame); reading a picture blocks while the reader decodes. Where both
+// pictures must be read exactly, the webcam's is read on the composer's own worker thread while the
+// source's is read on the caller's, and the call returns once both are read: each reader still has
+// one caller at a time.
 class PreviewFrameComposer {
   public:
     static constexpr int kWidth = 1280;

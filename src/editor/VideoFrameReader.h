@@ -10,10 +10,11 @@ namespace quillorbit {
 
 // Reads upright pictures of one movie by time for the editor's preview.
 //
-// One call at a time, from any thread: the editor calls on the main thread, and the preview
-// composer reads the webcam movie's reader on its worker while the main thread waits for that
-// read. `frameAt` blocks while it decodes and never throws: a picture that cannot be read gives
-// a null image.
+// One call at a time, from any thread: the editor hands its readers to the thread that loads a
+// project's side files for the first picture and takes them back, and the preview composer reads
+// the webcam movie's reader on its worker while the calling thread waits for that read.
+// `frameAt` blocks while it decodes and never throws: a picture that cannot be read gives a null
+// image.
 class VideoFrameReader {
   public:
     virtual ~VideoFrameReader() = default;
