@@ -1,5 +1,7 @@
 #include "platform/imaging/ImageFilters.h"
 
+#include "platform/imaging/MotionBlurKernel.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -285,105 +287,6 @@ void ImageFilters::gaussianBlur(QImage& image, double sigma, Edge edge) {
     }
 }
 
-namespace {
-
-// Up to this many taps.
-constexpr int kMaxMotionTaps = 25;
-
-// One tap of a motion blur: a source row read `off` pixels to the right.
-struct Tap {
-    const std::uint32_t* row = nullptr;
-    int off = 0;
-};
-
-// Sums K taps (K ≤ 4, so a lane gains at most 4 × 255) over the columns begin…end − 1, where
-// every tap reads inside its row, into the lane accumulators: stored when `first`, else added.
-template <int K, bool first>
-inline __attribute__((always_inline)) void sumTaps(const Tap* taps, int begin, int end,
-                                                   std::uint32_t* __restrict lo,
-                                                   std::uint32_t* __restrict hi) {
-    const std::uint32_t* __restrict rows[K];
-    for (int k = 0; k < K; ++k) {
-        rows[k] = taps[k].row + taps[k].off;
-    }
-    for (int x = begin; x < end; ++x) {
-        std::uint32_t sumLo = 0;
-        std::uint32_t sumHi = 0;
-        for (int k = 0; k < K; ++k) {
-            const std::uint32_t p = rows[k][x];
-            sumLo += p & kLaneMask;
-            sumHi += (p >> 8) & kLaneMask;
-        }
-        lo[x] = first ? sumLo : lo[x] + sumLo;
-        hi[x] = first ? sumHi : hi[x] + sumHi;
-    }
-}
-
-template <bool first>
-inline __attribute__((always_inline)) void sumTapGroup(const Tap* taps, int count, int begin,
-                                                       int end, std::uint32_t* lo,
-                                                       std::uint32_t* hi) {
-    switch (count) {
-        case 4:
-            sumTaps<4, first>(taps, begin, end, lo, hi);
-            break;
-        case 3:
-            sumTaps<3, first>(taps, begin, end, lo, hi);
-            break;
-        case 2:
-            sumTaps<2, first>(taps, begin, end, lo, hi);
-            break;
-        default:
-            sumTaps<1, first>(taps, begin, end, lo, hi);
-            break;
-    }
-}
-
-// The pixel whose bytes are the lanes of `lo` (bytes 0 and 2) and `hi` (bytes 1 and 3), each
-// scaled by inv / 65536 and rounded.
-inline __attribute__((always_inline)) std::uint32_t tapMean(std::uint32_t lo, std::uint32_t hi,
-                                                            std::uint32_t inv) {
-    const std::uint32_t b = ((lo & 0xFFFFu) * inv + 32768u) >> 16;
-    const std::uint32_t r = ((lo >> 16) * inv + 32768u) >> 16;
-    const std::uint32_t g = ((hi & 0xFFFFu) * inv + 32768u) >> 16;
-    const std::uint32_t a = ((hi >> 16) * inv + 32768u) >> 16;
-    return (std::min(a, 255u) << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) |
-           std::min(b, 255u);
-}
-
-// One output row of a motion blur over the columns begin…end − 1, where every tap reads inside
-// its row: the n taps (1 ≤ n ≤ kMaxMotionTaps) summed four at a time in 16-bit lanes (a lane
-// holds at most 25 × 255), then their mean.
-__attribute__((target_clones("avx2", "default"))) void motionBlurRow(
-    const Tap* taps, int n, int begin, int end, std::uint32_t inv, std::uint32_t* __restrict lo,
-    std::uint32_t* __restrict hi, std::uint32_t* __restrict out) {
-    sumTapGroup<true>(taps, std::min(n, 4), begin, end, lo, hi);
-    for (int k = 4; k < n; k += 4) {
-        sumTapGroup<false>(taps + k, std::min(n - k, 4), begin, end, lo, hi);
-    }
-    for (int x = begin; x < end; ++x) {
-        out[x] = tapMean(lo[x], hi[x], inv);
-    }
-}
-
-// The same for the columns whose taps may read past the row's ends, which repeat its edge
-// pixels.
-void motionBlurEdgeColumns(const Tap* taps, int n, int begin, int end, int w, std::uint32_t inv,
-                           std::uint32_t* out) {
-    for (int x = begin; x < end; ++x) {
-        std::uint32_t lo = 0;
-        std::uint32_t hi = 0;
-        for (int k = 0; k < n; ++k) {
-            const std::uint32_t p = taps[k].row[std::clamp(x + taps[k].off, 0, w - 1)];
-            lo += p & kLaneMask;
-            hi += (p >> 8) & kLaneMask;
-        }
-        out[x] = tapMean(lo, hi, inv);
-    }
-}
-
-}  // namespace
-
 void ImageFilters::motionBlur(const QImage& src, QImage& dst, double radius, double angle) {
     if (dst.size() != src.size() || dst.format() != src.format()) {
         dst = QImage(src.size(), src.format());
@@ -396,35 +299,11 @@ void ImageFilters::motionBlur(const QImage& src, QImage& dst, double radius, dou
         }
         return;
     }
-    const int n = std::min(2 * static_cast<int>(std::ceil(radius)) + 1, kMaxMotionTaps);
-    int dx[kMaxMotionTaps];
-    int dy[kMaxMotionTaps];
-    // The columns where every tap reads inside the row.
-    int begin = 0;
-    int end = w;
-    for (int k = 0; k < n; ++k) {
-        const double t = -radius + 2.0 * radius * k / (n - 1);
-        dx[k] = static_cast<int>(std::lround(t * std::cos(angle)));
-        dy[k] = static_cast<int>(std::lround(-t * std::sin(angle)));
-        begin = std::max(begin, std::clamp(-dx[k], 0, w));
-        end = std::min(end, std::clamp(w - dx[k], 0, w));
-    }
-    end = std::max(end, begin);
-    const std::uint32_t inv = static_cast<std::uint32_t>(std::lround(65536.0 / n));
-    // Lane sums of one row, kept by the thread between calls.
-    thread_local std::vector<std::uint32_t> lanes;
-    if (lanes.size() < 2 * static_cast<size_t>(w)) {
-        lanes.resize(2 * static_cast<size_t>(w));
-    }
-    Tap taps[kMaxMotionTaps];
+    // One kernel per thread, kept between calls with its row of sums.
+    thread_local MotionBlurKernel kernel;
+    kernel.configure(radius, angle, w);
     for (int y = 0; y < h; ++y) {
-        for (int k = 0; k < n; ++k) {
-            taps[k] = Tap{rowOf(src, std::clamp(y + dy[k], 0, h - 1)), dx[k]};
-        }
-        std::uint32_t* out = rowOf(dst, y);
-        motionBlurRow(taps, n, begin, end, inv, lanes.data(), lanes.data() + w, out);
-        motionBlurEdgeColumns(taps, n, 0, begin, w, inv, out);
-        motionBlurEdgeColumns(taps, n, end, w, w, inv, out);
+        kernel.blurRow(src, y, rowOf(dst, y));
     }
 }
 

@@ -1,8 +1,7 @@
 #include "processing/render/LayerPainter.h"
 
+#include "platform/imaging/ScaledImageDraw.h"
 #include "processing/render/CanvasSpace.h"
-
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -23,13 +22,7 @@ void LayerPainter::drawClipped(QPainter& painter, double canvasHeight, const QIm
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    if (r > 0) {
-        QPainterPath path;
-        path.addRoundedRect(device, r, r);
-        painter.setClipPath(path);
-    } else {
-        painter.setClipRect(device);
-    }
+    ScaledImageDraw::clipToRoundedRect(painter, device, r);
     if (within) {
         painter.setClipRect(CanvasSpace::toDevice(*within, canvasHeight), Qt::IntersectClip);
     }

@@ -211,8 +211,8 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
                 opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, fit.transform, blur, H,
                                      panels.screen, radius, fit.covered));
             QPainter painter(&target);
-            drawScreen(painter, source, zoom, fit.transform, blur, panels.screen, radius,
-                       fit.covered);
+            drawScreen(painter, source, inputs.sourceIsOpaque, zoom, fit.transform, blur,
+                       panels.screen, radius, fit.covered);
             if (drawCursor) {
                 const Point p = fit.transform.apply(zoom.apply(*inputs.cursorPosition));
                 cursors_.draw(painter, H, p, s, cursorState, config.useHighResCursors);
@@ -231,8 +231,8 @@ void VideoRenderer::renderFrame(const FrameInputs& inputs, const StylePreset& co
                 opaqueScreenInterior(source, inputs.sourceIsOpaque, zoom, placement.fit, blur, H,
                                      placement.placed, s * config.cornerRadius, std::nullopt));
             QPainter painter(&target);
-            drawScreen(painter, source, zoom, placement.fit, blur, placement.placed,
-                       s * config.cornerRadius, std::nullopt);
+            drawScreen(painter, source, inputs.sourceIsOpaque, zoom, placement.fit, blur,
+                       placement.placed, s * config.cornerRadius, std::nullopt);
             if (drawCursor) {
                 const Point p = placement.cursorMap.apply(zoom.apply(*inputs.cursorPosition));
                 cursors_.draw(painter, H, p, s, cursorState, config.useHighResCursors);
@@ -281,15 +281,17 @@ QRect VideoRenderer::opaqueScreenInterior(const QImage& source, bool opaque,
         QPoint(static_cast<int>(std::floor(right)) - 1, static_cast<int>(std::floor(bottom)) - 1));
 }
 
-void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
-                               const AffineTransform& fit,
+void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, bool opaque,
+                               const AffineTransform& zoom, const AffineTransform& fit,
                                const std::optional<MotionBlurFilter::Blur>& blur, const Rect& clip,
                                double radius, const std::optional<Rect>& within) {
     const double H = painter.device()->height();
     const QTransform toDevice =
         CanvasSpace::imageToDevice(zoom.concatenated(fit), source.height(), H);
     if (!blur) {
-        LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
+        if (!drawScaled(painter, source, opaque, toDevice, nullptr, clip, radius, within)) {
+            LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
+        }
         return;
     }
     // The fit is a uniform scale by |a|: a streak of the blur's radius before the fit is
@@ -300,7 +302,7 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
         toDevice.m22() == deviceScale &&
         (source.format() == QImage::Format_ARGB32_Premultiplied ||
          source.format() == QImage::Format_RGB32)) {
-        if (drawBlurredSource(painter, source, toDevice, fit, fittedRadius / deviceScale,
+        if (drawBlurredSource(painter, source, opaque, toDevice, fit, fittedRadius / deviceScale,
                               blur->angle, clip, radius, within)) {
             return;
         }
@@ -351,7 +353,7 @@ void VideoRenderer::drawScreen(QPainter& painter, const QImage& source, const Af
                               clip, radius, within);
 }
 
-bool VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
+bool VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source, bool opaque,
                                       const QTransform& toDevice, const AffineTransform& fit,
                                       double sourceRadius, double angle, const Rect& clip,
                                       double radius, const std::optional<Rect>& within) {
@@ -393,15 +395,55 @@ bool VideoRenderer::drawBlurredSource(QPainter& painter, const QImage& source,
     const QImage pixels(
         source.constScanLine(crop.y()) + static_cast<qsizetype>(crop.x()) * sizeof(std::uint32_t),
         crop.width(), crop.height(), source.bytesPerLine(), source.format());
+    const QTransform cropToDevice = QTransform::fromTranslate(crop.x(), crop.y()) * toDevice;
+    if (sourceRadius >= 0.5) {
+        blurKernel_.configure(sourceRadius, angle, crop.width());
+        if (drawScaled(painter, pixels, opaque, cropToDevice, &blurKernel_, clip, radius, within)) {
+            return true;
+        }
+    }
     QImage blurred = scratchView(blurred_, crop.size(), source.format());
     if (blurred.isNull()) {
         LayerPainter::drawClipped(painter, H, source, toDevice, clip, radius, within);
         return true;
     }
     ImageFilters::motionBlur(pixels, blurred, sourceRadius, angle);
-    LayerPainter::drawClipped(painter, H, blurred,
-                              QTransform::fromTranslate(crop.x(), crop.y()) * toDevice, clip,
-                              radius, within);
+    LayerPainter::drawClipped(painter, H, blurred, cropToDevice, clip, radius, within);
+    return true;
+}
+
+bool VideoRenderer::drawScaled(QPainter& painter, const QImage& image, bool opaque,
+                               const QTransform& toDevice, MotionBlurKernel* blur, const Rect& clip,
+                               double radius, const std::optional<Rect>& within) {
+    auto* target = dynamic_cast<QImage*>(painter.device());
+    const double scale = toDevice.m11();
+    if (within || !target || target->format() != QImage::Format_ARGB32_Premultiplied ||
+        (image.format() != QImage::Format_ARGB32_Premultiplied &&
+         image.format() != QImage::Format_RGB32) ||
+        image.width() < 2 || image.height() < 1 || toDevice.type() > QTransform::TxScale ||
+        !(scale > 0) || toDevice.m22() != scale || !(clip.width() > 0 && clip.height() > 0)) {
+        return false;
+    }
+    const double H = target->height();
+    const QRectF device = CanvasSpace::toDevice(clip, H);
+    const double r = LayerPainter::effectiveRadius(clip, radius);
+    const QRect bounds = device.toAlignedRect().intersected(target->rect());
+    if (bounds.isEmpty()) {
+        return true;
+    }
+    // The clip's coverage stays the same over a whole zoom; the image's own edges, where they
+    // cut the clip, are added as it is drawn.
+    const CoverageKey key{device, r, bounds};
+    if (!coverageKey_ || !(*coverageKey_ == key)) {
+        coverageKey_.reset();
+        coverage_ = ScaledImageDraw::Coverage::roundedRect(device, r, bounds);
+        if (coverage_.mask.isNull()) {
+            return false;
+        }
+        coverageKey_ = key;
+    }
+    scaledDraw_.draw(image, scale, QPointF(toDevice.dx(), toDevice.dy()), blur, coverage_,
+                     opaque || image.format() == QImage::Format_RGB32, *target);
     return true;
 }
 

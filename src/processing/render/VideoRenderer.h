@@ -6,6 +6,8 @@
 #include "model/OverlayElement.h"
 #include "model/StylePreset.h"
 #include "model/TitleCardSegment.h"
+#include "platform/imaging/MotionBlurKernel.h"
+#include "platform/imaging/ScaledImageDraw.h"
 #include "processing/render/CursorDrawing.h"
 #include "processing/render/FrameBackground.h"
 #include "processing/render/MotionBlurFilter.h"
@@ -109,17 +111,20 @@ class VideoRenderer {
                            const std::optional<DropShadow>& shadow);
     // The screen: `source` through the zoom and then `fit`, cut to `clip` with corners of
     // `radius` and to `within`. A blur is applied once the screen is fitted, with its radius
-    // scaled by the fit, over the pixels it can reach.
-    void drawScreen(QPainter& painter, const QImage& source, const AffineTransform& zoom,
-                    const AffineTransform& fit, const std::optional<MotionBlurFilter::Blur>& blur,
-                    const Rect& clip, double radius, const std::optional<Rect>& within);
+    // scaled by the fit, over the pixels it can reach. `opaque`: the caller's promise that every
+    // pixel of the source is.
+    void drawScreen(QPainter& painter, const QImage& source, bool opaque,
+                    const AffineTransform& zoom, const AffineTransform& fit,
+                    const std::optional<MotionBlurFilter::Blur>& blur, const Rect& clip,
+                    double radius, const std::optional<Rect>& within);
     // drawScreen's blur over the source pixels: `toDevice` (source image to device) is a
     // uniform scale and a translation, `sourceRadius` the blur's radius in source pixels.
     // Draws nothing and answers false where the screen does not cover the fitted canvas within
     // the blur's reach of what the clip shows.
-    bool drawBlurredSource(QPainter& painter, const QImage& source, const QTransform& toDevice,
-                           const AffineTransform& fit, double sourceRadius, double angle,
-                           const Rect& clip, double radius, const std::optional<Rect>& within);
+    bool drawBlurredSource(QPainter& painter, const QImage& source, bool opaque,
+                           const QTransform& toDevice, const AffineTransform& fit,
+                           double sourceRadius, double angle, const Rect& clip, double radius,
+                           const std::optional<Rect>& within);
     // The device pixels drawScreen paints with the pixels of an opaque source whatever lies
     // below them, so the backdrop need not be copied there; empty unless `opaque`.
     static QRect opaqueScreenInterior(const QImage& source, bool opaque,
@@ -127,6 +132,13 @@ class VideoRenderer {
                                       const std::optional<MotionBlurFilter::Blur>& blur,
                                       double canvasHeight, const Rect& clip, double radius,
                                       const std::optional<Rect>& within);
+    // Draws `image` through `toDevice` cut to `clip` with corners of `radius` like
+    // LayerPainter::drawClipped, with `blur` over its rows first, straight into the painter's
+    // image in one pass; answers false, drawing nothing, where that path does not apply (a
+    // transform that is not one scale on both axes, a `within` cut, other formats).
+    bool drawScaled(QPainter& painter, const QImage& image, bool opaque, const QTransform& toDevice,
+                    MotionBlurKernel* blur, const Rect& clip, double radius,
+                    const std::optional<Rect>& within);
     void drawTextLayers(const FrameInputs& inputs, const StylePreset& config, double s,
                         QImage& target);
 
@@ -137,6 +149,16 @@ class VideoRenderer {
     std::optional<BackdropKey> backdropKey_;
     QImage backdrop_;
     int backdropBuilds_ = 0;
+    struct CoverageKey {
+        QRectF clip;
+        double radius = 0;
+        QRect bounds;
+        bool operator==(const CoverageKey&) const = default;
+    };
+    std::optional<CoverageKey> coverageKey_;
+    ScaledImageDraw::Coverage coverage_;
+    ScaledImageDraw scaledDraw_;
+    MotionBlurKernel blurKernel_;
     QImage fitted_;   // the screen through the zoom and the fit, before the motion blur
     QImage blurred_;  // after it (or the source pixels blurred before the fit)
 };
