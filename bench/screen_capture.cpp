@@ -22,11 +22,14 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace quillorbit;
 using namespace std::chrono_literals;
@@ -84,19 +87,65 @@ class Animator {
     std::thread thread_;
 };
 
-int countFrames(const QString& path) {
+struct Timeline {
+    int frames = 0;
+    // Ticks of the constant rate between the first and the last frame that no frame covers.
+    int gaps = 0;
+};
+
+// Reads the video packets' times back with ffprobe: their count, and the ticks absent between
+// consecutive frames (a time step of n ticks leaves n - 1 ticks without a frame).
+Timeline readTimeline(const QString& path, int fps) {
     QProcess p;
-    p.start(QStringLiteral("ffprobe"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-             QStringLiteral("v:0"), QStringLiteral("-count_packets"),
-             QStringLiteral("-show_entries"), QStringLiteral("stream=nb_read_packets"),
-             QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    p.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time"),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
     p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
+    std::vector<double> times;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (ok) {
+            times.push_back(t);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    Timeline timeline{static_cast<int>(times.size()), 0};
+    for (size_t i = 1; i < times.size(); ++i) {
+        timeline.gaps +=
+            std::max(0, static_cast<int>(std::lround((times[i] - times[i - 1]) * fps)) - 1);
+    }
+    return timeline;
+}
+
+// Frames whose picture shows no change from the frame before (ffmpeg's mpdecimate filter,
+// which tolerates the encoder's noise): the viewer sees the picture held for them. The screen
+// changes twice a tick, so they are ticks whose moment was not grabbed (or the painter itself
+// was held up).
+int repeatedPictures(const QString& path) {
+    QProcess p;
+    p.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("info"),
+         QStringLiteral("-i"), path, QStringLiteral("-an"), QStringLiteral("-vf"),
+         QStringLiteral("mpdecimate"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+    p.waitForFinished(120000);
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    int shown = 0;
+    const QRegularExpression frame(QStringLiteral("frame=\\s*(\\d+)"));
+    for (auto it = frame.globalMatch(log); it.hasNext();) {
+        shown = it.next().captured(1).toInt();
+    }
+    return shown;
 }
 
 struct Result {
     int frames = 0;
+    int gaps = 0;
+    int repeated = 0;  // frames showing the same picture as the one before
     double cpu = 0;
     // Frames ffmpeg wrote twice to keep its constant rate when a grab came late; they are
     // counted among the written frames but no picture was captured for them.
@@ -117,12 +166,14 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
     const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     const CaptureEngine::Statistics s = engine.statistics();
     std::printf(
-        "    engine: delivered %lld appended %lld dropped-by-writer %lld, audio buffers "
-        "appended %lld dropped %lld\n",
-        static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesAppended),
-        static_cast<long long>(s.framesDropped), static_cast<long long>(s.audioBuffersAppended),
+        "    engine: delivered %lld (%lld repeating an unchanged screen) appended %lld "
+        "dropped-by-writer %lld, audio buffers appended %lld dropped %lld\n",
+        static_cast<long long>(s.framesDelivered), static_cast<long long>(s.framesRepeated),
+        static_cast<long long>(s.framesAppended), static_cast<long long>(s.framesDropped),
+        static_cast<long long>(s.audioBuffersAppended),
         static_cast<long long>(s.audioBuffersDropped));
-    return {countFrames(path), cpu};
+    const Timeline timeline = readTimeline(path, fps);
+    return {timeline.frames, timeline.gaps, timeline.frames - repeatedPictures(path), cpu};
 }
 
 Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
@@ -186,14 +237,24 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
     for (auto it = dup.globalMatch(log); it.hasNext();) {
         duplicated = it.next().captured(1).toInt();
     }
-    return {countFrames(path), cpu, duplicated};
+    const Timeline timeline = readTimeline(path, fps);
+    return {timeline.frames, timeline.gaps, timeline.frames - repeatedPictures(path), cpu,
+            duplicated};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Arguments: seconds per run (10), one frame rate to run alone (both 30 and 60), runs of
+    // each case (1).
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const int onlyFps = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    std::vector<int> rates{30, 60};
+    if (onlyFps > 0) {
+        rates = {onlyFps};
+    }
     QTemporaryDir dir;
     // A private X server and sound server of our own, as the tests use.
     const QString session = dir.filePath(QStringLiteral("session"));
@@ -226,22 +287,25 @@ int main(int argc, char** argv) {
     const int cores = QThread::idealThreadCount();
     std::printf("1920x1080, %.0f s per run, %d cores, display %s\n", seconds, cores,
                 qPrintable(display));
-    for (int fps : {30, 60}) {
+    for (int fps : rates) {
         Animator animator(std::chrono::milliseconds(1000 / fps / 2));
-        for (int threads : {2, cores}) {
-            const Result ours =
-                runEngine(dir.filePath(QStringLiteral("engine.mov")), fps, threads, seconds);
-            const Result ref =
-                runFfmpeg(dir.filePath(QStringLiteral("ffmpeg.mov")), fps, threads, seconds);
-            const int expected = static_cast<int>(seconds * fps);
-            std::printf(
-                "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing), %.2f s CPU | "
-                "ffmpeg x11grab %d frames (%d missing, %d more written twice), %.2f s CPU | "
-                "CPU ratio %.2f\n",
-                fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.cpu,
-                ref.frames, std::max(0, expected - ref.frames), ref.duplicated, ref.cpu,
-                ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
-            std::fflush(stdout);
+        for (int run = 0; run < runs; ++run) {
+            for (int threads : {2, cores}) {
+                const Result ours =
+                    runEngine(dir.filePath(QStringLiteral("engine.mov")), fps, threads, seconds);
+                const Result ref =
+                    runFfmpeg(dir.filePath(QStringLiteral("ffmpeg.mov")), fps, threads, seconds);
+                const int expected = static_cast<int>(seconds * fps);
+                std::printf(
+                    "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing, %d ticks in "
+                    "gaps, %d repeated pictures), %.2f s CPU | ffmpeg x11grab %d frames (%d "
+                    "missing, %d more written twice, %d repeated pictures), %.2f s CPU | CPU "
+                    "ratio %.2f\n",
+                    fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.gaps,
+                    ours.repeated, ours.cpu, ref.frames, std::max(0, expected - ref.frames),
+                    ref.duplicated, ref.repeated, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
+                std::fflush(stdout);
+            }
         }
     }
     tone.kill();

@@ -19,6 +19,8 @@ namespace {
 constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
+// Memory the writer's video queue may take while the encoder is behind.
+constexpr qint64 kVideoQueueBytes = qint64{256} << 20;
 
 using EngineCase = CaptureEngineError::Case;
 
@@ -104,11 +106,18 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        // Half a second of frames rides out the encoder's stalls on a busy machine; frames
-        // beyond it are dropped. Sound (buffers of about 10 ms, a few kilobytes each) waits
-        // up to two seconds.
-        options.videoQueueCapacity = std::max(options.videoQueueCapacity, fps / 2);
-        options.audioQueueCapacity = std::max(options.audioQueueCapacity, 200);
+        // The queue rides out the encoder's stalls on a busy machine; frames beyond it are
+        // dropped. It holds pictures already converted to YUV 4:2:0 (12 bits a pixel), as many
+        // as fit in kVideoQueueBytes, at most two seconds' worth and never fewer than the
+        // writer's default: 86 frames (1.4 s at 60 fps) at 1920x1080. The writer takes the
+        // samples in time order, so sound waits behind every queued frame: its queue must
+        // outlast the video queue however finely the sound server cuts its buffers (asked
+        // for 10 ms, delivered in as little as 5 ms, a few kilobytes each), so it takes 1000.
+        const qint64 pictureBytes = qint64{width} * height * 3 / 2;
+        options.videoQueueCapacity = static_cast<int>(
+            std::max<qint64>(options.videoQueueCapacity,
+                             std::min<qint64>(2 * fps, kVideoQueueBytes / pictureBytes)));
+        options.audioQueueCapacity = std::max(options.audioQueueCapacity, 1000);
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }
@@ -201,6 +210,7 @@ class CaptureEngine::Core {
             return;
         }
         ++stats_.framesDelivered;
+        stats_.framesRepeated += frame.repeated ? 1 : 0;
         countAppend(writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale}),
                     stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
     }

@@ -53,6 +53,7 @@ class CaptureEngine {
 
     struct Statistics {
         qint64 framesDelivered = 0;  // by the screen stream while recording and not paused
+        qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
         qint64 framesAppended = 0;   // accepted by the writer
         qint64 framesDropped = 0;    // refused by the writer's full queue
         qint64 audioBuffersAppended = 0;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -194,6 +195,41 @@ TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
             EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
             EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
         }
+    }
+}
+
+// A real-time writer converts a picture of the track's size before the append returns and
+// keeps no reference to the image: a caller may then reuse its pixels (a screen grab's
+// segment) at once, and each frame still shows what it held when appended.
+TEST_F(MediaMovieWriterTest, RealTimeAppendLetsGoOfThePixelsBeforeReturning) {
+    const QString path = file(QStringLiteral("reused.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    auto writer = MovieWriter::create(path, o);
+    std::vector<quint32> pixels(320 * 240);
+    int released = 0;
+    const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 210)};
+    for (int k = 0; k < 3; ++k) {
+        std::fill(pixels.begin(), pixels.end(), colours[k].rgb());
+        {
+            const QImage view(
+                reinterpret_cast<const uchar*>(pixels.data()), 320, 240, 320 * 4,
+                QImage::Format_RGB32, [](void* count) { ++*static_cast<int*>(count); }, &released);
+            ASSERT_EQ(writer->appendVideoFrame(view, MediaTime{k, 30}),
+                      MovieWriter::AppendResult::Accepted);
+        }
+        EXPECT_EQ(released, k + 1);
+        std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+    }
+    writer->finish();
+    const QByteArray rgb = decodeVideoRgb(path);
+    ASSERT_EQ(rgb.size(), 3 * 320 * 240 * 3);
+    for (int k = 0; k < 3; ++k) {
+        const auto* px =
+            reinterpret_cast<const uchar*>(rgb.constData()) + (k * 320 * 240 + 120 * 320 + 160) * 3;
+        EXPECT_NEAR(px[0], colours[k].red(), 6) << "frame " << k;
+        EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
+        EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
     }
 }
 

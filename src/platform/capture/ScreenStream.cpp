@@ -3,6 +3,7 @@
 #include "platform/base/ExceptionBoundary.h"
 
 #include "platform/capture/CaptureBackendError.h"
+#include "platform/capture/TickPacer.h"
 #include "platform/capture/XcbConnection.h"
 
 #include <xcb/damage.h>
@@ -329,21 +330,18 @@ class ScreenStream::Impl {
     }
 
     void run() {
-        const int fps = std::max(1, config_.framesPerSecond);
-        const qint64 startNs = nowNs();
-        const auto tickTime = [&](qint64 k) { return startNs + k * 1'000'000'000 / fps; };
-        const qint64 durationNs = 1'000'000'000 / fps;
+        TickPacer pacer(config_.framesPerSecond, nowNs(), kMaxLagNs);
         // The first image came from setUp(); Damage events queued since then mark it stale.
         bool dirty = damage_ == 0;
-        qint64 tick = 0;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                const auto deadline = Clock::time_point(std::chrono::nanoseconds(tickTime(tick)));
+                const auto deadline = Clock::time_point(std::chrono::nanoseconds(pacer.wakeTime()));
                 if (wake_.wait_until(lock, deadline, [this] { return stopping_; })) {
                     return;
                 }
             }
+            const TickPacer::Grab tick = pacer.grabbing(nowNs());
             xcb_connection_t* c = connection_.get();
             if (xcb_connection_has_error(c)) {
                 setFailure(QStringLiteral("The connection to the X display was lost."));
@@ -362,12 +360,8 @@ class ScreenStream::Impl {
                 repeated = false;
                 dirty = false;
             }
-            handler_(ScreenFrame{last_, tickTime(tick), durationNs, repeated});
-
-            // Ticks that have already passed are skipped, so the stream never falls behind.
-            const qint64 now = nowNs();
-            qint64 next = tick + 1;
-            const qint64 due = (now - startNs) * fps / 1'000'000'000;
+            handler_(ScreenFrame{last_, pacer.tickTime(tick.tick), pacer.durationNs(), repeated});
+            pacer.delivered();
             std::lock_guard lock(mutex_);
             ++stats_.delivered;
             if (repeated) {
@@ -375,11 +369,8 @@ class ScreenStream::Impl {
             } else {
                 ++stats_.grabbed;
             }
-            if (due > next) {
-                stats_.missedTicks += due - next;
-                next = due;
-            }
-            tick = next;
+            stats_.lateTicks += tick.late ? 1 : 0;
+            stats_.missedTicks += tick.skipped;
         }
     }
 
@@ -399,6 +390,8 @@ class ScreenStream::Impl {
     static constexpr size_t kPoolBytes = size_t{256} << 20;
     static constexpr size_t kMinPoolSize = 4;
     static constexpr size_t kMaxPoolSize = 32;
+    // How far behind its ticks the stream may run before it skips ticks (see TickPacer).
+    static constexpr qint64 kMaxLagNs = 100'000'000;
     std::vector<std::shared_ptr<PooledSegment>> pool_;
     std::unique_ptr<ShmSegment> copySegment_;  // capture thread only once started
     std::thread thread_;

@@ -43,14 +43,18 @@ struct ScreenStreamStats {
     qint64 delivered = 0;
     qint64 grabbed = 0;
     qint64 repeated = 0;
-    // Ticks that passed while a grab or the handler was still busy; no frame is delivered
-    // for them.
+    // Ticks skipped because the stream had fallen more than 100 ms behind them (a grab or the
+    // handler was busy, or the thread did not run); no frame is delivered for them.
     qint64 missedTicks = 0;
+    // Ticks grabbed a whole tick or more after their time, catching up on a delay.
+    qint64 lateTicks = 0;
 };
 
 // A display stream: a capture thread wakes at every tick of the frame rate and delivers one
-// complete frame. It grabs the area through MIT-SHM when the Damage extension reported a change
-// since the last grab, and delivers the previous image again otherwise.
+// complete frame; ticks that passed while it was busy or descheduled are grabbed late, in
+// order and at least half a tick apart, as long as it is less than 100 ms behind (TickPacer). It
+// grabs the area through MIT-SHM when the Damage extension reported a change since the last grab,
+// and delivers the previous image again otherwise.
 class ScreenStream {
   public:
     // Called on the capture thread, one frame at a time, ticks strictly increasing. It must not

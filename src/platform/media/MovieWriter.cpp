@@ -34,8 +34,9 @@ namespace {
 constexpr int kVideoTimescale = 90000;
 
 struct VideoItem {
-    QImage image;
-    qint64 pts = 0;  // at kVideoTimescale
+    QImage image;              // null once converted into `picture`
+    ffmpeg::FramePtr picture;  // the encoder's YUV picture, when converted at the append
+    qint64 pts = 0;            // at kVideoTimescale
 };
 
 struct AudioItem {
@@ -125,7 +126,9 @@ class MovieWriter::Impl {
     void openVideoEncoder();
     void openAudioEncoder();
     void run();
-    void encodeVideo(const VideoItem& item);
+    void encodeVideo(VideoItem& item);
+    bool convertsOnAppend(const QImage& image) const;
+    ffmpeg::FramePtr convertOnAppend(const QImage& image, ffmpeg::FramePtr picture) const;
     void placeAudio(const AudioItem& item);
     void encodePendingAudio(bool flushAll);
     void sendFrame(AVCodecContext* enc, AVStream* stream, const AVFrame* frame);
@@ -154,13 +157,16 @@ class MovieWriter::Impl {
     std::condition_variable workAvailable_;   // worker waits; guarded by mutex_
     std::condition_variable spaceAvailable_;  // offline producers wait; guarded by mutex_
     std::deque<VideoItem> videoQueue_;        // guarded by mutex_
-    std::deque<AudioItem> audioQueue_;        // guarded by mutex_
-    qint64 lastVideoPts_ = -1;                // guarded by mutex_
-    bool finishRequested_ = false;            // guarded by mutex_
-    bool cancelRequested_ = false;            // guarded by mutex_
-    Status status_ = Status::Writing;         // guarded by mutex_
-    QString error_;                           // guarded by mutex_
-    std::thread worker_;                      // started by open(), joined by stopWorker()
+    // Encoded pictures kept for the next appends, so a queue that fills and drains does not
+    // allocate a picture per frame; at most videoQueueCapacity of them.
+    std::vector<ffmpeg::FramePtr> freePictures_;  // guarded by mutex_
+    std::deque<AudioItem> audioQueue_;            // guarded by mutex_
+    qint64 lastVideoPts_ = -1;                    // guarded by mutex_
+    bool finishRequested_ = false;                // guarded by mutex_
+    bool cancelRequested_ = false;                // guarded by mutex_
+    Status status_ = Status::Writing;             // guarded by mutex_
+    QString error_;                               // guarded by mutex_
+    std::thread worker_;                          // started by open(), joined by stopWorker()
 };
 
 void MovieWriter::Impl::open() {
@@ -262,7 +268,7 @@ void MovieWriter::Impl::openVideoEncoder() {
     enc->color_primaries = AVCOL_PRI_BT709;
     enc->color_trc = AVCOL_TRC_BT709;
     // Recordings take the BT.601 matrix, whose conversion from BGRA libyuv does in one fast
-    // pass on the worker thread (see encodeVideo); exports keep BT.709.
+    // pass on the appending thread (see appendVideo); exports keep BT.709.
     enc->colorspace = options_.realTime ? AVCOL_SPC_SMPTE170M : AVCOL_SPC_BT709;
     enc->color_range = AVCOL_RANGE_MPEG;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
@@ -381,9 +387,70 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         }
     }
     lastVideoPts_ = pts;
-    videoQueue_.push_back(VideoItem{frame, pts});
+    VideoItem item{frame, nullptr, pts};
+    if (convertsOnAppend(frame)) {
+        // The picture is converted here, outside the lock, while the worker encodes the frames
+        // before it: the encoder's thread does no conversion, and the queue holds YUV pictures
+        // (3/8 of the BGRA size) instead of the caller's images, whose memory (a screen grab's
+        // shared segment) is given back at once. Appends of the track come from one thread at
+        // a time, so the queue can only shrink meanwhile.
+        ffmpeg::FramePtr recycled;
+        if (!freePictures_.empty()) {
+            recycled = std::move(freePictures_.back());
+            freePictures_.pop_back();
+        }
+        lock.unlock();
+        item.picture = convertOnAppend(frame, std::move(recycled));
+        if (item.picture) {
+            item.image = QImage();
+        }
+        lock.lock();
+        if (status_ != Status::Writing || finishRequested_) {
+            return AppendResult::Failed;
+        }
+    }
+    videoQueue_.push_back(std::move(item));
     workAvailable_.notify_one();
     return AppendResult::Accepted;
+}
+
+// Real-time pictures of the encoded size in a BT.601 stream go through libyuv, which needs no
+// scaling; its conversion reads only the encoder's fixed settings, so any thread may run it.
+bool MovieWriter::Impl::convertsOnAppend(const QImage& image) const {
+    const AVCodecContext* enc = videoEncoder_.get();
+    const QImage::Format f = image.format();
+    return options_.realTime && enc->colorspace == AVCOL_SPC_SMPTE170M &&
+           enc->pix_fmt == AV_PIX_FMT_YUV420P && image.width() == enc->width &&
+           image.height() == enc->height &&
+           (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 ||
+            f == QImage::Format_RGB32);
+}
+
+// Converts `image` into `picture` (a new one when null or still referenced elsewhere). Null
+// when no picture can be had: the worker then converts the image itself.
+ffmpeg::FramePtr MovieWriter::Impl::convertOnAppend(const QImage& image,
+                                                    ffmpeg::FramePtr picture) const {
+    const AVCodecContext* enc = videoEncoder_.get();
+    if (!picture) {
+        picture.reset(av_frame_alloc());
+        if (!picture) {
+            return nullptr;
+        }
+        picture->format = enc->pix_fmt;
+        picture->width = enc->width;
+        picture->height = enc->height;
+        if (av_frame_get_buffer(picture.get(), 0) < 0) {
+            return nullptr;
+        }
+    }
+    if (av_frame_make_writable(picture.get()) < 0 ||
+        libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
+                           picture->data[0], picture->linesize[0], picture->data[1],
+                           picture->linesize[1], picture->data[2], picture->linesize[2],
+                           image.width(), image.height()) != 0) {
+        return nullptr;
+    }
+    return picture;
 }
 
 MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> samples,
@@ -498,7 +565,17 @@ void MovieWriter::Impl::run() {
     status_ = Status::Completed;
 }
 
-void MovieWriter::Impl::encodeVideo(const VideoItem& item) {
+void MovieWriter::Impl::encodeVideo(VideoItem& item) {
+    if (item.picture) {
+        item.picture->pts = item.pts;
+        sendFrame(videoEncoder_.get(), videoStream_, item.picture.get());
+        ++encodedVideo_;
+        std::scoped_lock lock(mutex_);
+        if (freePictures_.size() < static_cast<size_t>(options_.videoQueueCapacity)) {
+            freePictures_.push_back(std::move(item.picture));
+        }
+        return;
+    }
     QImage image = item.image;
     const QImage::Format f = image.format();
     if (f != QImage::Format_ARGB32_Premultiplied && f != QImage::Format_ARGB32 &&

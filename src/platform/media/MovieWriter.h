@@ -63,9 +63,10 @@ struct MovieWriterOptions {
     // frame, or about every second for audio-only files) and flushed to disk as each fragment
     // completes, so a process that dies mid-way leaves a playable file missing at most the last
     // fragment; its pictures are converted to YUV with the BT.601 matrix (the stream is tagged
-    // so), by libyuv when they have the track's size. Offline (export) mode uses a quality
-    // preset and the BT.709 matrix, waits for room in the queue and writes a regular file whose
-    // index is written by `finish`.
+    // so), by libyuv when they have the track's size, on the appending thread before they are
+    // queued (the queue then holds YUV pictures, not the appended images). Offline (export) mode
+    // uses a quality preset and the BT.709 matrix, waits for room in the queue and writes a regular
+    // file whose index is written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames and of the audio queue in appended buffers.
     int videoQueueCapacity = 8;
@@ -115,7 +116,8 @@ class MovieWriter {
     // Appends one BGRA frame (QImage::Format_ARGB32_Premultiplied, Format_ARGB32 or
     // Format_RGB32; other formats are converted) at `presentationTime`, which must be later
     // than the previous frame's after rounding to 1/90000 s. The writer keeps a shallow copy of
-    // the image until it is encoded: an image that wraps memory the caller reuses must be
+    // the image until it is encoded (in real-time mode, until it is converted, before this
+    // returns, when libyuv converts it): an image that wraps memory the caller reuses must be
     // deep-copied first. Offline mode blocks while the video queue is full.
     AppendResult appendVideoFrame(const QImage& frame, MediaTime presentationTime);
 
