@@ -37,6 +37,20 @@ function(qo_library name)
     endif()
 endfunction()
 
+# qo_test_environment(<variable>): the environment every test runs in, so `ctest` alone behaves
+# as `make test`: the offscreen Qt platform and, in a sanitizer build, the sanitizers' options
+# and our suppression files.
+function(qo_test_environment variable)
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    if(QUILLORBIT_SANITIZE)
+        list(APPEND environment
+            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/ubsan.supp")
+    endif()
+    set(${variable} "${environment}" PARENT_SCOPE)
+endfunction()
+
 # qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. SESSION tests run inside the private X server and
@@ -76,18 +90,10 @@ function(qo_test_folder name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES ${props})
-    # The environment every test runs in, so `ctest` alone behaves as `make test`: the
-    # offscreen Qt platform and, in a sanitizer build, the sanitizers' options and our
-    # suppression files. A list-valued property does not survive the trip through
-    # gtest_discover_tests, so it is set by a script CTest runs after the discovery, on the
-    # list of tests the discovery leaves in ${name}_TESTS.
-    set(environment "QT_QPA_PLATFORM=offscreen")
-    if(QUILLORBIT_SANITIZE)
-        list(APPEND environment
-            "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
-            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/ubsan.supp")
-    endif()
+    # The environment every test runs in (qo_test_environment). A list-valued property does
+    # not survive the trip through gtest_discover_tests, so it is set by a script CTest runs
+    # after the discovery, on the list of tests the discovery leaves in ${name}_TESTS.
+    qo_test_environment(environment)
     set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
     file(WRITE "${environment_script}"
         "if(${name}_TESTS)\n"

@@ -1,5 +1,7 @@
 #include "platform/imaging/MotionBlurKernel.h"
 
+#include "platform/imaging/CpuFeatures.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -120,10 +122,7 @@ __attribute__((target("avx2"))) int motionBlurRowAvx2(const Tap* taps, int n, in
 }
 
 // Whether this processor runs AVX2 code.
-const bool kAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = CpuFeatures::avx2();
 
 // The same for the columns whose taps may read past the row's ends, which repeat its edge
 // pixels.

@@ -1,5 +1,7 @@
 #include "platform/imaging/ScaledImageDraw.h"
 
+#include "platform/imaging/CpuFeatures.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -198,10 +200,7 @@ __attribute__((target("avx2"))) std::uint32_t blendBetweenAvx2(const std::uint16
 }
 
 // Whether this processor runs AVX2 code.
-const bool kAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kAvx2 = CpuFeatures::avx2();
 
 }  // namespace
 
