@@ -128,14 +128,29 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
         for (int k = 62; k < 70; ++k) {
             ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
         }
-        // And on across the next key frame, where the frame-threaded decoder takes over from
-        // the seek's slice decoder.
+        // And on across the next key frames to the end, where the frame-threaded decoder takes
+        // over from the seek's slice decoder, decoding each frame once.
         const qint64 seeks = source->seekCount();
         ASSERT_EQ(source->frameAt(20 / 30.0), inOrder[20]);
-        for (int k = 21; k < 45; ++k) {
+        const qint64 decoded = source->decodedFrameCount();
+        for (int k = 21; k < 90; ++k) {
             ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)]) << k;
         }
         EXPECT_EQ(source->seekCount(), seeks + 1);
+        if (threads != FrameSource::Threads::automatic) {
+            EXPECT_EQ(source->decodedFrameCount() - decoded, 69);
+        }
+        // Runs read in order, each but the first starting with a seek: back, while the key
+        // frame at 30 is being sent to both decoders of `seekSlices`, and forward past the key
+        // frame at 60 from there.
+        const int runs[][2] = {{28, 33}, {15, 50}, {28, 32}, {75, 89}};
+        for (const auto& run : runs) {
+            for (int k = run[0]; k <= run[1]; ++k) {
+                ASSERT_EQ(source->frameAt(k / 30.0), inOrder[static_cast<size_t>(k)])
+                    << "frame " << k << " of the run from " << run[0];
+            }
+        }
+        EXPECT_EQ(source->seekCount(), seeks + 5);
     }
 
     // Ahead within a key frame's interval the frames decode on; ahead past a key frame a seek

@@ -41,6 +41,16 @@ struct FrameSource::State {
     ffmpeg::CodecContextPtr seekDecoder;
     AVCodecContext* active = nullptr;  // the one of the two in use
     bool sentSinceSeek = false;        // a packet went to `active` since the last seek
+    // From the key frame where `decoder` takes over from `seekDecoder`, each packet goes to
+    // both while `seekDecoder` still gives the frames, so that `decoder` has its pipeline full
+    // when it takes over: at its first frame.
+    bool warming = false;
+    int warmingSent = 0;  // packets sent to `decoder` while warming
+    // `active` gives again frames at or before this time, decoded while it warmed up: they
+    // are dropped.
+    double dropUpTo = -std::numeric_limits<double>::infinity();
+    // Of the last frame decodeNext gave since the last seek.
+    double lastDecodedTime = -std::numeric_limits<double>::infinity();
     ffmpeg::SwsPtr sws;
     ffmpeg::PacketPtr packet;
     // The stream's next packet, read ahead to learn when the next frame starts; sent before
@@ -75,6 +85,8 @@ struct FrameSource::State {
     std::deque<Kept> history;
     double answeredTime = 0;  // of the frame the last request gave
 
+    // Frames decodeNext gave (each frame of the stream once per pass over it: frames that
+    // `decoder` decodes again while warming up, and drops, are not counted).
     qint64 decoded = 0;
     qint64 seeks = 0;
 };
@@ -132,14 +144,26 @@ bool FrameSource::decodeNext() {
     State& s = *state_;
     for (;;) {
         int rc = avcodec_receive_frame(s.active, s.next.get());
+        if (rc == AVERROR(EAGAIN) && s.warming) {
+            // The seek decoder has given every frame it was sent: before it is sent the next
+            // packet, the frame-threaded decoder takes over if it has a frame.
+            rc = takeOverWhenWarm();
+        }
         if (rc == 0) {
-            ++s.decoded;
             --s.inDecoder;
             const int64_t pts = s.next->best_effort_timestamp != AV_NOPTS_VALUE
                                     ? s.next->best_effort_timestamp
                                     : s.next->pts;
+            if (pts != AV_NOPTS_VALUE &&
+                static_cast<double>(pts) * s.timeBase <= s.dropUpTo + kTimeEpsilon) {
+                av_frame_unref(s.next.get());  // given by the seek decoder already
+                continue;
+            }
+            s.dropUpTo = -std::numeric_limits<double>::infinity();
+            ++s.decoded;
             s.nextTime = pts != AV_NOPTS_VALUE ? static_cast<double>(pts) * s.timeBase
                                                : (s.haveCurrent ? s.currentTime : 0.0);
+            s.lastDecodedTime = s.nextTime;
             s.haveNext = true;
             return true;
         }
@@ -162,6 +186,9 @@ bool FrameSource::decodeNext() {
         } else if (!ffmpeg::feedDecoder(s.input.get(), s.active, s.packet.get(), s.streamIndex,
                                         s.inputEnded)) {
             return false;
+        }
+        if (s.inputEnded) {
+            stopWarming();  // the seek decoder gives the frames up to the end
         }
         ++s.inDecoder;
     }
@@ -190,10 +217,25 @@ void FrameSource::sendHeld() {
     State& s = *state_;
     // A key frame after the seek's first packet starts afresh, so the frame-threaded decoder
     // (flushed since it was last used) decodes on from it. Only a decoder that has given every
-    // frame it was sent (no reordering) hands over.
-    if (s.active == s.seekDecoder.get() && s.sentSinceSeek &&
+    // frame it was sent (no reordering) hands over. It warms up first where frames have times
+    // to tell which of its frames were given already; otherwise it takes over at once.
+    if (s.active == s.seekDecoder.get() && !s.warming && s.sentSinceSeek &&
         (s.held->flags & AV_PKT_FLAG_KEY) != 0 && s.active->has_b_frames == 0) {
-        s.active = s.decoder.get();
+        if (s.held->pts != AV_NOPTS_VALUE) {
+            s.warming = true;
+            s.warmingSent = 0;
+        } else {
+            s.active = s.decoder.get();
+        }
+    }
+    if (s.warming) {
+        const int rc = avcodec_send_packet(s.decoder.get(), s.held.get());
+        if (rc < 0 && rc != AVERROR_INVALIDDATA) {
+            av_packet_unref(s.held.get());
+            s.haveHeld = false;
+            throw MediaError::decoderFailed(rc);
+        }
+        ++s.warmingSent;
     }
     const int rc = avcodec_send_packet(s.active, s.held.get());
     av_packet_unref(s.held.get());
@@ -201,6 +243,31 @@ void FrameSource::sendHeld() {
     s.sentSinceSeek = true;
     if (rc < 0 && rc != AVERROR_INVALIDDATA) {
         throw MediaError::decoderFailed(rc);
+    }
+}
+
+int FrameSource::takeOverWhenWarm() {
+    State& s = *state_;
+    const int rc = avcodec_receive_frame(s.decoder.get(), s.next.get());
+    if (rc == 0) {
+        // It was sent every packet since the key frame; those of the frames it gives that the
+        // seek decoder gave already are dropped.
+        s.warming = false;
+        s.active = s.decoder.get();
+        avcodec_flush_buffers(s.seekDecoder.get());
+        s.inDecoder = s.warmingSent;
+        s.dropUpTo = s.lastDecodedTime;
+    } else if (rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+        throw MediaError::decoderFailed(rc);
+    }
+    return rc;
+}
+
+void FrameSource::stopWarming() {
+    State& s = *state_;
+    if (s.warming) {
+        avcodec_flush_buffers(s.decoder.get());
+        s.warming = false;
     }
 }
 
@@ -227,6 +294,9 @@ void FrameSource::seekTo(double seconds) {
         throw MediaError::decoderFailed(rc);
     }
     avcodec_flush_buffers(s.active);
+    stopWarming();
+    s.dropUpTo = -std::numeric_limits<double>::infinity();
+    s.lastDecodedTime = -std::numeric_limits<double>::infinity();
     if (s.threads == Threads::seekSlices) {
         if (!s.seekDecoder) {
             s.seekDecoder =

@@ -57,7 +57,9 @@ class FrameSource {
     // Presentation time of the frame the last frameAt() or nearestDecoded() gave, seconds.
     double currentFrameTime() const;
 
-    // Frames decoded and seeks made since opening (for tests and diagnostics).
+    // Frames decoded and seeks made since opening (for tests and diagnostics). A frame counts
+    // once each time the source decodes past it, even where a second decoder decodes it again
+    // in the background to take over.
     qint64 decodedFrameCount() const;
     qint64 seekCount() const;
 
@@ -67,9 +69,14 @@ class FrameSource {
     bool decodeNext();
     // Reads the stream's next packet into `held`; false at the end of the input.
     bool readHeld();
-    // Sends `held` to the decoder in use, first handing over to the frame-threaded decoder
-    // where `seekSlices` allows it.
+    // Sends `held` to the decoder in use, and to the frame-threaded decoder too while it warms
+    // up to take over from the seek decoder where `seekSlices` allows it.
     void sendHeld();
+    // While warming: receives the frame-threaded decoder's frame into `next`, and if there is
+    // one, makes that decoder the one in use. Gives avcodec_receive_frame's result.
+    int takeOverWhenWarm();
+    // Ends warming up, flushing the frame-threaded decoder.
+    void stopWarming();
     // The time of the last key frame at or before `seconds` in the container's index; −∞ when
     // the index has none.
     double keyFrameTimeAtOrBefore(double seconds) const;
