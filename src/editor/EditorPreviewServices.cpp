@@ -1,5 +1,6 @@
 #include "editor/EditorPreviewServices.h"
 
+#include "editor/BackgroundOpenedPlayback.h"
 #include "editor/ClickSoundPlayer.h"
 #include "editor/MusicPreviewPlayer.h"
 #include "editor/PreviewFrameReader.h"
@@ -12,8 +13,10 @@ void EditorPreviewServices::fillAbsent(EditorServices& services,
     if (!services.openFrameReader) {
         services.openFrameReader = PreviewFrameReader::factory();
     }
+    // The files open on a worker thread: the editor's window opens without waiting for them.
     const AudioPlaybackFactory openFile = [options](const QString& path) {
-        return AudioPlayback::openFile(path, options);
+        return std::make_unique<BackgroundOpenedPlayback>(
+            path, [path, options] { return AudioPlayback::openFile(path, options); });
     };
     if (!services.sourceAudioPreviewPlayer) {
         services.sourceAudioPreviewPlayer = std::make_unique<TrackPreviewPlayer>(openFile);

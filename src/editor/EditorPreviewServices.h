@@ -12,7 +12,8 @@ class EditorPreviewServices {
     EditorPreviewServices() = delete;
 
     // Fills every absent frame-reader factory and player of `services` with the real one,
-    // playing on the server and sink of `options`. Opens nothing yet.
+    // playing on the server and sink of `options`. Opens nothing yet; a player opens its file
+    // on a worker thread.
     static void fillAbsent(EditorServices& services, const AudioPlayback::Options& options = {});
 };
 

@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "editor/BackgroundOpenedPlayback.h"
 #include "editor/ClickSoundPlayer.h"
 #include "editor/MusicPreviewPlayer.h"
 #include "editor/TrackPreviewPlayer.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 
 namespace quillorbit {
@@ -26,11 +28,13 @@ struct FakeState {
     int rateChanges = 0;
     QList<PcmBuffer> enqueued;
     int stops = 0;
+    std::atomic<int> freed = 0;  // playbacks destroyed, on any thread
 };
 
 class FakePlayback : public AudioPlayback {
   public:
     explicit FakePlayback(std::shared_ptr<FakeState> s) : s_(std::move(s)) {}
+    ~FakePlayback() override { ++s_->freed; }
     void play() override { s_->playing = true; }
     void pause() override { s_->playing = false; }
     bool isPlaying() const override { return s_->playing; }
@@ -207,6 +211,86 @@ TEST(MusicPreviewPlayerTest, AReplacedFilesLengthIsNeverReported) {
     spin(200);
     EXPECT_EQ(rig.reported, (QList<double>{0, 0, 20}));
     EXPECT_EQ(rig.player->duration(), 20);
+}
+
+// A playback whose opening waits on the worker thread until the test releases it.
+struct OpeningRig {
+    std::shared_ptr<FakeState> state = std::make_shared<FakeState>();
+    std::shared_ptr<QSemaphore> release = std::make_shared<QSemaphore>();
+    std::unique_ptr<BackgroundOpenedPlayback> playback;
+
+    explicit OpeningRig(bool fails = false) {
+        playback = std::make_unique<BackgroundOpenedPlayback>(
+            QStringLiteral("/tmp/sound.m4a"),
+            [state = state, release = release, fails]() -> std::unique_ptr<AudioPlayback> {
+                release->acquire();
+                if (fails) {
+                    throw Error(QStringLiteral("connectFailed"), QStringLiteral("refused"));
+                }
+                return std::make_unique<FakePlayback>(state);
+            });
+    }
+};
+
+TEST(BackgroundOpenedPlaybackTest, WhatIsAskedWhileItOpensIsHandedToTheStream) {
+    OpeningRig rig;  // returns while the opening waits
+    BackgroundOpenedPlayback& p = *rig.playback;
+    p.setVolume(0.5f);
+    p.setRate(8);
+    p.seek(3, 0);
+    EXPECT_EQ(p.stream(), nullptr);
+    EXPECT_EQ(p.rate(), 4);  // clamped as a stream clamps it
+    EXPECT_EQ(p.currentTime(), 3);
+    EXPECT_EQ(p.duration(), 0);
+    EXPECT_FALSE(p.isPlaying());
+    // While paused the position holds; while playing it advances at the rate.
+    spin(50);
+    EXPECT_EQ(p.currentTime(), 3);
+    p.setRate(2);
+    p.play();
+    EXPECT_TRUE(p.isPlaying());
+    spin(100);
+    p.pause();
+    const double paused = p.currentTime();
+    EXPECT_GE(paused, 3.2);
+    spin(50);
+    EXPECT_EQ(p.currentTime(), paused);
+    p.play();
+
+    rig.release->release();
+    ASSERT_TRUE(waitFor([&] { return p.isSettled(); }));
+    ASSERT_NE(p.stream(), nullptr);
+    EXPECT_EQ(rig.state->volume, 0.5f);
+    EXPECT_EQ(rig.state->rate, 2);
+    EXPECT_TRUE(rig.state->playing);
+    ASSERT_EQ(rig.state->seeks.size(), 1);
+    EXPECT_GE(rig.state->seeks[0], paused);
+    // From now on the stream answers.
+    p.seek(7, 0);
+    EXPECT_EQ(rig.state->time, 7);
+    EXPECT_EQ(p.currentTime(), 7);
+}
+
+TEST(BackgroundOpenedPlaybackTest, AStreamThatCannotOpenLeavesItSilent) {
+    OpeningRig rig(true);
+    rig.playback->play();
+    EXPECT_TRUE(rig.playback->isPlaying());
+    rig.release->release();
+    ASSERT_TRUE(waitFor([&] { return rig.playback->isSettled(); }));
+    EXPECT_EQ(rig.playback->stream(), nullptr);
+    EXPECT_FALSE(rig.playback->isPlaying());
+    rig.playback->play();
+    rig.playback->seek(4, 0);
+    EXPECT_FALSE(rig.playback->isPlaying());
+}
+
+TEST(BackgroundOpenedPlaybackTest, OneDroppedWhileItOpensFreesItsStreamOnceOpen) {
+    OpeningRig rig;
+    rig.playback->play();
+    rig.playback.reset();
+    rig.release->release();
+    EXPECT_TRUE(waitFor([&] { return rig.state->freed == 1; }));
+    EXPECT_FALSE(rig.state->playing);
 }
 
 TEST(ClickSoundPlayerTest, SynthesisFallbacks) {
