@@ -11,6 +11,7 @@
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <algorithm>
 #include <chrono>
@@ -54,15 +55,21 @@ struct Timing {
     long faultsPerRun = 0;  // page faults, the mean of the runs
 };
 
-Timing measureRuns(const std::function<void()>& work) {
+// `prepare`, when given, runs untimed before each run; its page faults are not counted.
+Timing measureRuns(const std::function<void()>& work,
+                   const std::function<void()>& prepare = nullptr) {
     std::vector<double> ms;
-    const long faultsBefore = minorFaults();
+    long faults = 0;
     for (int i = 0; i < runs; ++i) {
+        if (prepare) {
+            prepare();
+        }
+        const long faultsBefore = minorFaults();
         const double start = nowMs();
         work();
         ms.push_back(nowMs() - start);
+        faults += minorFaults() - faultsBefore;
     }
-    const long faults = minorFaults() - faultsBefore;
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2], faults / runs};
 }
@@ -70,6 +77,7 @@ Timing measureRuns(const std::function<void()>& work) {
 struct Figures {
     Timing map;
     Timing mapFresh;
+    Timing mapCold;
     Timing zoom;
     Timing smooth[4];
     double all() const { return map.ms + zoom.ms + smooth[3].ms; }
@@ -101,6 +109,15 @@ Figures measure(int hours) {
             CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
         smoothedFrames += r.frames.size() > 0 ? 0 : 1;
     });
+    // A process that has just started loads into memory it never touched, whatever the length:
+    // the allocator gives its free memory back first, so one hour takes fresh pages too.
+    f.mapCold = measureRuns(
+        [&] {
+            const CursorRecording r =
+                CursorCoordinateMapper::toRenderSpace(recorded, source, std::nullopt);
+            smoothedFrames += r.frames.size() > 0 ? 0 : 1;
+        },
+        [] { malloc_trim(0); });
     f.zoom = measureRuns(
         [&] { segments = calculator.calculateZoomSegments(mapped, sourceRect, config).size(); });
     const CursorMovementStyle styles[] = {CursorMovementStyle::rapid, CursorMovementStyle::quick,
@@ -124,6 +141,7 @@ Figures measure(int hours) {
     };
     line("map to render space (with sanitising):", f.map);
     line("the same into a new recording:", f.mapFresh);
+    line("the same on a fresh heap:", f.mapCold);
     line("automatic zoom:", f.zoom);
     for (int s = 0; s < 4; ++s) {
         const std::string what = std::string("smooth at 60 fps, ") + kStyleNames[s];
@@ -157,11 +175,11 @@ int main(int argc, char** argv) {
         const Figures& a = figures.front();
         const Figures& b = figures[i];
         std::printf(
-            "%d h / %d h (%.1f x the data): map %.2f x (into a new recording %.2f x), "
-            "automatic zoom %.2f x, smooth (slow) %.2f x, all %.2f x\n",
+            "%d h / %d h (%.1f x the data): map %.2f x (into a new recording %.2f x, on a fresh "
+            "heap %.2f x), automatic zoom %.2f x, smooth (slow) %.2f x, all %.2f x\n",
             hours[i], hours.front(), static_cast<double>(hours[i]) / hours.front(),
-            b.map.ms / a.map.ms, b.mapFresh.ms / a.mapFresh.ms, b.zoom.ms / a.zoom.ms,
-            b.smooth[3].ms / a.smooth[3].ms, b.all() / a.all());
+            b.map.ms / a.map.ms, b.mapFresh.ms / a.mapFresh.ms, b.mapCold.ms / a.mapCold.ms,
+            b.zoom.ms / a.zoom.ms, b.smooth[3].ms / a.smooth[3].ms, b.all() / a.all());
     }
     return 0;
 }
