@@ -12,8 +12,9 @@
 //    which step holds it;
 //  - frames shown per second while the scrub slider is dragged across the recording by a
 //    scripted pointer (a move every 10 ms for 3 s);
-// and in the same run the editor model alone: its construction until the load ends, and how
-// many stand-in and exact frames per second it composes for the same scrub times.
+// The fonts, icons and control pictures the application loads ahead when it starts are loaded
+// first, as there. And in the same run the editor model alone: its construction until the load
+// ends, and how many stand-in and exact frames per second it composes for the same scrub times.
 #include "BenchEventLoop.h"
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
@@ -21,10 +22,12 @@
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/common/CommandBus.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/common/UiWarmUp.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/editorwindow/PreviewArea.h"
 #include "ui/editorwindow/TransportRow.h"
 #include "ui/editorwindow/VideoPreviewView.h"
+#include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -141,6 +144,11 @@ int main(int argc, char** argv) {
     std::vector<double> constructed, shown, firstFrame, stall, turn, scrubFps, loadMs;
     StallWatch stalls;
     TurnMeter turns;
+    // The application loads fonts, icons and the style's pictures ahead when it starts, long
+    // before a project can be opened; so does the bench, before its first run.
+    UiWarmUp warmUp(SourcePickerSheet::symbolNames());
+    warmUp.start();
+    spinUntil([&] { return warmUp.isFinished(); }, 30000);
     // The event loop alone, for comparison: how long the machine keeps it from running.
     stalls.start();
     turns.start();
