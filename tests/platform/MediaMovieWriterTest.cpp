@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -201,24 +202,31 @@ TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
 // A real-time writer converts a picture of the track's size before the append returns and
 // keeps no reference to the image: a caller may then reuse its pixels (a screen grab's
 // segment) at once, and each frame still shows what it held when appended.
-TEST_F(MediaMovieWriterTest, RealTimeAppendLetsGoOfThePixelsBeforeReturning) {
+TEST_F(MediaMovieWriterTest, RealTimeWriterLetsGoOfThePixelsOnceConverted) {
     const QString path = file(QStringLiteral("reused.mov"));
     MovieWriterOptions o = movOptions(true);
     o.audio.reset();
     auto writer = MovieWriter::create(path, o);
     std::vector<quint32> pixels(320 * 240);
-    int released = 0;
+    std::atomic<int> released = 0;
     const QColor colours[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(40, 60, 210)};
     for (int k = 0; k < 3; ++k) {
         std::fill(pixels.begin(), pixels.end(), colours[k].rgb());
         {
             const QImage view(
                 reinterpret_cast<const uchar*>(pixels.data()), 320, 240, 320 * 4,
-                QImage::Format_RGB32, [](void* count) { ++*static_cast<int*>(count); }, &released);
+                QImage::Format_RGB32, [](void* count) { ++*static_cast<std::atomic<int>*>(count); },
+                &released);
             ASSERT_EQ(writer->appendVideoFrame(view, MediaTime{k, 30}),
                       MovieWriter::AppendResult::Accepted);
         }
-        EXPECT_EQ(released, k + 1);
+        // The writer's converting thread gives the pixels back while the movie is still open,
+        // so the caller can reuse them (a screen grab's segment) without waiting for the end.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (released.load() < k + 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(released.load(), k + 1) << "frame " << k;
         std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
     }
     writer->finish();
@@ -230,6 +238,39 @@ TEST_F(MediaMovieWriterTest, RealTimeAppendLetsGoOfThePixelsBeforeReturning) {
         EXPECT_NEAR(px[0], colours[k].red(), 6) << "frame " << k;
         EXPECT_NEAR(px[1], colours[k].green(), 6) << "frame " << k;
         EXPECT_NEAR(px[2], colours[k].blue(), 6) << "frame " << k;
+    }
+}
+
+// A still screen appends the same image again: the repeats share the picture converted once,
+// and a new image after them gets a picture of its own.
+TEST_F(MediaMovieWriterTest, RealTimeRepeatsOfAnImageShowItsPicture) {
+    const QString path = file(QStringLiteral("repeats.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    auto writer = MovieWriter::create(path, o);
+    const auto solid = [](QColor colour) {
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    const QImage red = solid(QColor(220, 30, 30));
+    const QImage green = solid(QColor(30, 200, 40));
+    const QImage blue = solid(QColor(40, 60, 210));
+    const QImage sequence[] = {red, red, red, green, green, blue, red};
+    for (int k = 0; k < 7; ++k) {
+        ASSERT_EQ(writer->appendVideoFrame(sequence[k], MediaTime{k, 30}),
+                  MovieWriter::AppendResult::Accepted);
+    }
+    writer->finish();
+    const QByteArray rgb = decodeVideoRgb(path);
+    ASSERT_EQ(rgb.size(), 7 * 320 * 240 * 3);
+    for (int k = 0; k < 7; ++k) {
+        const QColor expected = sequence[k].pixelColor(160, 120);
+        const auto* px =
+            reinterpret_cast<const uchar*>(rgb.constData()) + (k * 320 * 240 + 120 * 320 + 160) * 3;
+        EXPECT_NEAR(px[0], expected.red(), 6) << "frame " << k;
+        EXPECT_NEAR(px[1], expected.green(), 6) << "frame " << k;
+        EXPECT_NEAR(px[2], expected.blue(), 6) << "frame " << k;
     }
 }
 

@@ -126,9 +126,11 @@ class MovieWriter::Impl {
     void openVideoEncoder();
     void openAudioEncoder();
     void run();
+    void convert();
     void encodeVideo(VideoItem& item);
-    bool convertsOnAppend(const QImage& image) const;
-    ffmpeg::FramePtr convertOnAppend(const QImage& image, ffmpeg::FramePtr picture) const;
+    bool hasConverter() const { return options_.video && options_.realTime; }
+    bool convertsAhead(const QImage& image) const;
+    ffmpeg::FramePtr convertAhead(const QImage& image, ffmpeg::FramePtr picture) const;
     void placeAudio(const AudioItem& item);
     void encodePendingAudio(bool flushAll);
     void sendFrame(AVCodecContext* enc, AVStream* stream, const AVFrame* frame);
@@ -157,6 +159,9 @@ class MovieWriter::Impl {
     std::condition_variable workAvailable_;   // worker waits; guarded by mutex_
     std::condition_variable spaceAvailable_;  // offline producers wait; guarded by mutex_
     std::deque<VideoItem> videoQueue_;        // guarded by mutex_
+    // How many items at the front of videoQueue_ the worker may encode: with a converter, those
+    // it has converted (or could not); without, all of them.
+    size_t videoReady_ = 0;  // guarded by mutex_
     // Encoded pictures kept for the next appends, so a queue that fills and drains does not
     // allocate a picture per frame; at most videoQueueCapacity of them.
     std::vector<ffmpeg::FramePtr> freePictures_;  // guarded by mutex_
@@ -167,6 +172,11 @@ class MovieWriter::Impl {
     Status status_ = Status::Writing;             // guarded by mutex_
     QString error_;                               // guarded by mutex_
     std::thread worker_;                          // started by open(), joined by stopWorker()
+    // Real-time pictures are converted to the encoder's YUV on a thread of their own, in
+    // append order, between the caller and the encoding worker (see convert()). Started by
+    // open() for a real-time video track, joined by stopWorker().
+    std::thread converter_;
+    std::condition_variable conversionAvailable_;  // converter waits; guarded by mutex_
 };
 
 void MovieWriter::Impl::open() {
@@ -231,6 +241,11 @@ void MovieWriter::Impl::open() {
     rc = avformat_write_header(format_.get(), muxOptions.address());
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+    if (o.video && o.realTime) {
+        converter_ = std::thread([this] {
+            catchAtBoundary([this] { convert(); }, [this](const QString& m) { fail(m); });
+        });
     }
     worker_ = std::thread(
         [this] { catchAtBoundary([this] { run(); }, [this](const QString& m) { fail(m); }); });
@@ -387,36 +402,74 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         }
     }
     lastVideoPts_ = pts;
-    VideoItem item{frame, nullptr, pts};
-    if (convertsOnAppend(frame)) {
-        // The picture is converted here, outside the lock, while the worker encodes the frames
-        // before it: the encoder's thread does no conversion, and the queue holds YUV pictures
-        // (3/8 of the BGRA size) instead of the caller's images, whose memory (a screen grab's
-        // shared segment) is given back at once. Appends of the track come from one thread at
-        // a time, so the queue can only shrink meanwhile.
-        ffmpeg::FramePtr recycled;
-        if (!freePictures_.empty()) {
-            recycled = std::move(freePictures_.back());
-            freePictures_.pop_back();
+    videoQueue_.push_back(VideoItem{frame, nullptr, pts});
+    if (hasConverter()) {
+        conversionAvailable_.notify_one();
+    } else {
+        ++videoReady_;
+        workAvailable_.notify_one();
+    }
+    return AppendResult::Accepted;
+}
+
+// The converter thread of a real-time track. A recording's caller appends from the thread that
+// grabs the screen, which must be back for the next tick however busy the machine is: it only
+// queues the picture, and this thread converts the pictures in order while the worker encodes
+// those before them. The queue then holds YUV pictures (3/8 of the BGRA size) instead of the
+// caller's images, whose memory (a screen grab's shared segment) is given back as soon as each
+// is converted. The item being converted is never the worker's to take (it lies past
+// videoReady_), and only fail() or a cancel remove it meanwhile: both end this thread first.
+void MovieWriter::Impl::convert() {
+    // The image converted last and its picture: a repeated frame (a still screen delivers the
+    // same image again) shares that picture instead of being converted again.
+    qint64 lastKey = 0;
+    ffmpeg::FramePtr lastPicture;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        conversionAvailable_.wait(lock, [&] {
+            return cancelRequested_ || finishRequested_ || status_ != Status::Writing ||
+                   videoReady_ < videoQueue_.size();
+        });
+        if (cancelRequested_ || status_ != Status::Writing) {
+            return;
         }
-        lock.unlock();
-        item.picture = convertOnAppend(frame, std::move(recycled));
-        if (item.picture) {
+        if (videoReady_ == videoQueue_.size()) {
+            return;  // finish requested and every queued picture converted
+        }
+        VideoItem& item = videoQueue_[videoReady_];
+        const QImage image = item.image;
+        ffmpeg::FramePtr picture;
+        if (lastPicture && image.cacheKey() == lastKey) {
+            picture.reset(av_frame_clone(lastPicture.get()));
+        } else if (convertsAhead(image)) {
+            ffmpeg::FramePtr recycled;
+            if (!freePictures_.empty()) {
+                recycled = std::move(freePictures_.back());
+                freePictures_.pop_back();
+            }
+            lock.unlock();
+            picture = convertAhead(image, std::move(recycled));
+            lastPicture.reset(picture ? av_frame_clone(picture.get()) : nullptr);
+            lastKey = image.cacheKey();
+            lock.lock();
+            if (cancelRequested_ || status_ != Status::Writing) {
+                return;
+            }
+        }
+        // Without a picture (another format or size, or no memory for one) the worker
+        // converts the image itself.
+        if (picture) {
+            item.picture = std::move(picture);
             item.image = QImage();
         }
-        lock.lock();
-        if (status_ != Status::Writing || finishRequested_) {
-            return AppendResult::Failed;
-        }
+        ++videoReady_;
+        workAvailable_.notify_one();
     }
-    videoQueue_.push_back(std::move(item));
-    workAvailable_.notify_one();
-    return AppendResult::Accepted;
 }
 
 // Real-time pictures of the encoded size in a BT.601 stream go through libyuv, which needs no
 // scaling; its conversion reads only the encoder's fixed settings, so any thread may run it.
-bool MovieWriter::Impl::convertsOnAppend(const QImage& image) const {
+bool MovieWriter::Impl::convertsAhead(const QImage& image) const {
     const AVCodecContext* enc = videoEncoder_.get();
     const QImage::Format f = image.format();
     return options_.realTime && enc->colorspace == AVCOL_SPC_SMPTE170M &&
@@ -426,11 +479,14 @@ bool MovieWriter::Impl::convertsOnAppend(const QImage& image) const {
             f == QImage::Format_RGB32);
 }
 
-// Converts `image` into `picture` (a new one when null or still referenced elsewhere). Null
-// when no picture can be had: the worker then converts the image itself.
-ffmpeg::FramePtr MovieWriter::Impl::convertOnAppend(const QImage& image,
-                                                    ffmpeg::FramePtr picture) const {
+// Converts `image` into `picture` (a new one when null or still shared with a repeated frame).
+// Null when no picture can be had: the worker then converts the image itself.
+ffmpeg::FramePtr MovieWriter::Impl::convertAhead(const QImage& image,
+                                                 ffmpeg::FramePtr picture) const {
     const AVCodecContext* enc = videoEncoder_.get();
+    if (picture && !av_frame_is_writable(picture.get())) {
+        picture.reset();  // its pixels are shared: a new picture costs less than a copy
+    }
     if (!picture) {
         picture.reset(av_frame_alloc());
         if (!picture) {
@@ -443,8 +499,7 @@ ffmpeg::FramePtr MovieWriter::Impl::convertOnAppend(const QImage& image,
             return nullptr;
         }
     }
-    if (av_frame_make_writable(picture.get()) < 0 ||
-        libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
+    if (libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
                            picture->data[0], picture->linesize[0], picture->data[1],
                            picture->linesize[1], picture->data[2], picture->linesize[2],
                            image.width(), image.height()) != 0) {
@@ -511,9 +566,22 @@ void MovieWriter::Impl::run() {
         bool haveAudio = false;
         {
             std::unique_lock lock(mutex_);
+            // The next sample in time is taken, so the muxer sees the tracks interleaved; a
+            // video frame still being converted holds back the sound after it.
+            const auto videoFirst = [&] {
+                if (videoQueue_.empty() || audioQueue_.empty()) {
+                    return !videoQueue_.empty();
+                }
+                const qint64 videoUs =
+                    av_rescale(videoQueue_.front().pts, 1000000, kVideoTimescale);
+                const qint64 audioUs =
+                    av_rescale(audioQueue_.front().position, 1000000, options_.audio->sampleRate);
+                return videoUs <= audioUs;
+            };
             workAvailable_.wait(lock, [&] {
-                return cancelRequested_ || finishRequested_ || !videoQueue_.empty() ||
-                       !audioQueue_.empty();
+                return cancelRequested_ || status_ != Status::Writing ||
+                       (videoFirst() ? videoReady_ > 0 : !audioQueue_.empty()) ||
+                       (finishRequested_ && videoQueue_.empty() && audioQueue_.empty());
             });
             if (cancelRequested_ || status_ != Status::Writing) {
                 return;
@@ -521,19 +589,10 @@ void MovieWriter::Impl::run() {
             if (videoQueue_.empty() && audioQueue_.empty()) {
                 break;  // finish requested and everything drained
             }
-            // Take whichever queued sample comes first, so the muxer sees the tracks
-            // interleaved.
-            bool takeVideo = audioQueue_.empty();
-            if (!videoQueue_.empty() && !audioQueue_.empty()) {
-                const qint64 videoUs =
-                    av_rescale(videoQueue_.front().pts, 1000000, kVideoTimescale);
-                const qint64 audioUs =
-                    av_rescale(audioQueue_.front().position, 1000000, options_.audio->sampleRate);
-                takeVideo = videoUs <= audioUs;
-            }
-            if (takeVideo) {
+            if (videoFirst()) {
                 video = std::move(videoQueue_.front());
                 videoQueue_.pop_front();
+                --videoReady_;
                 haveVideo = true;
             } else {
                 audio = std::move(audioQueue_.front());
@@ -743,7 +802,10 @@ void MovieWriter::Impl::fail(const QString& message) {
     status_ = Status::Failed;
     error_ = message;
     videoQueue_.clear();
+    videoReady_ = 0;
     audioQueue_.clear();
+    workAvailable_.notify_all();
+    conversionAvailable_.notify_all();
     spaceAvailable_.notify_all();
 }
 
@@ -756,7 +818,11 @@ void MovieWriter::Impl::stopWorker(bool cancel) {
             finishRequested_ = true;
         }
         workAvailable_.notify_all();
+        conversionAvailable_.notify_all();
         spaceAvailable_.notify_all();
+    }
+    if (converter_.joinable()) {
+        converter_.join();
     }
     if (worker_.joinable()) {
         worker_.join();
@@ -792,6 +858,7 @@ void MovieWriter::Impl::cancel() {
     if (status_ != Status::Completed) {
         status_ = Status::Cancelled;
         videoQueue_.clear();
+        videoReady_ = 0;
         audioQueue_.clear();
     }
 }

@@ -63,10 +63,11 @@ struct MovieWriterOptions {
     // frame, or about every second for audio-only files) and flushed to disk as each fragment
     // completes, so a process that dies mid-way leaves a playable file missing at most the last
     // fragment; its pictures are converted to YUV with the BT.601 matrix (the stream is tagged
-    // so), by libyuv when they have the track's size, on the appending thread before they are
-    // queued (the queue then holds YUV pictures, not the appended images). Offline (export) mode
-    // uses a quality preset and the BT.709 matrix, waits for room in the queue and writes a regular
-    // file whose index is written by `finish`.
+    // so), by libyuv when they have the track's size, on a converting thread of the writer's
+    // own as soon as they are queued, ahead of the encoder (the queue then holds YUV pictures
+    // for the most part, not the appended images), so an append only queues the picture.
+    // Offline (export) mode uses a quality preset and the BT.709 matrix, waits for room in the
+    // queue and writes a regular file whose index is written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames and of the audio queue in appended buffers.
     int videoQueueCapacity = 8;
@@ -77,7 +78,8 @@ struct MovieWriterOptions {
 //
 // The timeline starts at time zero: presentation times given to the append functions are
 // offsets from the start of the file, and the first video frame should come at zero. Encoding
-// and muxing run on the writer's own worker thread, fed by one bounded queue per track.
+// and muxing run on the writer's own worker thread, fed by one bounded queue per track (in
+// real-time mode a second thread converts the queued pictures ahead of it).
 //
 // Threads: every member may be called from any thread; appends of one track must come from one
 // thread at a time (video and audio may come from two different threads). `finish` and `cancel`
@@ -116,9 +118,9 @@ class MovieWriter {
     // Appends one BGRA frame (QImage::Format_ARGB32_Premultiplied, Format_ARGB32 or
     // Format_RGB32; other formats are converted) at `presentationTime`, which must be later
     // than the previous frame's after rounding to 1/90000 s. The writer keeps a shallow copy of
-    // the image until it is encoded (in real-time mode, until it is converted, before this
-    // returns, when libyuv converts it): an image that wraps memory the caller reuses must be
-    // deep-copied first. Offline mode blocks while the video queue is full.
+    // the image until it is encoded (in real-time mode, until it is converted, when libyuv
+    // converts it): an image that wraps memory the caller reuses must be deep-copied first. Offline
+    // mode blocks while the video queue is full.
     AppendResult appendVideoFrame(const QImage& frame, MediaTime presentationTime);
 
     // Appends interleaved float samples (channelCount values per frame, nominally −1...1) that
