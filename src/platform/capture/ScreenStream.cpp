@@ -347,6 +347,12 @@ class ScreenStream::Impl {
                 setFailure(QStringLiteral("The connection to the X display was lost."));
                 return;
             }
+            // Ticks passed over while the stream was too far behind hold the picture before
+            // them, so the recording keeps its constant rate: a viewer sees what a gap in the
+            // frames would show, that picture held.
+            for (qint64 t = tick.tick - tick.skipped; t < tick.tick; ++t) {
+                handler_(ScreenFrame{last_, pacer.tickTime(t), pacer.durationNs(), true});
+            }
             dirty = drainDamage() || dirty || damage_ == 0;
             bool repeated = true;
             if (dirty) {
@@ -363,12 +369,9 @@ class ScreenStream::Impl {
             handler_(ScreenFrame{last_, pacer.tickTime(tick.tick), pacer.durationNs(), repeated});
             pacer.delivered();
             std::lock_guard lock(mutex_);
-            ++stats_.delivered;
-            if (repeated) {
-                ++stats_.repeated;
-            } else {
-                ++stats_.grabbed;
-            }
+            stats_.delivered += 1 + tick.skipped;
+            stats_.repeated += (repeated ? 1 : 0) + tick.skipped;
+            stats_.grabbed += repeated ? 0 : 1;
             stats_.lateTicks += tick.late ? 1 : 0;
             stats_.missedTicks += tick.skipped;
         }

@@ -43,8 +43,9 @@ struct ScreenStreamStats {
     qint64 delivered = 0;
     qint64 grabbed = 0;
     qint64 repeated = 0;
-    // Ticks skipped because the stream had fallen more than 100 ms behind them (a grab or the
-    // handler was busy, or the thread did not run); no frame is delivered for them.
+    // Ticks not grabbed because the stream had fallen more than 100 ms behind them (a grab or
+    // the handler was busy, or the thread did not run); each is delivered as a repeated frame
+    // of the picture before it, and counted among `repeated` too.
     qint64 missedTicks = 0;
     // Ticks grabbed a whole tick or more after their time, catching up on a delay.
     qint64 lateTicks = 0;
@@ -52,9 +53,10 @@ struct ScreenStreamStats {
 
 // A display stream: a capture thread wakes at every tick of the frame rate and delivers one
 // complete frame; ticks that passed while it was busy or descheduled are grabbed late, in
-// order and at least half a tick apart, as long as it is less than 100 ms behind (TickPacer). It
-// grabs the area through MIT-SHM when the Damage extension reported a change since the last grab,
-// and delivers the previous image again otherwise.
+// order and at least half a tick apart, as long as it is less than 100 ms behind (TickPacer);
+// those it falls further behind repeat the picture before them, so every tick has its frame.
+// It grabs the area through MIT-SHM when the Damage extension reported a change since the last
+// grab, and delivers the previous image again otherwise.
 class ScreenStream {
   public:
     // Called on the capture thread, one frame at a time, ticks strictly increasing. It must not

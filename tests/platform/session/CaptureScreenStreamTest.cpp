@@ -71,18 +71,14 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(static_cast<qint64>(received.take().size()), countAfterStop);
 
-    // Every tick between the first frame and the last was delivered or counted as missed (a
-    // busy machine misses some), and frames are whole ticks apart.
+    // Every tick between the first frame and the last has its frame, one tick apart.
     const qint64 tick = 1'000'000'000 / 30;
     ASSERT_GE(frames.size(), 30u);
     for (size_t i = 1; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].durationNs, tick);
-        EXPECT_GE(frames[i].timeNs - frames[i - 1].timeNs, tick - 1);
+        EXPECT_NEAR(frames[i].timeNs - frames[i - 1].timeNs, tick, 1);
     }
     const ScreenStreamStats stats = stream->stats();
-    const qint64 ticksSpanned =
-        (frames.back().timeNs - frames.front().timeNs + tick / 2) / tick + 1;
-    EXPECT_EQ(ticksSpanned, static_cast<qint64>(frames.size()) + stats.missedTicks);
     EXPECT_EQ(frames.front().image.size(), QSize(640, 360));
     EXPECT_EQ(frames.front().image.pixel(10, 10), 0xff2040c0u);
     EXPECT_EQ(frames.back().image.pixel(600, 300), 0xffc04020u);
@@ -101,6 +97,43 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     EXPECT_EQ(stats.delivered, countAfterStop);
     EXPECT_EQ(stats.grabbed + stats.repeated, stats.delivered);
     EXPECT_FALSE(stream->failure().has_value());
+}
+
+// A stream held up far beyond its ticks (here by its handler) grabs the tick current when it
+// resumes; the ticks passed over hold the picture before them, so none is without a frame.
+TEST(CaptureScreenStreamTest, TicksPassedOverWhileHeldUpRepeatThePictureBeforeThem) {
+    testing::CaptureTestScreen screen;
+    screen.fill(0x30a050);
+    Received received;
+    ScreenStreamConfig config;
+    config.sourceArea = QRect(0, 0, 320, 180);
+    config.frameSize = QSize(320, 180);
+    config.framesPerSecond = 30;
+    auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
+        std::lock_guard lock(received.mutex);
+        received.frames.push_back(frame);
+        if (received.frames.size() == 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return received.take().size() >= 30; }));
+    stream->stop();
+    const std::vector<ScreenFrame> frames = received.take();
+    const ScreenStreamStats stats = stream->stats();
+    const qint64 tick = 1'000'000'000 / 30;
+    // 400 ms is 12 ticks: more than 100 ms behind when it resumes, the stream grabs the tick
+    // current then and passes over those before it.
+    EXPECT_GE(stats.missedTicks, 6);
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].timeNs - frames[i - 1].timeNs, tick, 1) << "frame " << i;
+    }
+    // Right after the hold-up, the passed-over ticks repeat the fifth frame's picture.
+    for (qint64 i = 5; i < 5 + stats.missedTicks; ++i) {
+        EXPECT_TRUE(frames[i].repeated) << "frame " << i;
+        EXPECT_EQ(frames[i].image.cacheKey(), frames[4].image.cacheKey()) << "frame " << i;
+    }
+    EXPECT_EQ(stats.delivered, static_cast<qint64>(frames.size()));
+    EXPECT_EQ(stats.grabbed + stats.repeated, stats.delivered);
 }
 
 TEST(CaptureScreenStreamTest, HeldFramesKeepTheirPixelsEvenAfterTheStreamIsGone) {
