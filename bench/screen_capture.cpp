@@ -3,7 +3,12 @@
 // threads and with one per core, against `ffmpeg -f x11grab` with the same encoder settings
 // and the same audio, in the same run on a private Xvfb and PulseAudio session. Prints frames
 // written, frames missing from the constant-rate timeline and CPU seconds; for ffmpeg also
-// the frames it wrote twice to fill its constant rate when a grab came late.
+// the frames it wrote twice to fill its constant rate when a grab came late; and the CPU ratio
+// both per run and per picture captured (frames not repeating the picture before them), which
+// differ when a busy machine keeps one of the two from grabbing every tick.
+// The X and sound servers run in sessions of their own, as on a desktop; to measure on a
+// loaded machine, start the other work in a session of its own too (`setsid make ...`), as a
+// terminal's is, so the scheduler shares the processors between sessions as it does there.
 
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/CaptureEngine.h"
@@ -242,6 +247,11 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
             duplicated};
 }
 
+// Processor seconds per picture captured: frames that do not repeat the picture before them.
+double perPicture(const Result& r) {
+    return r.cpu / std::max(1, r.frames - r.repeated);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,10 +310,11 @@ int main(int argc, char** argv) {
                     "%d fps, %d encoder threads: QuillOrbit %d frames (%d missing, %d ticks in "
                     "gaps, %d repeated pictures), %.2f s CPU | ffmpeg x11grab %d frames (%d "
                     "missing, %d more written twice, %d repeated pictures), %.2f s CPU | CPU "
-                    "ratio %.2f\n",
+                    "ratio %.2f, per picture captured %.2f\n",
                     fps, threads, ours.frames, std::max(0, expected - ours.frames), ours.gaps,
                     ours.repeated, ours.cpu, ref.frames, std::max(0, expected - ref.frames),
-                    ref.duplicated, ref.repeated, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0);
+                    ref.duplicated, ref.repeated, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0,
+                    perPicture(ours) / perPicture(ref));
                 std::fflush(stdout);
             }
         }

@@ -41,11 +41,14 @@ mkdir -p "$dir/runtime" "$dir/home"
 chmod 700 "$dir/runtime"
 : >"$dir/pids"
 
+# The servers run in sessions of their own, as a desktop's do (a display manager starts the X
+# server, the sound server runs once per user), so the scheduler does not count them with the
+# programs that started them or with their other work.
 # X server: -displayfd picks a free display number and reports it.
 exec 3>"$dir/displayfd"
 # -noreset: without it the server resets whenever its last client leaves, dropping or
 # delaying every connection made meanwhile.
-Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp -ac >"$dir/xvfb.log" 2>&1 &
+setsid Xvfb -displayfd 3 -noreset -screen 0 1920x1080x24 -nolisten tcp -ac >"$dir/xvfb.log" 2>&1 &
 echo $! >>"$dir/pids"
 exec 3>&-
 for _ in $(seq 1 100); do
@@ -62,7 +65,7 @@ fi
 # Sound server: private runtime folder and socket, a null sink as the default sink.
 sock="$dir/runtime/pulse.sock"
 HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/home" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+    setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
     --log-target=file:"$dir/pulse.log" \
     -L "module-native-protocol-unix socket=$sock auth-anonymous=1" \
     -L "module-null-sink sink_name=qo_sink rate=48000 channels=2" \
