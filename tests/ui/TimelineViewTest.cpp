@@ -320,14 +320,17 @@ TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
     }
     const QImage one = testing::renderToPng(view, "timeline-panel-1x");
     p.settings.setValue(Rules::kZoomScaleKey, 4.0);
-    spin(400);  // the centring on the playhead runs on the next turn and animates
     EXPECT_EQ(view.zoomLabel()->text(), "4.0x");
+    // The playhead (at 46 % of the content) is brought to the middle of the visible width, by
+    // an animation that starts on the next turn.
+    const QScrollBar* bar = view.scrollArea()->horizontalScrollBar();
+    const auto offCentre = [&] {
+        const double playheadX = view.contentWidth() * 0.46 - bar->value();
+        return std::abs(playheadX - view.scrollArea()->viewport()->width() / 2.0);
+    };
+    EXPECT_TRUE(waitFor([&] { return offCentre() <= 3; }, 10000)) << offCentre();
     const QImage four = testing::renderToPng(view, "timeline-panel-4x");
     EXPECT_NE(one, four);
-    // The playhead (at 46 % of the content) is brought to the middle of the visible width.
-    const QScrollBar* bar = view.scrollArea()->horizontalScrollBar();
-    const double playheadX = view.contentWidth() * 0.46 - bar->value();
-    EXPECT_NEAR(playheadX, view.scrollArea()->viewport()->width() / 2.0, 3);
     view.setCompact(true);
     testing::renderToPng(view, "timeline-panel-compact");
     EXPECT_EQ(view.height(), 190);
