@@ -442,6 +442,7 @@ void MovieWriter::Impl::convert() {
         if (lastPicture && image.cacheKey() == lastKey) {
             picture.reset(av_frame_clone(lastPicture.get()));
         } else if (convertsAhead(image)) {
+            lastPicture.reset();  // the image it was for is gone
             ffmpeg::FramePtr recycled;
             if (!freePictures_.empty()) {
                 recycled = std::move(freePictures_.back());
@@ -479,14 +480,11 @@ bool MovieWriter::Impl::convertsAhead(const QImage& image) const {
             f == QImage::Format_RGB32);
 }
 
-// Converts `image` into `picture` (a new one when null or still shared with a repeated frame).
-// Null when no picture can be had: the worker then converts the image itself.
+// Converts `image` into `picture` (a new one when null), which no other frame shares. Null when
+// no picture can be had: the worker then converts the image itself.
 ffmpeg::FramePtr MovieWriter::Impl::convertAhead(const QImage& image,
                                                  ffmpeg::FramePtr picture) const {
     const AVCodecContext* enc = videoEncoder_.get();
-    if (picture && !av_frame_is_writable(picture.get())) {
-        picture.reset();  // its pixels are shared: a new picture costs less than a copy
-    }
     if (!picture) {
         picture.reset(av_frame_alloc());
         if (!picture) {
@@ -629,8 +627,10 @@ void MovieWriter::Impl::encodeVideo(VideoItem& item) {
         item.picture->pts = item.pts;
         sendFrame(videoEncoder_.get(), videoStream_, item.picture.get());
         ++encodedVideo_;
+        // Kept when no other frame shares its pixels (a repeat converted with it).
         std::scoped_lock lock(mutex_);
-        if (freePictures_.size() < static_cast<size_t>(options_.videoQueueCapacity)) {
+        if (av_frame_is_writable(item.picture.get()) &&
+            freePictures_.size() < static_cast<size_t>(options_.videoQueueCapacity)) {
             freePictures_.push_back(std::move(item.picture));
         }
         return;
