@@ -3,7 +3,8 @@
 // cursor track with a press every 10 s, key presses and captions every 5 s. Measures, as
 // medians of several runs:
 //  - from the request (the window's constructor) to the window's first paint, and to the
-//    first preview frame on screen;
+//    first preview frame on screen; and the main thread's processor time for making and
+//    showing the window (the machine's other work does not count in it);
 //  - the longest gap of a 1 ms timer (and the longest main-thread turn in processor time)
 //    from the request until the media load has ended, against the same gap of the idle event
 //    loop (what the machine's other work takes from it); the window's construction and show,
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
     shortcuts.startMonitoring();
     const std::vector<int> positions = sweep();
 
-    std::vector<double> constructed, shown, firstFrame, stall, turn, scrubFps, loadMs;
+    std::vector<double> constructed, opening, shown, firstFrame, stall, turn, scrubFps, loadMs;
     StallWatch stalls;
     TurnMeter turns;
     // The application loads fonts, icons and the style's pictures ahead when it starts, long
@@ -161,11 +162,13 @@ int main(int argc, char** argv) {
         turns.start();
         app.start();
         const auto start = Clock::now();
+        const qint64 startCpu = threadCpuNs();
         auto window = std::make_unique<EditorWindow>(project, settings, bus, shortcuts);
         constructed.push_back(msSince(start));
         window->installEventFilter(&paint);
         window->resize(1600, 1000);
         window->show();
+        opening.push_back(static_cast<double>(threadCpuNs() - startCpu) / 1e6);
         spinUntil([&] { return paint.at.has_value(); }, 10000);
         VideoPreviewView* preview = nullptr;
         spinUntil(
@@ -182,8 +185,8 @@ int main(int argc, char** argv) {
         app.recording = false;
         std::printf(
             "  run %d: longest gap %.1f ms, ended %.1f ms after the request (constructor %.1f "
-            "ms); slowest events:",
-            run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back());
+            "ms, with the show %.1f ms processor); slowest events:",
+            run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back(), opening.back());
         for (const auto& d : app.takeSlowest()) {
             std::printf(" %.1f ms at %.1f (%s);", d.ms, d.startMs, qPrintable(d.what));
         }
@@ -251,8 +254,8 @@ int main(int argc, char** argv) {
         kRuns);
     std::printf(
         "  request to window painted:        %.1f ms (target <= 200), of which the "
-        "constructor %.1f ms\n",
-        median(shown), median(constructed));
+        "constructor %.1f ms; making and showing it %.1f ms processor time\n",
+        median(shown), median(constructed), median(opening));
     std::printf("  request to first preview frame:   %.1f ms (target <= 500)\n",
                 median(firstFrame));
     std::printf(
