@@ -79,13 +79,16 @@ class TurnMeter {
 
 // An application that times every event it hands out from the event loop (not the ones sent
 // from inside another): while `recording` it keeps the slowest deliveries, wall-clock, with the
-// receiver's class and the event's type, to tell which step holds the loop.
+// receiver's class and the event's type, and the processor time the main thread spent in them
+// (what of the delivery was its own work rather than the machine's other programs), to tell
+// which step holds the loop.
 class TimedApplication : public QApplication {
   public:
     using QApplication::QApplication;
 
     struct Delivery {
         double ms = 0;
+        double cpuMs = 0;    // the main thread's processor time in it
         double startMs = 0;  // since start()
         QString what;
     };
@@ -111,11 +114,13 @@ class TimedApplication : public QApplication {
                 .arg(type ? QString::fromLatin1(type) : QString::number(event->type()),
                      QString::fromLatin1(receiver->metaObject()->className()));
         const qint64 begin = clock_.nsecsElapsed();
+        const qint64 cpuBegin = threadCpuNs();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const double ms = static_cast<double>(clock_.nsecsElapsed() - begin) / 1e6;
-        slowest_.push_back({ms, static_cast<double>(begin) / 1e6, what});
+        const double cpuMs = static_cast<double>(threadCpuNs() - cpuBegin) / 1e6;
+        slowest_.push_back({ms, cpuMs, static_cast<double>(begin) / 1e6, what});
         std::sort(slowest_.begin(), slowest_.end(),
                   [](const Delivery& a, const Delivery& b) { return a.ms > b.ms; });
         if (slowest_.size() > 5) {

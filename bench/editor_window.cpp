@@ -188,7 +188,8 @@ int main(int argc, char** argv) {
             "ms, with the show %.1f ms processor); slowest events:",
             run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back(), opening.back());
         for (const auto& d : app.takeSlowest()) {
-            std::printf(" %.1f ms at %.1f (%s);", d.ms, d.startMs, qPrintable(d.what));
+            std::printf(" %.1f ms (%.1f processor) at %.1f (%s);", d.ms, d.cpuMs, d.startMs,
+                        qPrintable(d.what));
         }
         std::printf("\n");
         shown.push_back(
