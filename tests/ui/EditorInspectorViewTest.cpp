@@ -76,6 +76,37 @@ TEST(EditorInspectorViewTest, NewPanelAndCardOrder) {
     EXPECT_FALSE(view.visibleCardTitles().contains("Layouts"));
 }
 
+// Counts the windows shown while it watches: widgets that open on screen on their own.
+class WindowShows : public QObject {
+  public:
+    WindowShows() { qApp->installEventFilter(this); }
+    ~WindowShows() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Show && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->isWindow()) {
+            shown << QString::fromLatin1(object->metaObject()->className());
+        }
+        return false;
+    }
+};
+
+TEST(EditorInspectorViewTest, BuildingTheCardsOpensNoWindowOfItsOwn) {
+    // Every sound row group is shown, in both modes: the rows are made before they join their
+    // card, and must not open as windows of their own meanwhile.
+    ToolEditor t([](RecordingProject& p) {
+        p.style.clickSoundEnabled = true;
+        p.style.keyboardSoundEnabled = true;
+        p.showKeyboardShortcuts = true;
+    });
+    FakeFilePanel files;
+    WindowShows windows;
+    EditorInspectorView view(*t.editor, files);
+    view.setMode(InspectorMode::advanced);
+    turn();
+    EXPECT_EQ(windows.shown, QStringList());
+}
+
 TEST(EditorInspectorViewTest, StatusLineKeepsTwoLines) {
     QFont font;
     const QString shortText = "Settings exported.";

@@ -145,7 +145,7 @@ CaptionBadgeControls::CaptionBadgeControls(InspectorSectionCard& card,
     add(colorWells_, text_);
     keySound_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Keypress sound"),
                                             &StylePreset::keyboardSoundEnabled);
-    keyRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::keyboard, context_);
+    keyRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::keyboard, context_, badgeRows_);
     speedUp_ = new QPushButton(Symbols::icon(QStringLiteral("keyboard.badge.ellipsis")),
                                QStringLiteral("Speed Up Typing"));
     QObject::connect(speedUp_, &QPushButton::clicked, speedUp_, [this] { speedUpTyping(); });

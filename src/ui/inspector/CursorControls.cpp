@@ -29,7 +29,8 @@ CursorControls::CursorControls(InspectorSectionCard& card, InspectorCardContext&
                                            &StylePreset::useHighResCursors);
     clickSound_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Click sound"),
                                               &StylePreset::clickSoundEnabled);
-    clickRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::click, context);
+    clickRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::click, context,
+                                        card.content()->parentWidget());
     for (QWidget* row : std::initializer_list<QWidget*>{scale_, autoZoom_, motion_, hideIdle_,
                                                         highRes_, clickSound_, clickRows_}) {
         card.content()->addWidget(row);

@@ -33,12 +33,14 @@ FocusControls::FocusControls(InspectorSectionCard& card, InspectorCardContext& c
                                             &StylePreset::hideStaticCursor);
     clickSound_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Click sound"),
                                               &StylePreset::clickSoundEnabled);
-    clickRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::click, context);
+    clickRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::click, context,
+                                        card.content()->parentWidget());
     keySound_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Keypress sound"),
                                             &StylePreset::keyboardSoundEnabled);
     singleKeys_ = InspectorToggleRow::ofStyle(b, QStringLiteral("Single keys"),
                                               &StylePreset::shortcutBadgeShowSingleKeys);
-    keyRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::keyboard, context);
+    keyRows_ = new InspectorSoundRows(InspectorSoundRows::Kind::keyboard, context,
+                                      card.content()->parentWidget());
     addZoom_ = new QPushButton(Symbols::icon(QStringLiteral("plus.magnifyingglass")),
                                QStringLiteral("Add Zoom Here"));
     // The playhead is read when the button is pressed.

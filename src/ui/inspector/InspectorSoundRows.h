@@ -24,7 +24,9 @@ class InspectorSoundRows : public QWidget {
   public:
     enum class Kind { click, keyboard };
 
-    InspectorSoundRows(Kind kind, InspectorCardContext& context, QWidget* parent = nullptr);
+    // Made inside its parent: shown while its sound is on, it would otherwise open as a window of
+    // its own.
+    InspectorSoundRows(Kind kind, InspectorCardContext& context, QWidget* parent);
 
     void refresh();
 
