@@ -281,6 +281,20 @@ TEST(ModifierModes, FollowOurOwnKeyEventsIncludingAModifiersOwnPress) {
     QApplication::sendEvent(&other, &ctrlElsewhere);
     EXPECT_FALSE(tracker.modes().deleteMode);
     EXPECT_EQ(seen.size(), 3);
+
+    // The pointer entering a widget inside the window, or activation passed on to it, asks the
+    // window system nothing; entering the window asks it (which reports other keys than the
+    // events above left).
+    const TimelineModifierModes asked =
+        TimelineModifierModes::from(QGuiApplication::queryKeyboardModifiers());
+    ASSERT_NE(asked, (TimelineModifierModes{false, true}));
+    QEvent enter(QEvent::Enter);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(child, &enter);
+    QApplication::sendEvent(child, &activate);
+    EXPECT_EQ(tracker.modes(), (TimelineModifierModes{false, true}));
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_EQ(tracker.modes(), asked);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace quillorbit {
@@ -41,12 +42,17 @@ TimelineModifierTracker::TimelineModifierTracker(QWidget* watched)
     : QObject(watched), watched_(watched) {
     // Key events reach the focus widget, wherever it is: watch the application but keep only
     // the events of this widget's window.
+    // The keys held now are asked for when the view is shown, not here: asking is a round trip
+    // to the window system.
     qApp->installEventFilter(this);
-    requery();
 }
 
 void TimelineModifierTracker::requery() {
     set(TimelineModifierModes::from(QGuiApplication::queryKeyboardModifiers()));
+}
+
+void TimelineModifierTracker::requerySoon() {
+    QTimer::singleShot(0, this, &TimelineModifierTracker::requery);
 }
 
 void TimelineModifierTracker::set(TimelineModifierModes modes) {
@@ -76,7 +82,11 @@ bool TimelineModifierTracker::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::WindowActivate:
         case QEvent::Enter:
-            requery();
+            // Activation reaches every widget of the window, and the pointer enters one widget
+            // after another: ask once, for the window or the watched widget.
+            if (widget == watched_->window() || widget == watched_) {
+                requery();
+            }
             break;
         case QEvent::WindowDeactivate:
             // Keys released in another window are never seen here.

@@ -21,7 +21,8 @@ struct TimelineModifierModes {
 
 // Follows the modifier keys over one widget tree from this application's own input events
 // (key presses and releases, pointer events) and re-queries them when the window activates or
-// the pointer enters; it installs no monitor of other applications' keys.
+// the pointer enters the window or the widget; it installs no monitor of other applications'
+// keys.
 class TimelineModifierTracker : public QObject {
     Q_OBJECT
 
@@ -32,6 +33,8 @@ class TimelineModifierTracker : public QObject {
     TimelineModifierModes modes() const { return modes_; }
     // Sets the modes from the keys held now.
     void requery();
+    // The same, on the event loop's next turn.
+    void requerySoon();
 
   signals:
     void modesChanged(TimelineModifierModes modes);

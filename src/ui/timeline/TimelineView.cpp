@@ -390,8 +390,8 @@ bool TimelineView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TimelineView::showEvent(QShowEvent* event) {
-    tracker_->requery();
     setModes(tracker_->modes());
+    tracker_->requerySoon();
     QWidget::showEvent(event);
 }
 
