@@ -11,6 +11,8 @@
 
 #include "support/QtPrinters.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
@@ -239,6 +241,22 @@ TEST(HomeView, TheHostRestartsForAnotherProjectAndBuildsOnlyTheLast) {
     EXPECT_FALSE(home.editorHost()->isReady());
     ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
     EXPECT_EQ(h.editors.events, QStringList({"build Two", "save Two", "build Three"}));
+    // The editor is shown a turn after it is built; another project in between closes it
+    // unseen, and only the last one is shown.
+    home.openProject(looseProject("Four"));
+    QElapsedTimer waited;
+    waited.start();
+    while (h.editors.events.last() != "build Four" && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();  // one pass: stops right after the build
+    }
+    ASSERT_EQ(h.editors.events.last(), "build Four");
+    EXPECT_FALSE(home.editorHost()->isReady());
+    home.openProject(looseProject("Five"));
+    EXPECT_EQ(home.editorHost()->placeholderTitle(), "Five");
+    ASSERT_TRUE(spinUntil([&] { return home.editorHost()->isReady(); }));
+    EXPECT_EQ(h.editors.events.mid(3),
+              QStringList({"save Three", "build Four", "save Four", "build Five"}));
+    EXPECT_EQ(home.editorHost()->project()->title, "Five");
 }
 
 // Captions whose transcription waits until the test releases it.

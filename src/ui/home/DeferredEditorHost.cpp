@@ -16,6 +16,9 @@ DeferredEditorHost::DeferredEditorHost(EditorFactory factory, int delayMs, QWidg
     delay_.setSingleShot(true);
     delay_.setInterval(delayMs);
     connect(&delay_, &QTimer::timeout, this, &DeferredEditorHost::build);
+    reveal_.setSingleShot(true);
+    reveal_.setInterval(0);
+    connect(&reveal_, &QTimer::timeout, this, &DeferredEditorHost::reveal);
 
     stack_ = new QStackedLayout(this);
     placeholder_ = new QWidget;
@@ -58,6 +61,10 @@ DeferredEditorHost::~DeferredEditorHost() {
     clear();
 }
 
+bool DeferredEditorHost::isReady() const {
+    return editor_ != nullptr && stack_->currentWidget() == editorPage_;
+}
+
 QString DeferredEditorHost::placeholderTitle() const {
     return placeholderTitle_->text();
 }
@@ -86,6 +93,7 @@ void DeferredEditorHost::updateProject(const RecordingProject& project) {
 
 void DeferredEditorHost::clear() {
     delay_.stop();
+    reveal_.stop();
     if (editor_) {
         const std::optional<QString> failure = editor_->saveOnClose();
         editor_.reset();
@@ -106,8 +114,14 @@ void DeferredEditorHost::build() {
         return;
     }
     editorPage_->layout()->addWidget(editor_->widget());
-    stack_->setCurrentWidget(editorPage_);
-    emit editorShown();
+    reveal_.start();
+}
+
+void DeferredEditorHost::reveal() {
+    if (editor_) {
+        stack_->setCurrentWidget(editorPage_);
+        emit editorShown();
+    }
 }
 
 }  // namespace quillorbit

@@ -16,7 +16,9 @@ class QStackedLayout;
 namespace quillorbit {
 
 // Shows "Opening editor" with the project's title for a moment, then builds the editor for
-// the project and shows it with a "Close Editor" button above it. Showing another project
+// the project and, on the event loop's next turn, shows it with a "Close Editor" button above
+// it: making the editor, and laying it out and painting it, are two turns, each short enough
+// for the window to stay responsive. Showing another project
 // (another identifier) starts again with the placeholder; only the last one's editor is built.
 class DeferredEditorHost : public QWidget {
     Q_OBJECT
@@ -33,7 +35,8 @@ class DeferredEditorHost : public QWidget {
     void clear();
 
     const std::optional<RecordingProject>& project() const { return project_; }
-    bool isReady() const { return editor_ != nullptr; }
+    // The editor is built and on screen.
+    bool isReady() const;
     HostedEditor* editor() const { return editor_.get(); }
     QPushButton* closeButton() const { return close_; }
     QString placeholderTitle() const;
@@ -47,11 +50,13 @@ class DeferredEditorHost : public QWidget {
 
   private:
     void build();
+    void reveal();
 
     EditorFactory factory_;
     std::optional<RecordingProject> project_;
     std::unique_ptr<HostedEditor> editor_;
     QTimer delay_;
+    QTimer reveal_;
     QStackedLayout* stack_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QLabel* placeholderTitle_ = nullptr;
