@@ -163,8 +163,23 @@ void ensureTheme() {
 }
 }  // namespace
 
+using Table = std::span<const std::pair<const char*, const char*>>;
+
+QStringList Symbols::names() {
+    QStringList names;
+    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
+                              Table(kEditorWindowNames)}) {
+        for (const auto& entry : table) {
+            const QString name = QLatin1String(entry.first);
+            if (!names.contains(name)) {
+                names.append(name);
+            }
+        }
+    }
+    return names;
+}
+
 QString Symbols::themeName(const QString& name) {
-    using Table = std::span<const std::pair<const char*, const char*>>;
     for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
                               Table(kEditorWindowNames)}) {
         for (const auto& [symbol, theme] : table) {

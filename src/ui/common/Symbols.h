@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace quillorbit {
 
@@ -15,6 +16,8 @@ class Symbols {
     static QIcon icon(const QString& name);
     // The freedesktop icon name behind `name`, or empty.
     static QString themeName(const QString& name);
+    // Every name the table knows.
+    static QStringList names();
     // The picture at `size` by `size` pixels, painted in `tint` when it is valid.
     static QPixmap pixmap(const QString& name, int size, const QColor& tint = {});
 };

@@ -93,7 +93,13 @@ void UiWarmUp::start() {
     }
     // One symbol per turn, at every size the views use: the first also loads the icon theme's
     // index and the picture engine.
-    for (const QString& name : std::as_const(symbols_)) {
+    QStringList symbols = symbols_;
+    for (const QString& name : Symbols::names()) {
+        if (!symbols.contains(name)) {
+            symbols.append(name);
+        }
+    }
+    for (const QString& name : std::as_const(symbols)) {
         steps_.push_back([name] {
             for (int size : kSymbolSizes) {
                 Symbols::pixmap(name, size);
