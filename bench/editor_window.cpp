@@ -1,14 +1,19 @@
 // Opening a ten-minute 1080p project in the editor window on the tests' private X server
 // (Xvfb) with its PulseAudio: a 1080p30 recording with sound, a 720p webcam movie, a 60 Hz
-// cursor track with a press every 10 s, key presses and captions every 5 s. Measures, as
-// medians of several runs:
-//  - from the request (the window's constructor) to the window's first paint, and to the
-//    first preview frame on screen; and the main thread's processor time for making and
-//    showing the window (the machine's other work does not count in it);
+// cursor track with a press every 10 s, key presses and captions every 5 s. The project opens
+// as the application opens it: the home window (1600 x 1000, already on screen) shows the
+// editor host's placeholder, and the host builds the editor into it a moment later. For
+// comparison, the same editor is also opened as a window of its own, which the application
+// never does: a new window also costs a new window buffer and the X server's first use of it.
+// Measures, as medians of several runs:
+//  - from the request (the host asked to show the project; the constructor of the window of
+//    its own) to the editor's first paint, and to the first preview frame on screen; the
+//    editor's constructor; and the main thread's processor time for making and showing the
+//    editor (the machine's other work does not count in it);
 //  - the longest gap of a 1 ms timer (and the longest main-thread turn in processor time)
 //    from the request until the media load has ended, against the same gap of the idle event
-//    loop (what the machine's other work takes from it); the window's construction and show,
-//    which the application does inside one turn of its loop, count as a gap of their own;
+//    loop (what the machine's other work takes from it); making and showing the editor,
+//    which is done inside one turn of the loop, counts as a gap of its own;
 //    each run prints its longest gap and the slowest events the loop handed out, to tell
 //    which step holds it;
 //  - frames shown per second while the scrub slider is dragged across the recording by a
@@ -18,6 +23,7 @@
 // ends, and how many stand-in and exact frames per second it composes for the same scrub times.
 #include "BenchEventLoop.h"
 #include "BenchTools.h"
+#include "app/EditorWindowEditor.h"
 #include "editor/EditorVM.h"
 #include "model/JsonFile.h"
 #include "ui/commands/KeyboardShortcutManager.h"
@@ -28,6 +34,8 @@
 #include "ui/editorwindow/PreviewArea.h"
 #include "ui/editorwindow/TransportRow.h"
 #include "ui/editorwindow/VideoPreviewView.h"
+#include "ui/home/DeferredEditorHost.h"
+#include "ui/home/HomeServices.h"
 #include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
@@ -36,6 +44,7 @@
 #include <QMap>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <cstdio>
@@ -95,7 +104,7 @@ std::optional<RecordingProject> writeProject(const QTemporaryDir& dir) {
     return p;
 }
 
-// Counts the window's paints; remembers when the first one ran.
+// Remembers when the editor's first paint ran.
 class FirstPaint : public QObject {
   public:
     std::optional<Clock::time_point> at;
@@ -105,6 +114,91 @@ class FirstPaint : public QObject {
         }
         return false;
     }
+};
+
+// Opens the project's editor on request and closes it again.
+class Opening {
+  public:
+    virtual ~Opening() = default;
+    virtual QString name() const = 0;
+    // Asks for the editor; it may be built later, in the loop.
+    virtual void request() = 0;
+    // The editor, once built.
+    virtual EditorWindow* window() const = 0;
+    // The wall-clock time of its constructor, and the main thread's processor time for making
+    // and showing it.
+    double constructorMs = 0;
+    double openingCpuMs = 0;
+    virtual void close() = 0;
+};
+
+// As the application: an editor host in a window on screen, building the editor into it.
+class HostedOpening : public Opening {
+  public:
+    HostedOpening(const RecordingProject& project, SettingsStore& settings, CommandBus& bus,
+                  KeyboardShortcutManager& shortcuts)
+        : project_(project) {
+        const EditorFactory made = EditorWindowEditor::factory(settings, bus, shortcuts);
+        host_ = new DeferredEditorHost(
+            [this, made](const RecordingProject& p, QWidget* parent) {
+                const auto start = Clock::now();
+                cpuStart_ = threadCpuNs();
+                auto editor = made(p, parent);
+                constructorMs = msSince(start);
+                return editor;
+            },
+            HomeServices{}.editorDelayMs);
+        QObject::connect(host_, &DeferredEditorHost::editorShown, host_, [this] {
+            openingCpuMs = static_cast<double>(threadCpuNs() - cpuStart_) / 1e6;
+        });
+        auto* column = new QVBoxLayout(&home_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(host_);
+        home_.resize(1600, 1000);
+        home_.show();
+    }
+    QString name() const override { return QStringLiteral("in the home window"); }
+    void request() override { host_->showProject(project_); }
+    EditorWindow* window() const override {
+        return host_->editor() ? static_cast<EditorWindow*>(host_->editor()->widget()) : nullptr;
+    }
+    void close() override { host_->clear(); }
+
+  private:
+    const RecordingProject& project_;
+    QWidget home_;
+    DeferredEditorHost* host_ = nullptr;
+    qint64 cpuStart_ = 0;
+};
+
+// For comparison: the editor as a new window of its own, made and shown in one turn.
+class OwnWindowOpening : public Opening {
+  public:
+    OwnWindowOpening(const RecordingProject& project, SettingsStore& settings, CommandBus& bus,
+                     KeyboardShortcutManager& shortcuts)
+        : project_(project), settings_(settings), bus_(bus), shortcuts_(shortcuts) {}
+    QString name() const override { return QStringLiteral("as a window of its own"); }
+    void request() override {
+        const auto start = Clock::now();
+        const qint64 cpuStart = threadCpuNs();
+        window_ = std::make_unique<EditorWindow>(project_, settings_, bus_, shortcuts_);
+        constructorMs = msSince(start);
+        window_->resize(1600, 1000);
+        window_->show();
+        openingCpuMs = static_cast<double>(threadCpuNs() - cpuStart) / 1e6;
+    }
+    EditorWindow* window() const override { return window_.get(); }
+    void close() override {
+        window_->shutdown();
+        window_.reset();
+    }
+
+  private:
+    const RecordingProject& project_;
+    SettingsStore& settings_;
+    CommandBus& bus_;
+    KeyboardShortcutManager& shortcuts_;
+    std::unique_ptr<EditorWindow> window_;
 };
 
 // The scrub script: slider positions (ms) for a sweep across the recording, one per 10 ms.
@@ -142,7 +236,6 @@ int main(int argc, char** argv) {
     shortcuts.startMonitoring();
     const std::vector<int> positions = sweep();
 
-    std::vector<double> constructed, opening, shown, firstFrame, stall, turn, scrubFps, loadMs;
     StallWatch stalls;
     TurnMeter turns;
     // The application loads fonts, icons and the style's pictures ahead when it starts, long
@@ -150,77 +243,107 @@ int main(int argc, char** argv) {
     UiWarmUp warmUp(SourcePickerSheet::symbolNames());
     warmUp.start();
     spinUntil([&] { return warmUp.isFinished(); }, 30000);
+    HostedOpening hosted(project, settings, bus, shortcuts);
+    OwnWindowOpening ownWindow(project, settings, bus, shortcuts);
+    spinFor(500);  // the home window is on screen before the first request
     // The event loop alone, for comparison: how long the machine keeps it from running.
     stalls.start();
     turns.start();
     spinFor(2000);
     const double idleGap = stalls.stopMs();
     const double idleTurn = turns.longestMs();
-    for (int run = 0; run < kRuns; ++run) {
-        FirstPaint paint;
-        stalls.start();
-        turns.start();
-        app.start();
-        const auto start = Clock::now();
-        const qint64 startCpu = threadCpuNs();
-        auto window = std::make_unique<EditorWindow>(project, settings, bus, shortcuts);
-        constructed.push_back(msSince(start));
-        window->installEventFilter(&paint);
-        window->resize(1600, 1000);
-        window->show();
-        opening.push_back(static_cast<double>(threadCpuNs() - startCpu) / 1e6);
-        spinUntil([&] { return paint.at.has_value(); }, 10000);
-        VideoPreviewView* preview = nullptr;
-        spinUntil(
-            [&] {
-                preview = window->previewArea()->preview();
-                return preview && preview->framesShown() > 0;
-            },
-            20000);
-        const double frameMs = msSince(start);
-        spinUntil([&] { return !window->editor().isLoadingProjectMedia(); }, 30000);
-        loadMs.push_back(msSince(start));
-        stall.push_back(stalls.stopMs());
-        turn.push_back(turns.longestMs());
-        app.recording = false;
-        std::printf(
-            "  run %d: longest gap %.1f ms, ended %.1f ms after the request (constructor %.1f "
-            "ms, with the show %.1f ms processor); slowest events:",
-            run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back(), opening.back());
-        for (const auto& d : app.takeSlowest()) {
-            std::printf(" %.1f ms (%.1f processor) at %.1f (%s);", d.ms, d.cpuMs, d.startMs,
-                        qPrintable(d.what));
-        }
-        std::printf("\n");
-        shown.push_back(
-            paint.at ? std::chrono::duration<double, std::milli>(*paint.at - start).count() : -1);
-        firstFrame.push_back(preview && preview->framesShown() > 0 ? frameMs : -1);
 
-        // The scripted drag: press, a move every 10 ms, release.
-        spinFor(300);
-        QSlider* slider = window->transport()->slider();
-        preview = window->previewArea()->preview();
-        const int before = preview->framesShown();
-        slider->setSliderDown(true);
-        const auto dragStart = Clock::now();
-        std::size_t next = 0;
-        QTimer mover;
-        mover.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mover, &QTimer::timeout, [&] {
-            if (next < positions.size()) {
-                slider->setValue(positions[next++]);
+    std::printf(
+        "editor window, 10-minute 1080p project with webcam, cursor, keys and captions "
+        "(median of %d runs) | idle event loop: %.1f ms gap (the machine's own share), %.1f ms "
+        "turn\n",
+        kRuns, idleGap, idleTurn);
+    for (Opening* opening : std::initializer_list<Opening*>{&hosted, &ownWindow}) {
+        std::printf("opened %s:\n", qPrintable(opening->name()));
+        std::vector<double> constructed, cpu, shown, firstFrame, stall, turn, scrubFps, loadMs;
+        for (int run = 0; run < kRuns; ++run) {
+            FirstPaint paint;
+            stalls.start();
+            turns.start();
+            app.start();
+            const auto start = Clock::now();
+            opening->request();
+            spinUntil([&] { return opening->window() != nullptr; }, 10000);
+            EditorWindow* window = opening->window();
+            if (!window) {
+                std::printf("the editor was not built\n");
+                stopPrivateSession(session);
+                return 1;
             }
-        });
-        mover.start(10);
-        spinUntil([&] { return next >= positions.size(); }, 20000);
-        mover.stop();
-        const double dragSeconds = msSince(dragStart) / 1000;
-        slider->setSliderDown(false);
-        scrubFps.push_back((preview->framesShown() - before) / dragSeconds);
+            window->installEventFilter(&paint);
+            spinUntil([&] { return paint.at.has_value(); }, 10000);
+            VideoPreviewView* preview = nullptr;
+            spinUntil(
+                [&] {
+                    preview = window->previewArea()->preview();
+                    return preview && preview->framesShown() > 0;
+                },
+                20000);
+            const double frameMs = msSince(start);
+            spinUntil([&] { return !window->editor().isLoadingProjectMedia(); }, 30000);
+            loadMs.push_back(msSince(start));
+            stall.push_back(stalls.stopMs());
+            turn.push_back(turns.longestMs());
+            constructed.push_back(opening->constructorMs);
+            cpu.push_back(opening->openingCpuMs);
+            app.recording = false;
+            std::printf(
+                "  run %d: longest gap %.1f ms, ended %.1f ms after the request (constructor "
+                "%.1f ms, with the show %.1f ms processor); slowest events:",
+                run + 1, stall.back(), stalls.longestEndedAtMs(), constructed.back(), cpu.back());
+            for (const auto& d : app.takeSlowest()) {
+                std::printf(" %.1f ms (%.1f processor) at %.1f (%s);", d.ms, d.cpuMs, d.startMs,
+                            qPrintable(d.what));
+            }
+            std::printf("\n");
+            shown.push_back(
+                paint.at ? std::chrono::duration<double, std::milli>(*paint.at - start).count()
+                         : -1);
+            firstFrame.push_back(preview && preview->framesShown() > 0 ? frameMs : -1);
 
-        window->shutdown();
-        window.reset();
-        spinFor(1500);  // the closed window's background work ends before the next opens
+            // The scripted drag: press, a move every 10 ms, release.
+            spinFor(300);
+            QSlider* slider = window->transport()->slider();
+            preview = window->previewArea()->preview();
+            const int before = preview->framesShown();
+            slider->setSliderDown(true);
+            const auto dragStart = Clock::now();
+            std::size_t next = 0;
+            QTimer mover;
+            mover.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&mover, &QTimer::timeout, [&] {
+                if (next < positions.size()) {
+                    slider->setValue(positions[next++]);
+                }
+            });
+            mover.start(10);
+            spinUntil([&] { return next >= positions.size(); }, 20000);
+            mover.stop();
+            const double dragSeconds = msSince(dragStart) / 1000;
+            slider->setSliderDown(false);
+            scrubFps.push_back((preview->framesShown() - before) / dragSeconds);
+
+            opening->close();
+            spinFor(1500);  // the closed editor's background work ends before the next opens
+        }
+        std::printf(
+            "  request to editor painted:        %.1f ms (target <= 200), of which the "
+            "constructor %.1f ms; making and showing it %.1f ms processor time\n",
+            median(shown), median(constructed), median(cpu));
+        std::printf("  request to first preview frame:   %.1f ms (target <= 500)\n",
+                    median(firstFrame));
+        std::printf("  request to media load ended:      %.1f ms\n", median(loadMs));
+        std::printf(
+            "  longest event-loop stall until loaded: %.1f ms timer gap (target <= 50), %.1f ms "
+            "longest main-thread turn (processor time)\n",
+            median(stall), median(turn));
+        std::printf("  scripted scrub: %.1f frames shown per second (target >= 20)\n",
+                    median(scrubFps));
     }
 
     // The editor model alone: opening until the load ends, and composing the sweep's frames.
@@ -248,30 +371,10 @@ int main(int argc, char** argv) {
         }
         exactFps.push_back(composed / (msSince(t) / 1000));
     }
-
     std::printf(
-        "editor window, 10-minute 1080p project with webcam, cursor, keys and captions "
-        "(median of %d runs)\n",
-        kRuns);
-    std::printf(
-        "  request to window painted:        %.1f ms (target <= 200), of which the "
-        "constructor %.1f ms; making and showing it %.1f ms processor time\n",
-        median(shown), median(constructed), median(opening));
-    std::printf("  request to first preview frame:   %.1f ms (target <= 500)\n",
-                median(firstFrame));
-    std::printf(
-        "  request to media load ended:      %.1f ms | editor model alone %.1f ms, then "
-        "its first frame %.1f ms\n",
-        median(loadMs), median(modelLoad), median(modelFirst));
-    std::printf(
-        "  longest event-loop stall until loaded: %.1f ms timer gap (target <= 50), "
-        "%.1f ms longest main-thread turn (processor time) | idle event loop: %.1f ms gap (the "
-        "machine's own share), %.1f ms turn\n",
-        median(stall), median(turn), idleGap, idleTurn);
-    std::printf(
-        "  scripted scrub: %.1f frames shown per second (target >= 20) | model alone: "
-        "%.1f stand-in frames/s, %.1f exact frames/s\n",
-        median(scrubFps), median(quickFps), median(exactFps));
+        "editor model alone: opening until loaded %.1f ms, then its first frame %.1f ms; the "
+        "scrub's times %.1f stand-in frames/s, %.1f exact frames/s\n",
+        median(modelLoad), median(modelFirst), median(quickFps), median(exactFps));
     stopPrivateSession(session);
     return 0;
 }
