@@ -161,14 +161,16 @@ void ensureTheme() {
     }();
     (void)done;
 }
-}  // namespace
 
 using Table = std::span<const std::pair<const char*, const char*>>;
+// In the order they are looked up: a name in two tables means what the first says.
+const std::array<Table, 4> kTables{Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
+                                   Table(kEditorWindowNames)};
+}  // namespace
 
 QStringList Symbols::names() {
     QStringList names;
-    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
-                              Table(kEditorWindowNames)}) {
+    for (const Table table : kTables) {
         for (const auto& entry : table) {
             const QString name = QLatin1String(entry.first);
             if (!names.contains(name)) {
@@ -180,8 +182,7 @@ QStringList Symbols::names() {
 }
 
 QString Symbols::themeName(const QString& name) {
-    for (const Table table : {Table(kNames), Table(kTimelineNames), Table(kInspectorNames),
-                              Table(kEditorWindowNames)}) {
+    for (const Table table : kTables) {
         for (const auto& [symbol, theme] : table) {
             if (name == QLatin1String(symbol)) {
                 return QLatin1String(theme);

@@ -16,7 +16,7 @@ class Symbols {
     static QIcon icon(const QString& name);
     // The freedesktop icon name behind `name`, or empty.
     static QString themeName(const QString& name);
-    // Every name the table knows.
+    // Every name the tables know, each once.
     static QStringList names();
     // The picture at `size` by `size` pixels, painted in `tint` when it is valid.
     static QPixmap pixmap(const QString& name, int size, const QColor& tint = {});

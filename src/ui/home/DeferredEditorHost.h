@@ -18,8 +18,8 @@ namespace quillorbit {
 // Shows "Opening editor" with the project's title for a moment, then builds the editor for
 // the project and, on the event loop's next turn, shows it with a "Close Editor" button above
 // it: making the editor, and laying it out and painting it, are two turns, each short enough
-// for the window to stay responsive. Showing another project
-// (another identifier) starts again with the placeholder; only the last one's editor is built.
+// for the window to stay responsive. Showing another project (another identifier) starts
+// again with the placeholder; only the last one's editor is shown.
 class DeferredEditorHost : public QWidget {
     Q_OBJECT
 

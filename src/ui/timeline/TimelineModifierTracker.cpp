@@ -41,9 +41,8 @@ QString TimelineModifierModes::hintText() {
 TimelineModifierTracker::TimelineModifierTracker(QWidget* watched)
     : QObject(watched), watched_(watched) {
     // Key events reach the focus widget, wherever it is: watch the application but keep only
-    // the events of this widget's window.
-    // The keys held now are asked for when the view is shown, not here: asking is a round trip
-    // to the window system.
+    // the events of this widget's window. The keys held now are asked for when the view is
+    // shown, not here: asking is a round trip to the window system.
     qApp->installEventFilter(this);
 }
 
