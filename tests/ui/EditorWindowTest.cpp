@@ -28,6 +28,8 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace quillorbit;
@@ -67,10 +69,22 @@ TEST(EditorWindowTest, WhileTheMediaLoadTheBadgeShowsAndNoFrameIsAskedFor) {
     spin(100);
     EXPECT_EQ(area->preview(), nullptr);
 
+    // The turn that applies the loaded media composes no frame, even when it also announces a
+    // new render revision: the first frame has a turn of its own.
+    int composedInTheLoadsTurn = 0;
+    const auto watch = [&] {
+        if (area->preview()) {
+            composedInTheLoadsTurn =
+                std::max(composedInTheLoadsTurn, area->preview()->gate().renderCount());
+        }
+    };
+    QObject::connect(&h.editor(), &EditorVM::isLoadingProjectMediaChanged, area, watch);
+    QObject::connect(&h.editor(), &EditorVM::renderRevisionChanged, area, watch);
     held->release();
     ASSERT_TRUE(waitFor([&] { return !h.editor().isLoadingProjectMedia(); }));
     ASSERT_NE(area->preview(), nullptr);
     EXPECT_EQ(area->badgeText(), QString());
+    EXPECT_EQ(composedInTheLoadsTurn, 0);
     // The new preview asks for the current time.
     ASSERT_TRUE(waitFor([&] { return area->preview()->gate().renderCount() >= 1; }));
     EXPECT_DOUBLE_EQ(area->preview()->gate().newestTime(), 2.0);

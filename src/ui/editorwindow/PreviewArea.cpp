@@ -24,6 +24,9 @@ PreviewArea::PreviewArea(EditorVM& editor, PreviewFrameGate::Clock clock, QWidge
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(0, 0);
     setFocusPolicy(Qt::ClickFocus);
+    firstFrame_.setSingleShot(true);
+    firstFrame_.setInterval(0);
+    connect(&firstFrame_, &QTimer::timeout, this, &PreviewArea::request);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kInset, kInset, kInset, kInset);
 
@@ -73,7 +76,7 @@ void PreviewArea::setTime(double seconds) {
 }
 
 void PreviewArea::request() {
-    if (preview_) {
+    if (preview_ && !firstFrame_.isActive()) {
         preview_->request(time_, editor_.renderRevision());
     }
 }
@@ -107,7 +110,7 @@ void PreviewArea::refreshLoading() {
         layout()->addWidget(preview_);
         // The first frame is composed in a turn of its own, not in the one that applies the
         // loaded media (and redraws the timeline), so neither holds the event loop long.
-        QTimer::singleShot(0, this, &PreviewArea::request);
+        firstFrame_.start();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/editorwindow/VideoPreviewView.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -50,6 +51,10 @@ class PreviewArea : public QWidget {
     double time_ = 0;
     bool pressed_ = false;
     QPointer<VideoPreviewView> preview_;
+    // The new preview's first frame waits for a turn of its own, after the loop has handled
+    // what was waiting (a timer, unlike a queued call, runs only then); what asks before then
+    // is served by it.
+    QTimer firstFrame_;
     QLabel* placeholder_ = nullptr;
     QWidget* badge_ = nullptr;
     QLabel* badgeLabel_ = nullptr;
