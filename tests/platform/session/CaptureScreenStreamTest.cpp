@@ -42,7 +42,20 @@ struct Received {
         std::lock_guard lock(mutex);
         return frames;
     }
+    // Keeps the frame; returns how many are kept.
+    size_t add(const ScreenFrame& frame) {
+        std::lock_guard lock(mutex);
+        frames.push_back(frame);
+        return frames.size();
+    }
 };
+
+// Each frame follows the one before by exactly one tick: no tick is without its frame.
+void expectOneTickApart(const std::vector<ScreenFrame>& frames, qint64 tick) {
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].timeNs - frames[i - 1].timeNs, tick, 1) << "frame " << i;
+    }
+}
 
 TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     testing::CaptureTestScreen screen;
@@ -52,10 +65,8 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     config.sourceArea = QRect(100, 50, 640, 360);
     config.frameSize = QSize(640, 360);
     config.framesPerSecond = 30;
-    auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
-        std::lock_guard lock(received.mutex);
-        received.frames.push_back(frame);
-    });
+    auto stream =
+        ScreenStream::start(config, [&](const ScreenFrame& frame) { received.add(frame); });
     ASSERT_TRUE(waitUntil([&] { return received.take().size() >= 15; }));
     screen.fill(0xc04020);
     const auto showsTheChange = [](const ScreenFrame& f) {
@@ -74,9 +85,9 @@ TEST(CaptureScreenStreamTest, DeliversEveryTickAndRepeatsAStillScreen) {
     // Every tick between the first frame and the last has its frame, one tick apart.
     const qint64 tick = 1'000'000'000 / 30;
     ASSERT_GE(frames.size(), 30u);
+    expectOneTickApart(frames, tick);
     for (size_t i = 1; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].durationNs, tick);
-        EXPECT_NEAR(frames[i].timeNs - frames[i - 1].timeNs, tick, 1);
     }
     const ScreenStreamStats stats = stream->stats();
     EXPECT_EQ(frames.front().image.size(), QSize(640, 360));
@@ -110,9 +121,7 @@ TEST(CaptureScreenStreamTest, TicksPassedOverWhileHeldUpRepeatThePictureBeforeTh
     config.frameSize = QSize(320, 180);
     config.framesPerSecond = 30;
     auto stream = ScreenStream::start(config, [&](const ScreenFrame& frame) {
-        std::lock_guard lock(received.mutex);
-        received.frames.push_back(frame);
-        if (received.frames.size() == 5) {
+        if (received.add(frame) == 5) {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
     });
@@ -124,9 +133,7 @@ TEST(CaptureScreenStreamTest, TicksPassedOverWhileHeldUpRepeatThePictureBeforeTh
     // 400 ms is 12 ticks: more than 100 ms behind when it resumes, the stream grabs the tick
     // current then and passes over those before it.
     EXPECT_GE(stats.missedTicks, 6);
-    for (size_t i = 1; i < frames.size(); ++i) {
-        EXPECT_NEAR(frames[i].timeNs - frames[i - 1].timeNs, tick, 1) << "frame " << i;
-    }
+    expectOneTickApart(frames, tick);
     // Right after the hold-up, the passed-over ticks repeat the fifth frame's picture.
     for (qint64 i = 5; i < 5 + stats.missedTicks; ++i) {
         EXPECT_TRUE(frames[i].repeated) << "frame " << i;
