@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QLabel>
@@ -131,8 +132,8 @@ TEST(EditorGesturesUser, TheWheelOverTheCustomizeColumnScrollsItAndLeavesTheDocu
     OpenEditor e;
     QScrollArea* column = e.window.inspector()->scrollArea();
     QScrollBar* bar = column->verticalScrollBar();
-    // The background's type drop-down, below the visible part of the column: the pointer rests
-    // low in the column where the drop-down passes as the column scrolls.
+    // The background's type drop-down lies below the visible part of the column. The pointer
+    // rests where the column's scrolling brings the drop-down after a few steps of the wheel.
     QComboBox* dropDown = nullptr;
     for (QComboBox* c : column->widget()->findChildren<QComboBox*>()) {
         if (c->isVisible() && c->findText(QStringLiteral("Gradient")) >= 0) {
@@ -140,17 +141,28 @@ TEST(EditorGesturesUser, TheWheelOverTheCustomizeColumnScrollsItAndLeavesTheDocu
         }
     }
     ASSERT_NE(dropDown, nullptr);
-    const auto dropDownTop = [&] { return dropDown->mapTo(column->viewport(), QPoint(0, 0)).y(); };
+    const auto underPointer = [&](QPoint pointer) {
+        return dropDown->rect().contains(dropDown->mapFrom(column->viewport(), pointer));
+    };
+    const int top = dropDown->mapTo(column->viewport(), QPoint(0, 0)).y();
+    const int step = bar->singleStep() * QApplication::wheelScrollLines();
+    int steps = 1;
+    while (top - steps * step + dropDown->height() / 2 > column->viewport()->height() - 10) {
+        ++steps;
+    }
+    ASSERT_LE(steps * step, bar->maximum());
     const QPoint pointer(dropDown->mapTo(column->viewport(), dropDown->rect().center()).x(),
-                         column->viewport()->height() - 30);
-    ASSERT_GT(dropDownTop(), pointer.y());
-    const int steps = (dropDownTop() - pointer.y()) / (3 * bar->singleStep()) + 4;
+                         top - steps * step + dropDown->height() / 2);
 
     const QByteArray before = encoded(e.editor.project());
     const qsizetype undoSteps = e.editor.undoStack().size();
     e.session.wheel(column->viewport(), pointer, steps);
     UserSession::settle(300);
-    EXPECT_LT(dropDownTop() + dropDown->height(), pointer.y()) << "the column stopped scrolling";
+    ASSERT_TRUE(underPointer(pointer)) << "the drop-down is not under the pointer";
+    // The wheel goes on turning over the drop-down: the column scrolls on.
+    e.session.wheel(column->viewport(), pointer, 3);
+    UserSession::settle(300);
+    EXPECT_FALSE(underPointer(pointer)) << "the column stopped scrolling";
     EXPECT_EQ(e.editor.undoStack().size(), undoSteps);
-    EXPECT_EQ(encoded(e.editor.project()), before) << "the wheel edited the project";
+    EXPECT_TRUE(encoded(e.editor.project()) == before) << "the wheel edited the project";
 }
