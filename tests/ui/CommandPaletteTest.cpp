@@ -21,10 +21,12 @@ struct Opened {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor;
     QStringList callbacks;
+    QStringList reports;
     Opened() { editor = openSynchronously(folder->project, folder->services()); }
     CommandCallbacks commandCallbacks() {
         auto note = [this](const char* name) { return [this, name] { callbacks << name; }; };
-        return {note("captions"), note("export"), note("music"), note("frame"), note("assets")};
+        return {note("captions"), note("export"), note("music"),
+                note("frame"),    note("assets"), [this](const QString& m) { reports << m; }};
     }
 };
 

@@ -32,7 +32,9 @@ QList<FileKind> musicKinds() {
 
 EditorOperations::EditorOperations(EditorVM& editor, FilePanel& panels, QWidget* panelParent,
                                    QObject* parent)
-    : QObject(parent), editor_(editor), panels_(panels), panelParent_(panelParent) {}
+    : QObject(parent), editor_(editor), panels_(panels), panelParent_(panelParent) {
+    connect(&editor_, &EditorVM::problemReported, this, &EditorOperations::setStatusMessage);
+}
 
 void EditorOperations::setStatusMessage(const QString& message) {
     status_ = message;
