@@ -185,10 +185,7 @@ class CommandUndoTable : public ::testing::Test {
             recognizer->handler = nullptr;
             start();
             ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
-            SpeechRecognitionResult result;
-            result.isFinal = true;
-            result.bestTranscription.segments = {{"hello", 1, 0.4}};
-            recognizer->handler(result, nullptr);
+            recognizer->hearHello();
             ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
         };
     }

@@ -173,11 +173,7 @@ TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
     EXPECT_EQ(h.status(), "Generating captions...");
     EXPECT_FALSE(row->isEnabled());  // cannot be started twice
     ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
-
-    SpeechRecognitionResult result;
-    result.isFinal = true;
-    result.bestTranscription.segments = {{"hello", 1, 0.4}};
-    recognizer->handler(result, nullptr);
+    recognizer->hearHello();
     ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
     EXPECT_EQ(h.status(), "Captions generated.");
     EXPECT_EQ(h.status(), h.editor().captionStatusMessage());

@@ -14,6 +14,14 @@ class FakeRecognizer : public SpeechRecognizer {
   public:
     ResultHandler handler;
     void recognize(const QString&, ResultHandler h) override { handler = std::move(h); }
+
+    // The running recognition hears "hello" at 1 s, as its final result.
+    void hearHello() {
+        SpeechRecognitionResult result;
+        result.isFinal = true;
+        result.bestTranscription.segments = {{"hello", 1, 0.4}};
+        handler(result, nullptr);
+    }
 };
 
 inline std::unique_ptr<TranscriptionEngine> transcriptionEngineOver(
