@@ -1,6 +1,8 @@
 #include "app/EditorWindowEditor.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/FutureCallbacks.h"
+#include "ui/editorwindow/EditorOperations.h"
 #include "ui/editorwindow/EditorWindow.h"
 
 namespace quillorbit {
@@ -25,12 +27,16 @@ void EditorWindowEditor::projectUpdated(const RecordingProject& project) {
         editor.project().captionsFileURL == project.captionsFileURL) {
         return;
     }
-    RecordingProject working = editor.project();
-    working.captionsFileURL = project.captionsFileURL;
-    working.subtitlesEnabled = project.subtitlesEnabled;
-    editor.setProject(working);
-    editor.markProjectModified();
-    editor.importCaptionsAsync(project.captionsFileURL->toLocalFile());
+    // The import points the document at the editor's own caption files and switches the
+    // captions on; a failure is shown in the window's status line.
+    whenFinished(window_, editor.importCaptionsAsync(project.captionsFileURL->toLocalFile()),
+                 [window = window_](QFuture<void> done) {
+                     const QString failure = failureMessage(done);
+                     if (!failure.isEmpty()) {
+                         window->operations().setStatusMessage(
+                             QStringLiteral("Captions could not be loaded: ") + failure);
+                     }
+                 });
 }
 
 std::optional<QString> EditorWindowEditor::saveOnClose() {

@@ -52,6 +52,22 @@ QList<CaptionSegment> CaptionDocument::importedCaptionSegments(const QString& pa
     return fromJsonBytes(bytes);
 }
 
+QList<CaptionSegment> CaptionDocument::importableCaptions(const QString& path, double duration) {
+    QList<CaptionSegment> captions;
+    try {
+        captions = importedCaptionSegments(path);
+    } catch (const JsonDecodeError&) {
+        captions.clear();
+    }
+    if (std::none_of(captions.cbegin(), captions.cend(),
+                     [](const CaptionSegment& c) { return !c.text.trimmed().isEmpty(); })) {
+        throw Error(QStringLiteral("noCaptions"),
+                    QStringLiteral("No captions could be read from \u201C%1\u201D.")
+                        .arg(QFileInfo(path).fileName()));
+    }
+    return clampedToRecording(std::move(captions), duration);
+}
+
 QList<CaptionSegment> CaptionDocument::parseCaptionDocument(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

@@ -28,6 +28,13 @@ class CaptionDocument {
     // Error "readFailed" when the file cannot be read, JsonDecodeError for a bad list.
     static QList<CaptionSegment> importedCaptionSegments(const QString& path);
 
+    // The captions an import puts in place of the editor's: importedCaptionSegments() of the
+    // file, clamped into a recording of `duration` seconds (clampedToRecording). Throws what
+    // importedCaptionSegments() throws, except that a file that yields no caption with text
+    // (a JSON file that is no caption list, a text file with no cue) is refused with Error
+    // "noCaptions": "No captions could be read from “<file name>”.".
+    static QList<CaptionSegment> importableCaptions(const QString& path, double duration);
+
     // The file's bytes after the size check above.
     static QByteArray captionImportData(const QString& path);
 

@@ -10,20 +10,27 @@
 
 namespace quillorbit {
 
-QString CaptionFiles::persist(const ProjectMediaFolder& folder,
-                              const QList<CaptionSegment>& captions) {
-    const QString path = folder.filePath(jsonFileName());
-    folder.write(path, CaptionDocument::jsonBytes(captions));
+QStringList CaptionFiles::fileNames() {
+    return {jsonFileName(), QStringLiteral("captions.srt"), QStringLiteral("captions.vtt")};
+}
+
+CaptionFiles::Persisted CaptionFiles::persist(const ProjectMediaFolder& folder,
+                                              const QList<CaptionSegment>& captions) {
+    Persisted persisted{folder.filePath(jsonFileName()), {}};
+    folder.write(persisted.path, CaptionDocument::jsonBytes(captions));
     const auto writeSibling = [&](const QString& name, const QByteArray& bytes) {
         try {
             folder.write(folder.filePath(name), bytes);
         } catch (const Error& e) {
-            printLine(QStringLiteral("Failed to save %1: %2").arg(name, e.userMessage()));
+            const QString problem =
+                QStringLiteral("Failed to save %1: %2").arg(name, e.userMessage());
+            printLine(problem);
+            persisted.problems.append(problem);
         }
     };
     writeSibling(QStringLiteral("captions.srt"), CaptionFileWriter::srtContent(captions));
     writeSibling(QStringLiteral("captions.vtt"), CaptionFileWriter::vttContent(captions));
-    return path;
+    return persisted;
 }
 
 void CaptionFiles::exportTo(const QString& path, const QList<CaptionSegment>& captions) {

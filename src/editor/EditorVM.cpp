@@ -1,11 +1,13 @@
 #include "editor/EditorVM.h"
 
+#include "editor/CaptionFiles.h"
 #include "editor/EditActionRules.h"
 #include "editor/EditorMediaLoader.h"
 #include "editor/EditorProjectMetrics.h"
 #include "editor/ZoomEditRules.h"
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
@@ -340,6 +342,8 @@ void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
     if (result.cursorLoadErrorDescription) {
         printLine(QStringLiteral("Failed to load cursor data: ") +
                   *result.cursorLoadErrorDescription);
+        emit problemReported(QStringLiteral("The cursor track could not be read: ") +
+                             *result.cursorLoadErrorDescription);
     }
     setLoadingProjectMedia(false);
     setEditorLoadStatusMessage(std::nullopt);
@@ -407,30 +411,132 @@ double EditorVM::speedMultiplier(double time) const {
 // MARK: History
 
 void EditorVM::saveState() {
+    if (stepDepth_ > 0) {
+        if (stepTaken_) {
+            return;
+        }
+        stepTaken_ = true;
+    }
     undoStack_.append(project_);
+    undoSides_.append(SideState{});
     emit undoStackChanged();
     if (!redoStack_.isEmpty()) {
         redoStack_.clear();
+        redoSides_.clear();
         emit redoStackChanged();
     }
 }
 
-void EditorVM::undo() {
-    if (undoStack_.isEmpty()) {
+void EditorVM::saveCaptionState() {
+    saveState();
+    SideState& step = undoSides_.last();
+    if (!step.captions) {
+        step.captions = captionSegments_;
+        const ProjectMediaFolder folder = mediaFolder();
+        for (const QString& name : CaptionFiles::fileNames()) {
+            step.files.capture(folder.filePath(name));
+        }
+    }
+}
+
+void EditorVM::saveKeyEventState() {
+    saveState();
+    SideState& step = undoSides_.last();
+    if (!step.keyEvents) {
+        step.keyEvents = keyEvents_;
+        step.files.capture(keyEventsFilePath());
+    }
+}
+
+void EditorVM::dropLastStep() {
+    undoStack_.removeLast();
+    undoSides_.removeLast();
+    emit undoStackChanged();
+}
+
+void EditorVM::asOneStep(const std::function<void()>& changes) {
+    if (stepDepth_ > 0) {
+        changes();
         return;
     }
-    redoStack_.append(project_);
-    project_ = undoStack_.takeLast();
-    applyHistoryStep();
+    const QList<RecordingProject> redo = redoStack_;
+    const QList<SideState> redoSides = redoSides_;
+    saveState();
+    stepDepth_ = 1;
+    stepTaken_ = true;
+    struct Close {
+        int& depth;
+        ~Close() { depth = 0; }
+    } close{stepDepth_};
+    changes();
+    const SideState& step = undoSides_.last();
+    if (!step.captions && !step.keyEvents && undoStack_.last().toJson() == project_.toJson()) {
+        dropLastStep();
+        if (!redo.isEmpty()) {
+            redoStack_ = redo;
+            redoSides_ = redoSides;
+            emit redoStackChanged();
+        }
+    }
+}
+
+void EditorVM::changeProject(const std::function<void(RecordingProject&)>& change, bool newStep) {
+    RecordingProject changed = project_;
+    change(changed);
+    if (changed.toJson() == project_.toJson()) {
+        return;
+    }
+    if (newStep) {
+        saveState();
+    }
+    project_ = std::move(changed);
+    markProjectModified();
+}
+
+void EditorVM::undo() {
+    moveHistoryStep(undoStack_, undoSides_, redoStack_, redoSides_);
 }
 
 void EditorVM::redo() {
-    if (redoStack_.isEmpty()) {
+    moveHistoryStep(redoStack_, redoSides_, undoStack_, undoSides_);
+}
+
+void EditorVM::moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& fromSides,
+                               QList<RecordingProject>& to, QList<SideState>& toSides) {
+    if (from.isEmpty()) {
         return;
     }
-    undoStack_.append(project_);
-    project_ = redoStack_.takeLast();
+    const SideState back = fromSides.takeLast();
+    // The way back again holds what is shown now, of the same lists and files.
+    SideState forth;
+    if (back.captions) {
+        forth.captions = captionSegments_;
+    }
+    if (back.keyEvents) {
+        forth.keyEvents = keyEvents_;
+    }
+    for (const QString& path : back.files.paths()) {
+        forth.files.capture(path);
+    }
+    to.append(project_);
+    toSides.append(std::move(forth));
+    project_ = from.takeLast();
+    restoreSideState(back);
     applyHistoryStep();
+}
+
+void EditorVM::restoreSideState(const SideState& state) {
+    if (state.captions) {
+        setCaptionSegments(*state.captions);
+    }
+    if (state.keyEvents) {
+        keyEvents_ = *state.keyEvents;
+    }
+    try {
+        state.files.restore(mediaFolder());
+    } catch (const Error& error) {
+        emit problemReported(error.userMessage());
+    }
 }
 
 void EditorVM::applyHistoryStep() {
@@ -487,18 +593,11 @@ void EditorVM::markProjectModified() {
 }
 
 void EditorVM::setBackgroundMusic(const QUrl& url) {
-    saveState();
-    project_.style.backgroundMusicURL = url;
-    markProjectModified();
+    changeProject([&](RecordingProject& p) { p.style.backgroundMusicURL = url; });
 }
 
 void EditorVM::removeBackgroundMusic() {
-    if (!project_.style.backgroundMusicURL) {
-        return;
-    }
-    saveState();
-    project_.style.backgroundMusicURL.reset();
-    markProjectModified();
+    changeProject([](RecordingProject& p) { p.style.backgroundMusicURL.reset(); });
 }
 
 void EditorVM::saveProject() {

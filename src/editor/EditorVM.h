@@ -10,6 +10,7 @@
 #include "editor/PreviewRenderMode.h"
 #include "editor/ProductionReadiness.h"
 #include "editor/ProjectMediaFolder.h"
+#include "editor/SideFileSnapshot.h"
 #include "editor/TimelineSelection.h"
 #include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
@@ -114,8 +115,8 @@ class EditorVM : public QObject {
 
     // Published properties.
     const RecordingProject& project() const { return project_; }
-    // For views that change settings of the document directly; they then call
-    // markProjectModified().
+    // Replaces the working copy as it is: no undo step, no refresh. For setting up a state;
+    // a change a person makes goes through changeProject() or an operation below.
     void setProject(const RecordingProject& project);
     double playheadTime() const { return playheadTime_; }
     void setPlayheadTime(double seconds);
@@ -181,11 +182,31 @@ class EditorVM : public QObject {
     // and lets a running transcription discard its result. For the window's closing.
     void cancelBackgroundWork();
 
-    // History. Every undoable edit pushes a snapshot of the whole document first; undo and
-    // redo swap documents between the stacks and rebuild the transforms at once. Captions, key
-    // presses, selections and the playhead are not part of a snapshot.
+    // History. Every change a person makes is one undo step, taken before it changes anything:
+    // a copy of the whole document, and, when the step rewrites captions or key presses, their
+    // lists with the bytes of their files. Undo and redo swap the documents between the stacks,
+    // put those lists and files back (so what is on disk matches what is shown) and rebuild the
+    // transforms at once.
+    //
+    // Changes that take no step of their own:
+    // - the playhead, playback, the tool, the preview render mode and every selection (item,
+    //   zoom, range);
+    // - saving (it stamps `modifiedAt`) and loading the side files;
+    // - the updates of a drag, which share the step its first update took (beginInteractiveEdit);
+    // - the later keys of a typed text, which share the step of its first key
+    //   (changeProject(..., false));
+    // - a chapter's typed title and time (updateChapter);
+    // - a change that leaves everything as it was.
     void undo();
     void redo();
+    // One change of the document's own fields (a setting, a flag) made by a view, a menu or a
+    // command: one undo step, `change` applied to the working copy, then markProjectModified().
+    // With `newStep` false it joins the step taken last (a typed word's later keys). A change
+    // that leaves the document as it was takes no step and changes nothing.
+    void changeProject(const std::function<void(RecordingProject&)>& change, bool newStep = true);
+    // Runs `changes` as one undo step, taken first: the steps of the operations inside are not
+    // taken. A step that changed nothing is dropped again, and the redo stack kept.
+    void asOneStep(const std::function<void()>& changes);
     // A timeline drag's first change: one snapshot for the whole drag.
     void beginInteractiveEdit();
     // The drag's end; the next drag takes a snapshot of its own.
@@ -261,7 +282,9 @@ class EditorVM : public QObject {
     void updateCaptionSegment(const CaptionSegment& caption);
     void removeCaptionSegment(const QUuid& id);
     // Reads the file off the main thread (see CaptionDocument) and replaces the captions with
-    // it, clamped into the recording. The future fails with the read's error, changing nothing.
+    // it, clamped into the recording, as one undo step. The future fails, changing nothing, with
+    // the read's error, with Error "noCaptions" ("No captions could be read from “name”.") when
+    // the file yields no caption with text, or with the caption file's write error.
     QFuture<void> importCaptionsAsync(const QString& path);
     // Writes the captions in start order to a file the user chose; throws the write's error.
     void exportCaptions(const QString& path);
@@ -269,7 +292,7 @@ class EditorVM : public QObject {
     // is replaced by a cut over its time. Returns how many words were removed.
     int cleanFillerWordsFromCaptions(bool removeEmptySegments);
 
-    // MARK: Chapters (no undo step of their own)
+    // MARK: Chapters (one undo step each; updateChapter takes none)
     // Replaces the chapters with ones made from the captions, or at even intervals without
     // captions; returns how many.
     int generateChaptersFromTranscript();
@@ -281,7 +304,7 @@ class EditorVM : public QObject {
     // Writes the chapters text file; throws the write's error.
     void exportChapters(const QString& path) const;
 
-    // MARK: Key presses (no undo step; the key-events file is rewritten at once, in the media
+    // MARK: Key presses (one undo step; the key-events file is rewritten at once, in the media
     // folder only)
     void removeKeyEvent(const QUuid& id);
     // Removes every press showing `displayString`; returns how many.
@@ -373,6 +396,9 @@ class EditorVM : public QObject {
     void isLoadingProjectMediaChanged();
     void editorLoadStatusMessageChanged();
     void previewRenderModeChanged();
+    // A failure the person should see that no operation returns (a side file that could not be
+    // read or written); the window shows it in its status line.
+    void problemReported(const QString& message);
 
   private:
     // Side-file load.
@@ -398,7 +424,23 @@ class EditorVM : public QObject {
     void updatePlayhead();
 
     // History and document.
+    // What a step changed besides the document, recorded before the change: the caption list
+    // and the key presses, and the bytes of their files.
+    struct SideState {
+        std::optional<QList<CaptionSegment>> captions;
+        std::optional<QList<KeyPressEvent>> keyEvents;
+        SideFileSnapshot files;
+    };
     void saveState();
+    // The step's snapshot, with the caption list and files or the key presses and their file.
+    void saveCaptionState();
+    void saveKeyEventState();
+    // Takes the step last taken off the undo stack without applying it.
+    void dropLastStep();
+    void moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& fromSides,
+                         QList<RecordingProject>& to, QList<SideState>& toSides);
+    void restoreSideState(const SideState& state);
+    QString keyEventsFilePath() const;
     void applyHistoryStep();
     void bumpRenderRevision();
     void clearFrameCaches();
@@ -442,6 +484,12 @@ class EditorVM : public QObject {
     std::optional<double> selectedRangeEnd_;
     QList<RecordingProject> undoStack_;
     QList<RecordingProject> redoStack_;
+    // One per entry of undoStack_ and redoStack_.
+    QList<SideState> undoSides_;
+    QList<SideState> redoSides_;
+    // Inside asOneStep: its depth, and whether its step has been taken.
+    int stepDepth_ = 0;
+    bool stepTaken_ = false;
     qint64 renderRevision_ = 0;
     std::optional<QUuid> selectedZoomSegmentID_;
     bool isGeneratingCaptions_ = false;
@@ -485,8 +533,16 @@ class EditorVM : public QObject {
     TranscriptionEngine& transcriptionEngine();
     void setCaptionSegments(QList<CaptionSegment> captions);
     void setCaptionStatusMessage(std::optional<QString> message);
-    // Writes the caption files and saves the document; false (with the status set) on failure.
-    bool persistCaptionSegments(bool saveUndo);
+    // Writes the caption files and saves the document; the failure (with the status set), or
+    // null.
+    std::exception_ptr persistCaptionSegments();
+    qsizetype captionIndex(const QUuid& id) const;
+    // The import's captions in place of the list, as one step; throws the write's failure, with
+    // everything put back.
+    // Replaces the captions with an import's as one step, reporting `status` when it is kept.
+    void replaceCaptionsWithImport(const QList<CaptionSegment>& captions, const QString& status);
+    // Emits problemReported with the messages joined, when there are any.
+    void reportProblems(const QStringList& problems);
     // What a transcription gave: its captions, its failure, or nothing because it was
     // cancelled.
     struct TranscriptionOutcome {

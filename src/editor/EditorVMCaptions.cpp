@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -59,29 +60,27 @@ void EditorVM::setCaptionStatusMessage(std::optional<QString> message) {
 
 // MARK: Captions
 
-bool EditorVM::persistCaptionSegments(bool saveUndo) {
-    if (saveUndo) {
-        saveState();
-    }
+std::exception_ptr EditorVM::persistCaptionSegments() {
     QList<CaptionSegment> kept;
     std::copy_if(captionSegments_.cbegin(), captionSegments_.cend(), std::back_inserter(kept),
                  [](const CaptionSegment& c) { return !c.text.trimmed().isEmpty(); });
     CaptionDocument::sortByStart(kept);
     setCaptionSegments(kept);
     try {
-        const QString path = CaptionFiles::persist(mediaFolder(), kept);
-        project_.captionsFileURL = QUrl::fromLocalFile(path);
+        const CaptionFiles::Persisted persisted = CaptionFiles::persist(mediaFolder(), kept);
+        reportProblems(persisted.problems);
+        project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
         project_.subtitlesEnabled = !kept.isEmpty();
         stampModified();
         saveProject();
     } catch (const std::exception&) {
         setCaptionStatusMessage(CaptionStatus::saveFailed(std::current_exception()));
         bumpRenderRevision();
-        return false;
+        return std::current_exception();
     }
     setCaptionStatusMessage(kept.isEmpty() ? CaptionStatus::removed() : CaptionStatus::updated());
     bumpRenderRevision();
-    return true;
+    return nullptr;
 }
 
 void EditorVM::generateCaptions() {
@@ -129,9 +128,17 @@ void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOu
         } else if (current && outcome.captions.isEmpty()) {
             setCaptionStatusMessage(CaptionStatus::noSpeech());
         } else if (current) {
-            const QString path = CaptionFiles::persist(mediaFolder(), outcome.captions);
+            saveCaptionState();
+            CaptionFiles::Persisted persisted;
+            try {
+                persisted = CaptionFiles::persist(mediaFolder(), outcome.captions);
+            } catch (...) {
+                dropLastStep();
+                throw;
+            }
+            reportProblems(persisted.problems);
             setCaptionSegments(outcome.captions);
-            project_.captionsFileURL = QUrl::fromLocalFile(path);
+            project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
             project_.subtitlesEnabled = true;
             stampModified();
             setCaptionStatusMessage(CaptionStatus::generated());
@@ -147,8 +154,20 @@ void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOu
     }
 }
 
+void EditorVM::reportProblems(const QStringList& problems) {
+    if (!problems.isEmpty()) {
+        emit problemReported(problems.join(QLatin1Char(' ')));
+    }
+}
+
+qsizetype EditorVM::captionIndex(const QUuid& id) const {
+    const auto it = std::find_if(captionSegments_.cbegin(), captionSegments_.cend(),
+                                 [&](const CaptionSegment& c) { return c.id == id; });
+    return it == captionSegments_.cend() ? -1 : it - captionSegments_.cbegin();
+}
+
 void EditorVM::addCaptionSegment(double time) {
-    saveState();
+    saveCaptionState();
     const double d = duration();
     const double start = std::isnan(time) ? 0.0 : std::clamp(time, 0.0, d);
     const double end =
@@ -156,64 +175,83 @@ void EditorVM::addCaptionSegment(double time) {
     QList<CaptionSegment> captions = captionSegments_;
     captions.append({QUuid::createUuid(), start, end, QStringLiteral("New caption")});
     captionSegments_ = std::move(captions);
-    persistCaptionSegments(false);
+    persistCaptionSegments();
 }
 
 void EditorVM::updateCaptionSegment(const CaptionSegment& caption) {
-    const auto it = std::find_if(captionSegments_.begin(), captionSegments_.end(),
-                                 [&](const CaptionSegment& c) { return c.id == caption.id; });
-    if (it == captionSegments_.end()) {
+    const qsizetype index = captionIndex(caption.id);
+    if (index < 0) {
         return;
     }
+    saveCaptionState();
     const double d = duration();
     const double start = std::isnan(caption.start) ? 0.0 : std::clamp(caption.start, 0.0, d);
     const double end = std::min(
         std::max(std::isnan(caption.end) ? start : caption.end, start + kMinimumCaptionLength), d);
-    *it = {caption.id, start, end, caption.text.trimmed()};
-    persistCaptionSegments(false);
+    captionSegments_[index] = {caption.id, start, end, caption.text.trimmed()};
+    persistCaptionSegments();
 }
 
 void EditorVM::removeCaptionSegment(const QUuid& id) {
-    const auto it = std::find_if(captionSegments_.cbegin(), captionSegments_.cend(),
-                                 [&](const CaptionSegment& c) { return c.id == id; });
-    if (it == captionSegments_.cend()) {
+    const qsizetype index = captionIndex(id);
+    if (index < 0) {
         return;
     }
-    saveState();
-    captionSegments_.erase(it);
-    persistCaptionSegments(false);
+    saveCaptionState();
+    captionSegments_.removeAt(index);
+    persistCaptionSegments();
 }
 
 QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
-    const double d = duration();
-    // The failure is carried back as a value and thrown on the main thread, so the caller sees
-    // the read's own error rather than the thread pool's wrapper.
+    // The read's failure is carried back as a value and handed on unchanged, so the caller sees
+    // the read's own error rather than the thread pool's wrapper. A watcher owned by the editor
+    // carries the hand-off: when the editor goes first, the caller's future is cancelled.
     using Read = std::pair<QList<CaptionSegment>, std::exception_ptr>;
-    return QtConcurrent::run([path, d]() -> Read {
-               try {
-                   return {CaptionDocument::clampedToRecording(
-                               CaptionDocument::importedCaptionSegments(path), d),
-                           nullptr};
-               } catch (...) {
-                   return {{}, std::current_exception()};
-               }
-           })
-        .then(this, [this, path](const Read& read) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, promise, path] {
+        watcher->deleteLater();
+        const Read read = watcher->result();
+        try {
             if (read.second) {
                 std::rethrow_exception(read.second);
             }
-            saveState();
-            captionSegments_ = read.first;
             // The captions the recording makes after its stop arrive in the media folder's
             // own captions file: taken from there they were generated, from anywhere else
             // imported.
             const bool own = QFileInfo(path) == QFileInfo(mediaFolder().path() + QLatin1Char('/') +
                                                           CaptionFiles::jsonFileName());
-            if (persistCaptionSegments(false)) {
-                setCaptionStatusMessage(own ? CaptionStatus::generated()
-                                            : CaptionStatus::imported());
-            }
-        });
+            replaceCaptionsWithImport(read.first, own ? CaptionStatus::generated()
+                                                      : CaptionStatus::imported());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    watcher->setFuture(QtConcurrent::run([path, d = duration()]() -> Read {
+        try {
+            return {CaptionDocument::importableCaptions(path, d), nullptr};
+        } catch (...) {
+            return {{}, std::current_exception()};
+        }
+    }));
+    return promise->future();
+}
+
+void EditorVM::replaceCaptionsWithImport(const QList<CaptionSegment>& captions,
+                                         const QString& status) {
+    saveCaptionState();
+    captionSegments_ = captions;
+    if (const std::exception_ptr failure = persistCaptionSegments()) {
+        // The document, the list, the files and the history go back as they were.
+        project_ = undoStack_.last();
+        restoreSideState(undoSides_.last());
+        dropLastStep();
+        emit projectChanged();
+        std::rethrow_exception(failure);
+    }
+    setCaptionStatusMessage(status);
 }
 
 void EditorVM::exportCaptions(const QString& path) {
@@ -247,14 +285,14 @@ int EditorVM::cleanFillerWordsFromCaptions(bool removeEmptySegments) {
         setCaptionStatusMessage(CaptionStatus::noFillerWords());
         return 0;
     }
-    saveState();
+    saveCaptionState();
     captionSegments_ = kept;
     if (removeEmptySegments) {
         FillerWordCleaner::mergePauseCuts(project_.editActions, cuts);
         editActions_ = project_.editActions;
         emit editActionsChanged();
     }
-    if (persistCaptionSegments(false)) {
+    if (!persistCaptionSegments()) {
         setCaptionStatusMessage(CaptionStatus::fillerWordsRemoved(
             removed, removeEmptySegments ? std::optional<qsizetype>(cuts.size()) : std::nullopt));
     }
@@ -270,6 +308,7 @@ void EditorVM::setChapters(QList<ChapterMarker> chapters) {
 
 int EditorVM::generateChaptersFromTranscript() {
     const QList<ChapterMarker> chapters = ChapterRules::generated(captionSegments_, duration());
+    saveState();
     setChapters(chapters);
     bumpRenderRevision();
     return static_cast<int>(chapters.size());
@@ -280,6 +319,7 @@ void EditorVM::addChapter(double time) {
     chapters.append({QUuid::createUuid(), ChapterRules::clampedTime(time, duration()),
                      ChapterRules::defaultTitle(chapters.size() + 1)});
     ChapterRules::sortByTime(chapters);
+    saveState();
     setChapters(std::move(chapters));
 }
 
@@ -301,7 +341,10 @@ void EditorVM::removeChapter(const QUuid& id) {
         return;
     }
     QList<ChapterMarker> chapters = *project_.chapterMarkers;
-    chapters.removeIf([&](const ChapterMarker& c) { return c.id == id; });
+    if (chapters.removeIf([&](const ChapterMarker& c) { return c.id == id; }) == 0) {
+        return;
+    }
+    saveState();
     setChapters(std::move(chapters));
 }
 
@@ -318,20 +361,31 @@ void EditorVM::removeKeyEvent(const QUuid& id) {
     if (it == keyEvents_.cend()) {
         return;
     }
-    keyEvents_.erase(it);
+    const qsizetype index = it - keyEvents_.cbegin();
+    saveKeyEventState();
+    keyEvents_.removeAt(index);
     clearSelectionIfMatching({TimelineSelection::Kind::keyEvent, id});
     persistKeyEvents();
 }
 
 int EditorVM::removeKeyEvents(const QString& displayString) {
     const QString wanted = displayString.normalized(QString::NormalizationForm_D);
-    const qsizetype removed = keyEvents_.removeIf([&](const KeyPressEvent& e) {
+    const auto matches = [&](const KeyPressEvent& e) {
         return e.displayString.normalized(QString::NormalizationForm_D) == wanted;
-    });
-    if (removed > 0) {
-        persistKeyEvents();
+    };
+    if (std::none_of(keyEvents_.cbegin(), keyEvents_.cend(), matches)) {
+        return 0;
     }
+    saveKeyEventState();
+    const qsizetype removed = keyEvents_.removeIf(matches);
+    persistKeyEvents();
     return static_cast<int>(removed);
+}
+
+QString EditorVM::keyEventsFilePath() const {
+    // A file the document names outside the media folder is left alone; the presses go into a
+    // file of the folder's own.
+    return mediaFolder().sideFilePath(project_.keyEventsFileURL, QStringLiteral("key_events.json"));
 }
 
 void EditorVM::persistKeyEvents() {
@@ -341,10 +395,7 @@ void EditorVM::persistKeyEvents() {
     }
     keyEvents_ = KeyPressEvent::sanitized(keyEvents_);
     const ProjectMediaFolder folder = mediaFolder();
-    // A file the document names outside the media folder is left alone; the presses go into a
-    // file of the folder's own.
-    const QString path =
-        folder.sideFilePath(project_.keyEventsFileURL, QStringLiteral("key_events.json"));
+    const QString path = keyEventsFilePath();
     if (keyEvents_.isEmpty()) {
         // Only the file the document names is deleted, and only when it is the folder's own.
         if (project_.keyEventsFileURL->toLocalFile() == path) {
@@ -360,6 +411,8 @@ void EditorVM::persistKeyEvents() {
             folder.write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
         } catch (const std::exception&) {
             printLine(QStringLiteral("Failed to save key events"));
+            emit problemReported(QStringLiteral("Key presses could not be saved: ") +
+                                 CaptionStatus::describe(std::current_exception()));
             return;
         }
         project_.keyEventsFileURL = QUrl::fromLocalFile(path);

@@ -8,8 +8,7 @@
 namespace quillorbit {
 
 void EditorVM::zoomFollowUp() {
-    // Zooms of the user's are kept; automatic ones follow the look's zoom scale, which takes an
-    // undo step of its own when there is a cursor track to make them from.
+    // Zooms of the user's are kept; automatic ones follow the look's zoom scale.
     if (SmartFinishPlanner::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
     } else {
@@ -22,20 +21,23 @@ ProductionReadiness EditorVM::productionReadiness() const {
 }
 
 void EditorVM::applyLookPreset(EditorLookPreset look) {
-    saveState();
-    applyLook(look, project_);
-    stampModified();
-    zoomFollowUp();
-    markProjectModified();
+    // The zooms the look's scale regenerates belong to the same step.
+    asOneStep([&] {
+        applyLook(look, project_);
+        stampModified();
+        zoomFollowUp();
+        markProjectModified();
+    });
 }
 
 ProductionFinishSummary EditorVM::applySmartFinish() {
-    saveState();
-    const ProductionFinishSummary summary =
-        SmartFinishPlanner::finish(project_, captionSegments_, !keyEvents_.isEmpty());
-    stampModified();
-    zoomFollowUp();
-    markProjectModified();
+    ProductionFinishSummary summary;
+    asOneStep([&] {
+        summary = SmartFinishPlanner::finish(project_, captionSegments_, !keyEvents_.isEmpty());
+        stampModified();
+        zoomFollowUp();
+        markProjectModified();
+    });
     return summary;
 }
 

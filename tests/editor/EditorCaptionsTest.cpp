@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,21 @@ QByteArray contentOf(const QString& path) {
 
 QList<CaptionSegment> captionsIn(const QString& path) {
     return CaptionDocument::fromJsonBytes(contentOf(path));
+}
+
+// The document as it is saved.
+QByteArray encoded(const RecordingProject& project) {
+    return QJsonDocument(project.toJson()).toJson();
+}
+
+// The three caption files of the media folder, each by name with its bytes or as missing.
+QByteArray captionFilesOf(const ProjectFolder& folder) {
+    QByteArray all;
+    for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
+        const QString path = folder.path(name);
+        all += name + (QFileInfo::exists(path) ? ":" + contentOf(path) : " missing") + "\n";
+    }
+    return all;
 }
 
 struct CaptionsFixture : testing::Test {
@@ -50,14 +67,14 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     EXPECT_EQ(saved.captionsFileURL, QUrl::fromLocalFile(json));
     EXPECT_EQ(saved.subtitlesEnabled, true);
 
-    // Update: clamped, trimmed, no undo step; an unknown id changes nothing.
+    // Update: clamped, trimmed, an undo step; an unknown id changes nothing.
     CaptionSegment changed = editor->captionSegments().first();
     changed.start = 12;
     changed.end = 13;
     changed.text = "  Moved \n";
     const qint64 revision = editor->renderRevision();
     editor->updateCaptionSegment(changed);
-    EXPECT_EQ(editor->undoStack().size(), 1);
+    EXPECT_EQ(editor->undoStack().size(), 2);
     EXPECT_GT(editor->renderRevision(), revision);
     const auto moved = editor->captionSegments().last();  // sorted by start
     EXPECT_EQ(moved.id, changed.id);
@@ -72,7 +89,7 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     for (const auto& c : all) {
         editor->removeCaptionSegment(c.id);
     }
-    EXPECT_EQ(editor->undoStack().size(), 4);
+    EXPECT_EQ(editor->undoStack().size(), 5);
     EXPECT_EQ(status(), "Captions removed.");
     EXPECT_EQ(contentOf(json), "[]");
     EXPECT_EQ(contentOf(folder->path("captions.srt")), "");
@@ -80,20 +97,30 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     EXPECT_EQ(editor->project().subtitlesEnabled, false);
     EXPECT_EQ(editor->project().captionsFileURL, QUrl::fromLocalFile(json));
     editor->removeCaptionSegment(QUuid::createUuid());
-    EXPECT_EQ(editor->undoStack().size(), 4);
+    EXPECT_EQ(editor->undoStack().size(), 5);
 
-    // Undo restores the document's fields, never the captions.
+    // Undo brings the last caption back, with its files.
+    const QByteArray emptied = contentOf(json);
     editor->undo();
     EXPECT_EQ(editor->project().subtitlesEnabled, true);
+    ASSERT_EQ(editor->captionSegments().size(), 1);
+    EXPECT_EQ(captionsIn(json), editor->captionSegments());
+    editor->redo();
     EXPECT_TRUE(editor->captionSegments().isEmpty());
+    EXPECT_EQ(contentOf(json), emptied);
 }
 
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
-    // A sibling that cannot be written is printed; the captions themselves are saved.
+    // A sibling that cannot be written is printed and reported; the captions themselves are
+    // saved.
     ASSERT_TRUE(QDir(folder->path(QString())).mkdir("captions.srt"));
+    QString reported;
+    QObject::connect(editor.get(), &EditorVM::problemReported,
+                     [&](const QString& message) { reported = message; });
     testing::internal::CaptureStdout();
     editor->addCaptionSegment(5);
     const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reported.toStdString() + "\n", printed);
     EXPECT_EQ(printed.rfind("Failed to save captions.srt: The file “captions.srt” couldn’t be "
                             "saved",
                             0),
@@ -169,6 +196,9 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
     JsonFile::write(srt,
                     "1\n00:00:08,000 --> 00:00:14,000\nLate\n\n"
                     "2\n00:00:01,000 --> 00:00:02,000\nEarly\n");
+    const QByteArray documentBefore = encoded(editor->project());
+    const QByteArray filesBefore = captionFilesOf(*folder);
+    const QList<CaptionSegment> captionsBefore = editor->captionSegments();
     auto done = editor->importCaptionsAsync(srt);
     ASSERT_TRUE(waitFor([&] { return done.isFinished(); }));
     EXPECT_EQ(status(), "Captions imported.");
@@ -176,6 +206,19 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
     EXPECT_EQ(editor->captionSegments()[0].text, "Early");
     EXPECT_EQ(editor->captionSegments()[1].end, 10);  // clamped into the recording
     EXPECT_EQ(editor->undoStack().size(), 1);
+
+    // One undo step puts the document, the captions and their three files back; redo the
+    // import.
+    const QByteArray documentAfter = encoded(editor->project());
+    const QByteArray filesAfter = captionFilesOf(*folder);
+    editor->undo();
+    EXPECT_EQ(encoded(editor->project()), documentBefore);
+    EXPECT_EQ(captionFilesOf(*folder), filesBefore);
+    EXPECT_EQ(editor->captionSegments(), captionsBefore);
+    editor->redo();
+    EXPECT_EQ(encoded(editor->project()), documentAfter);
+    EXPECT_EQ(captionFilesOf(*folder), filesAfter);
+    EXPECT_EQ(editor->captionSegments()[0].text, "Early");
 
     // A failed import changes nothing and sets no message.
     editor->exportCaptions(folder->dir.filePath("out.SRT"));
@@ -189,20 +232,53 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
     EXPECT_EQ(editor->captionSegments().size(), 2);
     EXPECT_EQ(editor->undoStack().size(), 1);
 
-    // An empty SubRip file: imported, no captions, subtitles off.
-    JsonFile::write(srt, "");
-    auto empty = editor->importCaptionsAsync(srt);
-    ASSERT_TRUE(waitFor([&] { return empty.isFinished(); }));
-    EXPECT_EQ(status(), "Captions imported.");
-    EXPECT_TRUE(editor->captionSegments().isEmpty());
-    EXPECT_EQ(editor->project().subtitlesEnabled, false);
-
     EXPECT_TRUE(contentOf(folder->dir.filePath("out.SRT")).startsWith("1\n00:00:01,000 --> "));
+    for (const CaptionSegment& c : editor->captionSegments()) {
+        editor->removeCaptionSegment(c.id);
+    }
     editor->exportCaptions(folder->dir.filePath("out.txt"));
     EXPECT_EQ(contentOf(folder->dir.filePath("out.txt")), "[\n]\n");
     editor->exportCaptions(folder->dir.filePath("out.vtt"));
     EXPECT_EQ(contentOf(folder->dir.filePath("out.vtt")), "WEBVTT\n");
     EXPECT_THROW(editor->exportCaptions(folder->dir.filePath("no/such/out.json")), Error);
+}
+
+TEST_F(CaptionsFixture, AnImportThatYieldsNoCaptionIsRefusedAndChangesNothing) {
+    editor->addCaptionSegment(5);  // the three files are on disk
+    const QByteArray document = encoded(editor->project());
+    const QByteArray files = captionFilesOf(*folder);
+    const QList<CaptionSegment> captions = editor->captionSegments();
+    const QString message = status();
+    QByteArray noise(20 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(39);
+    for (char& byte : noise) {
+        byte = static_cast<char>(random.bounded(256));
+    }
+    const struct {
+        const char* name;
+        QByteArray content;
+    } imports[] = {
+        {"garbage.srt", noise},
+        {"notes.vtt", "Just some words,\nand no cue at all.\n"},
+        {"empty.srt", ""},
+        {"object.json", "{\"start\": 1}"},
+    };
+    for (const auto& file : imports) {
+        SCOPED_TRACE(file.name);
+        const QString path = folder->dir.filePath(file.name);
+        JsonFile::write(path, file.content);
+        auto refused = editor->importCaptionsAsync(path);
+        ASSERT_TRUE(waitFor([&] { return refused.isFinished(); }));
+        QString failure;
+        refused.onFailed([&](const Error& e) { failure = e.userMessage(); }).waitForFinished();
+        EXPECT_EQ(failure, QStringLiteral("No captions could be read from \u201C") + file.name +
+                               QStringLiteral("\u201D."));
+        EXPECT_EQ(encoded(editor->project()), document);
+        EXPECT_EQ(captionFilesOf(*folder), files);
+        EXPECT_EQ(editor->captionSegments(), captions);
+        EXPECT_EQ(editor->undoStack().size(), 1);
+        EXPECT_EQ(status(), message);
+    }
 }
 
 TEST_F(CaptionsFixture, FillerCleaningCutsEmptiedCaptionsOnce) {
@@ -240,9 +316,9 @@ TEST_F(CaptionsFixture, FillerCleaningCutsEmptiedCaptionsOnce) {
     EXPECT_EQ(status(), "No filler words found.");
     EXPECT_EQ(editor->undoStack().size(), 1);
 
-    editor->undo();  // the cuts go, the words stay removed
+    editor->undo();  // the cuts go, the words come back
     EXPECT_EQ(editor->editActions().size(), 2);
-    EXPECT_EQ(editor->captionSegments().size(), 1);
+    EXPECT_EQ(editor->captionSegments().size(), 3);
 }
 
 TEST_F(CaptionsFixture, FillerCleaningWithoutCutsAndTheOtherMessages) {
@@ -326,7 +402,7 @@ TEST_F(CaptionsFixture, GenerationIsGuardedByItsToken) {
     EXPECT_EQ(editor->captionSegments()[0].text, "hello there");
     EXPECT_EQ(captionsIn(folder->path("captions.json")), editor->captionSegments());
     EXPECT_EQ(editor->project().subtitlesEnabled, true);
-    EXPECT_TRUE(editor->undoStack().isEmpty());
+    EXPECT_EQ(editor->undoStack().size(), 1);  // the generation is one step
 
     // Failures.
     const std::pair<std::exception_ptr, QString> failures[] = {

@@ -90,7 +90,7 @@ TEST_F(ChaptersFixture, EditingAndTheFile) {
     EXPECT_EQ(timesOf(added), (QList<double>{0, 10, 10}));
     EXPECT_EQ(added[0].title, "Chapter 2");
     EXPECT_EQ(added[1].title, "Chapter 1");
-    EXPECT_TRUE(editor->undoStack().isEmpty());  // chapters take no undo step
+    EXPECT_EQ(editor->undoStack().size(), 3);  // one step per chapter added
 
     ChapterMarker edited = added[1];
     edited.time = 3;
@@ -156,7 +156,15 @@ TEST_F(ChaptersFixture, KeyRemovalRewritesOrDeletesTheFile) {
     EXPECT_TRUE(editor->recordedKeyEvents().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(editor->project().keyEventsFileURL.has_value());
-    EXPECT_TRUE(editor->undoStack().isEmpty());
+    ASSERT_EQ(editor->undoStack().size(), 2);  // one step per removal that found a press
+
+    // Undo puts the presses and their file back as they were.
+    editor->undo();
+    EXPECT_EQ(editor->recordedKeyEvents().size(), 6);
+    EXPECT_EQ(KeyPressEvent::readFile(file), editor->recordedKeyEvents());
+    EXPECT_TRUE(editor->project().keyEventsFileURL.has_value());
+    editor->redo();
+    EXPECT_FALSE(QFileInfo::exists(file));
 
     // A project without a key-events file: the list shortens, nothing is written.
     RecordingProject p = folder->project;
@@ -172,12 +180,16 @@ TEST_F(ChaptersFixture, KeyRemovalRewritesOrDeletesTheFile) {
     EXPECT_EQ(KeyPressEvent::readFile(file).size(), 7);
 }
 
-TEST_F(ChaptersFixture, AFailedKeyWriteIsPrintedAndKeepsTheStamp) {
+TEST_F(ChaptersFixture, AFailedKeyWriteIsReportedAndKeepsTheStamp) {
     QDir(folder->path(QString())).removeRecursively();
     const QDateTime stamp = editor->project().modifiedAt;
+    QString reported;
+    QObject::connect(editor.get(), &EditorVM::problemReported,
+                     [&](const QString& message) { reported = message; });
     testing::internal::CaptureStdout();
     editor->removeKeyEvent(editor->recordedKeyEvents().first().id);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save key events\n");
+    EXPECT_TRUE(reported.startsWith("Key presses could not be saved: ")) << reported.toStdString();
     EXPECT_EQ(editor->project().modifiedAt, stamp);
     EXPECT_EQ(editor->recordedKeyEvents().size(), 2);
 }

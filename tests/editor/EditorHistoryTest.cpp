@@ -83,23 +83,30 @@ TEST_F(HistoryFixture, OneUndoStepPerDrag) {
     EXPECT_FALSE(editor->isApplyingTimelineChanges());
 }
 
-TEST_F(HistoryFixture, SettingsChangesRideOnTheLastSnapshot) {
+TEST_F(HistoryFixture, ASettingsChangeIsAStepOfItsOwn) {
     editor->cutRegion(1, 2);
-    RecordingProject changed = editor->project();
-    changed.style.shadowEnabled = !changed.style.shadowEnabled;
-    const bool newShadow = changed.style.shadowEnabled;
+    const bool newShadow = !editor->project().style.shadowEnabled;
     int revisions = 0;
     QObject::connect(editor.get(), &EditorVM::renderRevisionChanged, [&] { ++revisions; });
-    editor->setProject(changed);
-    editor->markProjectModified();
+    editor->changeProject([&](RecordingProject& p) { p.style.shadowEnabled = newShadow; });
     EXPECT_EQ(revisions, 1);
-    EXPECT_EQ(editor->undoStack().size(), 1);  // no step of its own
+    EXPECT_EQ(editor->undoStack().size(), 2);
+    // A change that changes nothing takes no step.
+    editor->changeProject([&](RecordingProject& p) { p.style.shadowEnabled = newShadow; });
+    editor->asOneStep([] {});
+    EXPECT_EQ(editor->undoStack().size(), 2);
 
-    editor->undo();  // takes back the cut and the setting together
+    editor->undo();  // the setting alone
     EXPECT_NE(editor->project().style.shadowEnabled, newShadow);
-    EXPECT_TRUE(editor->editActions().isEmpty());
+    EXPECT_EQ(editor->editActions().size(), 1);
     editor->redo();
     EXPECT_EQ(editor->project().style.shadowEnabled, newShadow);
+
+    // A cut, then a chapter: one undo takes back the chapter only.
+    editor->addChapter(4);
+    editor->undo();
+    EXPECT_TRUE(editor->project().chapterMarkers.value_or(QList<ChapterMarker>()).isEmpty());
+    EXPECT_EQ(editor->editActions().size(), 1);
 }
 
 TEST_F(HistoryFixture, MarkingModifiedResmoothsForANewCursorStyle) {

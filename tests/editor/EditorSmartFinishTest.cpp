@@ -54,10 +54,8 @@ TEST_F(FinishFixture, SmartFinishOnATenSecondRecording) {
     EXPECT_EQ(ready, (ProductionReadiness{true, true, true, true, false, true, true, false}));
     EXPECT_EQ(ready.completedCount(), 6);
 
-    // Two undo steps: the zooms regenerated for the look, then everything else.
-    ASSERT_EQ(editor->undoStack().size(), 2);
-    editor->undo();
-    EXPECT_EQ(editor->titleCards().size(), 2);
+    // One undo step, the zooms regenerated for the look included.
+    ASSERT_EQ(editor->undoStack().size(), 1);
     editor->undo();
     EXPECT_TRUE(editor->titleCards().isEmpty());
     EXPECT_EQ(editor->zoomSegments(), loadedZooms);
@@ -79,9 +77,9 @@ TEST_F(FinishFixture, SmartFinishOnATenSecondRecording) {
 
 TEST_F(FinishFixture, LooksAndSmartTitleCardsAreUndoSteps) {
     editor->applyLookPreset(EditorLookPreset::minimal);
-    EXPECT_EQ(editor->undoStack().size(), 2);  // with regenerated automatic zooms
+    EXPECT_EQ(editor->undoStack().size(), 1);  // the regenerated automatic zooms included
     EXPECT_EQ(editor->addSmartTitleCards(), 2);
-    EXPECT_EQ(editor->undoStack().size(), 3);
+    EXPECT_EQ(editor->undoStack().size(), 2);
 
     RecordingProject bare = folder->project;
     bare.cursorDataFileURL = QUrl::fromLocalFile(folder->path("none.json"));

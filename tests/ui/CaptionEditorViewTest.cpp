@@ -165,13 +165,21 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
     sheet.rows()[0]->applyButton()->click();
     EXPECT_EQ(sheet.statusText(), QStringLiteral("Captions updated."));
 
+    // A file without a cue is refused, and the captions and their files stay as they were.
     const QString none = media(QStringLiteral("none.vtt"));
-    writeFile(none, "WEBVTT\n\n");
+    writeFile(none, "WEBVTT\n\nJust words, no cue.\n");
     panels.answer = none;
+    const QByteArray json = readFile(media(QStringLiteral("captions.json")));
+    const QByteArray vtt = readFile(media(QStringLiteral("captions.vtt")));
     sheet.importCaptions();
     ASSERT_TRUE(testing::spinUntil([&] { return !sheet.isImportingCaptions(); }));
-    EXPECT_EQ(sheet.statusText(), QStringLiteral("Imported none.vtt."));
-    EXPECT_TRUE(sheet.showsEmptyState());
+    EXPECT_EQ(
+        sheet.statusText(),
+        QStringLiteral("Import failed: No captions could be read from \u201Cnone.vtt\u201D."));
+    EXPECT_EQ(sheet.rows().size(), 3);
+    EXPECT_EQ(t.undoSteps(), steps + 2);
+    EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), json);
+    EXPECT_EQ(readFile(media(QStringLiteral("captions.vtt"))), vtt);
 }
 
 TEST_F(SheetFixture, CuttingFillerPausesShowsOnlyTheWordCount) {

@@ -23,10 +23,12 @@ struct Opened {
     std::unique_ptr<EditorVM> editor;
     QStringList callbacks;
     qsizetype zoomsBefore = 0;
+    QStringList reports;
     Opened() { editor = openSynchronously(folder->project, folder->services()); }
     CommandCallbacks commandCallbacks() {
         auto note = [this](const char* name) { return [this, name] { callbacks << name; }; };
-        return {note("captions"), note("export"), note("music"), note("frame"), note("assets")};
+        return {note("captions"), note("export"), note("music"),
+                note("frame"),    note("assets"), [this](const QString& m) { reports << m; }};
     }
 };
 

@@ -1,6 +1,7 @@
 // The editor window's toolbar and "More actions" menu over a real editor model: the status
 // line, the selection commands, Smart Finish, typing, music, captions and the panels.
 #include "EditorWindowHarness.h"
+#include "FakeSpeech.h"
 
 #include "editor/EditorVM.h"
 #include "platform/speech/SpeechRecognizer.h"
@@ -31,12 +32,6 @@ qsizetype countOf(EditorVM& e, EditAction::EditType type) {
     return std::count_if(e.editActions().cbegin(), e.editActions().cend(),
                          [type](const EditAction& a) { return a.type == type; });
 }
-
-class FakeRecognizer : public SpeechRecognizer {
-  public:
-    ResultHandler handler;
-    void recognize(const QString&, ResultHandler h) override { handler = std::move(h); }
-};
 
 }  // namespace
 
@@ -169,15 +164,7 @@ TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
         JsonFile::write(p.videoFileURL.toLocalFile(), "movie");
     };
     options.services = [recognizer](EditorServices& s) {
-        TranscriptionEngine::Services t;
-        t.hasUsageDescription = [] { return true; };
-        t.authorizationStatus = [] { return SpeechAuthorizationStatus::authorized; };
-        t.requestAuthorization = t.authorizationStatus;
-        t.recognizerForLocale = [recognizer](const QLocale&) {
-            return std::static_pointer_cast<SpeechRecognizer>(recognizer);
-        };
-        t.defaultRecognizer = [] { return std::shared_ptr<SpeechRecognizer>(); };
-        s.transcriptionEngine = std::make_unique<TranscriptionEngine>(t);
+        s.transcriptionEngine = transcriptionEngineOver(recognizer);
     };
     WindowHarness h(options);
     QAction* row = h.window->toolbar()->actionsMenu()->action("Generate Captions");
@@ -192,11 +179,7 @@ TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
         EXPECT_EQ(h.status(), "Generating captions...");
         EXPECT_FALSE(row->isEnabled());  // cannot be started twice
         ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
-
-        SpeechRecognitionResult result;
-        result.isFinal = true;
-        result.bestTranscription.segments = {{"hello", 1, 0.4}};
-        recognizer->handler(result, nullptr);
+        recognizer->hearHello();
         ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
         EXPECT_EQ(h.status(), "Captions generated.");
         EXPECT_EQ(h.status(), h.editor().captionStatusMessage());

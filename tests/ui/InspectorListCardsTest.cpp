@@ -304,7 +304,7 @@ TEST(ChapterNotesControlsTest, GenerateIsOneUndoStepAndAddNumbersMarkers) {
     }
     EXPECT_EQ(titles, (QStringList{"Chapter 1", "Chapter 2", "Chapter 3"}));
     EXPECT_EQ(c.rowOrder().size(), 3);
-    EXPECT_EQ(h.t.undoSteps(), steps);
+    EXPECT_EQ(h.t.undoSteps(), steps + 3);  // one step per chapter added
     EXPECT_TRUE(h.statuses.isEmpty());
 
     const QList<ChapterMarker> handMade = *h.editor().project().chapterMarkers;
@@ -313,7 +313,7 @@ TEST(ChapterNotesControlsTest, GenerateIsOneUndoStepAndAddNumbersMarkers) {
     EXPECT_NE(generated, handMade);
     EXPECT_EQ(h.lastStatus(),
               InspectorMarkTexts::chaptersGenerated(static_cast<int>(generated.size())));
-    EXPECT_EQ(h.t.undoSteps(), steps + 1);
+    EXPECT_EQ(h.t.undoSteps(), steps + 4);
     h.editor().undo();
     EXPECT_EQ(*h.editor().project().chapterMarkers, handMade);
 }

@@ -364,7 +364,7 @@ TEST(WebcamControlsTest, ResetIsOneChange) {
     // notifications (which the panel folds into one refresh) and one preview render.
     QSignalSpy projectChanges(&h.editor(), &EditorVM::projectChanged);
     QSignalSpy renders(&h.editor(), &EditorVM::renderRevisionChanged);
-    h.bindings.setStyle(&StylePreset::webcamMirror, true);
+    h.bindings.setStyle(&StylePreset::webcamBorderWidth, 5.0);  // a write that changes something
     const qsizetype oneWrite = projectChanges.count();
     ASSERT_GE(oneWrite, 1);
     ASSERT_EQ(renders.count(), 1);

@@ -353,7 +353,7 @@ TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
     EXPECT_FALSE(QFileInfo::exists(k.file));
     EXPECT_FALSE(k.f.editor->project().keyEventsFileURL.has_value());
     EXPECT_TRUE(row.badges().isEmpty());
-    EXPECT_EQ(k.f.editor->undoStack().size(), steps);
+    EXPECT_EQ(k.f.editor->undoStack().size(), steps + 3);  // one step per hiding
 }
 
 TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {

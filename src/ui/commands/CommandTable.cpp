@@ -1,10 +1,10 @@
 #include "ui/commands/CommandTable.h"
 
 #include "editor/EditorVM.h"
+#include "platform/base/ExceptionBoundary.h"
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace quillorbit {
 
@@ -20,14 +20,6 @@ QStringList words(std::initializer_list<const char*> list) {
         out << q(w);
     }
     return out;
-}
-
-// Changes the document's settings in place, then lets the editor refresh what depends on them.
-void changeProject(EditorVM& editor, const std::function<void(RecordingProject&)>& change) {
-    RecordingProject project = editor.project();
-    change(project);
-    editor.setProject(project);
-    editor.markProjectModified();
 }
 
 CommandSection looks(EditorVM& e) {
@@ -196,7 +188,7 @@ CommandSection visuals(EditorVM& e, const CommandCallbacks& c) {
                  q("seal"),
                  {},
                  [&e] {
-                     changeProject(e, [](RecordingProject& p) {
+                     e.changeProject([](RecordingProject& p) {
                          p.style.watermarkEnabled = true;
                          p.style.watermarkText = CommandTable::watermarkText(
                              p.style.watermarkText,
@@ -213,7 +205,7 @@ CommandSection visuals(EditorVM& e, const CommandCallbacks& c) {
 
 CommandSection audio(EditorVM& e) {
     auto style = [&e](std::function<void(StylePreset&)> change) {
-        return [&e, change] { changeProject(e, [&](RecordingProject& p) { change(p.style); }); };
+        return [&e, change] { e.changeProject([&](RecordingProject& p) { change(p.style); }); };
     };
     return {q("Audio"),
             {
@@ -238,7 +230,7 @@ CommandSection audio(EditorVM& e) {
 
 CommandSection cursorAndKeys(EditorVM& e) {
     auto style = [&e](std::function<void(StylePreset&)> change) {
-        return [&e, change] { changeProject(e, [&](RecordingProject& p) { change(p.style); }); };
+        return [&e, change] { e.changeProject([&](RecordingProject& p) { change(p.style); }); };
     };
     return {
         q("Cursor and Keys"),
@@ -246,7 +238,7 @@ CommandSection cursorAndKeys(EditorVM& e) {
             {q("Show Keyboard Badges"), q("Enable shortcut badges in preview and export."),
              q("keyboard.badge.eye"), words({"keys", "keyboard", "shortcut", "badge"}),
              [&e] {
-                 changeProject(e, [](RecordingProject& p) {
+                 e.changeProject([](RecordingProject& p) {
                      p.showKeyboardShortcuts = true;
                      p.style.showKeyboardShortcuts = true;
                  });
@@ -289,11 +281,14 @@ CommandSection share(EditorVM& e, const CommandCallbacks& c) {
                  q("Persist local project changes."),
                  q("tray.and.arrow.down"),
                  {},
-                 [&e] {
+                 [&e, report = c.report] {
                      try {
                          e.saveProject();
-                     } catch (const std::exception& error) {
-                         std::cout << "Save failed: " << error.what() << std::endl;
+                     } catch (...) {
+                         if (report) {
+                             report(QStringLiteral("Save failed: ") +
+                                    errorMessage(std::current_exception()));
+                         }
                      }
                  }},
             }};

@@ -33,6 +33,8 @@ struct CommandCallbacks {
     std::function<void()> addMusic;
     std::function<void()> saveFrame;
     std::function<void()> extractAssets;
+    // Shows a failure in the editor's status line ("Save failed: ...").
+    std::function<void(const QString&)> report;
 };
 
 // The palette's 49 commands in seven sections, bound to one editor model, and their filter.

@@ -43,6 +43,7 @@ EditorOperations::EditorOperations(EditorVM& editor, FilePanel& panels, QWidget*
     // here while it runs and when it ends.
     connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this,
             &EditorOperations::followCaptionGeneration);
+    connect(&editor_, &EditorVM::problemReported, this, &EditorOperations::setStatusMessage);
 }
 
 void EditorOperations::setStatusMessage(const QString& message) {

@@ -258,6 +258,7 @@ void EditorWindow::showCommandPalette() {
     callbacks.addMusic = [this] { operations_->selectBackgroundMusic(); };
     callbacks.saveFrame = [this] { operations_->saveThumbnail(); };
     callbacks.extractAssets = [this] { operations_->exportRawAssets(); };
+    callbacks.report = [this](const QString& message) { operations_->setStatusMessage(message); };
     commandPalette_ = new CommandPalette(*editor_, std::move(callbacks), this);
     present(commandPalette_);
 }

@@ -5,7 +5,6 @@
 #include "platform/desktop/DesktopWallpaper.h"
 #include "ui/common/FilePanel.h"
 #include "ui/common/FutureCallbacks.h"
-#include "ui/tools/ToolCommit.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -91,12 +90,9 @@ void BackgroundImageChoices::apply(const QUrl& url, const QString& success) {
         status_(QStringLiteral("Background image could not be loaded."));
         return;
     }
-    ToolCommit::asOneStep(editor_, [&] {
-        RecordingProject project = editor_.project();
-        project.style.backgroundType = BackgroundType::image;
-        project.style.backgroundImageURL = url;
-        editor_.setProject(project);
-        editor_.markProjectModified();
+    editor_.changeProject([&](RecordingProject& p) {
+        p.style.backgroundType = BackgroundType::image;
+        p.style.backgroundImageURL = url;
     });
     reload();
     status_(success);

@@ -47,10 +47,9 @@ CleanupControls::CleanupControls(InspectorSectionCard& card, InspectorCardContex
     reduce_ = InspectorRowParts::button(QStringLiteral("Reduce Mic Noise"),
                                         QStringLiteral("waveform.path.ecg"), &card);
     QObject::connect(reduce_, &QPushButton::clicked, &card, [&context] {
-        RecordingProject project = context.editor.project();
-        project.style.micNoiseGateThreshold = InspectorMarkTexts::kStrongNoiseGate;
-        context.editor.setProject(project);
-        context.editor.markProjectModified();
+        context.editor.changeProject([](RecordingProject& p) {
+            p.style.micNoiseGateThreshold = InspectorMarkTexts::kStrongNoiseGate;
+        });
         context.status(InspectorMarkTexts::micCleanupApplied());
     });
     column->addWidget(reduce_, 0, Qt::AlignLeft);

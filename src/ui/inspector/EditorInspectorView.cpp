@@ -16,7 +16,6 @@
 #include "ui/inspector/ProjectSettingsSnapshot.h"
 #include "ui/inspector/SmartFinishPanel.h"
 #include "ui/tools/CaptionEditorView.h"
-#include "ui/tools/ToolCommit.h"
 
 #include <QButtonGroup>
 #include <QEasingCurve>
@@ -452,10 +451,7 @@ void EditorInspectorView::finishImport(const QByteArray& bytes, const QString& f
         // Applied to the project as it is now: edits made during the read are kept.
         const ProjectSettingsImport::Outcome outcome =
             ProjectSettingsImport::apply(bytes, editor_.project());
-        ToolCommit::asOneStep(editor_, [&] {
-            editor_.setProject(outcome.project);
-            editor_.markProjectModified();
-        });
+        editor_.changeProject([&](RecordingProject& p) { p = outcome.project; });
         setStatusMessage(ProjectSettingsImport::importedStatus(outcome.droppedFiles));
     } catch (const Error& error) {
         setStatusMessage(QStringLiteral("Import failed: ") + error.userMessage());

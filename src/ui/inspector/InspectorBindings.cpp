@@ -2,7 +2,6 @@
 
 #include "editor/EditorVM.h"
 #include "ui/inspector/InspectorTypingStep.h"
-#include "ui/tools/ToolCommit.h"
 
 namespace quillorbit {
 
@@ -16,14 +15,11 @@ StylePreset& InspectorBindings::styleOf(RecordingProject& project) {
 
 void InspectorBindings::commit(const std::function<void(RecordingProject&)>& change,
                                const std::function<void()>& after) {
-    ToolCommit::asOneStep(editor_, [&] {
-        RecordingProject project = editor_.project();
-        change(project);
-        editor_.setProject(project);
+    editor_.asOneStep([&] {
+        editor_.changeProject(change);
         if (after) {
             after();
         }
-        editor_.markProjectModified();
     });
 }
 
@@ -33,12 +29,7 @@ void InspectorBindings::editStyle(const std::function<void(StylePreset&)>& chang
 
 void InspectorBindings::typeInto(InspectorTypingStep& step,
                                  const std::function<void(RecordingProject&)>& change) {
-    step.write([&] {
-        RecordingProject project = editor_.project();
-        change(project);
-        editor_.setProject(project);
-        editor_.markProjectModified();
-    });
+    step.write([&] { editor_.changeProject(change, false); });
 }
 
 QColor InspectorBindings::color(CodableColor StylePreset::*field) const {

@@ -13,9 +13,9 @@ class InspectorTypingStep;
 struct RecordingProject;
 
 // How the inspector's controls read and write the open project. Getters read the current
-// project on every call; every setter is one commit: one undo step through the editor's
-// interactive-edit bracket, the field stored unclamped (the sanitiser repairs on load and
-// save), then markProjectModified(). Main thread only.
+// project on every call; every setter is one commit through EditorVM::changeProject: one undo
+// step, the field stored unclamped (the sanitiser repairs on load and save), then
+// markProjectModified(). Main thread only.
 class InspectorBindings {
   public:
     explicit InspectorBindings(EditorVM& editor) : editor_(editor) {}

@@ -157,12 +157,7 @@ QWidget* CaptionEditorView::makeFooter() {
     row->addStretch(0);
     showCaptions_ = new QCheckBox(QStringLiteral("Show captions"), footer);
     connect(showCaptions_, &QCheckBox::clicked, this, [this](bool on) {
-        ToolCommit::asOneStep(editor_, [&] {
-            RecordingProject project = editor_.project();
-            project.subtitlesEnabled = on;
-            editor_.setProject(project);
-            editor_.markProjectModified();
-        });
+        editor_.changeProject([on](RecordingProject& p) { p.subtitlesEnabled = on; });
     });
     row->addWidget(showCaptions_);
     return footer;

@@ -5,9 +5,7 @@
 namespace quillorbit {
 
 void ToolCommit::asOneStep(EditorVM& editor, const std::function<void()>& change) {
-    editor.beginInteractiveEdit();
-    editor.endInteractiveEdit();
-    change();
+    editor.asOneStep(change);
 }
 
 }  // namespace quillorbit
