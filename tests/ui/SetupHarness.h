@@ -346,11 +346,6 @@ class SetupHarness {
                 });
         };
         s.makeCameraBackend = [this] { return std::make_unique<FakePreviewCamera>(cameraRunning); };
-        s.removeRecording = [this](const RecordingProject& project) {
-            removed.append(project.id);
-            QDir(environment->mediaFolder(project.id)).removeRecursively();
-            QFile::remove(environment->documentPath(project.id));
-        };
         s.info = InfoDictionary(usageTexts);
         s.recheckDelayMs = 20;
         return s;
@@ -375,7 +370,6 @@ class SetupHarness {
     bool settingsOpen = true;
     FakeLevelStreams levelStreams;
     std::shared_ptr<std::atomic<bool>> cameraRunning = std::make_shared<std::atomic<bool>>(false);
-    QList<QUuid> removed;
     QJsonObject usageTexts{
         {QStringLiteral("NSCameraUsageDescription"), QStringLiteral("camera")},
         {QStringLiteral("NSMicrophoneUsageDescription"), QStringLiteral("microphone")},
