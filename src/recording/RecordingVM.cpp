@@ -229,6 +229,10 @@ void RecordingVM::togglePause() {
     }
 }
 
+void RecordingVM::forgetKeyPress(quint32 nativeKeycode, quint64 time) {
+    services_.keyboardMonitor->forgetKeyPress(nativeKeycode, time);
+}
+
 QFuture<void> RecordingVM::stopRecording() {
     if (isStarting_) {
         // The stop waits for the start, so nothing the start still brings up is left running.
@@ -262,8 +266,7 @@ QFuture<void> RecordingVM::abandonStart() {
     discarded->start();
     whenFinished(this, startFuture_, [this, discarded](QFuture<void>) {
         startAbandoned_ = false;
-        whenFinished(this, discardRecording(),
-                     [discarded](QFuture<void>) { discarded->finish(); });
+        whenFinished(this, discardRecording(), [discarded](QFuture<void>) { discarded->finish(); });
     });
     return discarded->future();
 }

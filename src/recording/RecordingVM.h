@@ -119,6 +119,9 @@ class RecordingVM : public QObject {
     QFuture<void> stopRecording();
     // Pauses or resumes every track; nothing happens unless a recording is in progress.
     void togglePause();
+    // A key press this application took as its own command (a shortcut), named by its native
+    // key code and the window system's time, is no key event of the recording.
+    void forgetKeyPress(quint32 nativeKeycode, quint64 time);
     // For quitting: stops a recording that is starting or running and saves its project, so no
     // recording is lost; finishes at once when there is none.
     QFuture<void> stopBeforeQuit();
