@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,14 +19,18 @@
 
 namespace quillorbit {
 
+namespace {
+constexpr QSize kMinimumSize(800, 600);
+}  // namespace
+
 MainWindow::MainWindow(HomeView* home, SettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), home_(home), settings_(settings) {
     setObjectName(frameKey());
     setWindowTitle(QStringLiteral("QuillOrbit"));
-    setMinimumSize(800, 600);
+    setMinimumSize(kMinimumSize);
     setCentralWidget(home_);
     recordingMenu_ = menuBar()->addMenu(QStringLiteral("&Recording"));
-    resize(1180, 760);
+    resize(WindowFit::kHomeSize);
     const QByteArray frame = settings_.value(frameKey()).toByteArray();
     if (frame.isEmpty() || !restoreGeometry(frame)) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -34,6 +39,9 @@ MainWindow::MainWindow(HomeView* home, SettingsStore& settings, QWidget* parent)
         }
     }
     connect(home_, &HomeView::editorOpened, this, &MainWindow::expandForEditor);
+    connect(home_, &HomeView::editorClosed, this, &MainWindow::returnToHomeFrame);
+    connect(&home_->recordingVM(), &RecordingVM::isRecordingChanged, this,
+            [this] { recordingChanged(home_->recordingVM().isRecording()); });
     askToStop_ = [this] {
         QMessageBox box(QMessageBox::Question, QStringLiteral("A recording is in progress"),
                         QStringLiteral("Stop the recording, save it and quit?"),
@@ -68,6 +76,9 @@ void MainWindow::expandForEditor() {
         }
         if (const std::optional<QRect> target =
                 WindowFit::enlargedFrame(frameGeometry(), screen->availableGeometry())) {
+            if (!frameBeforeEditor_) {
+                frameBeforeEditor_ = geometry();
+            }
             // The frame's decorations stay inside the target.
             const QMargins decorations(geometry().left() - frameGeometry().left(),
                                        geometry().top() - frameGeometry().top(),
@@ -79,8 +90,70 @@ void MainWindow::expandForEditor() {
     });
 }
 
+void MainWindow::returnToHomeFrame() {
+    if (showsControlsOnly()) {
+        return;
+    }
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    setGeometry(WindowFit::homeFrame(std::exchange(frameBeforeEditor_, std::nullopt),
+                                     screen->availableGeometry()));
+}
+
+void MainWindow::recordingChanged(bool recording) {
+    if (recording == showsControlsOnly()) {
+        return;
+    }
+    const bool visible = isVisible();
+    // Changing the window's flags hides it; it is shown again once its new frame is set.
+    if (recording) {
+        frameBeforeRecording_ = saveGeometry();
+        setWindowState(Qt::WindowNoState);
+        home_->showControlsOnly(true);
+        menuBar()->hide();
+        setMinimumSize(0, 0);
+        // The window follows the card's size (a message line coming and going).
+        layout()->setSizeConstraint(QLayout::SetFixedSize);
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        layout()->invalidate();
+        layout()->activate();
+        placeControls();
+    } else {
+        setWindowFlags(windowFlags() & ~(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+        layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        setMinimumSize(kMinimumSize);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        menuBar()->show();
+        home_->showControlsOnly(false);
+        restoreGeometry(*std::exchange(frameBeforeRecording_, std::nullopt));
+    }
+    if (visible) {
+        show();
+    }
+}
+
+void MainWindow::placeControls() {
+    const std::optional<DisplayInfo>& display = home_->recordingVM().selectedDisplay();
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect area = display ? display->frame : screen ? screen->geometry() : QRect();
+    if (area.isEmpty()) {
+        return;
+    }
+    move(WindowFit::controlsFrame(size(), area).topLeft());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (showsControlsOnly()) {
+        placeControls();
+    }
+}
+
 void MainWindow::saveFrame() {
-    settings_.setValue(frameKey(), saveGeometry());
+    // The frame of the home screen is kept, not the recording controls'.
+    settings_.setValue(frameKey(), frameBeforeRecording_.value_or(saveGeometry()));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

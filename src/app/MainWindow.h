@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 
@@ -13,8 +14,12 @@ class SettingsStore;
 
 // The main window "QuillOrbit" around the home screen: its frame is kept in the settings
 // store under "QuillOrbitMainWindow", its "Recording" menu holds the tray's commands, and it
-// grows to the screen's available area when the editor opens. Closing it while a recording
-// runs asks first, then stops and saves the recording; an open editor saves before it goes.
+// grows to the screen's available area when the editor opens and takes its home size back
+// when the editor closes. The whole display is recorded, this window included, so while a
+// recording runs the window gets out of the way: it becomes the recording controls alone, in
+// a corner of the recorded display above other windows, and takes its previous frame back
+// when the recording ends. Closing it while a recording runs asks first, then stops and saves
+// the recording; an open editor saves before it goes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -29,15 +34,21 @@ class MainWindow : public QMainWindow {
     void activate();
     // Grows the window for the editor, 80 ms from now.
     void expandForEditor();
+    // Whether the window is the recording controls alone.
+    bool showsControlsOnly() const { return frameBeforeRecording_.has_value(); }
 
     // The question asked before closing while recording; tests answer it.
     void setQuitQuestion(std::function<bool()> ask) { askToStop_ = std::move(ask); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void saveFrame();
+    void recordingChanged(bool recording);
+    void placeControls();
+    void returnToHomeFrame();
 
     HomeView* home_;
     SettingsStore& settings_;
@@ -46,6 +57,10 @@ class MainWindow : public QMainWindow {
     // A recording is being stopped before the window closes.
     bool stoppingToClose_ = false;
     bool closing_ = false;
+    // While the window is the recording controls: its frame before, as saveGeometry() has it.
+    std::optional<QByteArray> frameBeforeRecording_;
+    // The frame the editor enlarged.
+    std::optional<QRect> frameBeforeEditor_;
 };
 
 }  // namespace quillorbit

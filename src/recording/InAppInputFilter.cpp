@@ -131,6 +131,7 @@ bool InAppInputFilter::eventFilter(QObject* watched, QEvent* event) {
                 }
                 press.nativeKeycode = e->nativeScanCode();
                 press.modifiers = modifierBits(e->modifiers());
+                press.time = e->timestamp();
                 onKey_(press);
             }
             break;

@@ -18,6 +18,8 @@ struct InAppKeyPress {
     quint32 nativeKeycode = 0;
     // InputModifier bits.
     quint32 modifiers = 0;
+    // The window system's time of the press in milliseconds (X server time on X11).
+    quint64 time = 0;
 };
 
 // Sees the mouse and key events Qt delivers to this application's windows, before they reach

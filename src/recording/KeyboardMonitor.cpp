@@ -23,6 +23,9 @@ namespace {
 // repeat or the same press seen by a second source.
 constexpr double kRepeatSeconds = 0.06;
 
+// How many forgotten presses are kept for a source that reports them late.
+constexpr qsizetype kForgottenKept = 16;
+
 double steadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -57,6 +60,8 @@ void KeyboardMonitor::start(const QString& outputPath) {
     {
         const std::scoped_lock lock(mutex_);
         events_.clear();
+        eventPresses_.clear();
+        forgotten_.clear();
         startTime_ = services_.clock();
         paused_ = false;
         pauseStartedAt_.reset();
@@ -114,6 +119,24 @@ void KeyboardMonitor::resume() {
     pauseStartedAt_.reset();
 }
 
+void KeyboardMonitor::forgetPress(quint32 nativeKeycode, quint64 time) {
+    const PressID press{nativeKeycode, time};
+    if (!press.isKnown()) {
+        return;
+    }
+    const std::scoped_lock lock(mutex_);
+    for (qsizetype i = events_.size() - 1; i >= 0; --i) {
+        if (eventPresses_[i] == press) {
+            events_.removeAt(i);
+            eventPresses_.removeAt(i);
+        }
+    }
+    forgotten_.append(press);
+    if (forgotten_.size() > kForgottenKept) {
+        forgotten_.removeFirst();
+    }
+}
+
 void KeyboardMonitor::watchInAppEvents() {
     if (!inAppFilter_) {
         inAppFilter_ =
@@ -159,7 +182,8 @@ QList<KeyPressEvent> KeyboardMonitor::events() const {
 
 void KeyboardMonitor::onSourceKey(const InputKeyEvent& key) {
     if (const std::optional<QString> text = KeyFormatter::characters(key.keyCode, key.text)) {
-        appendEvent(key.keyCode, ModifierFlags(key.modifiers), *text);
+        appendEvent(key.keyCode, ModifierFlags(key.modifiers), *text,
+                    PressID{key.nativeKeycode, key.time});
     }
 }
 
@@ -175,14 +199,15 @@ void KeyboardMonitor::onInAppKey(const InAppKeyPress& key) {
     const quint16 code = keyCode.value_or(
         static_cast<quint16>(KeyboardLayout::kUnmappedKeyCodeBase + (key.nativeKeycode & 0xFF)));
     if (const std::optional<QString> text = KeyFormatter::characters(code, key.text)) {
-        appendEvent(code, ModifierFlags(key.modifiers), *text);
+        appendEvent(code, ModifierFlags(key.modifiers), *text,
+                    PressID{key.nativeKeycode, key.time});
     }
 }
 
 void KeyboardMonitor::appendEvent(quint16 keyCode, ModifierFlags modifiers,
-                                  const QString& characters) {
+                                  const QString& characters, PressID press) {
     const std::scoped_lock lock(mutex_);
-    if (paused_) {
+    if (paused_ || (press.isKnown() && forgotten_.contains(press))) {
         return;
     }
     const double t = services_.clock() - startTime_ - accumulatedPause_;
@@ -204,6 +229,7 @@ void KeyboardMonitor::appendEvent(quint16 keyCode, ModifierFlags modifiers,
     event.characters = characters;
     event.displayString = modifiers.symbolString() + characters;
     events_.append(event);
+    eventPresses_.append(press);
 }
 
 void KeyboardMonitor::stopSources() {

@@ -23,7 +23,8 @@ struct InAppKeyPress;
 // "key_events.json" at stop, and every few seconds before (SideFileCheckpoint) so a recording
 // cut off keeps its keys. Two sources feed it: the display's key events (own thread) and
 // this application's own key events (main thread); a press seen by both is kept once.
-// Presses of modifier keys alone are not recorded.
+// Presses of modifier keys alone are not recorded, nor presses this application takes as
+// its own commands (forgetPress).
 //
 // Times are seconds of the media clock since start(), paused time left out. start, pause,
 // resume and stop are called by one owner, one call at a time; threads as for CursorTracker
@@ -60,6 +61,11 @@ class KeyboardMonitor {
     void unwatchInAppEvents();
     void pause();
     void resume();
+    // Any thread: the press with this native key code and window-system time was one of this
+    // application's own commands (a shortcut that stops or pauses the recording, say), not
+    // the user's typing: it is removed when it was recorded already, and not recorded when a
+    // source reports it later. Presses whose time is unknown (0) are never matched.
+    void forgetPress(quint32 nativeKeycode, quint64 time);
     // Ends the sources and writes the sanitised events. Returns the file written; no path
     // when there is no output path or no event to write (any old file is removed); no path
     // and the failure as a problem when the write fails. A display key source that had
@@ -70,9 +76,18 @@ class KeyboardMonitor {
     QList<KeyPressEvent> events() const;
 
   private:
+    // Which press an event came from, as the window system names it.
+    struct PressID {
+        quint32 nativeKeycode = 0;
+        quint64 time = 0;
+        bool operator==(const PressID&) const = default;
+        bool isKnown() const { return nativeKeycode != 0 && time != 0; }
+    };
+
     void onSourceKey(const InputKeyEvent& key);
     void onInAppKey(const InAppKeyPress& key);
-    void appendEvent(quint16 keyCode, ModifierFlags modifiers, const QString& characters);
+    void appendEvent(quint16 keyCode, ModifierFlags modifiers, const QString& characters,
+                     PressID press);
     void stopSources();
 
     const Services services_;
@@ -85,6 +100,8 @@ class KeyboardMonitor {
 
     mutable std::mutex mutex_;
     QList<KeyPressEvent> events_;           // guarded by mutex_
+    QList<PressID> eventPresses_;           // guarded by mutex_; one per entry of events_
+    QList<PressID> forgotten_;              // guarded by mutex_; the latest few
     double startTime_ = 0;                  // guarded by mutex_
     bool paused_ = false;                   // guarded by mutex_
     std::optional<double> pauseStartedAt_;  // guarded by mutex_

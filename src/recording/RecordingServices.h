@@ -53,6 +53,10 @@ class InputTrackService {
     // Any thread; return at once.
     virtual void pause() = 0;
     virtual void resume() = 0;
+    // Any thread: the key press with this native key code and window-system time was one of
+    // this application's own commands and is left out of the key track. The cursor track has
+    // no keys.
+    virtual void forgetKeyPress(quint32 /*nativeKeycode*/, quint64 /*time*/) {}
     // Worker thread: ends the track and writes its file. The key track has no file when no
     // key was pressed; a file that could not be written is a problem. Never throws.
     virtual RecordedFile stop() = 0;

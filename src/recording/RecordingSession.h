@@ -24,6 +24,8 @@ struct RecordingSession {
     QString cursorPath;
     // Set once the webcam recorder has started.
     std::optional<QString> activeWebcamPath;
+    // The cursor and key tracks were started (and watch this application's own input).
+    bool inputTracksStarted = false;
     bool micAudioActive = false;
     bool activeSystemAudioCapture = false;
     // Wall-clock time at which the display capture started.

@@ -53,6 +53,10 @@ void RecordingStart::authorize() {
 // server and the camera nodes: one background task.
 void RecordingStart::prepare() {
     RecordingVM* vm = current();
+    if (vm->startAbandoned_) {
+        finish();
+        return;
+    }
     projectID_ = QUuid::createUuid();
     auto environment = vm->services_.environment;
     const QUuid id = projectID_;
@@ -113,6 +117,10 @@ void RecordingStart::prepared(const Prepared& found) {
     settings_.display = *vm->selectedDisplay_;
     settings_.captureRect = vm->cropRect_;
     settings_.maximumFrameRate = 60;
+    if (vm->startAbandoned_) {
+        finish();  // the controller removes the folder
+        return;
+    }
     startCapture(vm->capturesSystemAudio_, false);
 }
 
@@ -136,7 +144,7 @@ void RecordingStart::startCapture(bool withAudio, bool isRetry) {
 
 void RecordingStart::captureFailed(const std::exception_ptr& error, bool isRetry) {
     RecordingVM* vm = current();
-    if (!isRetry && settings_.capturesAudio) {
+    if (!isRetry && settings_.capturesAudio && !vm->startAbandoned_) {
         printLine(
             QStringLiteral("Failed to start system audio capture, retrying screen-only capture: ") +
             errorPlainText(error));
@@ -168,6 +176,10 @@ void RecordingStart::captureFailed(const std::exception_ptr& error, bool isRetry
 
 void RecordingStart::captureStarted(bool isRetry) {
     RecordingVM* vm = current();
+    if (vm->startAbandoned_) {
+        finish();  // the controller stops the capture and removes the folder
+        return;
+    }
     if (isRetry) {
         vm->setCapturesSystemAudio(false);
         vm->session_.activeSystemAudioCapture = false;
@@ -221,9 +233,11 @@ void RecordingStart::startInputTracks() {
                      }
                  }),
                  [self = shared_from_this(), cursor, keys](QFuture<void>) {
-                     if (!self->current()) {
+                     RecordingVM* vm = self->current();
+                     if (!vm) {
                          return;
                      }
+                     vm->session_.inputTracksStarted = true;
                      cursor->watchInAppEvents();
                      keys->watchInAppEvents();
                      self->startMicrophone();
@@ -232,6 +246,10 @@ void RecordingStart::startInputTracks() {
 
 void RecordingStart::startMicrophone() {
     RecordingVM* vm = current();
+    if (vm->startAbandoned_) {
+        finish();
+        return;
+    }
     if (!vm->capturesMic_) {
         startWebcam();
         return;
@@ -291,7 +309,7 @@ void RecordingStart::startMicrophoneRecorder() {
 
 void RecordingStart::startWebcam() {
     RecordingVM* vm = current();
-    if (!vm->capturesWebcam_) {
+    if (!vm->capturesWebcam_ || vm->startAbandoned_) {
         finish();
         return;
     }

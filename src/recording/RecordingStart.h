@@ -21,7 +21,8 @@ class RecordingVM;
 // screen-only retry, the cursor and key tracks and the Desktop icons (background), then the
 // microphone and the webcam. Each step's result is applied to the controller on the main
 // thread; a step that finds the controller gone or a newer start or stop under way does
-// nothing more.
+// nothing more, and one that finds the start abandoned brings nothing more up and finishes
+// (the controller then removes what was brought up).
 class RecordingStart : public std::enable_shared_from_this<RecordingStart> {
   public:
     // Runs the sequence for the controller's `generation`; the future finishes with it.

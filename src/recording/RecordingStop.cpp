@@ -32,11 +32,11 @@ QString secondsText(double seconds) {
 
 }  // namespace
 
-RecordingStop::RecordingStop(RecordingVM& vm, RecordingSession session)
-    : vm_(&vm), services_(vm.services_), session_(std::move(session)) {}
+RecordingStop::RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending)
+    : vm_(&vm), services_(vm.services_), session_(std::move(session)), ending_(ending) {}
 
-QFuture<void> RecordingStop::begin(RecordingVM& vm, RecordingSession session) {
-    std::shared_ptr<RecordingStop> stop(new RecordingStop(vm, std::move(session)));
+QFuture<void> RecordingStop::begin(RecordingVM& vm, RecordingSession session, Ending ending) {
+    std::shared_ptr<RecordingStop> stop(new RecordingStop(vm, std::move(session), ending));
     stop->promise_.start();
     QFuture<void> future = stop->promise_.future();
     stop->stopMovie();
@@ -73,8 +73,12 @@ void RecordingStop::stopMovie() {
 }
 
 // This application's own input stops reaching the tracks on the main thread; the tracks end
-// and write their files in the background.
+// and write their files in the background. A start given up before them never started them.
 void RecordingStop::stopInputTracks() {
+    if (!session_.inputTracksStarted) {
+        stopMicrophone();
+        return;
+    }
     auto cursor = services_.cursorTracker;
     auto keys = services_.keyboardMonitor;
     cursor->unwatchInAppEvents();
@@ -163,6 +167,10 @@ void RecordingStop::finishFiles(const std::optional<QString>& webcamPath) {
                      }
                      if (finished.iconProblem) {
                          self->noteProblems({*finished.iconProblem});
+                     }
+                     if (self->ending_ == Ending::discard) {
+                         self->removeFiles();
+                         return;
                      }
                      if (!self->moviePath_) {
                          self->done(self->captureError_);
@@ -263,6 +271,23 @@ void RecordingStop::saveProject(const Finished& finished) {
             }
             self->done();
         });
+}
+
+void RecordingStop::removeFiles() {
+    const std::optional<QString> folder = session_.projectDir;
+    whenFinished(vm_, runInBackground([folder] {
+                     if (folder && QDir(*folder).removeRecursively()) {
+                         printLine(QStringLiteral("Recording discarded: ") + *folder);
+                     } else if (folder) {
+                         printLine(QStringLiteral("Removing the discarded recording failed: ") +
+                                   *folder);
+                     }
+                 }),
+                 [self = shared_from_this()](QFuture<void>) {
+                     // The user gave the recording up: what its recorders met is of no use.
+                     self->messages_.clear();
+                     self->done();
+                 });
 }
 
 void RecordingStop::noteProblems(const QStringList& problems) {

@@ -22,12 +22,15 @@ class RecordingVM;
 // the project built from what they left, saved in the background and published. The problems
 // the recorders report and the failures of the icons and the document reach the controller's
 // `lastErrorMessage`. Steps run their results on the main thread and stop when the controller
-// is gone.
+// is gone. A recording the user gave up is ended the same way, then its media folder is
+// removed instead: no project, no message.
 class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
   public:
+    enum class Ending { save, discard };
+
     // Runs the sequence over the recording `session`, taken from the controller; the future
     // finishes with it.
-    static QFuture<void> begin(RecordingVM& vm, RecordingSession session);
+    static QFuture<void> begin(RecordingVM& vm, RecordingSession session, Ending ending);
 
     // Writes a sanitised copy of `project` as its document. Worker thread; throws Error.
     static void saveDocument(RecordingEnvironment& environment, const RecordingProject& project);
@@ -40,7 +43,7 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
         std::optional<QString> iconProblem;
     };
 
-    RecordingStop(RecordingVM& vm, RecordingSession session);
+    RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending);
 
     void stopMovie();
     void stopInputTracks();
@@ -48,6 +51,7 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     void stopWebcam();
     void finishFiles(const std::optional<QString>& webcamPath);
     void saveProject(const Finished& finished);
+    void removeFiles();
     double durationSeconds(const Finished& finished) const;
     RecordingProject buildProject(const Finished& finished, double seconds) const;
     // Notes problems of the recorders for the user and prints each.
@@ -59,6 +63,7 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     QPointer<RecordingVM> vm_;
     RecordingServices services_;
     RecordingSession session_;
+    const Ending ending_;
     QPromise<void> promise_;
     std::optional<QString> moviePath_;
     std::exception_ptr captureError_;

@@ -198,6 +198,7 @@ QFuture<void> RecordingVM::startRecording() {
         return failedFuture<void>(std::make_exception_ptr(error));
     }
     isStarting_ = true;
+    startAbandoned_ = false;
     startFuture_ = RecordingStart::begin(*this, ++generation_);
     return startFuture_;
 }
@@ -228,6 +229,10 @@ void RecordingVM::togglePause() {
     }
 }
 
+void RecordingVM::forgetKeyPress(quint32 nativeKeycode, quint64 time) {
+    services_.keyboardMonitor->forgetKeyPress(nativeKeycode, time);
+}
+
 QFuture<void> RecordingVM::stopRecording() {
     if (isStarting_) {
         // The stop waits for the start, so nothing the start still brings up is left running.
@@ -249,11 +254,36 @@ QFuture<void> RecordingVM::stopRecording() {
     if (isStopping_ || (!isRecording_ && !session_.captureEngine)) {
         return readyFuture();
     }
+    return endRecording(RecordingStop::Ending::save);
+}
+
+QFuture<void> RecordingVM::abandonStart() {
+    if (!isStarting_) {
+        return discardRecording();
+    }
+    startAbandoned_ = true;
+    auto discarded = std::make_shared<QPromise<void>>();
+    discarded->start();
+    whenFinished(this, startFuture_, [this, discarded](QFuture<void>) {
+        startAbandoned_ = false;
+        whenFinished(this, discardRecording(), [discarded](QFuture<void>) { discarded->finish(); });
+    });
+    return discarded->future();
+}
+
+QFuture<void> RecordingVM::discardRecording() {
+    if (isStopping_ || (!isRecording_ && !session_.captureEngine && !session_.projectDir)) {
+        return readyFuture();
+    }
+    return endRecording(RecordingStop::Ending::discard);
+}
+
+QFuture<void> RecordingVM::endRecording(RecordingStop::Ending ending) {
     ++generation_;
     setStopping(true);
     timer_.stop();
     setRecordingState(false, false);
-    stopFuture_ = RecordingStop::begin(*this, std::exchange(session_, RecordingSession()));
+    stopFuture_ = RecordingStop::begin(*this, std::exchange(session_, RecordingSession()), ending);
     return stopFuture_;
 }
 

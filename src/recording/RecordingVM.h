@@ -5,6 +5,7 @@
 #include "platform/base/Error.h"
 #include "recording/RecordingServices.h"
 #include "recording/RecordingSession.h"
+#include "recording/RecordingStop.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -118,9 +119,18 @@ class RecordingVM : public QObject {
     QFuture<void> stopRecording();
     // Pauses or resumes every track; nothing happens unless a recording is in progress.
     void togglePause();
+    // A key press this application took as its own command (a shortcut), named by its native
+    // key code and the window system's time, is no key event of the recording.
+    void forgetKeyPress(quint32 nativeKeycode, quint64 time);
     // For quitting: stops a recording that is starting or running and saves its project, so no
     // recording is lost; finishes at once when there is none.
     QFuture<void> stopBeforeQuit();
+    // The user gave up the recording being started: the start brings up nothing more, and
+    // once it is done whatever it did bring up is stopped and removed with its media folder.
+    // No project is published, no document written and no captions made. A recording whose
+    // start has just finished is removed the same way; one that is stopping is left alone.
+    // The future finishes once the files are gone.
+    QFuture<void> abandonStart();
 
     // The path when a file exists there, else nothing.
     static std::optional<QString> existingRecordedMediaPath(const std::optional<QString>& path);
@@ -173,6 +183,12 @@ class RecordingVM : public QObject {
     void setRecordingState(bool recording, bool paused);
     void setStopping(bool stopping);
     void startDurationTimer();
+    // Stops the recording in progress (or removes the media folder of a start that ended
+    // before its capture ran) without building a project.
+    QFuture<void> discardRecording();
+    // The stop, after its guards: the recorders end, then the project is saved or the files
+    // removed.
+    QFuture<void> endRecording(RecordingStop::Ending ending);
 
     RecordingServices services_;
 
@@ -196,6 +212,8 @@ class RecordingVM : public QObject {
     QString speakerNotes_;
 
     bool isStarting_ = false;
+    // The start under way was abandoned: its remaining steps bring nothing up.
+    bool startAbandoned_ = false;
     // Counts starts and stops; a step of a start or stop that is no longer the latest is
     // dropped.
     quint64 generation_ = 0;

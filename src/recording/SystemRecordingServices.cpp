@@ -51,6 +51,9 @@ class KeyTrack : public InputTrackService {
     void unwatchInAppEvents() override { monitor_.unwatchInAppEvents(); }
     void pause() override { monitor_.pause(); }
     void resume() override { monitor_.resume(); }
+    void forgetKeyPress(quint32 nativeKeycode, quint64 time) override {
+        monitor_.forgetPress(nativeKeycode, time);
+    }
     RecordedFile stop() override { return monitor_.stop(); }
 
   private:

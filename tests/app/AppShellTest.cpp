@@ -11,6 +11,7 @@
 #include "ui/HomeHarness.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/home/DeferredEditorHost.h"
+#include "ui/home/RecordingOverlay.h"
 
 #include "support/QtPrinters.h"
 
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +107,42 @@ TEST(WindowFit, GrowsOnlyWhenSmallerByMoreThanTwentyPoints) {
     }
 }
 
+TEST(WindowFit, RecordingControlsSitInTheTopRightCornerOfTheRecordedDisplay) {
+    struct Case {
+        QSize card;
+        QRect display;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {{300, 80}, {0, 0, 1920, 1080}, {1604, 16, 300, 80}},
+        {{300, 80}, {1920, 0, 2560, 1440}, {4164, 16, 300, 80}},  // the second display
+        {{300, 80}, {0, 0, 310, 90}, {0, 10, 300, 80}},           // too small for the inset
+        {{400, 120}, {0, 0, 300, 100}, {0, 0, 400, 120}},         // larger than the display
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowFit::controlsFrame(c.card, c.display), c.frame)
+            << c.display.width() << "x" << c.display.height();
+    }
+}
+
+TEST(WindowFit, ClosingTheEditorTakesBackTheHomeFrame) {
+    const QRect available(0, 0, 1920, 1080);
+    const QRect home(370, 160, 1180, 760);  // the home size, centred
+    struct Case {
+        std::optional<QRect> beforeEditor;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {QRect(40, 50, 900, 640), QRect(40, 50, 900, 640)},
+        {std::nullopt, home},
+        {QRect(0, 0, 1920, 1080), home},  // a screen-sized frame from an earlier session
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowFit::homeFrame(c.beforeEditor, available), c.frame);
+    }
+    EXPECT_EQ(WindowFit::homeFrame(std::nullopt, QRect(0, 0, 1024, 700)), QRect(0, 0, 1024, 700));
+}
+
 class AppShell : public ::testing::Test {
   protected:
     HomeHarness h;
@@ -182,6 +220,49 @@ TEST_F(AppShell, ClosingWhileRecordingAsksThenStopsSavesAndCloses) {
     EXPECT_TRUE(
         QFile::exists(h.setup.environment->documentPath(h.setup.vm->finishedProject()->id)));
     EXPECT_FALSE(h.setup.vm->isRecording());
+    // The frame kept is the home screen's, not the recording controls'.
+    auto* next = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow again(next, h.settings);
+    EXPECT_GE(again.width(), 800);
+}
+
+TEST_F(AppShell, WhileRecordingTheWindowIsTheControlsAloneInACornerAboveOtherWindows) {
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    window.show();
+    window.setGeometry(0, 0, 800, 600);  // as large as the (offscreen) screen
+    const QRect before = window.frameGeometry();
+    h.startRecording();  // on a 1920 × 1080 display at the origin
+
+    EXPECT_TRUE(window.showsControlsOnly());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(window.menuBar()->isVisible());
+    // The card with the margin of its shadow, nothing more.
+    const QSize card = home->recordingControls()->size();
+    EXPECT_GE(window.width(), card.width());
+    EXPECT_LE(window.width(), card.width() + 40);
+    EXPECT_LE(window.height(), card.height() + 40);
+    EXPECT_EQ(window.geometry(), WindowFit::controlsFrame(window.size(), QRect(0, 0, 1920, 1080)));
+
+    // A message line makes the card taller; the window follows and stays in the corner.
+    const int height = window.height();
+    h.setup.vm->setLastErrorMessage(QStringLiteral("Webcam recording could not start: busy."));
+    ASSERT_TRUE(spinUntil([&] { return window.height() > height; }));
+    EXPECT_EQ(window.geometry(), WindowFit::controlsFrame(window.size(), QRect(0, 0, 1920, 1080)));
+
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_FALSE(window.showsControlsOnly());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window.menuBar()->isVisible());
+    EXPECT_EQ(window.minimumSize(), QSize(800, 600));
+    // The offscreen platform puts a restored frame back within its title bar's height.
+    EXPECT_EQ(window.frameGeometry().size(), before.size());
+    EXPECT_LE((window.frameGeometry().topLeft() - before.topLeft()).manhattanLength(), 24);
 }
 
 TEST_F(AppShell, ClosingWithAnEditorOpenRunsItsSave) {

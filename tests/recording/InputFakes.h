@@ -35,9 +35,11 @@ class FakeInputEventSource : public InputEventSource {
             onPointer_(InputPointerEvent{kind, button, at, scrollDelta});
         }
     }
-    void key(quint16 keyCode, const QString& text, quint32 modifiers = 0) {
+    // `nativeKeycode` and `time` name the press as the window system does (0: unknown).
+    void key(quint16 keyCode, const QString& text, quint32 modifiers = 0, quint32 nativeKeycode = 0,
+             quint64 time = 0) {
         if (onKey_) {
-            onKey_(InputKeyEvent{keyCode, text, modifiers});
+            onKey_(InputKeyEvent{keyCode, text, modifiers, nativeKeycode, time});
         }
     }
     // Makes the source report that delivery ended on its own.

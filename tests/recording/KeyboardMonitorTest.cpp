@@ -50,8 +50,9 @@ struct Rig {
 };
 
 void sendKey(QWindow& window, int key, Qt::KeyboardModifiers mods, quint32 nativeKeycode,
-             const QString& text = {}) {
+             const QString& text = {}, quint64 time = 0) {
     QKeyEvent press(QEvent::KeyPress, key, mods, nativeKeycode, 0, 0, text);
+    press.setTimestamp(time);
     QCoreApplication::sendEvent(&window, &press);
 }
 
@@ -94,6 +95,53 @@ TEST(KeyboardMonitor, APressSeenByTheDisplayAndThisApplicationIsStoredOnce) {
     sendKey(window, Qt::Key_Return, Qt::NoModifier, 44);
     sendKey(window, Qt::Key_Exclam, Qt::ShiftModifier, 18, "!");
     EXPECT_EQ(rig.shown(), (QStringList{"⌃C", "Return", "⇧!"}));
+}
+
+TEST(KeyboardMonitor, PressesTakenAsThisApplicationsCommandsAreLeftOut) {
+    // Ctrl+. is X key code 55 (virtual 47), pressed at server time 5000; A is typed elsewhere.
+    QWindow window;
+    auto display = [](Rig& rig, quint64 time = 5000) {
+        rig.source->key(47, ".", InputModifier::control, 55, time);
+    };
+    auto inApp = [&window](Rig&) {
+        sendKey(window, Qt::Key_Period, Qt::ControlModifier, 55, ".", 5000);
+    };
+    auto forget = [](Rig& rig) { rig.monitor->forgetPress(55, 5000); };
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(Rig&)>> steps;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"the display reported it first", {display, forget}, {"A"}},
+        {"the display reports it after", {forget, display}, {"A"}},
+        {"seen here, then forgotten, then reported", {inApp, forget, display}, {"A"}},
+        {"seen here and reported before it was forgotten", {inApp, display, forget}, {"A"}},
+        {"a resume's press arrives after the resume",
+         {[](Rig& rig) { rig.monitor->pause(); }, inApp, forget,
+          [](Rig& rig) { rig.monitor->resume(); }, display},
+         {"A"}},
+        {"the same keys pressed again are typing",
+         {display, forget, [&](Rig& rig) { display(rig, 9000); }},
+         {"A", "⌃."}},
+        {"a press without a time is never matched",
+         {[](Rig& rig) { rig.source->key(47, ".", InputModifier::control, 55, 0); },
+          [](Rig& rig) { rig.monitor->forgetPress(55, 0); }},
+         {"A", "⌃."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.monitor->start({});
+        rig.at(1);
+        rig.source->key(0, "a", 0, 8, 4000);
+        double t = 2;
+        for (const auto& step : c.steps) {
+            rig.at(t += 0.01);
+            step(rig);
+        }
+        EXPECT_EQ(rig.shown(), c.shown);
+    }
 }
 
 TEST(KeyboardMonitor, RepeatsWithinTheWindowAreDropped) {

@@ -67,6 +67,67 @@ TEST_F(RecordingVMTest, StopWhileStartingWaitsForTheStartAndStopsWhatItStarted) 
     }
 }
 
+TEST_F(RecordingVMTest, AnAbandonedStartPublishesNothingAndLeavesNoFiles) {
+    // The user gives the start up while each of its steps is still open, or just after it
+    // finished.
+    struct Step {
+        const char* name;
+        std::function<Gate*()> gate;
+    };
+    const Step steps[] = {
+        {"speech authorisation", [this] { return &transcription->authorizationGate; }},
+        {"media folder", [this] { return &environment->folderGate; }},
+        {"display capture", [this] { return screen.startGate.get(); }},
+        {"cursor track", [this] { return &cursor->startGate; }},
+        {"microphone access", [this] { return &environment->micAccessGate; }},
+        {"microphone", [this] { return &mic->startGate; }},
+        {"webcam", [this] { return &webcam->startGate; }},
+        {"after the start", [] { return nullptr; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        SetUp();
+        vm->setCapturesWebcam(true);
+        int published = 0;
+        QObject::connect(vm.get(), &RecordingVM::finishedProjectChanged, [&] { ++published; });
+        Gate* gate = step.gate();
+        if (gate) {
+            gate->close();
+        }
+        const QFuture<void> started = vm->startRecording();
+        spinUntil([&] { return !gate && started.isFinished(); }, 50);
+        const QFuture<void> abandoned = vm->abandonStart();
+        if (gate) {
+            gate->open();
+        }
+        waitFor(started);
+        waitFor(abandoned);
+        EXPECT_EQ(published, 0);
+        EXPECT_FALSE(vm->finishedProject().has_value());
+        EXPECT_FALSE(vm->isRecording());
+        EXPECT_FALSE(vm->isStopping());
+        EXPECT_EQ(QDir(recordingsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_TRUE(transcription->transcribedPaths.isEmpty());
+        // Whatever the start brought up was stopped after it.
+        const QStringList calls = log.all();
+        for (const char* track : {"screen", "cursor", "keys", "mic", "webcam"}) {
+            const QString name = QString::fromLatin1(track);
+            const qsizetype startedAt =
+                calls.indexOf(QRegularExpression(QRegularExpression::escape(name) + "\\.start.*"));
+            if (startedAt >= 0) {
+                EXPECT_GT(calls.lastIndexOf(name + QStringLiteral(".stop")), startedAt) << track;
+            }
+        }
+        // The controller records again, and that recording is published.
+        start();
+        const RecordingProject next = stop();
+        EXPECT_EQ(published, 1);
+        EXPECT_TRUE(QFileInfo::exists(next.videoFileURL.toLocalFile()));
+        vm.reset();
+    }
+}
+
 TEST_F(RecordingVMTest, ProblemsOfTheRecordersReachTheUser) {
     vm->setHideDesktopIcons(true);
     screen.stopProblems = {QStringLiteral("The system audio capture ended early: gone")};

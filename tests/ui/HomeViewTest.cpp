@@ -12,6 +12,7 @@
 #include "support/QtPrinters.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,26 @@ TEST(HomeView, BusCommandsActByRecordingState) {
             home.closeEditor();
         }
     }
+}
+
+TEST(HomeView, ShortcutPressesThatPauseOrStopARecordingAreLeftOutOfItsKeys) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    h.shortcuts.startMonitoring();
+    h.startRecording();
+    auto press = [&](int key, Qt::KeyboardModifiers mods, quint32 nativeKeycode, quint64 time) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, nativeKeycode, 0, 0, QString());
+        e.setTimestamp(time);
+        QCoreApplication::sendEvent(home.window()->windowHandle(), &e);
+    };
+    press(Qt::Key_A, Qt::NoModifier, 38, 1000);  // typing: no command
+    press(Qt::Key_Space, Qt::NoModifier, 65, 2000);
+    EXPECT_TRUE(h.setup.vm->isPaused());
+    press(Qt::Key_Period, Qt::ControlModifier, 60, 3000);
+    ASSERT_TRUE(spinUntil([&] { return h.setup.vm->finishedProject().has_value(); }));
+    EXPECT_EQ(h.setup.keyTrack->forgotten, QStringList({"65@2000", "60@3000"}));
+    h.shortcuts.stopMonitoring();
 }
 
 TEST(HomeView, ReportsTheRecordingStateOnTheBus) {

@@ -82,7 +82,8 @@ class FakeScreenRecording : public ScreenCaptureService {
     SetupLog& log_;
 };
 
-// The cursor track writes its file; the key track saw no key.
+// The cursor track writes its file; the key track saw no key but notes the presses it is
+// told to forget ("<native key code>@<time>").
 class FakeInputTrack : public InputTrackService {
   public:
     explicit FakeInputTrack(bool writesFile) : writesFile_(writesFile) {}
@@ -91,6 +92,10 @@ class FakeInputTrack : public InputTrackService {
     void unwatchInAppEvents() override {}
     void pause() override {}
     void resume() override {}
+    void forgetKeyPress(quint32 nativeKeycode, quint64 time) override {
+        forgotten << QStringLiteral("%1@%2").arg(nativeKeycode).arg(time);
+    }
+    QStringList forgotten;
     RecordedFile stop() override {
         if (!writesFile_) {
             return {};
@@ -297,7 +302,7 @@ class SetupHarness {
             return std::make_unique<FakeScreenRecording>(path, screen, log);
         };
         rs.cursorTracker = std::make_shared<FakeInputTrack>(true);
-        rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
+        rs.keyboardMonitor = keyTrack;
         rs.microphone = std::make_shared<FakeMediaTrack>(QStringLiteral("mic"), log);
         rs.webcam = std::make_shared<FakeMediaTrack>(QStringLiteral("webcam"), log);
         rs.desktopIcons = std::make_shared<FakeIconService>();
@@ -346,11 +351,6 @@ class SetupHarness {
                 });
         };
         s.makeCameraBackend = [this] { return std::make_unique<FakePreviewCamera>(cameraRunning); };
-        s.removeRecording = [this](const RecordingProject& project) {
-            removed.append(project.id);
-            QDir(environment->mediaFolder(project.id)).removeRecursively();
-            QFile::remove(environment->documentPath(project.id));
-        };
         s.info = InfoDictionary(usageTexts);
         s.recheckDelayMs = 20;
         return s;
@@ -365,6 +365,7 @@ class SetupHarness {
     SetupLog log;
     ScreenScript screen;
     std::shared_ptr<FakeRecordingEnvironment> environment;
+    std::shared_ptr<FakeInputTrack> keyTrack = std::make_shared<FakeInputTrack>(false);
     std::unique_ptr<RecordingVM> vm;
     std::shared_ptr<FakeAccess> access = std::make_shared<FakeAccess>();
     std::mutex displaysMutex;
@@ -375,7 +376,6 @@ class SetupHarness {
     bool settingsOpen = true;
     FakeLevelStreams levelStreams;
     std::shared_ptr<std::atomic<bool>> cameraRunning = std::make_shared<std::atomic<bool>>(false);
-    QList<QUuid> removed;
     QJsonObject usageTexts{
         {QStringLiteral("NSCameraUsageDescription"), QStringLiteral("camera")},
         {QStringLiteral("NSMicrophoneUsageDescription"), QStringLiteral("microphone")},

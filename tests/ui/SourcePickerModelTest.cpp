@@ -204,26 +204,30 @@ TEST_F(SourcePickerModelTest, CancelBeforeTheControllerIsAskedStartsNoCapture) {
     EXPECT_FALSE(model->isStarting());
 }
 
-TEST_F(SourcePickerModelTest, CancelWhileTheCaptureStartsStopsItAndRemovesItsFiles) {
+TEST_F(SourcePickerModelTest, CancelWhileTheCaptureStartsStopsItPublishesNothingAndRemovesItsFiles) {
     h.screen.hold = true;
     h.vm->setGeneratesSubtitles(true);
     open();
     int dismissed = 0;
     QObject::connect(model.get(), &SourcePickerModel::dismissRequested, [&] { ++dismissed; });
+    int published = 0;
+    QObject::connect(h.vm.get(), &RecordingVM::finishedProjectChanged, [&] { ++published; });
     model->startRecording();
     ASSERT_TRUE(spinUntil([&] { return h.screen.pending != nullptr; }));
     model->cancel();
     EXPECT_EQ(dismissed, 1);
     model.reset();  // the sheet goes away at once; the clean-up does not depend on it
     h.screen.release();
-    ASSERT_TRUE(spinUntil([&] { return !h.removed.isEmpty(); }));
-    EXPECT_TRUE(h.log.has(QStringLiteral("screen.stop")));
+    ASSERT_TRUE(spinUntil(
+        [&] { return h.log.has(QStringLiteral("screen.stop")) && !h.vm->isStopping(); }));
+    // No finished project: the home screen opens no editor and writes no document.
+    EXPECT_EQ(published, 0);
+    EXPECT_FALSE(h.vm->finishedProject().has_value());
     EXPECT_FALSE(h.vm->isRecording());
     EXPECT_FALSE(h.log.has(QStringLiteral("captions.transcribe")));
-    EXPECT_TRUE(h.vm->generatesSubtitles());  // the user's choice is back
-    const QUuid id = h.removed.first();
-    EXPECT_FALSE(QFileInfo::exists(h.environment->mediaFolder(id)));
-    EXPECT_FALSE(QFileInfo::exists(h.environment->documentPath(id)));
+    EXPECT_TRUE(h.vm->generatesSubtitles());  // the user's choice stays
+    EXPECT_EQ(QDir(h.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 TEST_F(SourcePickerModelTest, TheLevelMonitorFollowsTheMicrophoneSwitchAndInput) {

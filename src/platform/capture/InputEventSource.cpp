@@ -190,6 +190,8 @@ class X11InputEventSource final : public InputEventSource {
                 if (ge->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
                     layout_->release(e->detail);
                 } else if (auto key = layout_->press(e->detail); key && onKey_) {
+                    key->nativeKeycode = e->detail;
+                    key->time = e->time;
                     onKey_(*key);
                 }
                 break;

@@ -39,6 +39,11 @@ struct InputKeyEvent {
     QString text;
     // InputModifier bits held at the press.
     quint32 modifiers = 0;
+    // Which press it was, as the window system knows it: the native (X) key code and the
+    // server's time of the press in milliseconds, 0 when unknown. A window of this
+    // application that receives the press sees the same two values.
+    quint32 nativeKeycode = 0;
+    quint64 time = 0;
 };
 
 }  // namespace quillorbit

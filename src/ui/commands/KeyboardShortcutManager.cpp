@@ -110,6 +110,7 @@ bool KeyboardShortcutManager::handleKeyEvent(const QKeyEvent& event) {
     if (!action) {
         return false;
     }
+    emit keyPressConsumed(event.nativeScanCode(), event.timestamp());
     bus_.post(ShortcutActions::notificationName(*action));
     return true;
 }

@@ -62,6 +62,10 @@ class KeyboardShortcutManager : public QObject {
   signals:
     void shortcutsChanged();
     void capturingShortcutChanged(bool capturing);
+    // A key press was taken as a shortcut (it reaches no window), just before its command is
+    // posted: the press's native key code and the window system's time of it, so a recording
+    // under way can leave this application's own command out of its key events.
+    void keyPressConsumed(quint32 nativeKeycode, quint64 time);
 
   private:
     void setupDefaultShortcuts();

@@ -83,6 +83,9 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
 
     connect(&bus_, &CommandBus::posted, this,
             [this](const QString& name, const QVariantMap&) { handleCommand(name); });
+    // The shortcut that stops or pauses a recording is not a key of the recording.
+    connect(&shortcuts_, &KeyboardShortcutManager::keyPressConsumed, &vm_,
+            &RecordingVM::forgetKeyPress);
     connect(&vm_, &RecordingVM::isRecordingChanged, this, [this] {
         postRecordingStatus();
         updateContent();
@@ -119,6 +122,7 @@ void HomeView::updateContent() {
     }
     if (host_->project()) {
         host_->clear();
+        emit editorClosed();
     }
     stack_->setCurrentWidget(vm_.isRecording() ? controlsPage_ : static_cast<QWidget*>(dashboard_));
 }
@@ -213,6 +217,18 @@ void HomeView::closeEditor() {
 void HomeView::saveOpenEditor() {
     // Closing the editor runs its save; the window is going, so nothing else is shown.
     host_->clear();
+}
+
+void HomeView::showControlsOnly(bool on) {
+    // A page whose size policy is Ignored counts for nothing in the stack's size.
+    const QSizePolicy policy = on ? QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored)
+                                  : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    dashboard_->setSizePolicy(policy);
+    host_->setSizePolicy(policy);
+    // The sizes the layouts keep are out of date now, up to the window.
+    stack_->layout()->invalidate();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 void HomeView::finishedProjectChanged() {

@@ -72,10 +72,15 @@ class HomeView : public QWidget {
     QFuture<void> stopBeforeQuit();
     // For quitting: closes the open editor, which runs its save.
     void saveOpenEditor();
+    // While on, the home screen asks for no more room than the recording controls: the window
+    // around it can shrink to the card.
+    void showControlsOnly(bool on);
 
   signals:
     // The editor came on screen for a project: the window makes room for it.
     void editorOpened();
+    // The editor left the screen (closed, or its recording deleted).
+    void editorClosed();
     // A library load published its result (cards or the failure's message).
     void libraryLoaded();
 

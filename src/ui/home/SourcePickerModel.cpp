@@ -1,6 +1,5 @@
 #include "ui/home/SourcePickerModel.h"
 
-#include "platform/base/Console.h"
 #include "ui/common/FutureCallbacks.h"
 #include "ui/home/AccessMessages.h"
 
@@ -41,37 +40,6 @@ struct InputFlags {
     bool inputMonitoring = false;
     bool accessibility = false;
 };
-
-// A start cancelled after the controller was asked: once the capture runs, it is stopped and
-// what it wrote is removed. Bound to the controller, which outlives the sheet.
-void abandonStart(RecordingVM& vm, const QFuture<void>& started,
-                  std::function<void(const RecordingProject&)> remove) {
-    RecordingVM* controller = &vm;
-    whenFinished(controller, started, [controller, remove](QFuture<void> f) {
-        if (!failureMessage(f).isEmpty()) {
-            return;  // nothing began
-        }
-        const bool subtitles = controller->generatesSubtitles();
-        controller->setGeneratesSubtitles(false);  // no captions for a recording being removed
-        const std::optional<QUuid> earlier = controller->finishedProject()
-                                                 ? std::optional(controller->finishedProject()->id)
-                                                 : std::nullopt;
-        whenFinished(controller, controller->stopRecording(),
-                     [controller, remove, subtitles, earlier](QFuture<void>) {
-                         controller->setGeneratesSubtitles(subtitles);
-                         const auto& project = controller->finishedProject();
-                         if (!project || (earlier && project->id == *earlier)) {
-                             return;
-                         }
-                         try {
-                             remove(*project);
-                         } catch (const Error& e) {
-                             printLine(QStringLiteral("Removing the cancelled recording failed: ") +
-                                       e.userMessage());
-                         }
-                     });
-    });
-}
 
 }  // namespace
 
@@ -496,7 +464,7 @@ void SourcePickerModel::prepareAndStart(const StartAccess& a) {
     startFuture_ = vm_.startRecording();
     whenFinished(this, *startFuture_, [this](QFuture<void> f) {
         if (cancelled_) {
-            return;  // abandonStart takes care of it
+            return;  // the controller removes what the start brought up
         }
         const QString failure = failureMessage(f);
         if (failure.isEmpty()) {
@@ -521,7 +489,9 @@ void SourcePickerModel::cancel() {
     if (isStarting_ && !cancelled_) {
         cancelled_ = true;
         if (startFuture_) {
-            abandonStart(vm_, *startFuture_, services_.removeRecording);
+            // The controller stops what the start brought up and removes its files; nothing
+            // is published, so no editor opens on it.
+            (void)vm_.abandonStart();
         }
     }
     emit dismissRequested();

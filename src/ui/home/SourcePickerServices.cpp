@@ -1,6 +1,5 @@
 #include "ui/home/SourcePickerServices.h"
 
-#include "model/ProjectLibrary.h"
 #include "platform/capture/DisplayStill.h"
 #include "platform/capture/V4l2CameraPreviewBackend.h"
 #include "platform/desktop/SettingsPaneLauncher.h"
@@ -31,9 +30,6 @@ SourcePickerServices SourcePickerServices::system() {
             const auto device = MediaDeviceCatalog::device(id, CaptureMediaType::Video);
             return device ? device->nodePath : QString();
         });
-    };
-    services.removeRecording = [](const RecordingProject& project) {
-        ProjectLibrary::deleteRecordingProject(project.id);
     };
     services.info = InfoDictionary::bundled();
     return services;

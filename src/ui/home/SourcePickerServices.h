@@ -1,6 +1,5 @@
 #pragma once
 
-#include "model/RecordingProject.h"
 #include "platform/audio/MicrophoneLevelMonitor.h"
 #include "platform/capture/CameraPreviewBackend.h"
 #include "platform/capture/DisplayCatalog.h"
@@ -27,9 +26,6 @@ struct SourcePickerServices {
     std::function<bool(const QString& anchor)> openSettingsPane;
     std::function<std::shared_ptr<MicrophoneLevelMonitor>()> makeLevelMonitor;
     std::function<std::unique_ptr<CameraPreviewBackend>()> makeCameraBackend;
-    // Removes a recording's document and media folder (a start cancelled too late); throws
-    // Error.
-    std::function<void(const RecordingProject&)> removeRecording;
     // Where the usage descriptions are read.
     InfoDictionary info;
     // How long after a settings pane opened the access is read again.

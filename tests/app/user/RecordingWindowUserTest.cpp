@@ -1,0 +1,148 @@
+// Recording as a user does it: the main window keeps out of the recorded picture, even after
+// an editing session grew it to the screen, and the shortcuts that pause and stop the
+// recording are not keys of it.
+
+#include "UserSession.h"
+
+#include "app/MainWindow.h"
+#include "model/KeyPressEvent.h"
+#include "platform/MediaTestSupport.h"
+#include "recording/RecordingVM.h"
+#include "ui/home/HomeDashboard.h"
+#include "ui/home/HomeView.h"
+#include "ui/home/RecordingOverlay.h"
+#include "ui/home/SourcePickerSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+// New Recording on the dashboard, then Start Recording in the sheet; waits until the
+// recording runs.
+void startRecording(UserSession& s) {
+    s.click(s.home().dashboard()->newRecordingButton());
+    SourcePickerSheet* sheet = nullptr;
+    ASSERT_TRUE(UserSession::waitFor([&] {
+        sheet = s.find<SourcePickerSheet>();
+        return sheet && sheet->startButton()->isEnabled();
+    })) << "the setup sheet cannot start";
+    UserSession::settle(200);
+    s.click(sheet->startButton());
+    ASSERT_TRUE(UserSession::waitFor([&] { return s.home().recordingVM().isRecording(); }))
+        << "the recording did not start";
+}
+
+// Waits for the recording to finish and returns its project.
+RecordingProject finishedRecording(UserSession& s) {
+    RecordingVM& vm = s.home().recordingVM();
+    EXPECT_TRUE(UserSession::waitFor([&] { return vm.finishedProject().has_value(); },
+                                     std::chrono::seconds(60)))
+        << "the recording did not finish";
+    return vm.finishedProject().value_or(RecordingProject());
+}
+
+// The movie's last `seconds`, four frames a second, at a quarter of their size.
+QList<QImage> lastFrames(const QString& movie, double seconds, const QString& folder) {
+    ffmpeg({"-sseof", QString::number(-seconds), "-i", movie, "-vf", "fps=4,scale=iw/4:ih/4",
+            folder + QStringLiteral("/frame%02d.png")});
+    QList<QImage> images;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("frame*.png")})) {
+        images << QImage(folder + QLatin1Char('/') + name);
+    }
+    return images;
+}
+
+// What of the picture is not the desktop (black on the test session).
+QRect windowsIn(const QImage& frame) {
+    QRect box;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) > 40) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsCard) {
+    UserSession s([](UserSession& session) { session.storeCountingRecording("Earlier"); });
+    const QSize homeSize = s.window().size();
+    s.openRecording("Earlier");  // the window grows to the screen
+    QPushButton* close = nullptr;
+    for (auto* b : s.window().findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == QLatin1String("Close Editor")) {
+            close = b;
+        }
+    }
+    ASSERT_TRUE(close);
+    s.click(close);
+    ASSERT_TRUE(
+        UserSession::waitFor([&] { return s.home().content() == HomeView::Content::dashboard; }));
+    UserSession::settle(300);
+    EXPECT_EQ(s.window().size(), homeSize) << "closing the editor gives the home size back";
+
+    startRecording(s);
+    // The controls alone, in the top-right corner, above other windows.
+    UserSession::settle(2200);
+    const QRect card = s.window().frameGeometry();
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_LE(card.width(), s.home().recordingControls()->width() + 40);
+    EXPECT_LE(card.height(), s.home().recordingControls()->height() + 40);
+    EXPECT_TRUE(screen.contains(card));
+    EXPECT_GT(card.left(), screen.width() / 2);
+    EXPECT_LT(card.top(), screen.height() / 2);
+    if (const QByteArray shots = qgetenv("QO_SHOTS_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        s.screenshot(card).save(QString::fromLocal8Bit(shots) + "/recording-controls.png");
+    }
+    s.click(s.home().recordingControls()->stopButton());
+    const RecordingProject project = finishedRecording(s);
+
+    // Once the start has settled, the recorded frames show the desktop and the card alone.
+    // (The first second may still show the setup sheet: the capture takes the screen anew
+    // only when something on it is drawn, and a window leaving is not reported as drawing.)
+    const QList<QImage> recorded =
+        lastFrames(project.videoFileURL.toLocalFile(), 0.75, s.folder().path());
+    ASSERT_GE(recorded.size(), 2);
+    for (const QImage& frame : recorded) {
+        const QRect shown = windowsIn(frame);
+        const QRect full(shown.topLeft() * 4, shown.size() * 4);
+        EXPECT_LE(full.width(), card.width() + 8)
+            << "in the picture: " << full.width() << "x" << full.height();
+        EXPECT_LE(full.height(), card.height() + 8);
+    }
+}
+
+TEST(RecordingWindowUser, ThePauseAndStopShortcutsAreNoKeysOfTheRecording) {
+    UserSession s;
+    RecordingVM& vm = s.home().recordingVM();
+    startRecording(s);
+    s.focusWindow(&s.window());
+    s.key("a");
+    s.key("space");
+    ASSERT_TRUE(UserSession::waitFor([&] { return vm.isPaused(); }));
+    s.key("space");
+    ASSERT_TRUE(UserSession::waitFor([&] { return !vm.isPaused(); }));
+    UserSession::settle(300);
+    s.key("ctrl+period");
+    const RecordingProject project = finishedRecording(s);
+
+    ASSERT_TRUE(project.keyEventsFileURL.has_value()) << "the typed key was not recorded";
+    QStringList shown;
+    for (const KeyPressEvent& e :
+         KeyPressEvent::readFile(project.keyEventsFileURL->toLocalFile())) {
+        shown << e.displayString;
+    }
+    EXPECT_EQ(shown, QStringList({"A"}));
+}
