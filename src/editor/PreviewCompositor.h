@@ -46,18 +46,27 @@ struct PreviewDocument {
     }
 };
 
-// Makes the preview's frames. The preview session owns one and calls it from one thread at a
-// time (its own, or a caller that waits for a frame); a call blocks while the readers decode.
+// Makes the preview's frames in two steps: prepare() reads the pictures and gathers what the
+// frame shows, one call at a time (the preview session's thread, or a caller that waits for a
+// frame), blocking while the readers decode; the drawing it returns may then run on any thread,
+// several at once, while the next frame is prepared.
 class PreviewCompositor {
   public:
+    // Draws the prepared frame; none when it cannot be made.
+    using Drawing = std::function<std::optional<QImage>()>;
+
     virtual ~PreviewCompositor() = default;
     // The readers of the recording's movie and of the webcam movie (either may be null); not
     // owned, they outlive their use here. Clears the caches.
     virtual void setReaders(VideoFrameReader* source, VideoFrameReader* webcam) = 0;
     // Drops pictures kept from earlier calls.
     virtual void clearCaches() = 0;
-    // The frame at source time `seconds`; none when it cannot be made.
-    virtual std::optional<QImage> frame(double seconds, const PreviewFrameState& state) = 0;
+    // The frame at source time `seconds`, to be drawn.
+    virtual Drawing prepare(double seconds, const PreviewFrameState& state) = 0;
+    // The frame at `seconds`, drawn on the calling thread.
+    std::optional<QImage> frame(double seconds, const PreviewFrameState& state) {
+        return prepare(seconds, state)();
+    }
 };
 
 // Makes the compositor of a new preview session.

@@ -127,12 +127,16 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     return in;
 }
 
-std::optional<QImage> PreviewFrameComposer::frame(double seconds, const PreviewFrameState& state) {
-    const VideoRenderer::FrameInputs in = inputs(seconds, state);
+PreviewCompositor::Drawing PreviewFrameComposer::prepare(double seconds,
+                                                         const PreviewFrameState& state) {
+    VideoRenderer::FrameInputs in = inputs(seconds, state);
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
-    return renderer_.renderFrame(
-        in, PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode),
-        Size{kWidth, kHeight});
+    return [in = std::move(in),
+            style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode)] {
+        // A renderer keeps its backdrop between frames; each drawing thread has its own.
+        thread_local VideoRenderer renderer;
+        return renderer.renderFrame(in, style, Size{kWidth, kHeight});
+    };
 }
 
 }  // namespace quillorbit

@@ -39,8 +39,9 @@ class PreviewFrameComposer final : public PreviewCompositor {
 
     // Everything the frame at `seconds` shows.
     VideoRenderer::FrameInputs inputs(double seconds, const PreviewFrameState& state);
-    // The composed frame at `seconds`; none when the renderer cannot make one.
-    std::optional<QImage> frame(double seconds, const PreviewFrameState& state) override;
+    // The composed frame at `seconds`, drawn by the frame renderer of the thread that draws it
+    // (one per thread, kept while the thread lives); none when the renderer cannot make one.
+    Drawing prepare(double seconds, const PreviewFrameState& state) override;
 
   private:
     QImage loadSourceFrame(double seconds, const PreviewFrameState& state);
@@ -50,7 +51,6 @@ class PreviewFrameComposer final : public PreviewCompositor {
     std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state,
                                           QFuture<QImage>& pending);
 
-    VideoRenderer renderer_;
     QThreadPool webcamWorker_;  // one thread, reading the webcam movie
     VideoFrameReader* sourceReader_ = nullptr;
     VideoFrameReader* webcamReader_ = nullptr;

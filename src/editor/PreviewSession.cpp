@@ -2,14 +2,31 @@
 
 #include "editor/PreviewFrameLookups.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <cmath>
 
 namespace quillorbit {
 
+namespace {
+
+// Threads that draw frames: all cores but the one reading the pictures, at most four.
+int drawingThreads() {
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+}  // namespace
+
 PreviewSession::PreviewSession(PreviewAudioPlayers players, PreviewPlayback::Clock clock,
                                QObject* parent)
-    : QObject(parent), players_(std::move(players)), playback_(players_, std::move(clock)) {
+    : QObject(parent),
+      players_(std::move(players)),
+      playback_(players_, std::move(clock)),
+      drawSlots_(drawingThreads()) {
     connect(&playback_, &PreviewPlayback::playingChanged, this, &PreviewSession::setPlaying);
+    drawing_.setMaxThreadCount(drawingThreads());
     thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
 }
 
@@ -18,6 +35,7 @@ PreviewSession::~PreviewSession() {
     if (thread_.joinable()) {
         thread_.join();
     }
+    drawing_.waitForDone();
 }
 
 void PreviewSession::setDocumentSource(DocumentSource source) {
@@ -54,7 +72,8 @@ void PreviewSession::documentChanged() {
     frames_.clear();
     wanted_.reset();
     ahead_.clear();
-    composingTicket_.reset();
+    inFlight_.clear();  // what is drawn for the old document is dropped when done
+    owed_.clear();
 }
 
 void PreviewSession::setPlaying(bool playing) {
@@ -84,8 +103,8 @@ PreviewTicket PreviewSession::request(double seconds) {
         if (const auto cached = frames_.find(grid); cached != frames_.end()) {
             answer.emplace(cached->second, true);
         } else {
-            if (composing_ == grid) {
-                composingTicket_ = ticket;  // answered when the frame under way is done
+            if (inFlight_.contains(grid)) {
+                owed_.insert_or_assign(grid, ticket);  // answered when the frame is drawn
             } else {
                 wanted_ = Job{grid, ticket};
             }
@@ -120,11 +139,14 @@ std::optional<QImage> PreviewSession::frameNow(double seconds) {
         }
         revision = documentRevision_;
     }
-    std::optional<QImage> frame;
+    PreviewCompositor::Drawing drawing;
     {
         const std::scoped_lock compose(composeMutex_);
-        frame = composeLocked(seconds, doc, revision);
+        drawing = prepareLocked(seconds, doc, revision);
     }
+    // Drawn on a drawing thread too: each thread keeps what it draws with.
+    const std::optional<QImage> frame =
+        drawing ? QtConcurrent::run(&drawing_, drawing).result() : std::nullopt;
     if (frame && grid == seconds) {
         const std::scoped_lock lock(mutex_);
         if (revision == documentRevision_) {
@@ -134,17 +156,17 @@ std::optional<QImage> PreviewSession::frameNow(double seconds) {
     return frame;
 }
 
-std::optional<QImage> PreviewSession::composeLocked(double seconds, const PreviewDocument& doc,
-                                                    quint64 revision) {
+PreviewCompositor::Drawing PreviewSession::prepareLocked(double seconds, const PreviewDocument& doc,
+                                                         quint64 revision) {
     if (!compositor_) {
-        return std::nullopt;
+        return {};
     }
     if (compositorRevision_ != revision) {
         // Pictures the compositor kept belong to an older document.
         compositor_->clearCaches();
         compositorRevision_ = revision;
     }
-    return compositor_->frame(seconds, doc.state());
+    return compositor_->prepare(seconds, doc.state());
 }
 
 void PreviewSession::run(const std::stop_token& stop) {
@@ -162,34 +184,55 @@ void PreviewSession::run(const std::stop_token& stop) {
             } else {
                 job.gridTime = ahead_.front();
                 ahead_.pop_front();
-                if (frames_.contains(job.gridTime)) {
+                if (frames_.contains(job.gridTime) || inFlight_.contains(job.gridTime)) {
                     continue;
                 }
             }
-            composing_ = job.gridTime;
-            composingTicket_ = job.ticket;
+            inFlight_.insert(job.gridTime);
+            if (job.ticket) {
+                owed_.insert_or_assign(job.gridTime, *job.ticket);
+            }
             doc = document_;
             revision = documentRevision_;
         }
-        std::optional<QImage> frame;
+        PreviewCompositor::Drawing drawing;
         {
             const std::scoped_lock compose(composeMutex_);
-            frame = composeLocked(job.gridTime, doc, revision);
+            drawing = prepareLocked(job.gridTime, doc, revision);
         }
-        std::optional<PreviewTicket> ticket;
-        {
-            const std::scoped_lock lock(mutex_);
-            ++composed_;
-            composing_.reset();
-            ticket = std::exchange(composingTicket_, std::nullopt);
-            if (!frame || revision != documentRevision_) {
-                continue;  // the document changed meanwhile: whoever asked asks again
+        // At most one frame per drawing thread is drawn or waiting to be.
+        while (!drawSlots_.try_acquire_for(std::chrono::milliseconds(50))) {
+            if (stop.stop_requested()) {
+                return;
             }
-            storeLocked(job.gridTime, *frame);
         }
-        if (ticket) {
-            post(*ticket, *frame, true);
+        drawing_.start([this, drawing = std::move(drawing), grid = job.gridTime, revision] {
+            drawn(grid, revision, drawing ? drawing() : std::nullopt);
+            drawSlots_.release();
+        });
+    }
+}
+
+void PreviewSession::drawn(double gridTime, quint64 revision, const std::optional<QImage>& frame) {
+    std::optional<PreviewTicket> ticket;
+    {
+        const std::scoped_lock lock(mutex_);
+        ++composed_;
+        if (revision != documentRevision_) {
+            return;  // the document changed meanwhile: whoever asked asks again
         }
+        inFlight_.erase(gridTime);
+        if (const auto owed = owed_.find(gridTime); owed != owed_.end()) {
+            ticket = owed->second;
+            owed_.erase(owed);
+        }
+        if (!frame) {
+            return;
+        }
+        storeLocked(gridTime, *frame);
+    }
+    if (ticket) {
+        post(*ticket, *frame, true);
     }
 }
 
@@ -218,7 +261,7 @@ void PreviewSession::planAheadLocked(double gridTime, double step) {
             return;  // the end of the timeline
         }
         t = next;
-        if (!frames_.contains(t) && composing_ != t) {
+        if (!frames_.contains(t) && !inFlight_.contains(t)) {
             ahead_.push_back(t);
         }
     }

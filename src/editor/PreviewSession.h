@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <deque>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -37,10 +40,12 @@ struct PreviewTicket {
 // - the newest request's frame, when the cache does not hold it;
 // - while the clock runs, the frames of the next kAheadFrames grid times after the newest
 //   request (cuts skipped), so sequential playback finds its frames composed when it gets there.
-// Frames are composed on the preview frame grid of the document's render mode and cached by grid
-// time. A request answered from the cache is answered exactly; otherwise, after a seek, the
-// nearest cached frame is sent at once as a stand-in (not exact), and during sequential
-// playback a cached frame at most one grid step away; the exact frame follows when composed.
+// The session's thread reads the pictures of one frame after the other (the readers decode in
+// order); the frames are drawn on a few threads of their own, several at once. Frames are
+// composed on the preview frame grid of the document's render mode and cached by grid time. A
+// request answered from the cache is answered exactly; otherwise, after a seek, the nearest cached
+// frame is sent at once as a stand-in (not exact), and during sequential playback a cached frame at
+// most one grid step away; the exact frame follows when composed.
 //
 // The document is read through a DocumentSource on the asking thread at each request; the owner
 // calls documentChanged() whenever what the preview shows may have changed (the cache is dropped
@@ -97,7 +102,7 @@ class PreviewSession : public QObject {
 
     quint64 generation() const { return generation_; }
     bool isPlaying() const { return playing_; }
-    // Frames composed on the session's thread; answers dropped as stale. Any thread.
+    // Frames composed by the session's threads; answers dropped as stale. Any thread.
     qint64 composedFrameCount() const;
     qint64 droppedAnswerCount() const { return dropped_; }
     // Whether the frame at grid time `gridSeconds` is composed and cached. Any thread.
@@ -115,13 +120,15 @@ class PreviewSession : public QObject {
     };
 
     void run(const std::stop_token& stop);
+    // The drawing of a prepared frame is done: keeps it and answers the tickets owed for it.
+    void drawn(double gridTime, quint64 revision, const std::optional<QImage>& frame);
     void setPlaying(bool playing);
     // Queues `frame` for delivery on the main thread.
     void post(const PreviewTicket& ticket, const QImage& frame, bool exact);
     void deliver(const PreviewTicket& ticket, const QImage& frame, bool exact);
-    // The compositor's frame at `seconds` of `doc`; composeMutex_ held.
-    std::optional<QImage> composeLocked(double seconds, const PreviewDocument& doc,
-                                        quint64 revision);
+    // The compositor's frame at `seconds` of `doc`, to be drawn; composeMutex_ held.
+    PreviewCompositor::Drawing prepareLocked(double seconds, const PreviewDocument& doc,
+                                             quint64 revision);
     // mutex_ held for the three below.
     void planAheadLocked(double gridTime, double step);
     void storeLocked(double gridTime, const QImage& frame);
@@ -144,16 +151,19 @@ class PreviewSession : public QObject {
 
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
-    PreviewDocument document_;                      // guarded by mutex_
-    quint64 documentRevision_ = 0;                  // guarded by mutex_
-    std::optional<Job> wanted_;                     // guarded by mutex_
-    std::deque<double> ahead_;                      // guarded by mutex_
-    std::optional<double> composing_;               // guarded by mutex_
-    std::optional<PreviewTicket> composingTicket_;  // guarded by mutex_
-    std::map<double, QImage> frames_;               // guarded by mutex_
-    double anchor_ = 0;                             // guarded by mutex_
-    qint64 composed_ = 0;                           // guarded by mutex_
+    PreviewDocument document_;              // guarded by mutex_
+    quint64 documentRevision_ = 0;          // guarded by mutex_
+    std::optional<Job> wanted_;             // guarded by mutex_
+    std::deque<double> ahead_;              // guarded by mutex_
+    std::set<double> inFlight_;             // guarded by mutex_: prepared, or drawn now
+    std::map<double, PreviewTicket> owed_;  // guarded by mutex_: answers due when drawn
+    std::map<double, QImage> frames_;       // guarded by mutex_
+    double anchor_ = 0;                     // guarded by mutex_
+    qint64 composed_ = 0;                   // guarded by mutex_
 
+    // Frames drawn at once, each on a thread of the pool.
+    QThreadPool drawing_;
+    std::counting_semaphore<> drawSlots_{1};
     std::jthread thread_;  // declared last: stopped and joined first
 };
 

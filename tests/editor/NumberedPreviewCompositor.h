@@ -32,18 +32,20 @@ class NumberedPreviewCompositor final : public PreviewCompositor {
 
     void setReaders(VideoFrameReader* source, VideoFrameReader*) override { source_ = source; }
     void clearCaches() override {}
-    std::optional<QImage> frame(double seconds, const PreviewFrameState& state) override {
+    Drawing prepare(double seconds, const PreviewFrameState& state) override {
         const double grid = PreviewFrameLookups::gridTime(seconds, state.mode);
         if (source_) {
             QImage picture = source_->frameAt(grid);
             if (!picture.isNull()) {
-                return picture;
+                return [picture] { return std::optional<QImage>(picture); };
             }
         }
         const int n = static_cast<int>(std::lround(grid * previewFrameRate(state.mode)));
-        QImage picture(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(QColor(n % 256, (n / 256) % 256, kMark));
-        return picture;
+        return [n] {
+            QImage picture(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(QColor(n % 256, (n / 256) % 256, kMark));
+            return std::optional<QImage>(picture);
+        };
     }
 
   private:

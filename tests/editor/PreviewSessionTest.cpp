@@ -113,10 +113,10 @@ class HeldCompositor final : public PreviewCompositor {
     HeldCompositor(QSemaphore& entered, QSemaphore& go) : entered_(entered), go_(go) {}
     void setReaders(VideoFrameReader*, VideoFrameReader*) override {}
     void clearCaches() override {}
-    std::optional<QImage> frame(double seconds, const PreviewFrameState& state) override {
+    Drawing prepare(double seconds, const PreviewFrameState& state) override {
         entered_.release();
         go_.acquire();
-        return numbered_.frame(seconds, state);
+        return numbered_.prepare(seconds, state);
     }
 
   private:
