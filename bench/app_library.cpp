@@ -14,6 +14,7 @@
 #include "app/EditorWindowEditor.h"
 #include "model/ProjectLibrary.h"
 #include "platform/desktop/SettingsUserDefaults.h"
+#include "platform/imaging/InterFont.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
 #include "ui/commands/KeyboardShortcutManager.h"
@@ -94,6 +95,7 @@ struct Shell {
 // with times from the start of main().
 int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     qint64 longestGap = 0, lastTick = -1, longestTurn = 0, lastTurn = -1;
     QTimer ticker;
     ticker.setInterval(1);
@@ -163,6 +165,7 @@ int child(int argc, char** argv, const QElapsedTimer& sinceMain) {
 // the time from Stop to the editor's first preview frame.
 int stopToEditor(int argc, char** argv, int seconds) {
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     Shell shell(true);
     RecordingVM& vm = shell.vm;
     vm.setGeneratesSubtitles(false);
@@ -212,7 +215,8 @@ int main(int argc, char** argv) {
     if (argc > 2 && QByteArray(argv[1]) == "--stop-to-editor") {
         return stopToEditor(argc, argv, QByteArray(argv[2]).toInt());
     }
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     const QString folder = ProjectLibrary::recordingsFolder();

@@ -12,11 +12,12 @@
 #include "editor/FrameTransformRequest.h"
 #include "editor/ZoomEditRules.h"
 #include "model/JsonFile.h"
+#include "platform/imaging/InterFont.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -82,7 +84,9 @@ RecordingProject writeProject(const QTemporaryDir& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
     const RecordingProject project = writeProject(dir);
     const qint64 cursorBytes = QFileInfo(project.cursorDataFileURL.toLocalFile()).size();

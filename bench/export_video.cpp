@@ -14,6 +14,7 @@
 #include "model/CursorRecording.h"
 #include "model/EditorLookPreset.h"
 #include "model/RecordingProject.h"
+#include "platform/imaging/InterFont.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,6 +97,7 @@ struct Timing {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    InterFont::registerFonts();
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir tmp;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();

@@ -8,6 +8,7 @@
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/StylePreset.h"
+#include "platform/imaging/InterFont.h"
 #include "processing/render/VideoRenderer.h"
 #include "processing/zoom/ZoomTransformer.h"
 
@@ -184,6 +185,7 @@ void run(int w, int h) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
+    InterFont::registerFonts();
     // Sizes as WIDTHxHEIGHT arguments, e.g. "1920x1080"; all three when none is given.
     bool ran = false;
     for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include "CancelledFilePanel.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
+#include "platform/imaging/InterFont.h"
 #include "ui/inspector/EditorInspectorView.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ void settle() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
 
     RecordingProject project;

@@ -1,7 +1,7 @@
 // Typing into the inspector of a busy project: 100 keystrokes each into the speaker notes, a
 // text overlay's text and the watermark text of a project with 200 overlays, 50 chapters and 30
 // title cards, with a preview connected that redraws (one frame at the playhead through the
-// editor's quick-frame path) once per event-loop turn after the render revision changed, as a
+// editor's preview session) once per event-loop turn after the render revision changed, as a
 // preview view does. Per key, on the main thread: the key's handling plus the turn that follows
 // (the panel's refresh and the preview's redraw), as median and worst; and the preview renders
 // per key. The same keys typed into the same panel over an empty project are the reference.
@@ -10,6 +10,7 @@
 #include "editor/EditorVM.h"
 #include "model/EditorLookPreset.h"
 #include "platform/base/MediaTime.h"
+#include "platform/imaging/InterFont.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
 #include "ui/inspector/EditorInspectorView.h"
@@ -58,17 +59,13 @@ class PreviewStandIn : public QObject {
     double renderMs = 0;
 
     // The frame an editor window shows as it opens, before anyone types.
-    void showFirstFrame() {
-        bool exact = false;
-        (void)editor_.getQuickFrame(editor_.playheadTime(), exact);
-    }
+    void showFirstFrame() { (void)editor_.previewSession().request(editor_.playheadTime()); }
 
   private:
     void render() {
         pending_ = false;
         const auto start = Clock::now();
-        bool exact = false;
-        (void)editor_.getQuickFrame(editor_.playheadTime(), exact);
+        (void)editor_.previewSession().request(editor_.playheadTime());
         renderMs += msSince(start);
         ++renders;
     }
@@ -254,6 +251,7 @@ void run(const QString& movie, bool busy) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("raw_video.mov"));
     writeMovie(movie);

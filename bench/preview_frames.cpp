@@ -4,11 +4,15 @@
 // frame: sequential playback at 24 Hz (from the start and from a seek) and random seeks; and in the
 // same run the ffmpeg CLI
 // (`ffmpeg -ss T -i movie -frames:v 1`) for the same times. Prints median and worst in ms.
+// Then the preview session as a window uses it: playing at 24 Hz (distinct frames shown per
+// second, how far the shown frame is from the playhead, the longest main-thread gap) and the
+// time from a seek's request to its exact frame.
 #include "editor/EditorVM.h"
 #include "editor/PreviewFrameReader.h"
 #include "model/EditorLookPreset.h"
 #include "model/JsonFile.h"
 #include "platform/base/MediaTime.h"
+#include "platform/imaging/InterFont.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
 #include "recording/WebcamCapture.h"
@@ -21,10 +25,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -125,11 +132,97 @@ const char* threadsName(FrameSource::Threads threads) {
     return "";
 }
 
+struct SessionFigures {
+    std::vector<double> seekToExact;  // ms from a seek's request to its exact frame
+    double distinctPerSecond = 0;
+    double exactPerSecond = 0;
+    double worstLagSteps = 0;  // grid steps between the shown frame's time and the playhead
+    double longestGapMs = 0;   // between two firings of a 1 ms timer on the main thread
+};
+
+constexpr double kPlaySeconds = 5;
+
+// The editor's preview as a window uses it: the frame at the playhead asked for at every tick of
+// the playback clock and shown when the session answers; then seeks while paused.
+SessionFigures measureSession(const RecordingProject& project, const std::vector<double>& seeks) {
+    SessionFigures figures;
+    EditorServices services;
+    services.openFrameReader = PreviewFrameReader::factory();
+    EditorVM editor(project, std::move(services), EditorMediaLoading::synchronous);
+    PreviewSession& session = editor.previewSession();
+    quint64 shownTicket = 0;
+    QImage shown;
+    double shownTime = 0;
+    int distinct = 0;
+    int exactFrames = 0;
+    std::optional<quint64> awaited;
+    bool awaitedArrived = false;
+    QObject::connect(&session, &PreviewSession::frameReady,
+                     [&](const PreviewTicket& ticket, const QImage& frame, bool exact) {
+                         if (awaited && ticket.id == *awaited && exact) {
+                             awaitedArrived = true;
+                         }
+                         if (ticket.id < shownTicket) {
+                             return;
+                         }
+                         shownTicket = ticket.id;
+                         if (frame != shown) {
+                             ++distinct;
+                             exactFrames += exact;
+                         }
+                         shown = frame;
+                         shownTime = ticket.seconds;
+                     });
+    QObject::connect(&editor, &EditorVM::playheadTimeChanged, [&] {
+        if (editor.isPlaying()) {
+            const double step = 1.0 / previewFrameRate(editor.previewRenderMode());
+            figures.worstLagSteps =
+                std::max(figures.worstLagSteps, std::abs(editor.playheadTime() - shownTime) / step);
+        }
+        (void)session.request(editor.playheadTime());
+    });
+    QTimer beat;
+    beat.setInterval(1);
+    auto last = Clock::now();
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        figures.longestGapMs = std::max(figures.longestGapMs, msSince(last));
+        last = Clock::now();
+    });
+    const auto spinFor = [](double ms) {
+        const auto start = Clock::now();
+        while (msSince(start) < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    };
+    editor.seek(2);
+    spinFor(500);  // the first frame and those ahead of it
+    distinct = exactFrames = 0;
+    beat.start();
+    last = Clock::now();
+    editor.startPlayback();
+    spinFor(kPlaySeconds * 1000);
+    editor.pausePlayback();
+    beat.stop();
+    figures.distinctPerSecond = distinct / kPlaySeconds;
+    figures.exactPerSecond = exactFrames / kPlaySeconds;
+    for (double t : seeks) {
+        const auto start = Clock::now();
+        awaitedArrived = false;
+        awaited = session.request(t).id;
+        while (!awaitedArrived) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        figures.seekToExact.push_back(msSince(start));
+    }
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("raw_video.mov"));
     const QString webcam = dir.filePath(QStringLiteral("webcam.mov"));
@@ -190,7 +283,6 @@ int main(int argc, char** argv) {
         afterSeekTimes.push_back(12.5 + i / 24.0);
     }
 
-    std::vector<double> quickSeeks;
     const auto measure = [&](FrameSource::Threads threads, std::vector<double>& sequential,
                              std::vector<double>& seeks, std::vector<double>& afterSeek) {
         EditorServices services;
@@ -205,15 +297,7 @@ int main(int argc, char** argv) {
             sequential.push_back(msSince(start));
         }
         for (double t : seekTimes) {
-            // The picture shown at once (a stand-in where the exact frame needs a seek), then
-            // the exact frame that replaces it.
-            bool exact = true;
-            auto start = Clock::now();
-            (void)editor.getQuickFrame(t, exact);
-            if (threads == FrameSource::Threads::seekSlices) {
-                quickSeeks.push_back(msSince(start));
-            }
-            start = Clock::now();
+            const auto start = Clock::now();
             (void)editor.getFrame(t);
             seeks.push_back(msSince(start));
         }
@@ -253,6 +337,8 @@ int main(int argc, char** argv) {
     measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices, afterSlices);
     measure(FrameSource::Threads::seekSlices, sequentialBoth, seeksBoth, afterBoth);
 
+    const SessionFigures session = measureSession(project, seekTimes);
+
     const std::vector<double> refSequential = ffmpegTimes(
         movie, std::vector<double>(sequentialTimes.begin(), sequentialTimes.begin() + 24));
     const std::vector<double> refSeeks =
@@ -277,9 +363,15 @@ int main(int argc, char** argv) {
     print("random seek, frame threads", seeksAuto, refSeeks);
     print("random seek, slice threads", seeksSlices, refSeeks);
     print("random seek, seek slices", seeksBoth, refSeeks);
-    print("random seek, shown at once (s.s.)", quickSeeks, refSeeks);
     print("seek, screen reader alone, frame", readerAuto, refSeeks);
     print("seek, screen reader alone, slices", readerSlices, refSeeks);
     print("seek, screen reader alone, s.s.", readerBoth, refSeeks);
+    print("session: exact frame after a seek", session.seekToExact, refSeeks);
+    std::printf(
+        "session playing 24 Hz for %.0f s: %.1f distinct frames shown per second, %.1f of them "
+        "exact; the frame shown at most %.2f grid steps from the playhead; longest main-thread "
+        "gap %.1f ms\n",
+        kPlaySeconds, session.distinctPerSecond, session.exactPerSecond, session.worstLagSteps,
+        session.longestGapMs);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/audio/MicrophoneLevelMonitor.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "platform/capture/DisplayStill.h"
+#include "platform/imaging/InterFont.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
 #include "ui/common/UiWarmUp.h"
@@ -63,6 +64,7 @@ void finish(QProcess* player) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
     const QString session = dir.filePath(QStringLiteral("session"));
     if (!bench::startPrivateSession(session)) {

@@ -7,6 +7,7 @@
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
 #include "platform/desktop/UserDefaults.h"
+#include "platform/imaging/InterFont.h"
 #include "platform/media/AudioFile.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/timeline/AudioTimelineTrackView.h"
@@ -85,6 +86,7 @@ QString writeWav(const QString& path, double seconds) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InterFont::registerFonts();
     QTemporaryDir dir;
     const bool repaintOnly = argc > 1 && QByteArray(argv[1]) == "--repaint-only";
     if (!repaintOnly) {

@@ -7,6 +7,7 @@
 #include "platform/base/Console.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/SettingsUserDefaults.h"
+#include "platform/imaging/InterFont.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
 #include "ui/commands/KeyboardShortcutManager.h"
@@ -75,6 +76,7 @@ int QuillOrbitApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuillOrbit"));
     QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
+    InterFont::registerFonts();  // before any frame is composed, on any thread
 
     SingleInstance instance(SingleInstance::keyForDataFolder(DataFolders::userDataHome()));
     if (!instance.claim()) {

@@ -15,10 +15,16 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace quillorbit {
 
 namespace {
+
+// The storage of a mapped cursor track given back for the next load.
+std::mutex spareMutex;
+QList<CursorFrame> spareFrames;  // guarded by spareMutex
 
 // The local path of a file URL, or nothing for any other URL.
 std::optional<QString> localPath(const std::optional<QUrl>& url) {
@@ -104,13 +110,25 @@ std::optional<Rect> EditorMediaLoader::detectSourceRectIfNeeded(const RecordingP
     }
 }
 
-CursorRecording EditorMediaLoader::toRenderSpace(const CursorRecording& raw, Size sourceSize,
-                                                 quint32 displayID,
-                                                 const DisplayBoundsProvider* displays) {
+void EditorMediaLoader::toRenderSpace(const CursorRecording& raw, Size sourceSize,
+                                      quint32 displayID, const DisplayBoundsProvider* displays,
+                                      CursorRecording& out) {
     if (displays != nullptr && displayID != 0) {
-        return CursorCoordinateMapper::toRenderSpace(raw, sourceSize, displayID, *displays);
+        CursorCoordinateMapper::toRenderSpace(raw, sourceSize, displayID, *displays, out);
+    } else {
+        CursorCoordinateMapper::toRenderSpace(raw, sourceSize, std::nullopt, out);
     }
-    return CursorCoordinateMapper::toRenderSpace(raw, sourceSize, std::nullopt);
+}
+
+void EditorMediaLoader::recycleCursorFrames(QList<CursorFrame> frames) {
+    if (!frames.isDetached()) {
+        return;
+    }
+    frames.clear();  // keeps the capacity of a list not shared
+    const std::scoped_lock lock(spareMutex);
+    if (frames.capacity() > spareFrames.capacity()) {
+        spareFrames = std::move(frames);
+    }
 }
 
 EditorMediaLoadResult EditorMediaLoader::prepare(const EditorMediaLoadInput& input) {
@@ -137,8 +155,12 @@ EditorMediaLoadResult EditorMediaLoader::prepare(const EditorMediaLoadInput& inp
             try {
                 const CursorRecording raw =
                     CursorRecording::readFile(*cursorPath).sanitizedForUse();
-                CursorRecording render =
-                    toRenderSpace(raw, source, project.displayID, input.displays.get());
+                CursorRecording render;
+                {
+                    const std::scoped_lock lock(spareMutex);
+                    render.frames = std::exchange(spareFrames, {});
+                }
+                toRenderSpace(raw, source, project.displayID, input.displays.get(), render);
                 result.smoothedCursor = CursorSmoother().smooth(
                     render.frames, project.style.cursorStyle, input.previewFPS);
                 result.smoothedCursorStyle = project.style.cursorStyle;

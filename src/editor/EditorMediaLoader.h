@@ -71,10 +71,16 @@ class EditorMediaLoader {
     // and its movie can be read; absent otherwise.
     static std::optional<Rect> detectSourceRectIfNeeded(const RecordingProject& project);
 
-    // `raw` mapped into the source pixels of a source of `sourceSize`; a display identifier of
-    // 0 means none.
-    static CursorRecording toRenderSpace(const CursorRecording& raw, Size sourceSize,
-                                         quint32 displayID, const DisplayBoundsProvider* displays);
+    // `raw` mapped into the source pixels of a source of `sourceSize`, into `out` (whose frame
+    // storage is reused); a display identifier of 0 means none.
+    static void toRenderSpace(const CursorRecording& raw, Size sourceSize, quint32 displayID,
+                              const DisplayBoundsProvider* displays, CursorRecording& out);
+
+    // Gives back the storage of a mapped cursor track no longer used (an editor closing): the
+    // next load maps into it. A long track's list (over 32 MiB for a few hours) would otherwise
+    // get fresh pages from the system on every open. The largest list given back is kept; a
+    // list still shared elsewhere is not taken. Any thread.
+    static void recycleCursorFrames(QList<CursorFrame> frames);
 };
 
 }  // namespace quillorbit

@@ -2,6 +2,7 @@
 
 #include "editor/BackgroundMusicPreviewPlayer.h"
 #include "editor/ClickPreviewPlayer.h"
+#include "editor/PreviewCompositor.h"
 #include "editor/TimelineAudioPreviewPlayer.h"
 #include "editor/VideoFrameReader.h"
 #include "platform/desktop/Pasteboard.h"
@@ -22,6 +23,8 @@ namespace quillorbit {
 struct EditorServices {
     // Readers of the recording's movie and of the webcam movie. Absent: no picture is read.
     VideoFrameReaderFactory openFrameReader;
+    // The compositor of the preview's frames. Absent: the frame renderer's (PreviewFrameComposer).
+    PreviewCompositorFactory makePreviewCompositor;
     // The players of the preview's sound. Absent: the preview is silent.
     std::unique_ptr<TimelineAudioPreviewPlayer> sourceAudioPreviewPlayer;
     std::unique_ptr<TimelineAudioPreviewPlayer> micAudioPreviewPlayer;

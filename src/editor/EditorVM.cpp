@@ -4,6 +4,7 @@
 #include "editor/EditActionRules.h"
 #include "editor/EditorMediaLoader.h"
 #include "editor/EditorProjectMetrics.h"
+#include "editor/PreviewFrameComposer.h"
 #include "editor/ZoomEditRules.h"
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr double kSourceFrameTolerance = 0.04;
 constexpr double kWebcamFrameTolerance = 0.08;
 
-// What the background load hands back: the side files' result and the preview it took along.
-struct MediaLoadOutcome {
-    EditorMediaLoadResult media;
-    std::shared_ptr<EditorPreviewPipeline> preview;
-};
-
 // The settings a load result changes in the document: the source rectangle detected when none
 // was stored, and captions shown once there are some.
 void takeLoadedSettings(RecordingProject& project, const EditorMediaLoadResult& loaded) {
@@ -45,21 +40,6 @@ void takeLoadedSettings(RecordingProject& project, const EditorMediaLoadResult& 
     if (!loaded.captionSegments.isEmpty()) {
         project.subtitlesEnabled = true;
     }
-}
-
-// Composes the frame at `seconds` of `project` as `loaded` completes it, on the loading thread:
-// the readers open their movies and keep the pictures at that time, and the renderer builds
-// its backdrop, so the preview's first frame on the main thread finds them ready.
-void composeFirstFrame(EditorPreviewPipeline& preview, RecordingProject project,
-                       const EditorMediaLoadResult& loaded, PreviewRenderMode mode,
-                       double seconds) {
-    takeLoadedSettings(project, loaded);
-    project.zoomSegments = loaded.zoomSegments;
-    const QSize sourceSize(static_cast<int>(EditorProjectMetrics::sourceWidth(project)),
-                           static_cast<int>(EditorProjectMetrics::sourceHeight(project)));
-    (void)preview.composer.frame(seconds,
-                                 {project, mode, loaded.captionSegments, loaded.frameTransforms,
-                                  loaded.smoothedCursor, loaded.keyEvents, sourceSize});
 }
 
 // The local path of a file URL when a file exists there.
@@ -103,10 +83,13 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
                    EditorMediaLoading loading, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      players_(std::move(services_.sourceAudioPreviewPlayer),
-               std::move(services_.micAudioPreviewPlayer),
-               std::move(services_.backgroundMusicPreviewPlayer),
-               std::move(services_.clickPreviewPlayer)) {
+      session_(std::make_unique<PreviewSession>(
+          PreviewAudioPlayers(std::move(services_.sourceAudioPreviewPlayer),
+                              std::move(services_.micAudioPreviewPlayer),
+                              std::move(services_.backgroundMusicPreviewPlayer),
+                              std::move(services_.clickPreviewPlayer)),
+          services_.playbackClock)),
+      players_(session_->players()) {
     connect(&frameTransformTask_, &DeferredTransformRebuild::finished, this,
             &EditorVM::applyDeferredTransforms);
 
@@ -115,19 +98,22 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
     zoomSegments_ = project_.zoomSegments;
     editActions_ = project_.editActions;
 
-    preview_ = std::make_shared<EditorPreviewPipeline>();
+    std::unique_ptr<VideoFrameReader> sourceReader;
+    std::unique_ptr<VideoFrameReader> webcamReader;
     if (services_.openFrameReader) {
         if (const auto path = existingLocalPath(project_.videoFileURL)) {
-            preview_->source = services_.openFrameReader(*path, kSourceFrameTolerance);
+            sourceReader = services_.openFrameReader(*path, kSourceFrameTolerance);
         }
         // Made only here: a webcam enabled later shows once the project is opened again.
         if (project_.webcamEnabled) {
             if (const auto path = existingLocalPath(project_.webcamFileURL)) {
-                preview_->webcam = services_.openFrameReader(*path, kWebcamFrameTolerance);
+                webcamReader = services_.openFrameReader(*path, kWebcamFrameTolerance);
             }
         }
     }
-    preview_->composer.setReaders(preview_->source.get(), preview_->webcam.get());
+    session_->setMedia(std::move(sourceReader), std::move(webcamReader),
+                       services_.makePreviewCompositor ? services_.makePreviewCompositor()
+                                                       : std::make_unique<PreviewFrameComposer>());
     setUpPreview();
     players_.setMusicDurationCallback([self = QPointer<EditorVM>(this)](double seconds) {
         if (self && assign(self->backgroundMusicDuration_, seconds)) {
@@ -146,7 +132,12 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
     }
 }
 
-EditorVM::~EditorVM() = default;
+EditorVM::~EditorVM() {
+    // The next project opened maps its cursor track into this one's storage.
+    if (renderCursorRecording_) {
+        EditorMediaLoader::recycleCursorFrames(std::exchange(renderCursorRecording_->frames, {}));
+    }
+}
 
 // MARK: Properties
 
@@ -250,11 +241,7 @@ void EditorVM::bumpRenderRevision() {
 }
 
 void EditorVM::clearFrameCaches() {
-    if (preview_) {
-        preview_->composer.clearCaches();
-    } else {
-        previewCachesStale_ = true;
-    }
+    session_->documentChanged();
 }
 
 void EditorVM::stampModified() {
@@ -272,40 +259,16 @@ void EditorVM::startEditorMediaLoad(EditorMediaLoadInput input) {
     const quint64 generation = ++mediaLoadGeneration_;
     setLoadingProjectMedia(true);
     setEditorLoadStatusMessage(loadingStatusMessage());
-    // The preview goes along: opening the movies, decoding the first pictures and building the
-    // renderer's backdrop would otherwise hold the event loop when the first frame is shown.
-    auto* watcher = new QFutureWatcher<MediaLoadOutcome>(this);
+    auto* watcher = new QFutureWatcher<EditorMediaLoadResult>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
-        const QFuture<MediaLoadOutcome> done = watcher->future();
-        if (done.resultCount() == 0) {
-            return;
-        }
-        const MediaLoadOutcome outcome = done.result();
-        takeBackPreview(outcome.preview);
-        if (generation == mediaLoadGeneration_) {
-            applyEditorMediaLoadResult(outcome.media);
+        const QFuture<EditorMediaLoadResult> done = watcher->future();
+        if (done.resultCount() != 0 && generation == mediaLoadGeneration_) {
+            applyEditorMediaLoadResult(done.result());
         }
     });
-    watcher->setFuture(
-        QtConcurrent::run([input = std::move(input), preview = std::exchange(preview_, nullptr),
-                           mode = previewRenderMode_, at = playheadTime_] {
-            MediaLoadOutcome outcome{EditorMediaLoader::prepare(input), preview};
-            if (preview) {
-                composeFirstFrame(*preview, input.project, outcome.media, mode, at);
-            }
-            return outcome;
-        }));
-}
-
-void EditorVM::takeBackPreview(std::shared_ptr<EditorPreviewPipeline> preview) {
-    if (!preview) {
-        return;
-    }
-    preview_ = std::move(preview);
-    if (std::exchange(previewCachesStale_, false)) {
-        preview_->composer.clearCaches();
-    }
+    watcher->setFuture(QtConcurrent::run(
+        [input = std::move(input)] { return EditorMediaLoader::prepare(input); }));
 }
 
 void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
@@ -572,9 +535,9 @@ void EditorVM::markProjectModified() {
     stampModified();
     if (rawCursorRecording_) {
         if (!renderCursorRecording_) {
-            renderCursorRecording_ = EditorMediaLoader::toRenderSpace(
+            EditorMediaLoader::toRenderSpace(
                 *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_),
-                project_.displayID, services_.displays.get());
+                project_.displayID, services_.displays.get(), renderCursorRecording_.emplace());
         }
         const CursorMovementStyle style = project_.style.cursorStyle;
         if (smoothedCursorStyle_ != style) {

@@ -5,9 +5,9 @@
 #include "editor/EditorServices.h"
 #include "editor/EditorTool.h"
 #include "editor/PreviewAudioPlayers.h"
-#include "editor/PreviewFrameComposer.h"
 #include "editor/PreviewPlayback.h"
 #include "editor/PreviewRenderMode.h"
+#include "editor/PreviewSession.h"
 #include "editor/ProductionReadiness.h"
 #include "editor/ProjectMediaFolder.h"
 #include "editor/SideFileSnapshot.h"
@@ -37,14 +37,6 @@ namespace quillorbit {
 
 struct EditorMediaLoadInput;
 struct EditorMediaLoadResult;
-
-// The preview's frame readers (either may be null) and the composer that reads through them,
-// moved together: the composer keeps pointers to the readers. Used by one thread at a time.
-struct EditorPreviewPipeline {
-    std::unique_ptr<VideoFrameReader> source;
-    std::unique_ptr<VideoFrameReader> webcam;
-    PreviewFrameComposer composer;
-};
 class TranscriptionEngine;
 
 // The editor's model of one open project. The editor window makes one when it opens a project
@@ -169,14 +161,10 @@ class EditorVM : public QObject {
     const QList<FrameTransform>& frameTransforms() const { return frameTransforms_; }
     // The cursor track smoothed at the preview frame rate, in source pixels.
     const QList<CursorFrame>& smoothedCursor() const { return smoothedCursor_; }
-    // The readers of the recording's movie and of the webcam movie; null when there is none,
-    // and while the side files load in the background (the loading thread has them).
-    VideoFrameReader* sourceFrameReader() const {
-        return preview_ ? preview_->source.get() : nullptr;
-    }
-    VideoFrameReader* webcamFrameReader() const {
-        return preview_ ? preview_->webcam.get() : nullptr;
-    }
+    // The readers of the recording's movie and of the webcam movie; null when there is none.
+    // The preview session's thread reads them.
+    VideoFrameReader* sourceFrameReader() const { return session_->sourceReader(); }
+    VideoFrameReader* webcamFrameReader() const { return session_->webcamReader(); }
 
     // Stops the side-file load and a pending transform rebuild (their results are dropped)
     // and lets a running transcription discard its result. For the window's closing.
@@ -348,13 +336,12 @@ class EditorVM : public QObject {
     void exportRawAssets(const QString& folder) const;
 
     // Preview frames and playback.
+    // The preview of this document: windows ask it for frames and display its answers.
+    PreviewSession& previewSession() { return *session_; }
     // The frame the export would show at source time `seconds`, composed at 1280 × 720; none
-    // when the renderer cannot make one, or while the side files load in the background.
-    // Blocks while the readers decode.
+    // when the renderer cannot make one. Blocks while the readers decode (for commands; windows
+    // ask the preview session).
     std::optional<QImage> getFrame(double seconds);
-    // The same at once: a picture that needs a long decode (a seek) is stood in for by the
-    // decoded picture nearest to it, and `exact` is cleared; getFrame gives the exact frame.
-    std::optional<QImage> getQuickFrame(double seconds, bool& exact);
     // Puts the frame at the playhead on the clipboard; false when no frame could be made or
     // the clipboard refused it.
     bool copyCurrentFrameAsImage();
@@ -371,7 +358,7 @@ class EditorVM : public QObject {
     // One click or key sound with the document's own settings, when they are enabled.
     void previewClickSound();
     void previewKeyboardSound();
-    PreviewPlayback& playback() { return *playback_; }
+    PreviewPlayback& playback() { return session_->playback(); }
 
   signals:
     void projectChanged();
@@ -405,8 +392,6 @@ class EditorVM : public QObject {
     EditorMediaLoadInput mediaLoadInput() const;
     void startEditorMediaLoad(EditorMediaLoadInput input);
     void applyEditorMediaLoadResult(const EditorMediaLoadResult& result);
-    // Takes the preview's readers and composer back from the loading thread.
-    void takeBackPreview(std::shared_ptr<EditorPreviewPipeline> preview);
 
     // Transforms.
     FrameTransformRequest frameTransformRequest() const;
@@ -420,7 +405,7 @@ class EditorVM : public QObject {
     void syncTimelineAudioPreview(double rate);
     void setUpPreview();
     PlaybackDocument playbackDocument() const;
-    PreviewFrameState previewFrameState() const;
+    PreviewDocument previewDocument() const;
     void updatePlayhead();
 
     // History and document.
@@ -504,23 +489,18 @@ class EditorVM : public QObject {
     PreviewRenderMode previewRenderMode_ = PreviewRenderMode::performance;
 
     // Private state.
-    // The frame-reader factory, display bounds and document path; the players move on to
-    // `players_`.
+    // The frame-reader factory, display bounds and document path; the players move on to the
+    // preview session.
     EditorServices services_;
-    PreviewAudioPlayers players_;
+    // The preview: readers, compositor, playback clock and the sound players (`players_`).
+    std::unique_ptr<PreviewSession> session_;
+    PreviewAudioPlayers& players_;
     QList<CursorFrame> smoothedCursor_;
     std::optional<CursorMovementStyle> smoothedCursorStyle_;
     QList<FrameTransform> frameTransforms_;
     std::optional<CursorRecording> rawCursorRecording_;
     std::optional<CursorRecording> renderCursorRecording_;
     QList<KeyPressEvent> keyEvents_;
-    // The preview's readers and composer. While the side files load in the background they
-    // are on the loading thread (null here; no frame is composed meanwhile), which opens the
-    // movies and composes the first frame with them, and they come back with the result.
-    std::shared_ptr<EditorPreviewPipeline> preview_;
-    // The composer's cached pictures must be dropped when the pipeline comes back.
-    bool previewCachesStale_ = false;
-    std::unique_ptr<PreviewPlayback> playback_;
     bool interactiveUndoCaptured_ = false;
     // Identifies the running transcription; cleared to make it discard its result.
     std::optional<QUuid> captionGenerationToken_;

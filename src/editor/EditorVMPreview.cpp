@@ -11,17 +11,22 @@
 namespace quillorbit {
 
 void EditorVM::setUpPreview() {
-    playback_ = std::make_unique<PreviewPlayback>(players_, services_.playbackClock);
-    connect(playback_.get(), &PreviewPlayback::tickDue, this, &EditorVM::updatePlayhead);
-    connect(playback_.get(), &PreviewPlayback::playingChanged, this, [this](bool playing) {
+    PreviewPlayback& playback = session_->playback();
+    connect(&playback, &PreviewPlayback::tickDue, this, &EditorVM::updatePlayhead);
+    connect(&playback, &PreviewPlayback::playingChanged, this, [this](bool playing) {
         if (isPlaying_ != playing) {
             isPlaying_ = playing;
             emit isPlayingChanged();
         }
     });
+    // The session reads the document when asked for a frame, and composes again once the
+    // preview may show something else.
+    session_->setDocumentSource([this] { return previewDocument(); });
+    connect(this, &EditorVM::renderRevisionChanged, session_.get(),
+            &PreviewSession::documentChanged);
 }
 
-PreviewFrameState EditorVM::previewFrameState() const {
+PreviewDocument EditorVM::previewDocument() const {
     return {project_,
             previewRenderMode_,
             captionSegments_,
@@ -32,18 +37,7 @@ PreviewFrameState EditorVM::previewFrameState() const {
 }
 
 std::optional<QImage> EditorVM::getFrame(double seconds) {
-    if (!preview_) {
-        return std::nullopt;
-    }
-    return preview_->composer.frame(seconds, previewFrameState());
-}
-
-std::optional<QImage> EditorVM::getQuickFrame(double seconds, bool& exact) {
-    if (!preview_) {
-        return std::nullopt;
-    }
-    return preview_->composer.frame(seconds, previewFrameState(),
-                                    PreviewFrameComposer::Reading::quick, &exact);
+    return session_->frameNow(seconds);
 }
 
 bool EditorVM::copyCurrentFrameAsImage() {
@@ -91,19 +85,19 @@ void EditorVM::togglePlayback() {
 }
 
 void EditorVM::startPlayback() {
-    playback_->start(playbackDocument());
+    session_->playback().start(playbackDocument());
 }
 
 void EditorVM::pausePlayback() {
-    playback_->pause();
+    session_->playback().pause();
 }
 
 void EditorVM::seek(double seconds) {
-    setPlayheadTime(playback_->seek(seconds, playbackDocument()));
+    setPlayheadTime(session_->playback().seek(seconds, playbackDocument()));
 }
 
 void EditorVM::updatePlayhead() {
-    const PreviewPlayback::Step step = playback_->tick(playbackDocument());
+    const PreviewPlayback::Step step = session_->playback().tick(playbackDocument());
     setPlayheadTime(step.playhead);
     if (step.ended) {
         pausePlayback();

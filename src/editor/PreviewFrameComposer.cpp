@@ -37,29 +37,12 @@ void PreviewFrameComposer::clearCaches() {
     cachedWebcamFrame_.reset();
 }
 
-QImage PreviewFrameComposer::read(VideoFrameReader& reader, double t, Reading reading,
-                                  bool& exact) {
-    if (reading == Reading::exact) {
-        return reader.frameAt(t);
-    }
-    bool readExactly = true;
-    QImage image = reader.quickFrameAt(t, readExactly);
-    exact = exact && readExactly;
-    return image;
-}
-
-QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameState& state,
-                                             Reading reading, bool& exact) {
+QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameState& state) {
     const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
     if (cachedSourceFrameTime_ == t && !cachedSourceFrame_.isNull()) {
         return cachedSourceFrame_;
     }
-    bool readExactly = true;
-    QImage image = sourceReader_ ? read(*sourceReader_, t, reading, readExactly) : QImage();
-    if (!readExactly) {
-        exact = false;
-        return image;  // a stand-in: read again next time
-    }
+    QImage image = sourceReader_ ? sourceReader_->frameAt(t) : QImage();
     if (image.isNull()) {
         image =
             QImage(state.sourceSize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -79,31 +62,22 @@ bool PreviewFrameComposer::webcamNeedsReading(double seconds,
 
 std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
                                                             const PreviewFrameState& state,
-                                                            Reading reading, bool& exact,
                                                             QFuture<QImage>& pending) {
     const double t = PreviewFrameLookups::gridTime(seconds, state.mode);
     if (!webcamNeedsReading(seconds, state)) {
         return cachedWebcamFrameTime_ == t ? cachedWebcamFrame_ : std::nullopt;
     }
-    bool readExactly = true;
-    QImage image =
-        pending.isValid() ? pending.result() : read(*webcamReader_, t, reading, readExactly);
-    if (!readExactly) {
-        exact = false;
-        return image.isNull() ? std::nullopt : std::optional<QImage>(image);
-    }
+    const QImage image = pending.isValid() ? pending.result() : webcamReader_->frameAt(t);
     cachedWebcamFrameTime_ = t;
     cachedWebcamFrame_ = image.isNull() ? std::nullopt : std::optional<QImage>(image);
     return cachedWebcamFrame_;
 }
 
-VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state,
-                                                        Reading reading, bool* exact) {
+VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state) {
     using L = FrameLookups;
-    bool allExact = true;
     VideoRenderer::FrameInputs in;
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
-    // Two exact reads decode two movies: the webcam's runs on the worker meanwhile.
+    // Two reads decode two movies: the webcam's runs on the worker meanwhile.
     QFuture<QImage> pendingWebcam;
     const auto waitForWebcam = qScopeGuard([&pendingWebcam] {
         if (pendingWebcam.isValid()) {
@@ -111,13 +85,13 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
         }
     });
     const double gridTime = PreviewFrameLookups::gridTime(t, state.mode);
-    if (reading == Reading::exact && resolved.webcamEnabled && webcamNeedsReading(t, state) &&
-        sourceReader_ && cachedSourceFrameTime_ != gridTime) {
+    if (resolved.webcamEnabled && webcamNeedsReading(t, state) && sourceReader_ &&
+        cachedSourceFrameTime_ != gridTime) {
         pendingWebcam = QtConcurrent::run(&webcamWorker_, [reader = webcamReader_, gridTime] {
             return reader->frameAt(gridTime);
         });
     }
-    in.sourceFrame = loadSourceFrame(t, state, reading, allExact);
+    in.sourceFrame = loadSourceFrame(t, state);
     in.sourceIsOpaque = true;  // decoded video frames and the grey stand-in have no alpha
     in.timestamp = t;
     const FrameTransform transform = FrameTransform::at(state.transforms, t);
@@ -137,7 +111,7 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     in.cursorScale = style.cursorScale;
     in.clickAnimationProgress = clickProgress;
     if (resolved.webcamEnabled) {
-        in.webcamFrame = loadWebcamFrame(t, state, reading, allExact, pendingWebcam);
+        in.webcamFrame = loadWebcamFrame(t, state, pendingWebcam);
     }
     if (resolved.showKeyboardShortcuts) {
         in.activeShortcuts =
@@ -150,19 +124,19 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
     in.activeTitleCards = L::activeTitleCards(t, state.project);
     in.zoomScale = transform.scale;
     in.cameraLayoutMode = L::activeCameraLayoutMode(t, state.project, resolved.webcamEnabled);
-    if (exact) {
-        *exact = allExact;
-    }
     return in;
 }
 
-std::optional<QImage> PreviewFrameComposer::frame(double seconds, const PreviewFrameState& state,
-                                                  Reading reading, bool* exact) {
-    const VideoRenderer::FrameInputs in = inputs(seconds, state, reading, exact);
+PreviewCompositor::Drawing PreviewFrameComposer::prepare(double seconds,
+                                                         const PreviewFrameState& state) {
+    VideoRenderer::FrameInputs in = inputs(seconds, state);
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
-    return renderer_.renderFrame(
-        in, PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode),
-        Size{kWidth, kHeight});
+    return [in = std::move(in),
+            style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode)] {
+        // A renderer keeps its backdrop between frames; each drawing thread has its own.
+        thread_local VideoRenderer renderer;
+        return renderer.renderFrame(in, style, Size{kWidth, kHeight});
+    };
 }
 
 }  // namespace quillorbit

@@ -1,35 +1,15 @@
 #pragma once
 
-#include "editor/PreviewRenderMode.h"
-#include "editor/VideoFrameReader.h"
-#include "model/CaptionSegment.h"
-#include "model/CursorFrame.h"
-#include "model/KeyPressEvent.h"
-#include "model/RecordingProject.h"
+#include "editor/PreviewCompositor.h"
 #include "processing/render/VideoRenderer.h"
-#include "processing/zoom/FrameTransform.h"
 
 #include <QFuture>
 #include <QImage>
-#include <QList>
-#include <QSize>
 #include <QThreadPool>
 
 #include <optional>
 
 namespace quillorbit {
-
-// The editor's state one preview frame is made from, borrowed for one call.
-struct PreviewFrameState {
-    const RecordingProject& project;
-    PreviewRenderMode mode;
-    const QList<CaptionSegment>& captions;
-    const QList<FrameTransform>& transforms;
-    const QList<CursorFrame>& smoothedCursor;
-    const QList<KeyPressEvent>& keyEvents;
-    // The size of the grey picture shown where the recording has none.
-    QSize sourceSize;
-};
 
 // Composes the editor's preview frames at 1280 × 720 with the editor's own renderer: gathers
 // the source and webcam pictures, the zoom, the cursor and its click animation, key badges,
@@ -39,51 +19,38 @@ struct PreviewFrameState {
 // to the mode's grid and the last picture read stays cached, the grey placeholder of a failed
 // read included, until the time or the cache is cleared.
 //
-// One thread at a time (the editor lends it, with its readers, to the thread that loads a
-// project, for the first frame); reading a picture blocks while the reader decodes. Where both
-// pictures must be read exactly, the webcam's is read on the composer's own worker thread while the
-// source's is read on the caller's, and the call returns once both are read: each reader still has
-// one caller at a time.
-class PreviewFrameComposer {
+// One thread at a time (the preview session's); reading a picture blocks while the reader
+// decodes. Where both pictures must be read, the webcam's is read on the composer's own worker
+// thread while the source's is read on the caller's, and the call returns once both are read:
+// each reader still has one caller at a time.
+class PreviewFrameComposer final : public PreviewCompositor {
   public:
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 720;
 
     PreviewFrameComposer();
-    ~PreviewFrameComposer();
+    ~PreviewFrameComposer() override;
     PreviewFrameComposer(const PreviewFrameComposer&) = delete;
     PreviewFrameComposer& operator=(const PreviewFrameComposer&) = delete;
 
-    // The readers of the recording's movie and of the webcam movie (either may be null); not
-    // owned, they must outlive their use here. Clears the caches.
-    void setReaders(VideoFrameReader* source, VideoFrameReader* webcam);
+    void setReaders(VideoFrameReader* source, VideoFrameReader* webcam) override;
     // Drops both cached pictures.
-    void clearCaches();
+    void clearCaches() override;
 
-    // How pictures are read: exactly, or at once (the nearest decoded picture stands in for
-    // one that needs a long decode; such a stand-in is not cached).
-    enum class Reading { exact, quick };
-
-    // Everything the frame at `seconds` shows. With `quick` reading, `exact` tells whether
-    // every picture is the one at that time.
-    VideoRenderer::FrameInputs inputs(double seconds, const PreviewFrameState& state,
-                                      Reading reading = Reading::exact, bool* exact = nullptr);
-    // The composed frame at `seconds`; none when the renderer cannot make one.
-    std::optional<QImage> frame(double seconds, const PreviewFrameState& state,
-                                Reading reading = Reading::exact, bool* exact = nullptr);
+    // Everything the frame at `seconds` shows.
+    VideoRenderer::FrameInputs inputs(double seconds, const PreviewFrameState& state);
+    // The composed frame at `seconds`, drawn by the frame renderer of the thread that draws it
+    // (one per thread, kept while the thread lives); none when the renderer cannot make one.
+    Drawing prepare(double seconds, const PreviewFrameState& state) override;
 
   private:
-    QImage loadSourceFrame(double seconds, const PreviewFrameState& state, Reading reading,
-                           bool& exact);
+    QImage loadSourceFrame(double seconds, const PreviewFrameState& state);
     // Whether the webcam picture at `seconds` must be read (it is shown and not cached).
     bool webcamNeedsReading(double seconds, const PreviewFrameState& state) const;
-    // `pending`, when valid, is the picture already being read exactly on the worker.
+    // `pending`, when valid, is the picture already being read on the worker.
     std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state,
-                                          Reading reading, bool& exact, QFuture<QImage>& pending);
-    // Reads through `reader` as `reading` asks; clears `exact` for a stand-in.
-    static QImage read(VideoFrameReader& reader, double t, Reading reading, bool& exact);
+                                          QFuture<QImage>& pending);
 
-    VideoRenderer renderer_;
     QThreadPool webcamWorker_;  // one thread, reading the webcam movie
     VideoFrameReader* sourceReader_ = nullptr;
     VideoFrameReader* webcamReader_ = nullptr;

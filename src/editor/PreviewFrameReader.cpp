@@ -39,18 +39,6 @@ QImage PreviewFrameReader::frameAt(double seconds) {
     }
 }
 
-QImage PreviewFrameReader::quickFrameAt(double seconds, bool& exact) {
-    exact = true;
-    if (source_ && !source_->isNear(std::isfinite(seconds) ? seconds : 0, kQuickAhead)) {
-        QImage nearest = source_->nearestDecoded(seconds);
-        if (!nearest.isNull()) {
-            exact = false;
-            return nearest;
-        }
-    }
-    return frameAt(seconds);
-}
-
 VideoFrameReaderFactory PreviewFrameReader::factory() {
     // Every answer is the frame on screen at the time, inside any tolerance.
     return [](const QString& path, double) -> std::unique_ptr<VideoFrameReader> {

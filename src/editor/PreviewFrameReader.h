@@ -26,11 +26,7 @@ class PreviewFrameReader final : public VideoFrameReader {
                                 FrameSource::Threads threads = FrameSource::Threads::seekSlices);
     ~PreviewFrameReader() override;
 
-    // Frames up to this far ahead of the current one count as close for quickFrameAt.
-    static constexpr double kQuickAhead = 0.25;
-
     QImage frameAt(double seconds) override;
-    QImage quickFrameAt(double seconds, bool& exact) override;
 
     // Frames decoded and seeks made so far.
     qint64 decodedFrameCount() const;

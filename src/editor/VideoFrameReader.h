@@ -10,9 +10,8 @@ namespace quillorbit {
 
 // Reads upright pictures of one movie by time for the editor's preview.
 //
-// One call at a time, from any thread: the editor hands its readers to the thread that loads a
-// project's side files for the first picture and takes them back, and the preview composer reads
-// the webcam movie's reader on its worker while the calling thread waits for that read.
+// One call at a time, from any thread: the preview session's thread reads them, and the preview
+// composer reads the webcam movie's reader on its worker while that thread waits for the read.
 // `frameAt` blocks while it decodes and never throws: a picture that cannot be read gives a null
 // image.
 class VideoFrameReader {
@@ -21,13 +20,6 @@ class VideoFrameReader {
     // The picture on screen at `seconds`, or one at most the reader's tolerance before or
     // after it; a null image when nothing can be read there.
     virtual QImage frameAt(double seconds) = 0;
-    // A picture for `seconds` without a long decode: the exact one (`exact` set) when it is at
-    // hand or close, else the decoded picture nearest to it (`exact` cleared), which frameAt
-    // replaces when asked. Readers that are always quick answer with frameAt.
-    virtual QImage quickFrameAt(double seconds, bool& exact) {
-        exact = true;
-        return frameAt(seconds);
-    }
 };
 
 // Makes a reader over the movie at `path` that may answer with a picture up to

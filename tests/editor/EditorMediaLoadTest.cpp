@@ -3,12 +3,8 @@
 #include "editor/EditorMediaLoader.h"
 
 #include <QFile>
-#include <QMutex>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 
-#include <atomic>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +189,31 @@ TEST(EditorMediaLoadTest, ASettingsChangeDuringTheLoadLetsTheLoadedZoomsIn) {
     EXPECT_EQ(editor.project().style.padding, 40);
 }
 
+// A closed editor gives its mapped cursor track's storage back and the next load maps into it,
+// so reopening a long recording touches no fresh memory for it.
+TEST(EditorMediaLoadTest, TheNextLoadMapsTheCursorIntoStorageGivenBack) {
+    const auto folder = ProjectFolder::make();
+    const EditorMediaLoadInput input{folder->project, 24, nullptr};
+    (void)EditorMediaLoader::prepare(input);  // takes what earlier editors gave back
+    EditorMediaLoadResult first = EditorMediaLoader::prepare(input);
+    ASSERT_TRUE(first.renderCursorRecording);
+    const QList<CursorFrame>& mapped = first.renderCursorRecording->frames;
+    const QList<CursorFrame> expected(mapped.cbegin(), mapped.cend());  // a copy of its own
+    const CursorFrame* storage = mapped.constData();
+    EditorMediaLoader::recycleCursorFrames(std::exchange(first.renderCursorRecording->frames, {}));
+
+    const EditorMediaLoadResult second = EditorMediaLoader::prepare(input);
+    ASSERT_TRUE(second.renderCursorRecording);
+    EXPECT_EQ(second.renderCursorRecording->frames.constData(), storage);
+    EXPECT_EQ(second.renderCursorRecording->frames, expected);
+    EXPECT_EQ(second.smoothedCursor, first.smoothedCursor);
+
+    // A list still in use elsewhere is not taken.
+    EditorMediaLoader::recycleCursorFrames(second.renderCursorRecording->frames);
+    const EditorMediaLoadResult third = EditorMediaLoader::prepare(input);
+    EXPECT_NE(third.renderCursorRecording->frames.constData(), storage);
+}
+
 }  // namespace
 }  // namespace quillorbit
 
@@ -211,125 +232,6 @@ TEST(EditorMediaLoadModeTest, ARenderModeChosenDuringTheLoadGetsTransformsOfTheL
     // The press at 2 s is zoomed in.
     EXPECT_GT(FrameTransform::at(editor.frameTransforms(), 2.5).scale,
               editor.frameTransforms().first().scale * 1.01);
-}
-
-}  // namespace
-}  // namespace quillorbit
-
-namespace quillorbit {
-namespace {
-
-using namespace editor_fixtures;
-
-// What the preview's readers went through, shared with the loading thread: the thread of every
-// read and how many readers were destroyed. With `blocking`, a read waits for `go`.
-struct ReaderLog {
-    QMutex mutex;
-    QList<QThread*> readThreads;
-    std::atomic<int> destroyed{0};
-    QSemaphore entered;
-    QSemaphore go;
-    bool blocking = false;
-
-    qsizetype reads() {
-        QMutexLocker lock(&mutex);
-        return readThreads.size();
-    }
-};
-
-class LoggingReader : public VideoFrameReader {
-  public:
-    explicit LoggingReader(ReaderLog* log) : log_(log) {}
-    ~LoggingReader() override { ++log_->destroyed; }
-    QImage frameAt(double) override {
-        {
-            QMutexLocker lock(&log_->mutex);
-            log_->readThreads.append(QThread::currentThread());
-        }
-        log_->entered.release();
-        if (log_->blocking) {
-            log_->go.acquire();
-        }
-        QImage image(640, 360, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        return image;
-    }
-
-  private:
-    ReaderLog* log_;
-};
-
-// A project with a recording and a webcam movie whose readers write to `log`.
-struct HandOverFixture {
-    std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
-    RecordingProject project = folder->project;
-    ReaderLog log;
-
-    HandOverFixture() {
-        const QString webcam = folder->path(QStringLiteral("webcam.mov"));
-        QFile(project.videoFileURL.toLocalFile()).open(QIODevice::WriteOnly);
-        QFile(webcam).open(QIODevice::WriteOnly);
-        project.webcamFileURL = QUrl::fromLocalFile(webcam);
-        project.webcamEnabled = true;
-    }
-    EditorServices services() {
-        EditorServices s = folder->services();
-        s.openFrameReader = [this](const QString&, double) -> std::unique_ptr<VideoFrameReader> {
-            return std::make_unique<LoggingReader>(&log);
-        };
-        return s;
-    }
-};
-
-TEST(EditorPreviewHandOverTest, TheFirstPicturesAreReadOnTheLoadingThreadAndServeTheFirstFrame) {
-    HandOverFixture f;
-    EditorVM editor(f.project, f.services());
-    ASSERT_TRUE(editor.isLoadingProjectMedia());
-    EXPECT_FALSE(editor.getFrame(0));  // the readers are on the loading thread
-    EXPECT_EQ(editor.sourceFrameReader(), nullptr);
-
-    ASSERT_TRUE(waitFor([&] { return !editor.isLoadingProjectMedia(); }));
-    ASSERT_NE(editor.sourceFrameReader(), nullptr);
-    ASSERT_NE(editor.webcamFrameReader(), nullptr);
-    {
-        QMutexLocker lock(&f.log.mutex);
-        ASSERT_EQ(f.log.readThreads.size(), 2);  // the recording and the webcam at 0 s
-        for (QThread* thread : f.log.readThreads) {
-            EXPECT_NE(thread, QThread::currentThread());
-        }
-    }
-    bool exact = false;
-    const auto frame = editor.getQuickFrame(0, exact);
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(exact);
-    EXPECT_EQ(frame->size(), QSize(1280, 720));
-    EXPECT_EQ(f.log.reads(), 2);  // the pictures read while loading
-}
-
-TEST(EditorPreviewHandOverTest, ALoadCancelledOrOutdatedStillHandsTheReadersBack) {
-    HandOverFixture f;
-    EditorVM editor(f.project, f.services());
-    // Pictures read for the old render mode are dropped when they come back.
-    editor.setPreviewRenderMode(PreviewRenderMode::quality);
-    editor.cancelBackgroundWork();
-    EXPECT_FALSE(editor.isLoadingProjectMedia());
-    ASSERT_TRUE(waitFor([&] { return editor.sourceFrameReader() != nullptr; }));
-    EXPECT_TRUE(editor.captionSegments().isEmpty());  // the cancelled result is not taken
-    EXPECT_EQ(f.log.reads(), 2);
-    EXPECT_TRUE(editor.getFrame(0));
-    EXPECT_EQ(f.log.reads(), 4);
-}
-
-TEST(EditorPreviewHandOverTest, AnEditorClosedWhileItsReadersAreBusyLetsThemFinishAndFreesThem) {
-    HandOverFixture f;
-    f.log.blocking = true;
-    auto editor = std::make_unique<EditorVM>(f.project, f.services());
-    ASSERT_TRUE(f.log.entered.tryAcquire(1, 5000));
-    editor.reset();
-    f.log.go.release(2);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
-    ASSERT_TRUE(waitFor([&] { return f.log.destroyed == 2; }));
-    EXPECT_EQ(f.log.reads(), 2);
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(PreviewFrameTest, PicturesAreReadOncePerGridTimeAndEffectSegmentsTurnTheWeb
     EXPECT_EQ(sourceReads, 4);
 }
 
-// Answers with a picture of one colour and notes the thread of each exact read. `arrived`, when
+// Answers with a picture of one colour and notes the thread of each read. `arrived`, when
 // set, is released as a read begins; `awaited`, when set, is waited for (at most 10 s) inside
 // each read, and `met` tells whether it came.
 class MeetingReader : public VideoFrameReader {
@@ -117,10 +117,6 @@ class MeetingReader : public VideoFrameReader {
         if (awaited) {
             met = awaited->tryAcquire(1, 10'000);
         }
-        return picture();
-    }
-    QImage quickFrameAt(double, bool& exact) override {
-        exact = true;
         return picture();
     }
     QSemaphore* arrived = nullptr;
@@ -160,11 +156,6 @@ TEST(PreviewFrameTest, ExactFramesReadTheWebcamMovieWhileTheSourceMovieIsRead) {
     sourceReader->awaited = &webcamReading;
     webcamReader->arrived = &webcamReading;
 
-    // One after the other on this thread, through the quick path.
-    bool exact = false;
-    const auto inTurn = editor->getQuickFrame(1.0, exact);
-    ASSERT_TRUE(inTurn && exact);
-    editor->markProjectModified();
     const auto together = editor->getFrame(1.0);
     ASSERT_TRUE(together);
     // The source read (here) went on while the webcam read (on a worker) had begun.
@@ -172,7 +163,6 @@ TEST(PreviewFrameTest, ExactFramesReadTheWebcamMovieWhileTheSourceMovieIsRead) {
     EXPECT_TRUE(sourceReader->met);
     ASSERT_EQ(webcamReader->threads.size(), 1U);
     EXPECT_NE(webcamReader->threads.front(), QThread::currentThread());
-    EXPECT_EQ(*together, *inTurn);
     const auto shows = [&](QRgb colour) {
         for (int y = 0; y < together->height(); y += 4) {
             for (int x = 0; x < together->width(); x += 4) {
@@ -235,22 +225,6 @@ TEST(PreviewFrameTest, RealReaderComposes1280By720AndDecodesOnceForNearbyTimes) 
     // Far back: a seek, decoding from the key frame before.
     (void)editor->getFrame(0.2);
     EXPECT_EQ(reader->seekCount(), 1);
-    // A far request at once: the nearest decoded picture stands in and nothing is decoded; the
-    // exact frame follows from getFrame and is then at hand.
-    const qint64 before = reader->decodedFrameCount();
-    bool exact = true;
-    const auto standIn = editor->getQuickFrame(2.9, exact);
-    ASSERT_TRUE(standIn);
-    EXPECT_EQ(standIn->size(), QSize(1280, 720));
-    EXPECT_FALSE(exact);
-    EXPECT_EQ(reader->decodedFrameCount(), before);
-    (void)editor->getFrame(2.9);
-    EXPECT_GT(reader->decodedFrameCount(), before);
-    (void)editor->getQuickFrame(2.9, exact);
-    EXPECT_TRUE(exact);
-    // A close request at once is exact.
-    (void)editor->getQuickFrame(2.95, exact);
-    EXPECT_TRUE(exact);
     // A reader of a file that is not a movie answers with nothing and tries no more.
     const QString junk = folder->path(QStringLiteral("junk.mov"));
     QFile f(junk);

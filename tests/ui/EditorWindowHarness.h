@@ -12,6 +12,7 @@
 #include "ui/editorwindow/EditorWindow.h"
 
 #include "../editor/EditorFixtures.h"
+#include "../editor/NumberedPreviewCompositor.h"
 #include "ExportSheetTestSupport.h"
 #include "FakeFilePanel.h"
 #include "MemoryDefaults.h"
@@ -54,6 +55,8 @@ struct WindowHarness {
         std::function<void(EditorServices&)> services;
         bool show = true;
         std::shared_ptr<HeldLoad> held;
+        // The preview composes real frames instead of the cheap numbered stand-ins.
+        bool realPreview = false;
 
         // The load runs in the background and waits for `held` to be released.
         static Options loadingInBackground(std::shared_ptr<HeldLoad> held) {
@@ -105,6 +108,9 @@ struct WindowHarness {
         services.fillPreviewServices = false;
         services.editor = folder->services();
         services.editor.pasteboard = pasteboard;
+        if (!options.realPreview) {
+            services.editor.makePreviewCompositor = NumberedPreviewCompositor::factory();
+        }
         if (options.services) {
             options.services(services.editor);
         }

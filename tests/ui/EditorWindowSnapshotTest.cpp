@@ -57,6 +57,7 @@ TEST(EditorWindowSnapshotTest, SmallestAndLargeSizesWithEachToolMenuAndFullPrevi
         p.title = QStringLiteral("Product walkthrough");
     };
     options.services = [](EditorServices& s) { s.openFrameReader = PreviewFrameReader::factory(); };
+    options.realPreview = true;
     WindowHarness h(options);
     ASSERT_TRUE(QFileInfo::exists(h.folder->project.videoFileURL.toLocalFile()));
     h.editor().seek(4.2);
@@ -76,7 +77,10 @@ TEST(EditorWindowSnapshotTest, SmallestAndLargeSizesWithEachToolMenuAndFullPrevi
             settle();
             VideoPreviewView* preview = h.window->previewArea()->preview();
             ASSERT_NE(preview, nullptr);
-            ASSERT_TRUE(waitFor([&] { return preview->gate().pendingTime() == std::nullopt; }));
+            ASSERT_TRUE(waitFor([&] {
+                return !preview->gate().pendingTime() && preview->imageIsExact() &&
+                       preview->imageTime() == h.editor().playheadTime();
+            }));
             settle();
             EXPECT_EQ(h.window->size(), size);
             EditorToolbar* toolbar = h.window->toolbar();
@@ -116,12 +120,28 @@ TEST(EditorWindowSnapshotTest, SmallestAndLargeSizesWithEachToolMenuAndFullPrevi
         h.window->fullPreview()->resize(size.expandedTo(h.window->fullPreview()->minimumSize()));
         settle();
         VideoPreviewView* full = h.window->fullPreview()->preview();
-        ASSERT_TRUE(
-            waitFor([&] { return full->framesShown() > 0 && !full->gate().pendingTime(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return full->framesShown() > 0 && !full->gate().pendingTime() && full->imageIsExact();
+        }));
         settle();
         renderToPng(*h.window->fullPreview(), prefix + "-full-preview");
         EXPECT_GT(litShare(full->image()), 0.5);
         h.window->fullPreview()->reject();
         ASSERT_TRUE(waitFor([&] { return h.window->fullPreview() == nullptr; }));
     }
+
+    // Playing: two pictures of the window half a second of playback apart show other frames.
+    h.window->resize(sizes[0]);
+    settle();
+    VideoPreviewView* preview = h.window->previewArea()->preview();
+    h.editor().seek(1.0);
+    h.editor().startPlayback();
+    ASSERT_TRUE(waitFor([&] { return preview->imageTime() > 1.05; }, 20000));
+    const double firstTime = *preview->imageTime();
+    const QImage first = preview->image();
+    renderToPng(*h.window, QStringLiteral("editor-window-playing-1"));
+    ASSERT_TRUE(waitFor([&] { return preview->imageTime() >= firstTime + 0.5; }, 20000));
+    renderToPng(*h.window, QStringLiteral("editor-window-playing-2"));
+    h.editor().pausePlayback();
+    EXPECT_NE(preview->image(), first);
 }

@@ -35,6 +35,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,37 @@ INSTANTIATE_TEST_SUITE_P(BothViews, ScrubTest,
                              return std::string(info.param.fullPreview ? "FullPreview" : "Window") +
                                     (info.param.playing ? "Playing" : "Paused");
                          });
+
+// While playing, the preview shows the frames the playhead passes, not the one playback
+// started on; paused, the frame at the playhead. The stand-in compositor numbers its frames on
+// the 24 fps grid.
+TEST(EditorWindowTest, WhilePlayingThePreviewFollowsThePlayhead) {
+    WindowHarness h;
+    EditorVM& editor = h.editor();
+    VideoPreviewView* preview = h.window->previewArea()->preview();
+    ASSERT_NE(preview, nullptr);
+    const auto shownNumber = [&] { return NumberedPreviewCompositor::number(preview->image()); };
+    const auto playheadNumber = [&] {
+        return static_cast<int>(std::lround(editor.playheadTime() * 24));
+    };
+    editor.seek(1.0);
+    ASSERT_TRUE(waitFor([&] { return shownNumber() == 24 && preview->imageIsExact(); }));
+
+    std::vector<int> shown{24};  // each number the preview went on to show
+    QObject::connect(&editor.previewSession(), &PreviewSession::frameReady, preview, [&] {
+        if (shown.back() != shownNumber()) {
+            shown.push_back(shownNumber());
+        }
+    });
+    editor.startPlayback();
+    ASSERT_TRUE(waitFor([&] { return shown.size() >= 12; }, 20000));
+    editor.pausePlayback();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    ASSERT_TRUE(waitFor([&] {
+        return shownNumber() == playheadNumber() && preview->imageIsExact() &&
+               !preview->gate().pendingTime();
+    }));
+}
 
 TEST(EditorWindowTest, AToolOpensItsKeptPanelUnderACompactTimelineAtMost180High) {
     WindowHarness h;

@@ -1,12 +1,17 @@
 #include "platform/imaging/InterFont.h"
 
+#include "platform/base/Console.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QStringList>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace quillorbit {
 
@@ -39,11 +44,38 @@ QString loadFamily() {
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
+std::mutex mutex;
+QString loadedFamily;  // guarded by mutex
+bool loaded = false;   // guarded by mutex
+bool warned = false;   // guarded by mutex
+
+bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 }  // namespace
 
+void InterFont::registerFonts() {
+    if (!onMainThread()) {
+        return;  // see family()
+    }
+    const std::scoped_lock lock(mutex);
+    if (!loaded) {
+        loadedFamily = loadFamily();
+        loaded = true;
+    }
+}
+
 QString InterFont::family() {
-    static const QString name = loadFamily();
-    return name;
+    registerFonts();
+    const std::scoped_lock lock(mutex);
+    if (!loaded && !warned) {
+        warned = true;
+        printLine(QStringLiteral(
+            "The Inter font was not registered at start-up; text uses the default family."));
+    }
+    return loaded ? loadedFamily : QStringLiteral("sans-serif");
 }
 
 QFont InterFont::font(double pixelSize, QFont::Weight weight) {

@@ -48,6 +48,15 @@ CursorRecording CursorCoordinateMapper::toRenderSpace(const CursorRecording& rec
                                                       Size sourceSize,
                                                       std::optional<quint32> displayID,
                                                       const DisplayBoundsProvider& displays) {
+    CursorRecording result;
+    toRenderSpace(recording, sourceSize, displayID, displays, result);
+    return result;
+}
+
+void CursorCoordinateMapper::toRenderSpace(const CursorRecording& recording, Size sourceSize,
+                                           std::optional<quint32> displayID,
+                                           const DisplayBoundsProvider& displays,
+                                           CursorRecording& out) {
     std::optional<Size> pointSize;
     if (displayID) {
         if (const auto bounds = displays.displayBounds(*displayID);
@@ -55,7 +64,7 @@ CursorRecording CursorCoordinateMapper::toRenderSpace(const CursorRecording& rec
             pointSize = bounds->size;
         }
     }
-    return toRenderSpace(recording, sourceSize, pointSize);
+    toRenderSpace(recording, sourceSize, pointSize, out);
 }
 
 CursorRecording CursorCoordinateMapper::toRenderSpace(

@@ -22,6 +22,10 @@ class CursorCoordinateMapper {
     static CursorRecording toRenderSpace(const CursorRecording& recording, Size sourceSize,
                                          std::optional<quint32> displayID,
                                          const DisplayBoundsProvider& displays);
+    // The same into `out` (see below).
+    static void toRenderSpace(const CursorRecording& recording, Size sourceSize,
+                              std::optional<quint32> displayID,
+                              const DisplayBoundsProvider& displays, CursorRecording& out);
 
     // The same with the display's size in points given directly (none: no display known).
     static CursorRecording toRenderSpace(const CursorRecording& recording, Size sourceSize,

@@ -45,11 +45,7 @@ FullPreviewSheet::FullPreviewSheet(EditorVM& editor, PreviewFrameGate::Clock clo
     stage->setPalette(black);
     auto* inset = new QVBoxLayout(stage);
     inset->setContentsMargins(18, 18, 18, 18);
-    EditorVM* model = &editor_;
-    preview_ = new VideoPreviewView(
-        [model](double t) { return model->getFrame(t); },
-        [model](double t, bool& exact) { return model->getQuickFrame(t, exact); }, std::move(clock),
-        stage);
+    preview_ = new VideoPreviewView(editor_.previewSession(), std::move(clock), stage);
     inset->addWidget(preview_);
     column->addWidget(stage, 1);
 

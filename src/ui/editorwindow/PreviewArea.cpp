@@ -101,15 +101,11 @@ void PreviewArea::refreshLoading() {
         return;
     }
     if (!preview_) {
-        EditorVM* editor = &editor_;
-        preview_ = new VideoPreviewView(
-            [editor](double t) { return editor->getFrame(t); },
-            [editor](double t, bool& exact) { return editor->getQuickFrame(t, exact); }, clock_,
-            this);
+        preview_ = new VideoPreviewView(editor_.previewSession(), clock_, this);
         preview_->setPlaying(editor_.isPlaying());
         layout()->addWidget(preview_);
-        // The first frame is composed in a turn of its own, not in the one that applies the
-        // loaded media (and redraws the timeline), so neither holds the event loop long.
+        // The first frame is asked for in a turn of its own, not in the one that applies the
+        // loaded media (and redraws the timeline); the preview session composes it.
         firstFrame_.start();
     }
 }

@@ -51,7 +51,7 @@ class PreviewArea : public QWidget {
     double time_ = 0;
     bool pressed_ = false;
     QPointer<VideoPreviewView> preview_;
-    // The new preview's first frame waits for a turn of its own, after the loop has handled
+    // The new preview's first request waits for a turn of its own, after the loop has handled
     // what was waiting (a timer, unlike a queued call, runs only then); what asks before then
     // is served by it.
     QTimer firstFrame_;

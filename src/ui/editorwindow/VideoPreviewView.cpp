@@ -4,15 +4,14 @@
 
 namespace quillorbit {
 
-VideoPreviewView::VideoPreviewView(ExactFrame exact, QuickFrame quick,
-                                   PreviewFrameGate::Clock clock, QWidget* parent)
+VideoPreviewView::VideoPreviewView(PreviewSession& session, PreviewFrameGate::Clock clock,
+                                   QWidget* parent)
     : QWidget(parent),
-      exact_(std::move(exact)),
-      quick_(std::move(quick)),
-      gate_([this](double seconds, bool exactOnly) { return render(seconds, exactOnly); },
-            std::move(clock), this) {
+      session_(&session),
+      gate_([this](double seconds, bool) { return render(seconds); }, std::move(clock), this) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&session, &PreviewSession::frameReady, this, &VideoPreviewView::show);
 }
 
 void VideoPreviewView::request(double seconds, qint64 revision) {
@@ -26,22 +25,26 @@ void VideoPreviewView::setPlaying(bool playing) {
     }
 }
 
-PreviewFrameGate::Outcome VideoPreviewView::render(double seconds, bool exactOnly) {
-    std::optional<QImage> frame;
-    bool exact = true;
-    if (!exactOnly && quick_) {
-        frame = quick_(seconds, exact);
-    } else if (exact_) {
-        frame = exact_(seconds);
-    }
-    if (!frame || frame->isNull() || frame->width() <= 0 || frame->height() <= 0) {
+PreviewFrameGate::Outcome VideoPreviewView::render(double seconds) {
+    if (!session_) {
         return PreviewFrameGate::Outcome::none;
     }
-    image_ = std::move(*frame);
-    imageTime_ = seconds;
+    // The session answers later, the exact frame included; nothing more is owed here.
+    session_->request(seconds);
+    return PreviewFrameGate::Outcome::exact;
+}
+
+void VideoPreviewView::show(const PreviewTicket& ticket, const QImage& frame, bool exact) {
+    const bool newer = ticket.id > shownTicket_ || (ticket.id == shownTicket_ && exact);
+    if (!newer || frame.isNull() || frame.width() <= 0 || frame.height() <= 0) {
+        return;
+    }
+    image_ = frame;
+    imageTime_ = ticket.seconds;
+    imageExact_ = exact;
+    shownTicket_ = ticket.id;
     ++framesShown_;
     update();
-    return exact ? PreviewFrameGate::Outcome::exact : PreviewFrameGate::Outcome::standIn;
 }
 
 void VideoPreviewView::paintEvent(QPaintEvent*) {

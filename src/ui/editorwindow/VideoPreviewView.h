@@ -1,29 +1,26 @@
 #pragma once
 
+#include "editor/PreviewSession.h"
 #include "ui/editorwindow/PreviewFrameGate.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace quillorbit {
 
-// Shows the editor's composed frames: the newest picture, fitted into the view on black, scaled
+// Shows the editor's preview frames: the newest picture, fitted into the view on black, scaled
 // smoothly only while playback is paused. It never sizes the layout (it asks for no room and
-// takes what it gets). A new time or render revision asks the gate for a render.
+// takes what it gets). A new time or render revision asks the gate for a render, which asks the
+// preview session for the frame; the view shows the session's answers as they come, an answer
+// older than the one on screen never (the session drops answers of an older generation).
 class VideoPreviewView : public QWidget {
     Q_OBJECT
 
   public:
-    // The exact frame at a time (EditorVM::getFrame); none when it cannot be made.
-    using ExactFrame = std::function<std::optional<QImage>(double seconds)>;
-    // The frame at once, a stand-in when the exact one needs a long decode
-    // (EditorVM::getQuickFrame); may be left empty.
-    using QuickFrame = std::function<std::optional<QImage>(double seconds, bool& exact)>;
-
-    VideoPreviewView(ExactFrame exact, QuickFrame quick, PreviewFrameGate::Clock clock = {},
+    VideoPreviewView(PreviewSession& session, PreviewFrameGate::Clock clock = {},
                      QWidget* parent = nullptr);
 
     // The time and revision to show; each call is one request to the gate.
@@ -32,7 +29,10 @@ class VideoPreviewView : public QWidget {
     void setPlaying(bool playing);
 
     const QImage& image() const { return image_; }
+    // The time asked for by the request the shown picture answers, and whether it is that
+    // time's exact frame (not a stand-in).
     std::optional<double> imageTime() const { return imageTime_; }
+    bool imageIsExact() const { return imageExact_; }
     // How many pictures have been shown.
     int framesShown() const { return framesShown_; }
     PreviewFrameGate& gate() { return gate_; }
@@ -44,13 +44,15 @@ class VideoPreviewView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    PreviewFrameGate::Outcome render(double seconds, bool exact);
+    PreviewFrameGate::Outcome render(double seconds);
+    void show(const PreviewTicket& ticket, const QImage& frame, bool exact);
 
-    ExactFrame exact_;
-    QuickFrame quick_;
+    QPointer<PreviewSession> session_;
     PreviewFrameGate gate_;
     QImage image_;
     std::optional<double> imageTime_;
+    quint64 shownTicket_ = 0;
+    bool imageExact_ = false;
     bool playing_ = false;
     int framesShown_ = 0;
 };

@@ -1,6 +1,8 @@
 // Entry point of every test executable: a Qt application (offscreen platform; a widget
 // application for the view tests) around GoogleTest. Session tests first take the display and sound
 // server of the private test session from its environment file.
+#include "platform/imaging/InterFont.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -40,5 +42,6 @@ int main(int argc, char** argv) {
 #else
     QGuiApplication app(argc, argv);
 #endif
+    quillorbit::InterFont::registerFonts();
     return RUN_ALL_TESTS();
 }
