@@ -41,7 +41,11 @@ endfunction()
 # as `make test`: the offscreen Qt platform and, in a sanitizer build, the sanitizers' options
 # and our suppression files.
 function(qo_test_environment variable)
-    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(platform offscreen)
+    if(ARGC GREATER 1)
+        set(platform ${ARGV1})
+    endif()
+    set(environment "QT_QPA_PLATFORM=${platform}")
     if(QUILLORBIT_SANITIZE)
         list(APPEND environment
             "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
@@ -60,14 +64,17 @@ function(qo_test_executable target)
     target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
-# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS])
+# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS]
+#                [PLATFORM <qpa>])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. SESSION tests run inside the private X server and
 # PulseAudio server started by the "session" fixture (tests/support/test-session.sh);
 # RUN_SERIAL tests run alone, for those that drive the shared pointer and keyboard or need the
 # machine's time to keep a frame rate. WIDGETS tests run inside a QApplication (views).
+# PLATFORM names the Qt platform the tests run on (offscreen unless given; xcb for tests that
+# show real windows on the session's X server).
 function(qo_test_folder name)
-    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "PLATFORM" "LABELS;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -103,7 +110,10 @@ function(qo_test_folder name)
     # The environment every test runs in (qo_test_environment). A list-valued property does
     # not survive the trip through gtest_discover_tests, so it is set by a script CTest runs
     # after the discovery, on the list of tests the discovery leaves in ${name}_TESTS.
-    qo_test_environment(environment)
+    if(NOT ARG_PLATFORM)
+        set(ARG_PLATFORM offscreen)
+    endif()
+    qo_test_environment(environment ${ARG_PLATFORM})
     set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
     file(WRITE "${environment_script}"
         "if(${name}_TESTS)\n"

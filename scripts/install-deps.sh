@@ -23,7 +23,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # test environment
     xvfb xauth xdotool pulseaudio pulseaudio-utils adwaita-icon-theme ffmpeg espeak-ng xclip
-    chromium-headless-shell openssl
+    chromium-headless-shell openssl openbox x11-utils
 )
 
 # One query for every package: the installed ones are those whose status says so.

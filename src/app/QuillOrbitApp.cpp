@@ -24,6 +24,50 @@
 
 namespace quillorbit {
 
+QuillOrbitApp::QuillOrbitApp()
+    : defaults_(std::make_unique<SettingsUserDefaults>()),
+      settings_(std::make_unique<SettingsStore>(*defaults_)),
+      bus_(std::make_unique<CommandBus>()),
+      shortcuts_(std::make_unique<KeyboardShortcutManager>(*settings_, *bus_)) {
+    const bool microphoneAuthorized =
+        SourcePickerServices::system().access->microphone() == AccessStatus::authorized;
+    recordingVM_ =
+        std::make_unique<RecordingVM>(makeSystemRecordingServices(), microphoneAuthorized);
+    home_ = new HomeView(
+        *recordingVM_, *bus_, *shortcuts_,
+        HomeServices::system(EditorWindowEditor::factory(*settings_, *bus_, *shortcuts_)));
+    window_ = std::make_unique<MainWindow>(home_, *settings_);
+    delegate_ = std::make_unique<AppDelegate>(*bus_, *window_, true);
+    shortcuts_->startMonitoring();
+    // Diagnostics of the road of a recording, one line each.
+    HomeView* home = home_;
+    QObject::connect(home, &HomeView::libraryLoaded, home, [home] {
+        printLine(QStringLiteral("Recordings listed: %1").arg(home->recentProjects().size()));
+    });
+    QObject::connect(home->editorHost(), &DeferredEditorHost::editorShown, home, [home] {
+        printLine(QStringLiteral("Editor opened: ") + home->editorHost()->project()->title);
+    });
+}
+
+QuillOrbitApp::~QuillOrbitApp() {
+    shortcuts_->stopMonitoring();
+    warmUp_.reset();
+    delegate_.reset();
+    window_.reset();
+}
+
+void QuillOrbitApp::start() {
+    window_->show();
+    // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
+    // in one short turn.
+    warmUp_ = std::make_unique<UiWarmUp>(SourcePickerSheet::symbolNames());
+    warmUp_->start();
+    // Brought forward on the loop's next turn and once more a moment later, when a window
+    // manager that starts slowly may have refused the first time.
+    QTimer::singleShot(0, delegate_.get(), &AppDelegate::presentMainWindow);
+    QTimer::singleShot(400, delegate_.get(), &AppDelegate::presentMainWindow);
+}
+
 int QuillOrbitApp::run(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuillOrbit"));
@@ -35,44 +79,11 @@ int QuillOrbitApp::run(int argc, char** argv) {
         return 0;
     }
 
-    SettingsUserDefaults defaults;
-    SettingsStore settings(defaults);
-    CommandBus bus;
-    KeyboardShortcutManager shortcuts(settings, bus);
-    const bool microphoneAuthorized =
-        SourcePickerServices::system().access->microphone() == AccessStatus::authorized;
-    RecordingVM recordingVM(makeSystemRecordingServices(), microphoneAuthorized);
-
-    auto* home =
-        new HomeView(recordingVM, bus, shortcuts,
-                     HomeServices::system(EditorWindowEditor::factory(settings, bus, shortcuts)));
-    auto window = std::make_unique<MainWindow>(home, settings);
-    AppDelegate delegate(bus, *window, true);
-    shortcuts.startMonitoring();
-    // Diagnostics of the road of a recording, one line each.
-    QObject::connect(home, &HomeView::libraryLoaded, home, [home] {
-        printLine(QStringLiteral("Recordings listed: %1").arg(home->recentProjects().size()));
-    });
-    QObject::connect(home->editorHost(), &DeferredEditorHost::editorShown, home, [home] {
-        printLine(QStringLiteral("Editor opened: ") + home->editorHost()->project()->title);
-    });
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+    QuillOrbitApp program;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &program.delegate(),
                      &AppDelegate::presentMainWindow);
-
-    window->show();
-    // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
-    // in one short turn.
-    UiWarmUp warmUp(SourcePickerSheet::symbolNames());
-    warmUp.start();
-    // Brought forward on the loop's next turn and once more a moment later, when a window
-    // manager that starts slowly may have refused the first time.
-    QTimer::singleShot(0, &delegate, &AppDelegate::presentMainWindow);
-    QTimer::singleShot(400, &delegate, &AppDelegate::presentMainWindow);
-
-    const int status = QApplication::exec();
-    shortcuts.stopMonitoring();
-    window.reset();
-    return status;
+    program.start();
+    return QApplication::exec();
 }
 
 }  // namespace quillorbit
