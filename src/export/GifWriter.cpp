@@ -6,6 +6,7 @@
 #include "export/ExportFrameAssembler.h"
 #include "export/ExportFrameCompositor.h"
 #include "export/ExportSideFiles.h"
+#include "export/GifFrameTiming.h"
 #include "export/RenderTimeline.h"
 #include "export/TemporaryExportFile.h"
 #include "export/VideoWriter.h"
@@ -26,8 +27,9 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
     cancellation.check();
     const VideoWriter::Plan plan = VideoWriter::plan(project, profile);
     const RenderTimeline& timeline = plan.timeline;
-    const int fps = profile.fps;
-    const qint64 n = plan.frameCount;
+    const double rate = GifFrameTiming::frameRate(profile.fps);
+    const std::vector<int> delays = GifFrameTiming::delays(plan.outputDuration, rate);
+    const auto n = static_cast<qint64>(delays.size());
 
     const std::unique_ptr<FrameSource> source =
         FrameSource::open(project.videoFileURL.toLocalFile());
@@ -40,7 +42,7 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
                                QStringLiteral("gif"));
     std::unique_ptr<GifEncoder> gif;
     try {
-        gif = GifEncoder::create(staged.path(), profile.width, profile.height, fps);
+        gif = GifEncoder::create(staged.path(), profile.width, profile.height);
     } catch (const MediaError&) {
         throw ExportError::renderingFailed();
     }
@@ -48,11 +50,10 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
     if (image.isNull()) {
         throw ExportError::renderingFailed();
     }
-    const double frameDuration = 1.0 / fps;
-    const qint64 step = std::max(1, fps / 10);
+    const qint64 step = std::max<qint64>(1, static_cast<qint64>(rate) / 10);
     for (qint64 k = 0; k < n; ++k) {
         cancellation.check();
-        const double outputTime = static_cast<double>(k) * frameDuration;
+        const double outputTime = static_cast<double>(k) / rate;
         const double s = timeline.sourceTime(outputTime);
         QImage picture;
         try {
@@ -71,7 +72,7 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
         frame.index = k;
         services.compositor.compose(frame, image);
         try {
-            gif->addFrame(image);
+            gif->addFrame(image, delays[static_cast<size_t>(k)]);
         } catch (const MediaError&) {
             throw ExportError::renderingFailed();
         }

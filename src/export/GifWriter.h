@@ -13,11 +13,12 @@ class ExportCancellation;
 class ExportFrameCompositor;
 struct RecordingProject;
 
-// Writes the edited timeline as an animated GIF that loops for ever: N = max(1, ceil(E × fps))
-// frames (E the render timeline's output duration), frame k showing source time
-// sourceTime(k × (1 ÷ fps)), composed like a movie frame at the profile's size, each with its
-// own palette and a delay of 1 ÷ fps. A GIF has no sound. The profile's codec, quality and
-// bit rate play no part.
+// Writes the edited timeline as an animated GIF that loops for ever, at the GIF rate r of the
+// profile's frame rate (GifFrameTiming: at most 50 frames per second): frame k shows source time
+// sourceTime(k ÷ r), composed like a movie frame at the profile's size with its own palette,
+// and the frame delays add up to the render timeline's output duration E (GifFrameTiming::
+// delays of E and r; about ceil(E × r) frames). A GIF has no sound. The profile's codec,
+// quality and bit rate play no part.
 //
 // The GIF is written to a temporary file beside the destination and renamed over it only once
 // complete (through the cancellation's commit): a failed or cancelled export leaves no new
@@ -29,7 +30,7 @@ class GifWriter {
         ExportTrackServices tracks;
     };
 
-    // k ÷ N × 0.8 after frames 0, step, 2·step, … (step = max(1, fps ÷ 10)); the caller sets 1
+    // k ÷ N × 0.8 after frames 0, step, 2·step, … (step = max(1, r ÷ 10)); the caller sets 1
     // once the file is in place.
     using Progress = std::function<void(double)>;
 

@@ -4,7 +4,10 @@
 #include "export/ShareCaptionTrack.h"
 #include "export/SharePackageMetadata.h"
 #include "export/SharePageHtml.h"
+#include "export/VideoWriter.h"
+#include "model/EffectSegmentResolver.h"
 #include "model/JsonFile.h"
+#include "platform/media/MediaInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +43,32 @@ void makeFolders(const QString& path) {
     }
 }
 
+// The timeline the project's video was rendered on: from the recording's length, else from the
+// project's; an empty one (every time itself) when neither is known.
+RenderTimeline renderTimeline(const RecordingProject& project) {
+    try {
+        return VideoWriter::plan(project, ExportProfile{}).timeline;
+    } catch (const Error&) {
+        // The recording cannot be read here: the project's own length stands in.
+    }
+    const double d = project.duration.seconds();
+    return std::isfinite(d) && d > 0 ? RenderTimeline::make(project, d) : RenderTimeline();
+}
+
+// The exported video's length: read from the file, else the edit's length, else the project's.
+double videoLength(const QString& path, const RenderTimeline& timeline, double projectDuration) {
+    try {
+        const double d = MediaInfo::probe(path).duration;
+        if (std::isfinite(d) && d > 0) {
+            return d;
+        }
+    } catch (const Error&) {
+        // Not a movie this build can read: the edit's length stands in.
+    }
+    const double d = timeline.outputDuration().value_or(projectDuration);
+    return std::isfinite(d) && d > 0 ? d : 0;
+}
+
 }  // namespace
 
 QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const RecordingProject& project,
@@ -70,8 +99,19 @@ QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const Recordi
                         .arg(video.fileName(), source.errorString()));
     }
 
-    const QList<CaptionSegment> captions = ShareCaptionTrack::load(copy.captionsFileURL);
+    // Captions on the edited timeline, as they play in the video.
+    const RenderTimeline timeline = renderTimeline(copy);
+    const double length = videoLength(video.absoluteFilePath(), timeline, copy.duration.seconds());
+    const QList<CaptionSegment> captions =
+        ShareCaptionTrack::onTimeline(ShareCaptionTrack::load(copy.captionsFileURL), timeline,
+                                      length > 0 ? length : ShareCaptionTrack::kMaxTime);
     const std::optional<QString> vtt = ShareCaptionTrack::writeIfNeeded(captions, assets);
+    // Captions the export drew into the picture are not shown a second time by the page.
+    const bool captionsInPicture =
+        std::any_of(captions.begin(), captions.end(), [&](const CaptionSegment& c) {
+            const double s = timeline.sourceTime((c.start + c.end) / 2);
+            return EffectSegmentResolver::resolve(copy, s).subtitlesEnabled;
+        });
 
     const SharePageSettings settings =
         copy.sharePageSettings.value_or(SharePageSettings{}).sanitizedForUse();
@@ -79,8 +119,7 @@ QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const Recordi
     metadata.title = settings.resolvedTitleFallback().value_or(copy.title);
     metadata.description = settings.description;
     metadata.creatorName = settings.creatorName;
-    const double duration = copy.duration.seconds();
-    metadata.duration = std::isfinite(duration) && duration > 0 ? duration : 0;
+    metadata.duration = length;
     metadata.generatedAt = QDateTime::currentDateTimeUtc();
     metadata.videoPath = QStringLiteral("assets/") + videoName;
     if (vtt) {
@@ -104,7 +143,7 @@ QUrl LocalSharePackageService::createPackage(const QUrl& videoURL, const Recordi
     JsonFile::write(package.filePath(QStringLiteral("metadata.json")),
                     QJsonDocument(metadata.toJson()).toJson(QJsonDocument::Indented));
     const QString index = package.filePath(QStringLiteral("index.html"));
-    JsonFile::write(index, SharePageHtml::make(metadata, captions).toUtf8());
+    JsonFile::write(index, SharePageHtml::make(metadata, captions, captionsInPicture).toUtf8());
     return QUrl::fromLocalFile(index);
 }
 

@@ -13,6 +13,10 @@ namespace quillorbit {
 // "-share-2", "-share-3", ...) holding "index.html", "metadata.json" and "assets" with a copy
 // of the video ("video.<its extension>", "video.mp4" without one) and, when the project has
 // captions, "captions.vtt". Nothing leaves the computer; the page works when opened from disk.
+//
+// The package describes the video as exported: its captions are moved onto the edited timeline
+// (the project's render timeline), its duration is the video file's, and when the export drew
+// the captions into the picture the page's caption track starts hidden.
 // Stateless. Blocks on file I/O: call it off the user-interface thread.
 class LocalSharePackageService {
   public:

@@ -99,6 +99,30 @@ std::optional<double> RenderTimeline::outputTime(double t) const {
     return std::nullopt;
 }
 
+std::optional<std::pair<double, double>> RenderTimeline::outputSpan(double start,
+                                                                    double end) const {
+    if (segments_.isEmpty()) {
+        return std::make_pair(start, end);
+    }
+    std::optional<std::pair<double, double>> span;
+    double kept = 0;
+    for (const RenderTimelineSegment& s : segments_) {
+        const double a = std::max(start, s.sourceStart);
+        const double b = std::min(end, s.sourceEnd);
+        if (!(a < b)) {
+            continue;
+        }
+        kept += b - a;
+        const double from = s.outputStart + (a - s.sourceStart) / s.speed;
+        const double to = s.outputStart + (b - s.sourceStart) / s.speed;
+        span = span ? std::make_pair(span->first, to) : std::make_pair(from, to);
+    }
+    if (!span || kept < kBoundaryEpsilon) {
+        return std::nullopt;
+    }
+    return span;
+}
+
 std::optional<double> RenderTimeline::outputDuration() const {
     if (segments_.isEmpty()) {
         return std::nullopt;

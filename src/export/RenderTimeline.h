@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace quillorbit {
 
@@ -60,6 +61,13 @@ class RenderTimeline {
     // (a boundary between two pieces maps through the earlier); none inside a removed range or
     // outside the recording.
     std::optional<double> outputTime(double t) const;
+
+    // Where the kept parts of the source range [start, end] play in the output: from the output
+    // time of its first kept instant to that of its last (a range across a cut closes up, one
+    // across a speed change is stretched or squeezed with it). None when the pieces keep less
+    // than kBoundaryEpsilon of it (for example a range inside a cut); the range itself for an
+    // empty timeline.
+    std::optional<std::pair<double, double>> outputSpan(double start, double end) const;
 
     // The last piece's output end; none for an empty timeline.
     std::optional<double> outputDuration() const;

@@ -56,6 +56,22 @@ QList<CaptionSegment> ShareCaptionTrack::load(const std::optional<QUrl>& url) {
     return kept;
 }
 
+QList<CaptionSegment> ShareCaptionTrack::onTimeline(const QList<CaptionSegment>& captions,
+                                                    const RenderTimeline& timeline,
+                                                    double videoLength) {
+    QList<CaptionSegment> out;
+    for (CaptionSegment caption : captions) {
+        const auto span = timeline.outputSpan(caption.start, caption.end);
+        if (!span || span->first > videoLength - kMinCueLength) {
+            continue;
+        }
+        caption.start = std::max(span->first, 0.0);
+        caption.end = std::min(std::max(span->second, caption.start + kMinCueLength), videoLength);
+        out.append(caption);
+    }
+    return out;
+}
+
 QString ShareCaptionTrack::cleanedText(const QString& text) {
     QString cleaned = text;
     cleaned.replace(QStringLiteral("\r\n"), QStringLiteral(" "));

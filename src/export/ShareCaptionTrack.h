@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/RenderTimeline.h"
 #include "model/CaptionSegment.h"
 
 #include <QByteArray>
@@ -28,6 +29,14 @@ class ShareCaptionTrack {
     // or whose cleaned text is empty, is dropped; the start is limited to 0 to one day, the end
     // to at most one day and at least kMinCueLength after the start.
     static QList<CaptionSegment> load(const std::optional<QUrl>& url);
+
+    // The captions as they play in the exported video: each caption's source range mapped
+    // through `timeline` (RenderTimeline::outputSpan: a caption inside a cut is dropped, one
+    // across a cut or a speed change is re-timed), kept at least kMinCueLength long where the
+    // video allows, and ended at `videoLength`; a caption that starts within kMinCueLength of
+    // the end, or later, is dropped. The order is kept.
+    static QList<CaptionSegment> onTimeline(const QList<CaptionSegment>& captions,
+                                            const RenderTimeline& timeline, double videoLength);
 
     // Line breaks ("\r\n", "\n", "\r") become spaces, "-->" becomes "- ->", and the result is
     // trimmed.

@@ -213,7 +213,7 @@ QString SharePageHtml::kindTitle(TitleCardKind kind) {
 }
 
 QString SharePageHtml::make(const SharePackageMetadata& metadata,
-                            const QList<CaptionSegment>& captions) {
+                            const QList<CaptionSegment>& captions, bool captionsInPicture) {
     const QString title = escaped(metadata.title);
     const QString creator = escaped(metadata.creatorName);
     const QString description = escaped(metadata.description);
@@ -267,7 +267,8 @@ QString SharePageHtml::make(const SharePackageMetadata& metadata,
     if (metadata.captionsPath) {
         line(4,
              QStringLiteral("<track label=\"Captions\" kind=\"subtitles\" srclang=\"en\" src=\"") +
-                 escaped(*metadata.captionsPath) + QStringLiteral("\" default>"));
+                 escaped(*metadata.captionsPath) +
+                 (captionsInPicture ? QStringLiteral("\">") : QStringLiteral("\" default>")));
     }
     line(3, QStringLiteral("</video>"));
     line(2, QStringLiteral("</div>"));

@@ -16,9 +16,10 @@ class SharePageHtml {
   public:
     // The whole page. `captions` are the cues of the package's "captions.vtt"; the page carries
     // them as well and shows them itself when the browser refuses to load the caption file (as
-    // Chromium does for a page opened from disk).
+    // Chromium does for a page opened from disk). The caption track is on from the start unless
+    // `captionsInPicture` (the video shows them already); the viewer can switch it either way.
     static QString make(const SharePackageMetadata& metadata,
-                        const QList<CaptionSegment>& captions = {});
+                        const QList<CaptionSegment>& captions = {}, bool captionsInPicture = false);
 
     // "&", "<", ">", the double quote and the apostrophe replaced by their entities ("&" first).
     static QString escaped(const QString& text);

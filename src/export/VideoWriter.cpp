@@ -69,7 +69,10 @@ VideoWriter::Plan VideoWriter::plan(const RecordingProject& project, const Expor
         throw ExportError::renderingFailed();
     }
     Plan plan;
-    const double d = MediaInfo::probe(project.videoFileURL.toLocalFile()).duration;
+    // The picture's own length: a sound track or container that runs on past the last picture
+    // adds no frames.
+    const MediaInfo info = MediaInfo::probe(project.videoFileURL.toLocalFile());
+    const double d = info.videoDuration > 0 ? info.videoDuration : info.duration;
     if (!std::isfinite(d) || d <= 0) {
         throw ExportError::renderingFailed();
     }

@@ -36,7 +36,7 @@ class VideoWriter {
 
     // What an export of a project will be: its timeline and length, known before any frame.
     struct Plan {
-        double sourceDuration = 0;  // D, seconds: the recording's length
+        double sourceDuration = 0;  // D, seconds: the recording's video stream's own length
         RenderTimeline timeline;
         double outputDuration = 0;  // E, seconds
         qint64 frameCount = 0;      // N = max(1, ceil(E × fps)), ignoring a rounding error

@@ -48,6 +48,10 @@ class ExportVMTest : public ::testing::Test {
                     "-b:a", "128k", fixtures_->filePath(name)});
         }
         makeRecording(fixtures_->filePath("mute.mov"), 1, "160x90", false);
+        // 2 s of picture with 2.5 s of sound.
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x90:r=30:d=2", "-f", "lavfi", "-i",
+                "sine=f=440:sample_rate=48000:d=2.5", "-c:v", "libx264", "-preset", "ultrafast",
+                "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", soundRunsOn()});
     }
     static void TearDownTestSuite() {
         delete fixtures_;
@@ -56,6 +60,7 @@ class ExportVMTest : public ::testing::Test {
     static QString tenSeconds() { return fixtures_->filePath("ten.mov"); }
     static QString threeSeconds() { return fixtures_->filePath("three.mov"); }
     static QString longWav() { return fixtures_->filePath("long.wav"); }
+    static QString soundRunsOn() { return fixtures_->filePath("sound-runs-on.mov"); }
 
     void SetUp() override {
         ASSERT_TRUE(QDir().mkpath(destinationFolder()));
@@ -161,6 +166,11 @@ TEST_F(ExportVMTest, PlanCountsTheFramesOfTheEditedLength) {
         p.editActions = c.edits;
         EXPECT_EQ(VideoWriter::plan(p, profile(160, 90)).frameCount, c.frames);
     }
+    // Sound that runs on past the last picture adds no frames: the picture's own length counts.
+    const VideoWriter::Plan plan =
+        VideoWriter::plan(projectFor(soundRunsOn(), 2.5), profile(160, 90));
+    EXPECT_DOUBLE_EQ(plan.sourceDuration, 2.0);
+    EXPECT_EQ(plan.frameCount, 60);
 }
 
 TEST_F(ExportVMTest, CutRemovesTheRightFrames) {

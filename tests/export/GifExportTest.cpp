@@ -1,17 +1,63 @@
 #include "export/ExportVM.h"
 
 #include "export/ExportTestSupport.h"
+#include "export/GifFrameTiming.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace quillorbit {
 namespace {
 
 using namespace quillorbit::testing;
 using Type = EditAction::EditType;
+
+// The delay of every frame of a GIF file, in hundredths of a second, read from its graphic
+// control blocks (a frame without one counts as 0).
+std::vector<int> gifDelays(const QByteArray& b) {
+    std::vector<int> delays;
+    const auto byte = [&](qsizetype i) { return i < b.size() ? static_cast<uchar>(b[i]) : 0; };
+    // Skips data sub-blocks from `i` to just past their terminator.
+    const auto skipBlocks = [&](qsizetype i) {
+        while (i < b.size() && byte(i) != 0) {
+            i += byte(i) + 1;
+        }
+        return i + 1;
+    };
+    qsizetype i = 13;  // header and logical screen descriptor
+    if ((byte(10) & 0x80) != 0) {
+        i += 3 * (qsizetype(1) << ((byte(10) & 7) + 1));
+    }
+    int pending = 0;
+    while (i < b.size() && byte(i) != 0x3B) {
+        if (byte(i) == 0x21) {
+            if (byte(i + 1) == 0xF9) {
+                pending = byte(i + 4) | (byte(i + 5) << 8);
+            }
+            i = skipBlocks(i + 2);
+        } else if (byte(i) == 0x2C) {
+            const int flags = byte(i + 9);
+            i += 10;
+            if ((flags & 0x80) != 0) {
+                i += 3 * (qsizetype(1) << ((flags & 7) + 1));
+            }
+            i = skipBlocks(i + 1);  // after the LZW code size
+            delays.push_back(pending);
+            pending = 0;
+        } else {
+            ADD_FAILURE() << "unexpected GIF block " << byte(i) << " at " << i;
+            break;
+        }
+    }
+    return delays;
+}
 
 class GifExportTest : public ::testing::Test {
   protected:
@@ -96,6 +142,60 @@ TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
         ffprobe(destination(), {"-count_frames", "-show_streams", "-show_format"});
     EXPECT_EQ(streamOfType(half, "video").value("nb_read_frames").toString(), "15");
     EXPECT_NEAR(number(half.value("format").toObject(), "duration"), 1.0, 0.05);
+}
+
+TEST(GifFrameTiming, RateAndDelays) {
+    const std::vector<std::pair<int, double>> rates = {
+        {1, 1}, {15, 15}, {50, 50}, {60, 30}, {99, 49.5}, {100, 50}, {101, 101.0 / 3}, {120, 40}};
+    for (const auto& [fps, rate] : rates) {
+        EXPECT_DOUBLE_EQ(GifFrameTiming::frameRate(fps), rate) << fps;
+    }
+    struct Case {
+        double duration;
+        double rate;
+        std::vector<int> delays;
+    };
+    const std::vector<Case> cases = {
+        {0.1, 30, {3, 4, 3}},
+        {0.1, 15, {7, 3}},
+        {0.11, 30, {3, 4, 4}},  // a last frame under two hundredths joins the one before
+        {0.2, 12.5, {8, 8, 4}},
+        {0.004, 15, {2}},  // shorter than any frame: one of the shortest delay
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GifFrameTiming::delays(c.duration, c.rate), c.delays) << c.duration;
+    }
+}
+
+// Players show a delay under two hundredths as a tenth of a second: a profile above 50 fps is
+// rendered at half or a third of its rate, and the delays add up to the edited length.
+TEST_F(GifExportTest, FastProfilesPlayAtTheEditedLength) {
+    struct Case {
+        int fps;
+        int frames;
+    };
+    for (const Case c : {Case{60, 60}, Case{120, 80}, Case{24, 48}}) {
+        SCOPED_TRACE(c.fps);
+        auto log = std::make_shared<FrameLog>();
+        auto vm = controller(log);
+        ExportProfile profile = gifProfile();
+        profile.fps = c.fps;
+        QFuture<QUrl> f = vm->startExport(projectFor(twoSeconds(), 2), profile);
+        waitFor(f);
+        ASSERT_EQ(outcome(f), "success");
+        const QJsonObject probe =
+            ffprobe(destination(), {"-count_frames", "-show_streams", "-show_format"});
+        EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 2.0, 0.02);
+        EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString().toInt(),
+                  c.frames);
+        QFile gif(destination());
+        ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
+        const std::vector<int> delays = gifDelays(gif.readAll());
+        ASSERT_EQ(delays.size(), static_cast<size_t>(c.frames));
+        EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 200);
+        EXPECT_GE(*std::min_element(delays.begin(), delays.end()), 2);
+        EXPECT_EQ(log->count(), static_cast<size_t>(c.frames));
+    }
 }
 
 TEST_F(GifExportTest, CancelLeavesNoNewFileAndKeepsTheOldOne) {

@@ -180,6 +180,26 @@ TEST(RenderTimeline, MapsOutputToSourceAndBack) {
     const RenderTimeline empty;
     EXPECT_DOUBLE_EQ(empty.sourceTime(3.5), 3.5);
     EXPECT_FALSE(empty.outputTime(1));
+
+    // Source ranges (captions) map to where their kept parts play.
+    struct Span {
+        double start;
+        double end;
+        std::optional<std::pair<double, double>> output;
+    };
+    for (const Span& c : std::vector<Span>{{1, 2, {{1, 2}}},
+                                           {4.5, 5.5, std::nullopt},  // inside the cut
+                                           {3, 7, {{3, 4.5}}},        // across the cut
+                                           {7, 9, {{4.5, 6}}},        // into the fast range
+                                           {9.5, 12, {{6.5, 7}}},     // past the recording
+                                           {4, 6.0005, std::nullopt}}) {
+        const auto span = t.outputSpan(c.start, c.end);
+        ASSERT_EQ(span.has_value(), c.output.has_value()) << c.start;
+        if (span) {
+            EXPECT_DOUBLE_EQ(span->first, c.output->first) << c.start;
+            EXPECT_DOUBLE_EQ(span->second, c.output->second) << c.start;
+        }
+    }
 }
 
 // Every output frame of an edited timeline maps to a source time that is kept, and mapping

@@ -4,6 +4,7 @@
 #include "model/JsonFile.h"
 #include "platform/base/Error.h"
 
+#include "export/ExportTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <limits>
 
 using namespace quillorbit;
+namespace T = quillorbit::testing;
 
 namespace {
 
@@ -260,6 +262,7 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
     writeFile(path("captions.json"), QJsonDocument(captions).toJson());
     RecordingProject p = project();
     p.captionsFileURL = QUrl::fromLocalFile(path("captions.json"));
+    p.subtitlesEnabled = false;  // not drawn into the video: the page shows them
     const QUrl index =
         LocalSharePackageService::createPackage(QUrl::fromLocalFile(video("clip.mp4")), p);
     const QDir package = QFileInfo(index.toLocalFile()).dir();
@@ -268,8 +271,7 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
               "WEBVTT\n\n"
               "1\n00:00:01.500 --> 00:00:01.750\narrow - -> here\n\n"
               "2\n00:00:02.000 --> 00:00:02.050\nends before it starts\n\n"
-              "3\n00:00:03.000 --> 00:00:04.000\nend </script> tag\n\n"
-              "4\n24:00:00.000 --> 24:00:00.000\nlate\n");
+              "3\n00:00:03.000 --> 00:00:04.000\nend </script> tag\n");  // "late" is past the end
     const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
     EXPECT_TRUE(
         html.contains("<track label=\"Captions\" kind=\"subtitles\" srclang=\"en\" "
@@ -283,6 +285,75 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
         << html.toStdString();
     EXPECT_TRUE(html.contains(R"("text":"end <\/script> tag")"));
     EXPECT_EQ(html.count("</script>"), 1);
+}
+
+// The package of an edited project describes the exported video: captions at its times (a
+// 10 s recording with 2–6 cut and 6–8 played twice as fast gives a 5 s video) and its length.
+TEST_F(SharePackageTest, CaptionsAndDurationFollowTheEditedVideo) {
+    T::makeRecording(path("raw.mov"), 10);
+    T::makeRecording(path("edited.mp4"), 5);
+    struct Cue {
+        double start;
+        double end;
+        const char* text;
+        const char* vtt;  // as the package writes it; none when dropped
+    };
+    const std::vector<Cue> cues = {
+        {0.5, 1.5, "before the cut", "00:00:00.500 --> 00:00:01.500"},
+        {3, 5, "inside the cut", nullptr},
+        {1.5, 7, "across the cut into the range", "00:00:01.500 --> 00:00:02.500"},
+        {8.5, 9.5, "after the range", "00:00:03.500 --> 00:00:04.500"},
+    };
+    QJsonArray list;
+    for (const Cue& c : cues) {
+        list.append(QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                {"start", c.start},
+                                {"end", c.end},
+                                {"text", c.text}});
+    }
+    writeFile(path("captions.json"), QJsonDocument(list).toJson());
+    RecordingProject p = T::projectFor(path("raw.mov"), 10);
+    p.style = StylePreset::defaults();
+    p.captionsFileURL = QUrl::fromLocalFile(path("captions.json"));
+    p.editActions = {T::editAction(EditAction::EditType::cut, 2, 6),
+                     T::editAction(EditAction::EditType::speedChange, 6, 8, 2.0)};
+
+    const QUrl index =
+        LocalSharePackageService::createPackage(QUrl::fromLocalFile(path("edited.mp4")), p);
+    const QDir package = QFileInfo(index.toLocalFile()).dir();
+    const QString vtt = QString::fromUtf8(readFile(package.filePath("assets/captions.vtt")));
+    const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
+    int number = 0;
+    for (const Cue& c : cues) {
+        SCOPED_TRACE(c.text);
+        if (c.vtt == nullptr) {
+            EXPECT_FALSE(vtt.contains(QLatin1String(c.text)));
+            EXPECT_FALSE(html.contains(QLatin1String(c.text)));
+            continue;
+        }
+        EXPECT_TRUE(vtt.contains(QStringLiteral("%1\n%2\n%3")
+                                     .arg(++number)
+                                     .arg(QLatin1String(c.vtt), QLatin1String(c.text))))
+            << vtt.toStdString();
+    }
+    EXPECT_TRUE(html.contains(R"({"end":4.5,"start":3.5,"text":"after the range"})"))
+        << html.toStdString();
+
+    const QJsonObject meta =
+        QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
+    const double movie = T::number(
+        T::ffprobe(path("edited.mp4"), {"-show_format"}).value("format").toObject(), "duration");
+    EXPECT_NEAR(meta["duration"].toDouble(), movie, 1e-3);
+    EXPECT_NEAR(movie, 5, 0.1);
+
+    // The export draws captions into the picture unless they are switched off: the page's track
+    // then starts off, so no line shows twice; switched off, it starts on.
+    EXPECT_TRUE(html.contains(R"(src="assets/captions.vtt">)")) << html.toStdString();
+    p.subtitlesEnabled = false;
+    const QString shown = QString::fromUtf8(
+        readFile(LocalSharePackageService::createPackage(QUrl::fromLocalFile(path("edited.mp4")), p)
+                     .toLocalFile()));
+    EXPECT_TRUE(shown.contains(R"(src="assets/captions.vtt" default>)"));
 }
 
 TEST_F(SharePackageTest, UnusableCaptionFilesGiveAPackageWithoutCaptions) {

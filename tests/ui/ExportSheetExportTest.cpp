@@ -1,6 +1,7 @@
 // Exports through the sheet with the real export controller on a generated 2 s recording: the
-// files ffprobe reads, a share page, a file reference, cancellation, and uploads to a local
-// server (one answered, one stopped while it runs, one ended by closing the sheet).
+// files ffprobe reads, several exports in a row and across formats without one replacing
+// another, a share page, a file reference, cancellation, and uploads to a local server (one
+// answered, one stopped while it runs, one ended by closing the sheet).
 #include "export/ExportVM.h"
 #include "ui/editorwindow/DestinationCardButton.h"
 
@@ -55,6 +56,16 @@ class ExportSheetExportTest : public ::testing::Test {
         s->show();
         return s;
     }
+    static QString output(const ExportSheet& s) {
+        EXPECT_TRUE(s.lastOutputURL()) << s.statusMessage().toStdString();
+        return s.lastOutputURL() ? s.lastOutputURL()->toLocalFile() : QString();
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool isMp4(const QString& path) { return contents(path).mid(4, 4) == "ftyp"; }
+    static bool isGif(const QString& path) { return contents(path).startsWith("GIF8"); }
     static void run(ExportSheet& s) {
         ASSERT_TRUE(s.canStartExport());
         s.exportButton()->click();
@@ -105,26 +116,106 @@ TEST_F(ExportSheetExportTest, Mp4MovAndGifFilesAreWhatFfprobeReads) {
     }
 }
 
-TEST_F(ExportSheetExportTest, ASecondExportToTheDefaultPlaceGetsANewName) {
+// Several exports from one sheet, as a user makes them: none replaces an earlier file.
+TEST_F(ExportSheetExportTest, ExportsInARowEachGetAFileOfTheirOwn) {
     auto s = sheet(QStringLiteral("MP4"));
-    run(*s);
-    ASSERT_TRUE(s->lastOutputURL());
-    const QString first = s->lastOutputURL()->toLocalFile();
-    const qint64 firstSize = QFileInfo(first).size();
-    run(*s);
-    ASSERT_TRUE(s->lastOutputURL());
-    const QString second = s->lastOutputURL()->toLocalFile();
-    EXPECT_NE(first, second);
-    EXPECT_EQ(QFileInfo(second).fileName(),
-              QStringLiteral("quillorbit_recording_1700000000-2.mp4"));
-    EXPECT_EQ(QFileInfo(first).size(), firstSize);  // the first one is untouched
-
-    // A location the user chose is written again, as chosen.
-    env.panel->answer = env.folder("chosen.mp4");
+    env.panel->answer = env.folder("talk.mp4");
     s->chooseLocationButton()->click();
     run(*s);
+    const QString first = output(*s);
+    EXPECT_EQ(first, env.folder("talk.mp4"));
+    const QByteArray firstBytes = contents(first);
+    ASSERT_FALSE(firstBytes.isEmpty());
+
+    // Again, then a share page: new default names beside the chosen one.
     run(*s);
-    EXPECT_EQ(s->lastOutputURL()->toLocalFile(), env.folder("chosen.mp4"));
+    const QString second = output(*s);
+    EXPECT_EQ(second, env.folder("quillorbit_recording_1700000000.mp4"));
+    s->card(ExportDestination::localSharePage)->click();
+    run(*s);
+    ASSERT_TRUE(s->lastSharePageURL()) << s->statusMessage().toStdString();
+    const QString third = output(*s);
+    EXPECT_EQ(third, env.folder("quillorbit_recording_1700000000 2.mp4"));
+
+    // The sheet closed and opened again on the same controller.
+    s.reset();
+    ExportSheet reopened(vm, env.services());
+    reopened.show();
+    run(reopened);
+    const QString fourth = output(reopened);
+    EXPECT_EQ(fourth, env.folder("quillorbit_recording_1700000000 3.mp4"));
+
+    EXPECT_EQ(QStringList({first, second, third, fourth}).removeDuplicates(), 0);
+    for (const QString& path : {second, third, fourth}) {
+        EXPECT_TRUE(isMp4(path)) << path.toStdString();
+    }
+    EXPECT_EQ(contents(first), firstBytes);
+}
+
+TEST_F(ExportSheetExportTest, EachFormatGetsItsOwnExtension) {
+    auto s = sheet(QStringLiteral("MP4"));
+    run(*s);
+    const QString mp4 = output(*s);
+    const QByteArray mp4Bytes = contents(mp4);
+    pick(s->formatPicker(), QStringLiteral("GIF"));
+    EXPECT_TRUE(s->locationLabel()->text().endsWith(QStringLiteral(".gif")));
+    run(*s);
+    const QString gif = output(*s);
+    pick(s->formatPicker(), QStringLiteral("MP4"));
+    EXPECT_TRUE(s->locationLabel()->text().endsWith(QStringLiteral(".mp4")));
+    run(*s);
+    const QString again = output(*s);
+    EXPECT_TRUE(mp4.endsWith(QStringLiteral(".mp4")) && isMp4(mp4)) << mp4.toStdString();
+    EXPECT_TRUE(gif.endsWith(QStringLiteral(".gif")) && isGif(gif)) << gif.toStdString();
+    EXPECT_TRUE(again.endsWith(QStringLiteral(".mp4")) && isMp4(again)) << again.toStdString();
+    EXPECT_NE(again, mp4);
+    EXPECT_EQ(contents(mp4), mp4Bytes);
+
+    // GIF picked, the sheet closed without exporting and opened again: it shows the format of
+    // the last export, and the name follows that format.
+    pick(s->formatPicker(), QStringLiteral("GIF"));
+    s.reset();
+    ExportSheet reopened(vm, env.services());
+    reopened.show();
+    EXPECT_EQ(reopened.formatPicker()->currentText(), QStringLiteral("MP4"));
+    EXPECT_TRUE(reopened.locationLabel()->text().endsWith(QStringLiteral(".mp4")))
+        << reopened.locationLabel()->text().toStdString();
+    pick(reopened.formatPicker(), QStringLiteral("GIF"));
+    run(reopened);
+    const QString last = output(reopened);
+    EXPECT_TRUE(last.endsWith(QStringLiteral(".gif")) && isGif(last)) << last.toStdString();
+    EXPECT_TRUE(isGif(gif));
+}
+
+TEST_F(ExportSheetExportTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed) {
+    auto s = sheet(QStringLiteral("MP4"));
+    const QString taken = env.folder("talk.gif");
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier GIF");
+    }
+    env.panel->answer = env.folder("talk.mp4");  // free when chosen
+    s->chooseLocationButton()->click();
+    pick(s->formatPicker(), QStringLiteral("GIF"));  // now talk.gif: taken, never confirmed
+    EXPECT_EQ(s->locationLabel()->text(), QStringLiteral("talk.gif"));
+
+    // Export shows the save panel on that name; cancelled, nothing is exported.
+    env.panel->request = {};
+    env.panel->answer = std::nullopt;
+    s->exportButton()->click();
+    EXPECT_EQ(env.panel->request.proposedName, QStringLiteral("talk.gif"));
+    EXPECT_EQ(env.panel->request.directory, QFileInfo(taken).absolutePath());
+    EXPECT_FALSE(s->isBusy());
+    EXPECT_FALSE(vm.isExporting());
+    EXPECT_EQ(contents(taken), QByteArray("an earlier GIF"));
+
+    // Confirmed in the panel: replaced.
+    env.panel->answer = taken;
+    s->exportButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !s->isBusy(); }, 240000)) << "export did not end";
+    EXPECT_EQ(output(*s), taken);
+    EXPECT_TRUE(isGif(taken));
 }
 
 TEST_F(ExportSheetExportTest, SharePageAndFileReference) {

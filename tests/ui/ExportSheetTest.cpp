@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -55,7 +56,19 @@ TEST(ExportSheetLogicTest, NamesAndExtensions) {
     EXPECT_EQ(QFileInfo(first).fileName(), QStringLiteral("quillorbit_recording_1700000000.mp4"));
     QFile(first).open(QIODevice::WriteOnly);
     EXPECT_EQ(QFileInfo(L::freshDefaultPath(dir.path(), ExportFormat::mp4, t)).fileName(),
-              QStringLiteral("quillorbit_recording_1700000000-2.mp4"));
+              QStringLiteral("quillorbit_recording_1700000000 2.mp4"));
+
+    // What a GIF will be: above 50 frames per second, half or a third of the rate.
+    ExportProfile gif = ExportProfile::gifExport();
+    EXPECT_EQ(L::gifFrameText(gif),
+              QStringLiteral("The GIF will be 800 × 600 at 15 frames per second."));
+    gif.fps = 60;
+    EXPECT_EQ(L::gifFrameText(gif),
+              QStringLiteral("The GIF will be 800 × 600 at 30 frames per second."));
+    gif.fps = 120;
+    gif.width = 9000;  // as the export clamps it
+    EXPECT_EQ(L::gifFrameText(gif),
+              QStringLiteral("The GIF will be 8192 × 600 at 40 frames per second."));
 }
 
 TEST(ExportSheetLogicTest, PercentDropsTheFraction) {
@@ -200,6 +213,36 @@ TEST_F(ExportSheetTest, PresetsCustomFieldsAndBitrateCaption) {
     EXPECT_EQ(sheet.bitrateRow()->valueText(), QStringLiteral("160 Mbps"));
     EXPECT_EQ(sheet.bitrateCaption()->text(), QStringLiteral("Target bitrate: 160 Mbps"));
     renderToPng(sheet, QStringLiteral("export-sheet-custom"));
+}
+
+// Codec, quality and bit rate do nothing for a GIF: their rows give way to the GIF's own size
+// and rate.
+TEST_F(ExportSheetTest, GifShowsItsSizeAndRateInsteadOfTheMovieSettings) {
+    ExportSheet sheet(vm, env.services());
+    sheet.show();
+    pick(sheet.profilePicker(), QStringLiteral("4K Custom"));
+    sheet.widthField()->setValue(1280);
+    sheet.heightField()->setValue(720);
+    EXPECT_TRUE(sheet.codecRow()->isVisible());
+    EXPECT_TRUE(sheet.qualityRow()->isVisible());
+    EXPECT_FALSE(sheet.gifCaption()->isVisible());
+    pick(sheet.formatPicker(), QStringLiteral("GIF"));
+    EXPECT_FALSE(sheet.codecRow()->isVisible());
+    EXPECT_FALSE(sheet.qualityRow()->isVisible());
+    EXPECT_FALSE(sheet.bitrateRow()->isVisible());
+    EXPECT_FALSE(sheet.bitrateCaption()->isVisible());
+    EXPECT_TRUE(sheet.gifCaption()->isVisible());
+    EXPECT_EQ(sheet.gifCaption()->text(),
+              QStringLiteral("The GIF will be 1280 × 720 at 30 frames per second."));
+    pick(sheet.fpsPicker(), QStringLiteral("24"));
+    EXPECT_EQ(sheet.gifCaption()->text(),
+              QStringLiteral("The GIF will be 1280 × 720 at 24 frames per second."));
+    QCoreApplication::processEvents();  // the form's layout follows the hidden rows
+    renderToPng(sheet, QStringLiteral("export-sheet-gif"));
+    pick(sheet.formatPicker(), QStringLiteral("MP4"));
+    EXPECT_TRUE(sheet.codecRow()->isVisible());
+    EXPECT_TRUE(sheet.bitrateCaption()->isVisible());
+    EXPECT_FALSE(sheet.gifCaption()->isVisible());
 }
 
 TEST_F(ExportSheetTest, DestinationsTheirTextsAndAvailability) {

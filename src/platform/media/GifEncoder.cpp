@@ -29,6 +29,9 @@ MediaError writeError(int rc) {
     return MediaError::fromAv(QStringLiteral("writeFailed"), rc);
 }
 
+// Frame times are counted in hundredths of a second.
+constexpr int kHundredths = 100;
+
 // BGRA in, one palette per frame out: palettegen in single-frame mode feeds paletteuse, which
 // takes a new palette with every frame.
 constexpr const char* kFilter =
@@ -41,8 +44,9 @@ struct GifEncoder::State {
     QString path;
     int width = 0;
     int height = 0;
-    int fps = 0;
     int frames = 0;
+    qint64 start = 0;   // where the next frame starts, in hundredths of a second
+    int lastDelay = 0;  // of the frame added last
     bool headerWritten = false;
     bool finished = false;
     ffmpeg::FilterGraphPtr graph;
@@ -55,19 +59,16 @@ struct GifEncoder::State {
     ffmpeg::PacketPtr packet;
 };
 
-std::unique_ptr<GifEncoder> GifEncoder::create(const QString& path, int width, int height,
-                                               int framesPerSecond) {
+std::unique_ptr<GifEncoder> GifEncoder::create(const QString& path, int width, int height) {
     quietFfmpegLog();
-    if (width < 2 || height < 2 || width > 65535 || height > 65535 || framesPerSecond < 1 ||
-        framesPerSecond > 120) {
+    if (width < 2 || height < 2 || width > 65535 || height > 65535) {
         throw MediaError(QStringLiteral("invalidFormat"),
-                         QStringLiteral("The GIF size or frame rate is invalid."));
+                         QStringLiteral("The GIF size is invalid."));
     }
     auto s = std::make_unique<State>();
     s->path = path;
     s->width = width;
     s->height = height;
-    s->fps = framesPerSecond;
 
     // Filters.
     s->graph.reset(avfilter_graph_alloc());
@@ -80,7 +81,7 @@ std::unique_ptr<GifEncoder> GifEncoder::create(const QString& path, int width, i
                                       .arg(width)
                                       .arg(height)
                                       .arg(static_cast<int>(AV_PIX_FMT_BGRA))
-                                      .arg(framesPerSecond)
+                                      .arg(kHundredths)
                                       .toLatin1();
     int rc = avfilter_graph_create_filter(&s->source, avfilter_get_by_name("buffer"), "in",
                                           sourceArgs.constData(), nullptr, s->graph.get());
@@ -125,8 +126,9 @@ std::unique_ptr<GifEncoder> GifEncoder::create(const QString& path, int width, i
     s->encoder->width = width;
     s->encoder->height = height;
     s->encoder->pix_fmt = AV_PIX_FMT_PAL8;
-    s->encoder->time_base = AVRational{1, framesPerSecond};
-    s->encoder->framerate = AVRational{framesPerSecond, 1};
+    // Times in hundredths of a second, the GIF's own unit: a frame's delay is the distance to
+    // the next frame's start, so the delays given are written unchanged.
+    s->encoder->time_base = AVRational{1, kHundredths};
 
     // File.
     const QByteArray file = path.toUtf8();
@@ -189,8 +191,12 @@ int GifEncoder::frameCount() const {
     return state_->frames;
 }
 
-void GifEncoder::addFrame(const QImage& image) {
+void GifEncoder::addFrame(const QImage& image, int delay) {
     State& s = *state_;
+    if (delay < 1 || delay > 65535) {
+        throw MediaError(QStringLiteral("invalidFormat"),
+                         QStringLiteral("The GIF frame delay is invalid."));
+    }
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     if (argb.width() != s.width || argb.height() != s.height) {
         argb = argb.scaled(s.width, s.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -207,12 +213,14 @@ void GifEncoder::addFrame(const QImage& image) {
         std::memcpy(frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0],
                     argb.constScanLine(y), static_cast<size_t>(s.width) * 4);
     }
-    frame->pts = s.frames;
+    frame->pts = s.start;
     rc = av_buffersrc_add_frame_flags(s.source, frame.get(), 0);
     if (rc < 0) {
         throw writeError(rc);
     }
     ++s.frames;
+    s.start += delay;
+    s.lastDelay = delay;
     filterAndEncode(false);
 }
 
@@ -252,7 +260,6 @@ void GifEncoder::writePackets() {
         if (rc < 0) {
             throw writeError(rc);
         }
-        s.packet->duration = 1;
         av_packet_rescale_ts(s.packet.get(), s.encoder->time_base, s.stream->time_base);
         s.packet->stream_index = s.stream->index;
         rc = av_interleaved_write_frame(s.out.get(), s.packet.get());
@@ -272,6 +279,14 @@ void GifEncoder::finish() {
         throw writeError(rc);
     }
     filterAndEncode(true);
+    // The muxer gives each frame the distance to the next one; the last has no next, so its
+    // delay is given outright.
+    if (s.frames > 0) {
+        rc = av_opt_set_int(s.out->priv_data, "final_delay", s.lastDelay, 0);
+        if (rc < 0) {
+            throw writeError(rc);
+        }
+    }
     rc = av_write_trailer(s.out.get());
     if (rc >= 0) {
         rc = avio_closep(&s.out->pb);

@@ -27,6 +27,9 @@ MediaInfo MediaInfo::probe(const QString& path) {
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && !info.hasVideo &&
             (s->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
             info.hasVideo = true;
+            if (s->duration > 0) {
+                info.videoDuration = static_cast<double>(s->duration) * av_q2d(s->time_base);
+            }
             info.videoSize = QSize(par->width, par->height);
             info.rotation = ffmpeg::streamRotation(s);
             if (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0) {

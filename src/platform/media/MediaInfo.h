@@ -8,6 +8,9 @@ namespace quillorbit {
 // What a media file holds, read from its container without decoding.
 struct MediaInfo {
     double duration = 0;  // seconds, the longest of the container and its streams; 0 if unknown
+    // Seconds the first video stream lasts by itself (a sound track or the container may run
+    // longer); 0 if unknown.
+    double videoDuration = 0;
     bool hasVideo = false;
     QSize videoSize;       // coded picture size of the first video stream
     int rotation = 0;      // clockwise degrees (0, 90, 180, 270) to show the picture upright

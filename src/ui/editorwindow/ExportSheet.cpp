@@ -101,6 +101,16 @@ QString temporaryName(ExportFormat format) {
            ExportSheetLogic::extension(format);
 }
 
+bool somethingAt(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool sameFolder(const QString& a, const QString& b) {
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
 struct PackageResult {
     QUrl page;
     std::exception_ptr error;
@@ -159,7 +169,16 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
     connect(&exportVM_, &ExportVM::progressChanged, this, &ExportSheet::refresh);
     connect(&exportVM_, &ExportVM::outputURLChanged, this, &ExportSheet::refresh);
 
-    ensureDefaultOutputURL(false);
+    // A new default name, in the folder of the last export unless that was a temporary render.
+    QString folder = services_.defaultFolder;
+    if (const auto& current = exportVM_.outputURL(); current && current->isLocalFile()) {
+        const QString last = QFileInfo(current->toLocalFile()).absolutePath();
+        if (!sameFolder(last, services_.clipboardFolder) &&
+            !sameFolder(last, services_.temporaryFolder)) {
+            folder = last;
+        }
+    }
+    useFreshDefaultName(folder);
     refresh();
 }
 
@@ -216,10 +235,18 @@ QWidget* ExportSheet::makeForm() {
     customLayout->addWidget(quality_);
     customLayout->addWidget(bitrate_);
     layout->addWidget(customBox_);
-    connect(width_, &QSpinBox::valueChanged, this, [this](int v) { customWidth_ = v; });
-    connect(height_, &QSpinBox::valueChanged, this, [this](int v) { customHeight_ = v; });
-    connect(fps_, &QComboBox::activated, this,
-            [this](int i) { customFPS_ = fps_->itemData(i).toInt(); });
+    connect(width_, &QSpinBox::valueChanged, this, [this](int v) {
+        customWidth_ = v;
+        refresh();
+    });
+    connect(height_, &QSpinBox::valueChanged, this, [this](int v) {
+        customHeight_ = v;
+        refresh();
+    });
+    connect(fps_, &QComboBox::activated, this, [this](int i) {
+        customFPS_ = fps_->itemData(i).toInt();
+        refresh();
+    });
     connect(quality_, &ExportSliderRow::committed, this,
             [this](double v) { customQuality_ = static_cast<float>(v); });
     connect(bitrate_, &ExportSliderRow::committed, this, [this](double v) {
@@ -241,10 +268,18 @@ QWidget* ExportSheet::makeForm() {
     codec_->addItem(QStringLiteral("HEVC"), static_cast<int>(VideoCodec::hevc));
     bitrateCaption_ = new QLabel(optionsBox);
     Style::apply(bitrateCaption_, TextStyle::caption, NamedColor::secondary);
+    gifCaption_ = new QLabel(optionsBox);
+    Style::apply(gifCaption_, TextStyle::caption, NamedColor::secondary);
     optionsLayout->addLayout(labelled(QStringLiteral("Format"), format_));
     optionsLayout->addLayout(labelled(QStringLiteral("Orientation"), orientation_));
-    optionsLayout->addLayout(labelled(QStringLiteral("Codec"), codec_));
+    // Codec, quality and bit rate have no effect on a GIF: their rows are hidden for one.
+    codecRow_ = new QWidget(optionsBox);
+    QHBoxLayout* codecLayout = labelled(QStringLiteral("Codec"), codec_);
+    codecLayout->setContentsMargins(0, 0, 0, 0);
+    codecRow_->setLayout(codecLayout);
+    optionsLayout->addWidget(codecRow_);
     optionsLayout->addWidget(bitrateCaption_);
+    optionsLayout->addWidget(gifCaption_);
     layout->addWidget(optionsBox);
     connect(format_, &QComboBox::activated, this,
             [this](int i) { setFormat(static_cast<ExportFormat>(format_->itemData(i).toInt())); });
@@ -382,18 +417,38 @@ void ExportSheet::selectDestination(ExportDestination destination) {
     refresh();
 }
 
+ExportProfile ExportSheet::effectiveProfile() const {
+    ExportProfile profile = selectedPreset_;
+    if (profile.name == kCustomName) {
+        profile.width = customWidth_;
+        profile.height = customHeight_;
+        profile.fps = customFPS_;
+        profile.quality = customQuality_;
+        profile.averageBitrateMbps = customBitrateMbps_;
+    }
+    return profile;
+}
+
 void ExportSheet::ensureDefaultOutputURL(bool replacingExtensionOnly) {
     const auto& current = exportVM_.outputURL();
     if (replacingExtensionOnly && current) {
-        exportVM_.setOutputURL(QUrl::fromLocalFile(
-            ExportSheetLogic::replacingExtension(current->toLocalFile(), selectedPreset_.format)));
+        const QString path =
+            ExportSheetLogic::replacingExtension(current->toLocalFile(), selectedPreset_.format);
+        if (outputIsDefault_ && somethingAt(path)) {
+            useFreshDefaultName(QFileInfo(path).absolutePath());
+        } else {
+            setOutputPath(path, outputIsDefault_);
+        }
     }
     if (!exportVM_.outputURL()) {
-        QDir().mkpath(services_.defaultFolder);  // a failure shows when the export writes
-        setOutputPath(ExportSheetLogic::freshDefaultPath(services_.defaultFolder,
-                                                         selectedPreset_.format, services_.now()),
-                      true);
+        useFreshDefaultName(services_.defaultFolder);
     }
+}
+
+void ExportSheet::useFreshDefaultName(const QString& folder) {
+    QDir().mkpath(folder);  // a failure shows when the export writes
+    setOutputPath(
+        ExportSheetLogic::freshDefaultPath(folder, selectedPreset_.format, services_.now()), true);
 }
 
 void ExportSheet::setOutputPath(const QString& path, bool isDefault) {
@@ -402,10 +457,39 @@ void ExportSheet::setOutputPath(const QString& path, bool isDefault) {
     refresh();
 }
 
+void ExportSheet::setChosenPath(const QString& path) {
+    // The panel asked before it returned a file that exists.
+    confirmedPath_ = somethingAt(path) ? path : QString();
+    setOutputPath(path, false);
+}
+
 void ExportSheet::chooseExportLocation() {
-    SavePanelRequest request;
+    SavePanelRequest request = savePanelRequest();
     request.proposedName =
         ExportSheetLogic::defaultExportFilename(selectedPreset_.format, services_.now());
+    services_.filePanel->chooseSaveLocation(
+        this, request, [self = QPointer<ExportSheet>(this)](std::optional<QString> path) {
+            if (self && path) {
+                self->setChosenPath(*path);
+            }
+        });
+}
+
+void ExportSheet::confirmReplacing(const QString& path) {
+    SavePanelRequest request = savePanelRequest();
+    request.proposedName = QFileInfo(path).fileName();
+    request.directory = QFileInfo(path).absolutePath();
+    services_.filePanel->chooseSaveLocation(
+        this, request, [self = QPointer<ExportSheet>(this)](std::optional<QString> chosen) {
+            if (self && chosen) {
+                self->setChosenPath(*chosen);
+                self->startExport();
+            }
+        });
+}
+
+SavePanelRequest ExportSheet::savePanelRequest() const {
+    SavePanelRequest request;
     switch (selectedPreset_.format) {
         case ExportFormat::mp4:
             request.nameFilters = {QStringLiteral("MPEG-4 movie (*.mp4)")};
@@ -418,12 +502,7 @@ void ExportSheet::chooseExportLocation() {
             break;
     }
     request.defaultSuffix = ExportSheetLogic::extension(selectedPreset_.format);
-    services_.filePanel->chooseSaveLocation(
-        this, request, [self = QPointer<ExportSheet>(this)](std::optional<QString> path) {
-            if (self && path) {
-                self->setOutputPath(*path, false);
-            }
-        });
+    return request;
 }
 
 QString ExportSheet::clipboardExportPath() {
@@ -444,35 +523,29 @@ void ExportSheet::startExport() {
     if (!canStartExport()) {
         return;
     }
-    if (selectedPreset_.name == kCustomName) {
-        ExportProfile custom = selectedPreset_;
-        custom.width = customWidth_;
-        custom.height = customHeight_;
-        custom.fps = customFPS_;
-        custom.quality = customQuality_;
-        custom.averageBitrateMbps = customBitrateMbps_;
-        selectedPreset_ = custom;
+    const ExportDestination destination = destination_;
+    if (destination == ExportDestination::file ||
+        destination == ExportDestination::localSharePage) {
+        ensureDefaultOutputURL(false);
+        const QString path = exportVM_.outputURL()->toLocalFile();
+        if (somethingAt(path) && path != confirmedPath_) {
+            if (!outputIsDefault_) {
+                confirmReplacing(path);  // the export starts once the user has answered
+                return;
+            }
+            useFreshDefaultName(QFileInfo(path).absolutePath());
+        }
     }
+    selectedPreset_ = effectiveProfile();
     exportVM_.setSelectedProfile(selectedPreset_);
     setStatusMessage({});
     lastOutputURL_.reset();
     lastSharePageURL_.reset();
-    const ExportDestination destination = destination_;
     if (destination == ExportDestination::clipboardFile) {
         setOutputPath(clipboardExportPath(), false);
     } else if (destination == ExportDestination::cloudLink) {
         setOutputPath(
             QDir(services_.temporaryFolder).filePath(temporaryName(selectedPreset_.format)), false);
-    } else {
-        ensureDefaultOutputURL(false);
-        // A default name already used gets a new one: nothing is overwritten without asking.
-        const QString path = exportVM_.outputURL()->toLocalFile();
-        if (outputIsDefault_ && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
-            setOutputPath(
-                ExportSheetLogic::freshDefaultPath(QFileInfo(path).absolutePath(),
-                                                   selectedPreset_.format, services_.now()),
-                true);
-        }
     }
     if (!exportVM_.project()) {
         setStatusMessage(QStringLiteral("No project is loaded for export."));
@@ -621,6 +694,14 @@ void ExportSheet::fail(std::exception_ptr error) {
 
 void ExportSheet::endBusy() {
     busy_ = false;
+    // The next export gets a name of its own, in the same folder.
+    const auto& output = exportVM_.outputURL();
+    if ((destination_ == ExportDestination::file ||
+         destination_ == ExportDestination::localSharePage) &&
+        output && somethingAt(output->toLocalFile())) {
+        confirmedPath_.clear();
+        useFreshDefaultName(QFileInfo(output->toLocalFile()).absolutePath());
+    }
     refresh();
     emit exportFinished();
 }
@@ -695,7 +776,15 @@ void ExportSheet::refresh() {
     customBox_->setVisible(custom);
     const std::optional<double> bitrate =
         custom ? std::optional<double>(customBitrateMbps_) : selectedPreset_.averageBitrateMbps;
-    bitrateCaption_->setVisible(bitrate.has_value());
+    const bool gif = selectedPreset_.format == ExportFormat::gif;
+    codecRow_->setVisible(!gif);
+    quality_->setVisible(!gif);
+    bitrate_->setVisible(!gif);
+    bitrateCaption_->setVisible(bitrate.has_value() && !gif);
+    gifCaption_->setVisible(gif);
+    if (gif) {
+        gifCaption_->setText(ExportSheetLogic::gifFrameText(effectiveProfile()));
+    }
     if (bitrate) {
         bitrateCaption_->setText(QStringLiteral("Target bitrate: ") +
                                  QString::number(static_cast<qint64>(std::floor(*bitrate))) +

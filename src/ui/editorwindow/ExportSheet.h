@@ -3,6 +3,7 @@
 #include "export/CloudShareService.h"
 #include "model/ExportProfile.h"
 #include "model/RecordingProject.h"
+#include "ui/common/FilePanel.h"
 #include "ui/editorwindow/ExportDestination.h"
 
 #include <QDateTime>
@@ -57,8 +58,11 @@ struct ExportSheetServices {
 // codec and one of four destinations (a file, a local share page, a file reference on the
 // clipboard, an upload whose link is copied), with progress, Stop and one status line.
 //
-// Export is disabled from the click until the export and its follow-up have ended. A new
-// export to the default location always gets a new default name, so nothing is overwritten.
+// Export is disabled from the click until the export and its follow-up have ended. Nothing is
+// overwritten unasked: the sheet proposes a new default name whenever it opens and after every
+// export, numbered (" 2", " 3", ...) past any file of that name; the name's extension follows
+// the chosen format; and a chosen name whose file exists is replaced only once the user has
+// confirmed that in the save panel (at export the panel is shown again when it has not).
 // An upload shows its progress and can be stopped; closing the sheet stops it; its rendered
 // file is removed when it ends, and its link is copied only while the sheet is open.
 class ExportSheet : public QDialog {
@@ -90,6 +94,8 @@ class ExportSheet : public QDialog {
     ExportSliderRow* bitrateRow() const { return bitrate_; }
     QGroupBox* customSection() const { return customBox_; }
     QLabel* bitrateCaption() const { return bitrateCaption_; }
+    QWidget* codecRow() const { return codecRow_; }
+    QLabel* gifCaption() const { return gifCaption_; }  // the GIF's size and rate
     DestinationCardButton* card(ExportDestination destination) const;
     QPushButton* chooseLocationButton() const { return chooseLocation_; }
     QLabel* locationLabel() const { return locationName_; }
@@ -116,8 +122,13 @@ class ExportSheet : public QDialog {
     void loadCustomFields(const ExportProfile& profile);
     void selectPreset(int index);
     void setFormat(ExportFormat format);
+    ExportProfile effectiveProfile() const;  // the preset, or the custom fields' profile
     void ensureDefaultOutputURL(bool replacingExtensionOnly);
+    void useFreshDefaultName(const QString& folder);
     void setOutputPath(const QString& path, bool isDefault);
+    void setChosenPath(const QString& path);
+    SavePanelRequest savePanelRequest() const;
+    void confirmReplacing(const QString& path);
     QString clipboardExportPath();
     void finishExport(const QUrl& written, ExportDestination destination,
                       const RecordingProject& project, ExportFormat format);
@@ -141,6 +152,7 @@ class ExportSheet : public QDialog {
     std::optional<QUrl> lastOutputURL_;
     std::optional<QUrl> lastSharePageURL_;
     bool outputIsDefault_ = false;  // the output path is a default name the sheet chose
+    QString confirmedPath_;         // a file the user agreed in the save panel to replace
     bool busy_ = false;             // from the click to the end of the follow-up
     bool isUploading_ = false;
     QPointer<QFutureWatcher<QUrl>> upload_;
@@ -155,7 +167,9 @@ class ExportSheet : public QDialog {
     QComboBox* format_ = nullptr;
     QComboBox* orientation_ = nullptr;
     QComboBox* codec_ = nullptr;
+    QWidget* codecRow_ = nullptr;
     QLabel* bitrateCaption_ = nullptr;
+    QLabel* gifCaption_ = nullptr;
     QList<DestinationCardButton*> cards_;
     QPushButton* chooseLocation_ = nullptr;
     QLabel* locationName_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "export/ClipboardError.h"
 #include "export/ExportError.h"
+#include "export/ExportProfileRules.h"
+#include "export/GifFrameTiming.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
 #include <QDir>
@@ -55,7 +57,7 @@ QString ExportSheetLogic::freshDefaultPath(const QString& folder, ExportFormat f
     QString path = dir.filePath(name);
     const QString base = QFileInfo(name).completeBaseName();
     for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n) {
-        path = dir.filePath(base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
+        path = dir.filePath(base + QLatin1Char(' ') + QString::number(n) + QLatin1Char('.') +
                             extension(format));
     }
     return path;
@@ -67,6 +69,14 @@ QString ExportSheetLogic::replacingExtension(const QString& path, ExportFormat f
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     return QDir(info.path()).filePath(base + QLatin1Char('.') + extension(format));
+}
+
+QString ExportSheetLogic::gifFrameText(const ExportProfile& profile) {
+    const ExportProfile p = ExportProfileRules::sanitizedProfile(profile);
+    return QStringLiteral("The GIF will be %1 × %2 at %3 frames per second.")
+        .arg(p.width)
+        .arg(p.height)
+        .arg(QString::number(GifFrameTiming::frameRate(p.fps), 'g', 4));
 }
 
 bool ExportSheetLogic::canStartExport(const ExportState& s) {

@@ -19,12 +19,16 @@ class ExportSheetLogic {
 
     // "quillorbit_recording_" + whole seconds since 1970 at `now` + "." + extension.
     static QString defaultExportFilename(ExportFormat format, const QDateTime& now);
-    // The first default name in `folder` at `now` at whose path nothing exists: the plain name,
-    // else the same with "-2", "-3", ... before the extension.
+    // The first default name in `folder` at `now` at whose path nothing exists (not even a
+    // dangling link): the plain name, else the same with " 2", " 3", ... before the extension.
     static QString freshDefaultPath(const QString& folder, ExportFormat format,
                                     const QDateTime& now);
     // `path` with its last extension replaced (a name without one gains one).
     static QString replacingExtension(const QString& path, ExportFormat format);
+
+    // What a GIF of `profile` will be: "The GIF will be 800 × 600 at 15 frames per second."
+    // with the profile's size and the rate the GIF is rendered at (at most 50 per second).
+    static QString gifFrameText(const ExportProfile& profile);
 
     struct ExportState {
         bool isExporting = false;

@@ -5,6 +5,7 @@
 #include "model/ProjectLibrary.h"
 #include "platform/MediaTestSupport.h"
 #include "ui/editorwindow/EditorWindow.h"
+#include "ui/editorwindow/VideoPreviewView.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/RecordingCard.h"
@@ -17,6 +18,10 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace quillorbit::testing {
 
@@ -80,7 +85,14 @@ UserSession::~UserSession() {
             std::printf("screen at the failure: %s\n", qPrintable(path));
         }
     }
-    app_.reset();
+    if (app_) {
+        // Quit as a user does, through the window: an open editor saves and closes, a
+        // recording under way stops and saves.
+        app_->window().setQuitQuestion([] { return true; });
+        app_->window().close();
+        waitFor([this] { return !app_->window().isVisible(); });
+        app_.reset();
+    }
     if (windowManager_.state() != QProcess::NotRunning) {
         windowManager_.terminate();
         if (!windowManager_.waitForFinished(3000)) {
@@ -95,8 +107,12 @@ void UserSession::startWindowManager() {
     // desktop's window manager does.
     windowManager_.setProgram(QStringLiteral("openbox"));
     windowManager_.setArguments({QStringLiteral("--sm-disable")});
-    windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager_.setStandardOutputFile(QProcess::nullDevice());
+    // Its output goes to a file of its own: a child that kept the test's output open would keep
+    // the test runner waiting. It ends with this process, whatever ends it.
+    windowManager_.setStandardOutputFile(dir_.filePath(QStringLiteral("openbox.log")));
+    windowManager_.setStandardErrorFile(dir_.filePath(QStringLiteral("openbox.log")),
+                                        QIODevice::Append);
+    windowManager_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     windowManager_.start();
     ASSERT_TRUE(windowManager_.waitForStarted(5000)) << "openbox did not start";
     // It has taken the screen once the root window names its check window.
@@ -154,10 +170,14 @@ EditorWindow& UserSession::openRecording(const QString& title) {
     }
     click(card);
     EditorWindow* editor = nullptr;
-    EXPECT_TRUE(waitFor([&] {
-        editor = find<EditorWindow>();
-        return editor && home().editorHost()->isReady() && editor->isVisible();
-    })) << "the editor did not open";
+    // Open once its media has loaded and the preview is on screen.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            editor = find<EditorWindow>();
+            return editor && home().editorHost()->isReady() && find<VideoPreviewView>();
+        },
+        std::chrono::seconds(60)))
+        << "the editor did not open";
     if (!editor) {
         throw std::runtime_error("no editor");
     }

@@ -64,6 +64,26 @@ QJsonObject object(const std::optional<QString>& json) {
     return json ? QJsonDocument::fromJson(json->toUtf8()).object() : QJsonObject();
 }
 
+// Takes a picture of the page, saves it as test-output/<name>.png and returns it.
+QImage saveScreenshot(DevToolsPipe& browser, const QString& session, const QString& name) {
+    const std::optional<QJsonObject> shot =
+        browser.call("Page.captureScreenshot", {{"format", "png"}}, session);
+    EXPECT_TRUE(shot) << browser.lastError().toStdString();
+    if (!shot) {
+        return {};
+    }
+    const QByteArray png = QByteArray::fromBase64(shot->value("data").toString().toLatin1());
+    const QString out = QStringLiteral(QO_BINARY_DIR "/test-output/") + name + ".png";
+    QDir().mkpath(QFileInfo(out).path());
+    QFile file(out);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png);
+    std::printf("screenshot: %s\n", qPrintable(out));
+    const QImage picture = QImage::fromData(png, "PNG");
+    EXPECT_FALSE(picture.isNull());
+    return picture;
+}
+
 class SharePageBrowserTest : public ::testing::Test {
   protected:
     // Polls `expression` (JSON of an object) until `done` holds or 20 s pass; a page being
@@ -100,6 +120,8 @@ const QString kPageState = QStringLiteral(R"((() => {
     videoWidth: v ? v.videoWidth : 0,
     duration: v ? v.duration : 0,
     error: v && v.error ? v.error.code : 0,
+    currentTime: v ? v.currentTime : 0,
+    ended: v ? v.ended : false,
     src: v ? v.currentSrc : "",
     views: text("views"),
     heading: document.querySelector("h1") ? document.querySelector("h1").textContent : "",
@@ -134,6 +156,7 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     project.sourceRect = Rect(0, 0, 640, 360);
     project.style = StylePreset::defaults();
     project.captionsFileURL = QUrl::fromLocalFile(captions.fileName());
+    project.subtitlesEnabled = false;  // the video does not show them: the page does
     project.chapterMarkers = QList<ChapterMarker>{{QUuid::createUuid(), 0, "Intro"},
                                                   {QUuid::createUuid(), 1, "Numbers </script>"}};
     project.speakerNotes = QStringLiteral("Two lines\nof notes");
@@ -146,12 +169,13 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     const QUrl index = LocalSharePackageService::createPackage(QUrl::fromLocalFile(movie), project);
 
     // A fresh profile, local files only: every host name fails to resolve.
-    DevToolsPipe browser(binary, {"--headless", "--no-sandbox", "--disable-gpu",
-                                  "--user-data-dir=" + dir.filePath("profile"), "--no-first-run",
-                                  "--disable-background-networking", "--disable-extensions",
-                                  "--disable-sync", "--disable-component-update", "--mute-audio",
-                                  "--host-resolver-rules=MAP * ~NOTFOUND",
-                                  "--window-size=1280,1400", "about:blank"});
+    DevToolsPipe browser(
+        binary,
+        {"--headless", "--no-sandbox", "--disable-gpu",
+         "--user-data-dir=" + dir.filePath("profile"), "--no-first-run",
+         "--disable-background-networking", "--disable-extensions", "--disable-sync",
+         "--disable-component-update", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+         "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=1280,1400", "about:blank"});
     ASSERT_TRUE(browser.isRunning());
     const std::optional<QJsonObject> target =
         browser.call("Target.createTarget", {{"url", index.toString()}});
@@ -175,6 +199,25 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     EXPECT_TRUE(state["src"].toString().endsWith("/Team%20update-share/assets/video.mp4"))
         << state["src"].toString().toStdString();
     EXPECT_EQ(state["heading"].toString(), "Team update");
+
+    // It plays: the first picture decoded (readyState 2 or more) and the time running on.
+    const std::optional<QString> played =
+        browser.evaluate(session, QStringLiteral(R"(document.getElementById("video").play().then(
+          () => "playing", (e) => "refused: " + e.message))"));
+    ASSERT_TRUE(played) << browser.lastError().toStdString();
+    EXPECT_EQ(*played, "\"playing\"");
+    state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
+        return s["readyState"].toInt() >= 2 && s["currentTime"].toDouble() > 0;
+    });
+    const double started = state["currentTime"].toDouble();
+    state = waitFor(browser, session, kPageState, [&](const QJsonObject& s) {
+        return s["currentTime"].toDouble() >= started + 0.2 || s["ended"].toBool();
+    });
+    EXPECT_GE(state["readyState"].toInt(), 2);
+    EXPECT_GE(state["currentTime"].toDouble(), started + 0.2);
+    saveScreenshot(browser, session, QStringLiteral("share-page-playing"));
+    ASSERT_TRUE(
+        browser.evaluate(session, QStringLiteral(R"(document.getElementById("video").pause())")));
     EXPECT_EQ(state["views"].toString(), "1 local view");
     EXPECT_EQ(state["chapters"].toInt(), 2);
     // Chromium refuses the caption file of a page opened from disk; the page shows its own copy.
@@ -217,21 +260,32 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     }))")));
     state = object(browser.evaluate(session, kPageState));
     EXPECT_EQ(state["activeCue"].toString(), "Hello from the share page");
-    const std::optional<QJsonObject> shot =
-        browser.call("Page.captureScreenshot", {{"format", "png"}}, session);
-    ASSERT_TRUE(shot) << browser.lastError().toStdString();
-    const QByteArray png = QByteArray::fromBase64(shot->value("data").toString().toLatin1());
-    const QImage picture = QImage::fromData(png, "PNG");
-    ASSERT_FALSE(picture.isNull());
+    const QImage picture = saveScreenshot(browser, session, QStringLiteral("share-page"));
     EXPECT_EQ(picture.size(), QSize(1280, 1400));
     // The page's dark background at the top-left corner.
     EXPECT_EQ(picture.pixelColor(2, 2), QColor("#08080a"));
-    const QString out = QStringLiteral(QO_BINARY_DIR "/test-output/share-page.png");
-    QDir().mkpath(QFileInfo(out).path());
-    QFile file(out);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png);
-    std::printf("screenshot: %s\n", qPrintable(out));
+
+    // Captions drawn into the video: the page's track starts off, and the viewer can switch it
+    // on.
+    project.subtitlesEnabled.reset();  // on by default for a project with captions
+    const QUrl burned =
+        LocalSharePackageService::createPackage(QUrl::fromLocalFile(movie), project);
+    ASSERT_TRUE(browser.call("Page.navigate", {{"url", burned.toString()}}, session))
+        << browser.lastError().toStdString();
+    state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
+        return s["ready"] == "complete" && s["readyState"].toInt() >= 1 &&
+               s["src"].toString().contains("-share-2/");
+    });
+    EXPECT_EQ(state["showingTracks"].toInt(), 0);
+    ASSERT_TRUE(browser.evaluate(session, QStringLiteral(R"((() => {
+      const v = document.getElementById("video");
+      v.textTracks[0].mode = "showing";
+      v.currentTime = 1.0;
+      return v.textTracks.length;
+    })())")));
+    state = waitFor(browser, session, kPageState,
+                    [](const QJsonObject& s) { return !s["activeCue"].toString().isEmpty(); });
+    EXPECT_EQ(state["activeCue"].toString(), "Hello from the share page");
 }
 
 }  // namespace

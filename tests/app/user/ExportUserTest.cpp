@@ -1,0 +1,101 @@
+// Exporting as a user does it: the sheet from the editor's Export button, a preset picked in
+// its list, Export clicked twice in a row, the sheet closed and opened again, Export once more.
+
+#include "UserSession.h"
+
+#include "export/ExportVM.h"
+#include "ui/editorwindow/EditorWindow.h"
+#include "ui/editorwindow/ExportSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace quillorbit;
+using namespace quillorbit::testing;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QPushButton* visibleButton(QWidget* parent, const QString& text) {
+    for (auto* b : parent->findChildren<QPushButton*>()) {
+        if (b->isVisible() && b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
+    UserSession session([](UserSession& s) {
+        s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 1.0});
+    });
+    EditorWindow& editor = session.openRecording("Counting");
+    QPushButton* exportButton = visibleButton(&editor, QStringLiteral("Export"));
+    ASSERT_TRUE(exportButton);
+    session.click(exportButton);
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); }));
+    ExportSheet& sheet = *editor.exportSheet();
+
+    // The GIF preset, second to last in the list.
+    session.click(sheet.profilePicker());
+    session.key(QStringLiteral("End"));
+    session.key(QStringLiteral("Up"));
+    session.key(QStringLiteral("Return"));
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return sheet.formatPicker()->currentText() == QLatin1String("GIF"); }));
+    EXPECT_TRUE(sheet.gifCaption()->isVisible());
+    EXPECT_FALSE(sheet.codecPicker()->isVisible());
+    UserSession::settle(200);
+    const QString shot = QStringLiteral(QO_BINARY_DIR "/test-output/export-sheet-gif-user.png");
+    QDir().mkpath(QFileInfo(shot).path());
+    EXPECT_TRUE(session.screenshot(&sheet).save(shot));
+    std::printf("screenshot: %s\n", qPrintable(shot));
+
+    // Export twice, then close the sheet, open it again and export once more.
+    QStringList written;
+    QList<QByteArray> bytes;
+    const auto exportOnce = [&](ExportSheet& sheet) {
+        ASSERT_TRUE(UserSession::waitFor([&] { return sheet.exportButton()->isEnabled(); }));
+        session.click(sheet.exportButton());
+        ASSERT_TRUE(UserSession::waitFor(
+            [&] {
+                return !sheet.isBusy() &&
+                       sheet.statusMessage().startsWith(QLatin1String("Export completed: "));
+            },
+            std::chrono::minutes(3)))
+            << sheet.statusMessage().toStdString();
+        ASSERT_TRUE(sheet.lastOutputURL());
+        written << sheet.lastOutputURL()->toLocalFile();
+        bytes << contents(written.last());
+        EXPECT_TRUE(written.last().endsWith(QLatin1String(".gif"))) << written.last().toStdString();
+        EXPECT_TRUE(bytes.last().startsWith("GIF8"));
+    };
+    exportOnce(sheet);
+    exportOnce(sheet);
+    session.click(sheet.cancelButton());
+    ASSERT_TRUE(UserSession::waitFor([&] { return editor.exportSheet() == nullptr; }));
+    session.click(exportButton);
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); }));
+    EXPECT_EQ(editor.exportSheet()->formatPicker()->currentText(), QLatin1String("GIF"));
+    exportOnce(*editor.exportSheet());
+
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(QStringList(written).removeDuplicates(), 0) << written.join(' ').toStdString();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(contents(written[i]), bytes[i]) << written[i].toStdString();
+    }
+}
