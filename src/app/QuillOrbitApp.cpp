@@ -13,6 +13,7 @@
 #include "ui/common/CommandBus.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/common/UiWarmUp.h"
+#include "ui/common/WheelFocusGuard.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/HomeView.h"
@@ -29,6 +30,8 @@ QuillOrbitApp::QuillOrbitApp()
       settings_(std::make_unique<SettingsStore>(*defaults_)),
       bus_(std::make_unique<CommandBus>()),
       shortcuts_(std::make_unique<KeyboardShortcutManager>(*settings_, *bus_)) {
+    // In every window the wheel scrolls a panel rather than edit a control it passes over.
+    WheelFocusGuard::install();
     const bool microphoneAuthorized =
         SourcePickerServices::system().access->microphone() == AccessStatus::authorized;
     recordingVM_ =

@@ -12,6 +12,7 @@
 #include "platform/base/Console.h"
 #include "processing/captions/TranscriptionEngine.h"
 
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,14 +198,20 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
                    return {{}, std::current_exception()};
                }
            })
-        .then(this, [this](const Read& read) {
+        .then(this, [this, path](const Read& read) {
             if (read.second) {
                 std::rethrow_exception(read.second);
             }
             saveState();
             captionSegments_ = read.first;
+            // The captions the recording makes after its stop arrive in the media folder's
+            // own captions file: taken from there they were generated, from anywhere else
+            // imported.
+            const bool own = QFileInfo(path) == QFileInfo(mediaFolder().path() + QLatin1Char('/') +
+                                                          CaptionFiles::jsonFileName());
             if (persistCaptionSegments(false)) {
-                setCaptionStatusMessage(CaptionStatus::imported());
+                setCaptionStatusMessage(own ? CaptionStatus::generated()
+                                            : CaptionStatus::imported());
             }
         });
 }

@@ -9,12 +9,17 @@
 namespace quillorbit {
 
 QList<RecordingProject> RecordingsLoader::load(bool includeInvalid) {
+    recover();
+    return ProjectLibrary::loadRecordingProjects(includeInvalid);
+}
+
+qsizetype RecordingsLoader::recover() {
     try {
         DesktopIconHider().restoreIcons();
     } catch (const Error& e) {
         printLine(QStringLiteral("Desktop icons could not be restored: %1").arg(e.userMessage()));
     }
-    return ProjectLibrary::loadRecordingProjects(includeInvalid, &RecordingsLoader::probeMovie);
+    return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie).size();
 }
 
 std::optional<RecordingRecovery::Movie> RecordingsLoader::probeMovie(const QString& path) {

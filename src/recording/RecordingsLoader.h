@@ -11,12 +11,17 @@
 namespace quillorbit {
 
 // Loads the recordings list the way the home screen does: what an interrupted recording left
-// behind comes back first (Desktop items it left hidden, a movie without a document), then the
-// projects are listed (ProjectLibrary::loadRecordingProjects). Blocks; any thread.
+// behind comes back first (recover), then the projects are listed
+// (ProjectLibrary::loadRecordingProjects). Blocks; any thread.
 class RecordingsLoader {
   public:
     // Throws Error "listFailed" only when the recordings folder cannot be listed.
     static QList<RecordingProject> load(bool includeInvalid);
+
+    // Brings back what an interrupted recording left behind: the Desktop items it left hidden
+    // and every movie without a document (RecordingRecovery). Returns how many recordings came
+    // back; a recording comes back once, as its document is written then.
+    static qsizetype recover();
 
     // The movie's duration and picture size read from its container; nothing when it cannot
     // be read.

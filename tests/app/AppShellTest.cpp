@@ -236,6 +236,8 @@ TEST_F(AppShell, CaptionsMadeAfterTheStopReachTheOpenEditorWindow) {
     ASSERT_TRUE(spinUntil([&] { return window->editor().captionSegments().size() == 1; }, 20000));
     EXPECT_EQ(window->editor().captionSegments()[0].text, "hello there");
     EXPECT_EQ(window->editor().project().captionsFileURL, captioned.captionsFileURL);
+    // They were made from the recording, not imported by the user.
+    EXPECT_EQ(window->editor().captionStatusMessage(), "Captions generated.");
 
     // The editor writes the document on close, with the captions file named.
     EXPECT_EQ(editor->saveOnClose(), std::nullopt);

@@ -1,4 +1,5 @@
 // Geometry of the frame's layers as pure functions.
+#include "platform/imaging/InterFont.h"
 #include "processing/render/CursorDrawing.h"
 #include "processing/render/MotionBlurFilter.h"
 #include "processing/render/TextLayers.h"
@@ -325,6 +326,37 @@ TEST(FrameGeometryTest, WatermarkTextAndBox) {
     EXPECT_NEAR(big.box.width(), 0.45 * 1920, 1e-9);
     EXPECT_NEAR(big.box.height(), 66, 1e-9);
     EXPECT_NEAR(big.box.x(), 22, 1e-9);
+}
+
+// The watermark's text is drawn whole whenever its box is not at its widest, at every canvas
+// scale: the preview's 1280 × 720 frames as well as the export's sizes.
+TEST(FrameGeometryTest, WatermarkTextFitsItsBoxAtEveryScale) {
+    StylePreset style;
+    style.watermarkEnabled = true;
+    int checked = 0;
+    for (const QString& text : {QStringLiteral("QuillOrbit"), QStringLiteral("Ada Lovelace"),
+                                QStringLiteral("made with care")}) {
+        for (const Size& out : {Size{1280, 720}, Size{1920, 1080}, Size{854, 480}, Size{1000, 562},
+                                Size{3840, 2160}, Size{640, 360}}) {
+            for (const double scale : {0.7, 0.85, 1.0, 1.3, 2.2}) {
+                style.watermarkText = text;
+                style.watermarkScale = scale;
+                const double s = VideoRenderer::canvasScale(out);
+                const double f = TextLayers::watermarkFontSize(style, s);
+                const Size measured = TextLayers::measure(text, f, QFont::DemiBold);
+                const auto l = TextLayers::watermarkLayout(style, out, s, measured);
+                if (l.box.width() >= 0.45 * out.width) {
+                    continue;  // at its widest the box may cut a long text
+                }
+                ++checked;
+                const QFontMetricsF metrics(InterFont::font(f, QFont::DemiBold));
+                EXPECT_EQ(metrics.elidedText(text, Qt::ElideRight, l.textRect.width()), text)
+                    << text.toStdString() << " at " << out.width << "x" << out.height << " scale "
+                    << scale;
+            }
+        }
+    }
+    EXPECT_GT(checked, 60);
 }
 
 TEST(FrameGeometryTest, CursorScaleAndPictureChoice) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTest>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -21,6 +22,7 @@ struct Opened {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor;
     QStringList callbacks;
+    qsizetype zoomsBefore = 0;
     Opened() { editor = openSynchronously(folder->project, folder->services()); }
     CommandCallbacks commandCallbacks() {
         auto note = [this](const char* name) { return [this, name] { callbacks << name; }; };
@@ -128,6 +130,87 @@ TEST(CommandPaletteTest, EveryCommandRunsAndClosesThePalette) {
         EXPECT_EQ(palette.result(), QDialog::Accepted);
     }
     EXPECT_EQ(o.callbacks, (QStringList{"captions", "music", "frame", "assets", "export"}));
+}
+
+// Typing highlights the first match, Up and Down move the highlight (stopping at either end),
+// Return runs the highlighted command and closes; Return without a match runs nothing.
+TEST(CommandPaletteTest, ReturnRunsTheHighlightedCommand) {
+    using Check = std::function<void(Opened&)>;
+    const auto called = [](const char* name) {
+        return Check([name](Opened& o) { EXPECT_EQ(o.callbacks, QStringList{name}); });
+    };
+    const Check undoable = [](Opened& o) { EXPECT_FALSE(o.editor->undoStack().isEmpty()); };
+    const struct {
+        const char* typed;
+        QList<Qt::Key> moves;
+        QString highlighted;  // empty: no row
+        Check ran;
+    } cases[] = {
+        {"add music", {}, QStringLiteral("Add Music"), called("music")},
+        {"transcript", {}, QStringLiteral("Edit Transcript"), called("captions")},
+        {"zoom", {}, QStringLiteral("Apply Product Look"), undoable},
+        {"zoom", {Qt::Key_Up}, QStringLiteral("Apply Product Look"), undoable},
+        {"zoom",
+         {Qt::Key_Down, Qt::Key_Down},
+         QStringLiteral("Add Zoom Here"),
+         [](Opened& o) { EXPECT_EQ(o.editor->zoomSegments().size(), o.zoomsBefore + 1); }},
+        {"zoom",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up},
+         QStringLiteral("Manual Zoom Tool"),
+         [](Opened& o) { EXPECT_EQ(o.editor->selectedTool(), EditorTool::zoom); }},
+        {"zoom",
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
+         QStringLiteral("Regenerate Auto Zooms"),
+         {}},
+        {"qqq", {Qt::Key_Down}, QString(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Opened o;
+        o.zoomsBefore = o.editor->zoomSegments().size();
+        CommandPalette palette(*o.editor, o.commandCallbacks());
+        palette.show();
+        QLineEdit* search = palette.searchField();
+        EXPECT_TRUE(palette.shownRows().first()->isHighlighted());  // before any typing
+        QTest::keyClicks(search, QLatin1String(c.typed));
+        for (Qt::Key key : c.moves) {
+            QTest::keyClick(search, key);
+        }
+        CommandRowButton* row = palette.highlightedRow();
+        ASSERT_EQ(row ? row->title() : QString(), c.highlighted);
+        int highlightedRows = 0;
+        for (CommandRowButton* r : palette.shownRows()) {
+            highlightedRows += r->isHighlighted() ? 1 : 0;
+        }
+        EXPECT_EQ(highlightedRows, row ? 1 : 0);
+        if (c.moves.size() == 2) {
+            renderToPng(palette, QStringLiteral("command-palette-highlight"));
+        }
+
+        QTest::keyClick(search, Qt::Key_Return);
+        if (!row) {
+            EXPECT_TRUE(palette.isVisible());
+            EXPECT_TRUE(o.callbacks.isEmpty());
+            EXPECT_TRUE(o.editor->undoStack().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(palette.isVisible());
+        EXPECT_EQ(palette.result(), QDialog::Accepted);
+        if (c.ran) {
+            c.ran(o);
+        }
+    }
+}
+
+TEST(CommandPaletteTest, EscapeClosesWithoutRunningAnything) {
+    Opened o;
+    CommandPalette palette(*o.editor, o.commandCallbacks());
+    palette.show();
+    QTest::keyClicks(palette.searchField(), QStringLiteral("add music"));
+    QTest::keyClick(palette.searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(palette.isVisible());
+    EXPECT_EQ(palette.result(), QDialog::Rejected);
+    EXPECT_TRUE(o.callbacks.isEmpty());
 }
 
 TEST(CommandPaletteTest, CommandsChangeTheEditorModel) {

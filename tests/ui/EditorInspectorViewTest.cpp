@@ -5,11 +5,15 @@
 #include "ToolFixtures.h"
 #include "support/QtPrinters.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +109,83 @@ TEST(EditorInspectorViewTest, BuildingTheCardsOpensNoWindowOfItsOwn) {
     view.setMode(InspectorMode::advanced);
     turn();
     EXPECT_EQ(windows.shown, QStringList());
+}
+
+QByteArray document(const EditorVM& editor) {
+    return QJsonDocument(editor.project().toJson()).toJson();
+}
+
+// The wheel over a drop-down or a slider of the column scrolls the column and leaves the project
+// as it was; once the control has the keyboard focus the wheel is its own.
+TEST(EditorInspectorViewTest, TheWheelScrollsTheColumnUnlessTheControlHasTheFocus) {
+    ToolEditor t;
+    FakeFilePanel files;
+    EditorInspectorView view(*t.editor, files);
+    view.resize(EditorInspectorView::kWidth, 600);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    turn();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    const auto wheel = [](QWidget* w, int steps) {
+        const QPointF at = QRectF(w->rect()).center();
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    // The first shown control of each kind, in the column's scrolled page.
+    const auto first = [&](auto isKind) -> QWidget* {
+        for (QWidget* w : view.scrollArea()->widget()->findChildren<QWidget*>()) {
+            if (isKind(w) && w->isVisible() && w->isEnabled()) {
+                return w;
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* kind;
+        QWidget* control;
+    } cases[] = {
+        {"drop-down", first([](QWidget* w) {  // the background's type
+             auto* c = qobject_cast<QComboBox*>(w);
+             return c != nullptr && c->findText(QStringLiteral("Gradient")) >= 0;
+         })},
+        {"slider", first([](QWidget* w) {
+             return qobject_cast<QAbstractSlider*>(w) != nullptr &&
+                    qobject_cast<QScrollBar*>(w) == nullptr;
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_NE(c.control, nullptr);
+        EXPECT_NE(c.control->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+        bar->setValue(0);
+        view.scrollArea()->ensureWidgetVisible(c.control);
+        const int scrolled = bar->value();
+        ASSERT_LT(scrolled, bar->maximum());
+        const QByteArray before = document(*t.editor);
+        const qsizetype steps = t.undoSteps();
+        wheel(c.control, 1);
+        turn();
+        EXPECT_GT(bar->value(), scrolled);
+        EXPECT_EQ(document(*t.editor), before);
+        EXPECT_EQ(t.undoSteps(), steps);
+        EXPECT_FALSE(c.control->hasFocus());
+    }
+
+    // Focused, the drop-down takes the wheel (one way or the other, whichever it can go).
+    QWidget* dropDown = cases[0].control;
+    view.scrollArea()->ensureWidgetVisible(dropDown);
+    dropDown->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dropDown->hasFocus());
+    const QByteArray before = document(*t.editor);
+    const int scrolled = bar->value();
+    const int index = static_cast<QComboBox*>(dropDown)->currentIndex();
+    wheel(dropDown, index == 0 ? 1 : -1);
+    turn();
+    EXPECT_NE(static_cast<QComboBox*>(dropDown)->currentIndex(), index);
+    EXPECT_NE(document(*t.editor), before);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST(EditorInspectorViewTest, StatusLineKeepsTwoLines) {

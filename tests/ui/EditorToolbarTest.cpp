@@ -181,20 +181,27 @@ TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
     };
     WindowHarness h(options);
     QAction* row = h.window->toolbar()->actionsMenu()->action("Generate Captions");
-    ASSERT_TRUE(row->isEnabled());
-    row->trigger();
-    EXPECT_EQ(h.status(), "Generating captions...");
-    EXPECT_FALSE(row->isEnabled());  // cannot be started twice
-    ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
+    // Started from this menu, and from elsewhere (the inspector, the palette and the
+    // transcript call the model), the status line tells the same.
+    const QList<std::function<void()>> starts{[&] { row->trigger(); },
+                                              [&] { h.editor().generateCaptions(); }};
+    for (const auto& start : starts) {
+        recognizer->handler = nullptr;
+        ASSERT_TRUE(row->isEnabled());
+        start();
+        EXPECT_EQ(h.status(), "Generating captions...");
+        EXPECT_FALSE(row->isEnabled());  // cannot be started twice
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(recognizer->handler); }));
 
-    SpeechRecognitionResult result;
-    result.isFinal = true;
-    result.bestTranscription.segments = {{"hello", 1, 0.4}};
-    recognizer->handler(result, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
-    EXPECT_EQ(h.status(), "Captions generated.");
-    EXPECT_EQ(h.status(), h.editor().captionStatusMessage());
-    EXPECT_TRUE(row->isEnabled());
+        SpeechRecognitionResult result;
+        result.isFinal = true;
+        result.bestTranscription.segments = {{"hello", 1, 0.4}};
+        recognizer->handler(result, nullptr);
+        ASSERT_TRUE(waitFor([&] { return !h.editor().isGeneratingCaptions(); }));
+        EXPECT_EQ(h.status(), "Captions generated.");
+        EXPECT_EQ(h.status(), h.editor().captionStatusMessage());
+        EXPECT_TRUE(row->isEnabled());
+    }
 }
 
 TEST(EditorToolbarTest, OverlayFrameAndZoomRowsReport) {

@@ -5,6 +5,7 @@
 #include "ui/commands/CommandPalette.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/editorwindow/EditorKeyFilter.h"
+#include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/FullPreviewSheet.h"
 #include "ui/editorwindow/PreviewArea.h"
 #include "ui/editorwindow/TransportRow.h"
@@ -86,6 +87,11 @@ TEST(EditorWindowKeysTest, KeyTable) {
          [](WindowHarness& h) {
              EXPECT_EQ(h.editor().selectedRangeStart(), std::nullopt);
              EXPECT_EQ(h.editor().selectedRangeEnd(), std::nullopt);
+             // A passing note: the time readout comes back.
+             EXPECT_EQ(h.window->toolbar()->statusText(), "Timeline selection cleared.");
+             EXPECT_TRUE(waitFor([&] { return !h.status().has_value(); }, 10000));
+             EXPECT_TRUE(h.window->toolbar()->statusText().contains(" / "))
+                 << h.window->toolbar()->statusText().toStdString();
          }},
         {"Left with nothing selected seeks back 1 s silently", [](EditorVM& e) { e.seek(3); },
          Qt::Key_Left, Qt::NoModifier, true, none,

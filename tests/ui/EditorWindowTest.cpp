@@ -17,12 +17,18 @@
 #include "ui/editorwindow/VideoPreviewView.h"
 #include "ui/inspector/EditorInspectorView.h"
 #include "ui/timeline/TimelineView.h"
+#include "ui/tools/CutStrip.h"
 #include "ui/tools/CutTool.h"
+#include "ui/tools/DeferredDoubleSliderRow.h"
 #include "ui/tools/ManualZoomTool.h"
 #include "ui/tools/SegmentEffectsTool.h"
 #include "ui/tools/SpeedTool.h"
 
+#include "ToolFixtures.h"
+#include "support/SliderGeometry.h"
+
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -136,6 +142,22 @@ TEST_P(ScrubTest, PressPausesMovePreviewsReleaseSeeksAndResumes) {
     EXPECT_EQ(editor.isPlaying(), c.playing);
     EXPECT_DOUBLE_EQ(preview->gate().newestTime(), 3.0);
 
+    // A click on the groove lands on the clicked time (within a frame), never a page away; a
+    // click on the handle where it stands leaves the time alone.
+    settle();
+    const double frame = 1.0 / 30;
+    for (const double fraction : {0.85, 0.1, 0.55}) {
+        const int x = xAtFraction(*slider, fraction);
+        const double clicked = valueUnder(*slider, x) / 1000;
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+        EXPECT_NEAR(editor.playheadTime(), clicked, frame) << fraction;
+        EXPECT_NEAR(transport->currentTime(), clicked, frame) << fraction;
+        EXPECT_EQ(editor.isPlaying(), c.playing);
+        const double landed = editor.playheadTime();
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(x, slider->height() / 2));
+        EXPECT_NEAR(editor.playheadTime(), landed, frame) << fraction;
+    }
+
     if (c.fullPreview) {
         h.window->fullPreview()->closeButton()->click();
         EXPECT_FALSE(editor.isPlaying());  // closing always leaves playback paused
@@ -187,6 +209,131 @@ TEST(EditorWindowTest, AToolOpensItsKeptPanelUnderACompactTimelineAtMost180High)
     h.editor().setSelectedTool(EditorTool::zoom);
     EXPECT_TRUE(toolbar->toolButton(EditorTool::zoom)->isChecked());
     EXPECT_EQ(area->currentPanel(), zoomPanel);
+}
+
+// The selection row that a drag on the cut strip shows grows the tool area with it: the texts
+// show whole, not cut off at the area's lower edge.
+TEST(EditorWindowTest, TheCutSelectionRowShowsWholeInTheToolArea) {
+    WindowHarness h;
+    h.editor().setSelectedTool(EditorTool::cut);
+    settle();
+    ToolPanelArea* area = h.window->toolPanel();
+    auto* cut = static_cast<CutTool*>(area->currentPanel());
+    ASSERT_TRUE(cut->selectionRow()->isHidden());
+    const int w = cut->strip()->width();
+    QTest::mousePress(cut->strip(), Qt::LeftButton, {}, QPoint(w / 5, 30));
+    QTest::mouseMove(cut->strip(), QPoint(w * 3 / 5, 30));
+    QTest::mouseRelease(cut->strip(), Qt::LeftButton, {}, QPoint(w * 3 / 5, 30));
+    settle();
+    ASSERT_TRUE(cut->selectionRow()->isVisible());
+    EXPECT_EQ(cut->selectionLabel()->text(), QStringLiteral("Selection: 0:04"));
+    for (QLabel* label : cut->selectionRow()->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QRect shown(label->mapTo(area->viewport(), QPoint(0, 0)), label->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(shown));
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_GE(label->height(), label->fontMetrics().height());
+    }
+    renderToPng(*area, QStringLiteral("editor-cut-selection"));
+}
+
+// The window keeps each tool's panel, and every showing of a kept panel starts a visit as a
+// fresh panel would: the cut strip has no selection, the speed range comes from the timeline's
+// selection at 1x, the new zoom's values and the effects preset start over.
+TEST(EditorWindowTest, AKeptToolPanelStartsEachVisitAfresh) {
+    WindowHarness h;
+    EditorVM& e = h.editor();
+    ToolPanelArea* area = h.window->toolPanel();
+    const struct {
+        EditorTool tool;
+        EditorTool between;  // the tool shown in between
+        std::function<void(ToolPanel*)> change;
+        std::function<void(ToolPanel*)> expectFresh;
+    } cases[] = {
+        {EditorTool::speed, EditorTool::timeline,
+         [&](ToolPanel* p) {
+             auto* speed = static_cast<SpeedTool*>(p);
+             speed->presetButton(false, QStringLiteral("2x"))->click();
+             speed->button(QStringLiteral("Use Playhead"))->click();
+             ASSERT_EQ(speed->multiplier(), 2);
+             e.setSelectedRangeStart(8);  // chosen on the ruler while the panel is away
+             e.setSelectedRangeEnd(3);
+         },
+         [&](ToolPanel* p) {
+             auto* speed = static_cast<SpeedTool*>(p);
+             EXPECT_EQ(speed->multiplier(), 1);
+             EXPECT_EQ(speed->speedLabel()->text(), QStringLiteral("Speed: 1.00x"));
+             EXPECT_TRUE(
+                 speed->presetButton(false, QStringLiteral("1x"))->property("prominent").toBool());
+             EXPECT_DOUBLE_EQ(speed->range().lower(), 3);
+             EXPECT_DOUBLE_EQ(speed->range().upper(), 8);
+             EXPECT_FALSE(speed->button(QStringLiteral("Apply"))->isEnabled());
+         }},
+        {EditorTool::cut, EditorTool::speed,
+         [&](ToolPanel* p) {
+             auto* cut = static_cast<CutTool*>(p);
+             const int w = cut->strip()->width();
+             QTest::mousePress(cut->strip(), Qt::LeftButton, {}, QPoint(w / 4, 30));
+             QTest::mouseMove(cut->strip(), QPoint(w / 2, 30));
+             QTest::mouseRelease(cut->strip(), Qt::LeftButton, {}, QPoint(w / 2, 30));
+             ASSERT_TRUE(cut->cutButton()->isEnabled());
+         },
+         [&](ToolPanel* p) {
+             auto* cut = static_cast<CutTool*>(p);
+             EXPECT_EQ(cut->selection().start(), 0);
+             EXPECT_EQ(cut->selection().end(), 0);
+             EXPECT_FALSE(cut->selection().isSelecting());
+             EXPECT_FALSE(cut->cutButton()->isEnabled());
+             EXPECT_FALSE(cut->resetButton()->isEnabled());
+             EXPECT_TRUE(cut->selectionRow()->isHidden());
+             EXPECT_TRUE(e.selectedRangeStart().has_value());  // leaving keeps the editor's range
+         }},
+        {EditorTool::zoom, EditorTool::timeline,
+         [&](ToolPanel* p) {
+             auto* zoom = static_cast<ManualZoomTool*>(p);
+             tool_fixtures::dragTo(zoom->row(QStringLiteral("new"), QStringLiteral("Center X")), 0,
+                                   1, 0.8);
+             tool_fixtures::dragTo(zoom->row(QStringLiteral("new"), QStringLiteral("Duration")),
+                                   0.5, 5, 3);
+             ASSERT_NE(zoom->newZoom(), ZoomFractions{});
+             ASSERT_EQ(zoom->newZoomLength(), 3);
+         },
+         [&](ToolPanel* p) {
+             auto* zoom = static_cast<ManualZoomTool*>(p);
+             EXPECT_EQ(zoom->newZoom(), ZoomFractions{});
+             EXPECT_EQ(zoom->newZoomLength(), 1.5);
+             EXPECT_EQ(zoom->row(QStringLiteral("new"), QStringLiteral("Center X"))->valueText(),
+                       QStringLiteral("0.50"));
+         }},
+        {EditorTool::effects, EditorTool::zoom,
+         [&](ToolPanel* p) {
+             auto* effects = static_cast<SegmentEffectsTool*>(p);
+             effects->presetPicker()->setCurrentIndex(2);
+             emit effects->presetPicker()->activated(2);
+             ASSERT_NE(effects->selectedPreset(), EffectSegmentPreset::quiet);
+         },
+         [&](ToolPanel* p) {
+             auto* effects = static_cast<SegmentEffectsTool*>(p);
+             EXPECT_EQ(effects->selectedPreset(), EffectSegmentPreset::quiet);
+             EXPECT_EQ(effects->presetPicker()->currentText(), QStringLiteral("Quiet Section"));
+             EXPECT_EQ(effects->descriptionLabel()->text(),
+                       QStringLiteral("No music, no click sounds, no key sounds."));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.tool).toStdString());
+        e.setSelectedTool(c.tool);
+        settle();
+        ToolPanel* panel = area->currentPanel();
+        ASSERT_NE(panel, nullptr);
+        c.change(panel);
+        e.setSelectedTool(c.between);
+        settle();
+        e.setSelectedTool(c.tool);
+        settle();
+        ASSERT_EQ(area->currentPanel(), panel);  // kept
+        c.expectFresh(panel);
+    }
 }
 
 TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRemovesTheFilter) {

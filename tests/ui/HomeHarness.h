@@ -8,6 +8,7 @@
 #include "model/ProjectLibrary.h"
 #include "platform/MediaTestSupport.h"
 #include "platform/desktop/SettingsUserDefaults.h"
+#include "recording/RecordingsLoader.h"
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/common/CommandBus.h"
 #include "ui/common/SettingsStore.h"
@@ -99,6 +100,10 @@ class HomeHarness {
 
     HomeServices services() {
         HomeServices s = HomeServices::system({});
+        // The private recordings folder's own recovery, without the Desktop's items.
+        s.recoverInterrupted = [] {
+            return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie).size();
+        };
         s.listProjects = [this] {
             ++listings;
             if (holdNextListing.exchange(false)) {
@@ -109,7 +114,10 @@ class HomeHarness {
             }
             return ProjectLibrary::loadRecordingProjects(false);
         };
-        s.reveal = [this](const QUrl& url) { revealed << url; };
+        s.reveal = [this](const QUrl& url, std::function<void(bool)> done) {
+            revealed << url;
+            done(revealShows);
+        };
         s.makeEditor = [this](const RecordingProject& project, QWidget* parent) {
             return std::make_unique<FakeEditor>(project, parent, editors);
         };
@@ -157,6 +165,7 @@ class HomeHarness {
     KeyboardShortcutManager shortcuts{settings, bus};
     EditorLog editors;
     QList<QUrl> revealed;
+    bool revealShows = true;  // what the file manager answers
     std::atomic<int> listings = 0;
     std::atomic<bool> listingFails = false;
     std::atomic<bool> holdNextListing = false;

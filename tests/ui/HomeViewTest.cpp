@@ -391,6 +391,31 @@ TEST(HomeView, RevealShowsTheMovieAndSaysSo) {
     home.revealProjectFiles(p);
     EXPECT_EQ(h.revealed, QList<QUrl>({p.videoFileURL}));
     EXPECT_EQ(home.statusMessage(), "Revealed raw_video.mov.");
+    // Nothing opened: the failure is said, not a reveal.
+    h.revealShows = false;
+    home.revealProjectFiles(p);
+    EXPECT_EQ(home.statusMessage(),
+              "Reveal failed: nothing could open the folder of raw_video.mov.");
+}
+
+// A recording cut off before its document was written comes back with the next load, and the
+// library says so once.
+TEST(HomeView, ARecoveredRecordingIsSaidOnce) {
+    HomeHarness h;
+    const StoredRecording cut = h.store("Cut off", QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(QFile::remove(ProjectLibrary::documentPath(cut.project.id)));
+    ::testing::internal::CaptureStdout();
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(home.statusMessage(), "Recovered an interrupted recording.");
+    ASSERT_EQ(home.recentProjects().size(), 1);
+    EXPECT_EQ(home.recentProjects().first().id, cut.project.id);
+
+    home.revealProjectFiles(home.recentProjects().first());
+    home.loadRecentRecordings();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(home.statusMessage(), "Revealed raw_video.mov.");
 }
 
 // A stop that fails is said on the home screen.

@@ -14,6 +14,7 @@
 #include "FakeFilePanel.h"
 #include "MemoryDefaults.h"
 #include "ToolFixtures.h"
+#include "UiTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include "model/BackgroundImageHistory.h"
@@ -137,6 +138,36 @@ TEST(LookCardsTest, BackgroundRowsFollowTheTypeInBothCards) {
         c->typePicker()->combo()->activated(1);
         EXPECT_EQ(b.t.editor->project().style.backgroundType, BackgroundType::gradient);
         EXPECT_EQ(b.t.undoSteps(), steps + 1);
+    }
+}
+
+// At the inspector's width the gradient's Angle row shows its whole value, three digits too.
+TEST(LookCardsTest, AngleRowShowsItsWholeValue) {
+    CardBench b;
+    b.setBackground(BackgroundType::gradient);
+    InspectorSectionCard card("Background");
+    InspectorCardContext context = b.context(InspectorMode::smart);
+    auto controls = BackgroundControls::make(card, context);
+    auto* c = static_cast<BackgroundControls*>(controls.get());
+    card.resize(EditorInspectorView::kWidth - 32, card.sizeHint().height());
+    card.show();
+    for (const double angle : {0.0, 360.0, 138.0}) {
+        RecordingProject p = b.t.editor->project();
+        p.style.backgroundGradientAngle = angle;
+        b.t.editor->setProject(p);
+        c->refresh();
+        const QString text = c->angleRow()->valueText();
+        EXPECT_EQ(text, QString::number(angle, 'f', 2) + "deg");
+        testing::renderToPng(card, "inspector-background-angle");
+        QLabel* value = nullptr;
+        for (QLabel* label : c->angleRow()->findChildren<QLabel*>()) {
+            value = label->text() == text ? label : value;
+        }
+        ASSERT_NE(value, nullptr);
+        EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+        EXPECT_TRUE(card.rect().contains(
+            value->geometry().translated(value->parentWidget()->mapTo(&card, QPoint()))));
     }
 }
 

@@ -1,16 +1,20 @@
 #include "TimelineTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "ui/timeline/ItemTrackView.h"
 #include "ui/timeline/ShortcutTimelineTrackView.h"
 #include "ui/timeline/TimelineBlockLabels.h"
 
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 
 #include "ui/common/Style.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quillorbit {
 namespace {
@@ -236,6 +240,30 @@ KeyPressEvent shortcut(double t, const QString& text) {
     return e;
 }
 
+// Every badge clear of the "Keys" label, of the count at the right end and of its neighbours,
+// and every recorded press either in a badge or in the count.
+void expectReadable(const ShortcutTimelineTrackView& row, qsizetype recorded) {
+    const auto badges = row.badges();
+    const QString count = "+" + QString::number(row.hiddenCount());
+    const double end =
+        row.width() - 8 -
+        (row.hiddenCount() > 0
+             ? QFontMetricsF(Style::font(TextStyle::caption2Semibold)).horizontalAdvance(count)
+             : 0);
+    qsizetype counted = 0;
+    double previousRight = row.labelRect().right();
+    for (const auto& badge : badges) {
+        EXPECT_GT(badge.rect.left(), previousRight) << badge.text.toStdString();
+        EXPECT_LT(badge.rect.right(), end) << badge.text.toStdString();
+        previousRight = badge.rect.right();
+        counted += badge.count;
+        EXPECT_EQ(badge.text, badge.count == 1 ? badge.event.displayString
+                                               : badge.event.displayString + " +" +
+                                                     QString::number(badge.count - 1));
+    }
+    EXPECT_EQ(counted + row.hiddenCount(), recorded);
+}
+
 TEST(KeyBadgeTrack, SamplesBadgesAndCountsTheRest) {
     QList<KeyPressEvent> keys;
     for (int i = 0; i < 40; ++i) {
@@ -244,17 +272,56 @@ TEST(KeyBadgeTrack, SamplesBadgesAndCountsTheRest) {
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
     row.resize(280, row.height());  // 10 buckets of a second each
-    const auto badges = row.badges();
-    ASSERT_EQ(badges.size(), 10);
     EXPECT_EQ(row.hiddenCount(), 30);
-    // Centres kept 28 points from either end.
-    EXPECT_DOUBLE_EQ(badges.first().rect.center().x(), 28);
-    EXPECT_DOUBLE_EQ(badges[5].rect.center().x(), 140);
-    EXPECT_DOUBLE_EQ(badges.last().rect.center().x(), 252);
+    expectReadable(row, keys.size());
+    // Away from the label and the count a badge sits at its time.
+    const auto badges = row.badges();
+    const auto middle = std::find_if(badges.cbegin(), badges.cend(),
+                                     [](const auto& b) { return b.event.timestamp == 5; });
+    ASSERT_NE(middle, badges.cend());
+    EXPECT_EQ(middle->count, 1);
+    EXPECT_DOUBLE_EQ(middle->rect.center().x(), 140);
+    // Too narrow for a badge beside the label: everything sampled is one badge after it.
     row.resize(30, row.height());
-    for (const auto& badge : row.badges()) {
-        EXPECT_DOUBLE_EQ(badge.rect.center().x(), 28);
+    ASSERT_EQ(row.badges().size(), 1);
+    EXPECT_GE(row.badges().first().rect.left(), row.labelRect().right());
+    EXPECT_EQ(row.badges().first().count + row.hiddenCount(), keys.size());
+}
+
+TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
+    // Typing from the first second on, three presses a second with shortcuts among them, seen
+    // at the timeline's widths from 1× to 2.4×.
+    QList<KeyPressEvent> keys;
+    const QStringList texts{"h", "e", "l", "l", "o",  "⌘⇧K",   "⌃←", "w",
+                            "o", "r", "l", "d", "⌘S", "Space", "⌫"};
+    for (int i = 0; i < 27; ++i) {
+        keys.append(shortcut(i / 3.0, texts[i % texts.size()]));
     }
+    KeysFixture k(keys);
+    ShortcutTimelineTrackView row(*k.f.editor);
+    for (const int width : {200, 2160, 900}) {
+        SCOPED_TRACE(width);
+        row.resize(width, row.height());
+        expectReadable(row, keys.size());
+    }
+    // At 1× the presses are 30 points apart, closer than most badges are wide.
+    const auto badges = row.badges();
+    EXPECT_TRUE(
+        std::any_of(badges.cbegin(), badges.cend(), [](const auto& b) { return b.count > 1; }));
+    testing::renderToPng(row, "timeline-keys-dense");
+    // Presses far apart keep a badge each, at their times.
+    KeysFixture sparse({shortcut(2, "⌘C"), shortcut(5, "⌘V"), shortcut(8, "a")});
+    ShortcutTimelineTrackView spread(*sparse.f.editor);
+    spread.resize(kWidth, spread.height());
+    expectReadable(spread, 3);
+    ASSERT_EQ(spread.badges().size(), 3);
+    EXPECT_DOUBLE_EQ(spread.badges()[1].rect.center().x(), 500);
+    EXPECT_EQ(spread.badges()[1].text, "⌘V");
+    // The first press of the recording is pushed off the label, not drawn over it.
+    KeysFixture first({shortcut(0, "⌘⇧K")});
+    ShortcutTimelineTrackView opening(*first.f.editor);
+    opening.resize(kWidth, opening.height());
+    expectReadable(opening, 1);
 }
 
 TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
@@ -294,9 +361,9 @@ TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {
     ShortcutTimelineTrackView row(*k.f.editor);
     row.resize(kWidth, row.height());
     QDir(k.f.folder->path(QString())).removeRecursively();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     row.hidePress(k.f.editor->recordedKeyEvents().first().id);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(row.statusText(), "Failed to save key events");
     EXPECT_EQ(k.f.editor->recordedKeyEvents().size(), 1);
 }

@@ -285,7 +285,10 @@ TextLayers::WatermarkLayout TextLayers::watermarkLayout(const StylePreset& confi
             layout.box = {out.width - w - m, m, w, h};
             break;
     }
-    layout.textRect = {layout.box.x() + p, layout.box.y() + 0.45 * p, w - 2 * p, h - 0.9 * p};
+    // A box that holds the text whole gives it its measured width: w − 2p can come out a hair
+    // short of it in floating point, and the text would be cut at its tail.
+    const double textWidth = w < 2 * p + tw ? w - 2 * p : tw;
+    layout.textRect = {layout.box.x() + p, layout.box.y() + 0.45 * p, textWidth, h - 0.9 * p};
     layout.fontSize = watermarkFontSize(config, s);
     layout.cornerRadius = 10 * k;
     layout.boxAlpha = std::clamp(static_cast<double>(config.watermarkOpacity), 0.08, 0.55) * 0.55;

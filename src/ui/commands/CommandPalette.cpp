@@ -6,10 +6,13 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillorbit {
 
@@ -45,18 +48,51 @@ CommandPalette::CommandPalette(EditorVM& editor, CommandCallbacks callbacks, QWi
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(14, 14, 14, 14);
     listLayout_->setSpacing(14);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setWidget(list_);
-    column->addWidget(scroll, 1);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setWidget(list_);
+    column->addWidget(scroll_, 1);
 
+    // The keys stay with the search field: the rows take no focus, Up and Down reach the
+    // highlight through the field and Return runs the highlighted row. Escape closes the sheet
+    // (the dialog's own key).
+    search_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, &CommandPalette::rebuild);
-    // Return in the search field runs nothing and does not close the sheet.
-    connect(search_, &QLineEdit::returnPressed, this, [] {});
+    connect(search_, &QLineEdit::returnPressed, this, &CommandPalette::runHighlighted);
     rebuild();
+    search_->setFocus();
+}
+
+bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && !rows_.isEmpty()) {
+            const int step = key == Qt::Key_Down ? 1 : -1;
+            highlight(std::clamp(highlighted_ + step, 0, int(rows_.size()) - 1));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CommandPalette::highlight(int index) {
+    if (CommandRowButton* old = highlightedRow()) {
+        old->setHighlighted(false);
+    }
+    highlighted_ = rows_.isEmpty() ? -1 : index;
+    if (CommandRowButton* row = highlightedRow()) {
+        row->setHighlighted(true);
+        scroll_->ensureWidgetVisible(row, 0, 14);
+    }
+}
+
+void CommandPalette::runHighlighted() {
+    if (CommandRowButton* row = highlightedRow()) {
+        row->click();
+    }
 }
 
 bool CommandPalette::isShowingEmptyState() const {
@@ -66,11 +102,13 @@ bool CommandPalette::isShowingEmptyState() const {
 void CommandPalette::rebuild() {
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            w->hide();  // gone from the list at once, deleted after the current event
             w->deleteLater();
         }
         delete item;
     }
     rows_.clear();
+    highlighted_ = -1;
     shownSections_.clear();
     empty_ = nullptr;
 
@@ -87,6 +125,7 @@ void CommandPalette::rebuild() {
         blockLayout->addWidget(title);
         for (const CommandItem& item : section.items) {
             auto* row = new CommandRowButton(item.symbol, item.title, item.subtitle, block);
+            row->setFocusPolicy(Qt::NoFocus);
             const auto action = item.action;
             connect(row, &QAbstractButton::clicked, this, [this, action] {
                 if (action) {
@@ -98,6 +137,7 @@ void CommandPalette::rebuild() {
             rows_.append(row);
         }
         listLayout_->addWidget(block);
+        block->show();  // at once, not on the next turn
         shownSections_.append(section.title);
     }
     if (sections.isEmpty()) {
@@ -120,8 +160,11 @@ void CommandPalette::rebuild() {
         emptyLayout->addWidget(title);
         emptyLayout->addWidget(hint);
         listLayout_->addWidget(empty_);
+        empty_->show();
     }
     listLayout_->addStretch();
+    listLayout_->activate();  // the rows' places, for scrolling to the highlight
+    highlight(0);
 }
 
 }  // namespace quillorbit

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace quillorbit {
@@ -13,8 +14,10 @@ namespace quillorbit {
 class CommandRowButton;
 class EditorVM;
 
-// The searchable list of editor commands. Typing filters the table; choosing a row runs its
-// command and closes the sheet. It handles no keys of its own (Return runs nothing).
+// The searchable list of editor commands. Typing filters the table and highlights the first
+// row left; Up and Down move the highlight, Return runs the highlighted command and Escape
+// closes the sheet. Choosing a row with the pointer runs its command too; a command run closes
+// the sheet.
 class CommandPalette : public QDialog {
     Q_OBJECT
 
@@ -26,18 +29,27 @@ class CommandPalette : public QDialog {
     QStringList shownSectionTitles() const { return shownSections_; }
     QList<CommandRowButton*> shownRows() const { return rows_; }
     bool isShowingEmptyState() const;
+    // The highlighted row, or null when no row is shown.
+    CommandRowButton* highlightedRow() const { return rows_.value(highlighted_, nullptr); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void rebuild();
+    void highlight(int index);
+    void runHighlighted();
 
     EditorVM& editor_;
     CommandCallbacks callbacks_;
     QLineEdit* search_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
     QWidget* empty_ = nullptr;
     QStringList shownSections_;
     QList<CommandRowButton*> rows_;
+    int highlighted_ = -1;
 };
 
 }  // namespace quillorbit

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 namespace quillorbit {
 
@@ -15,6 +16,13 @@ CommandRowButton::CommandRowButton(const QString& symbol, const QString& title,
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void CommandRowButton::setHighlighted(bool highlighted) {
+    if (highlighted_ != highlighted) {
+        highlighted_ = highlighted;
+        update();
+    }
 }
 
 QSize CommandRowButton::sizeHint() const {
@@ -30,10 +38,15 @@ void CommandRowButton::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
     QColor fill = Style::color(NamedColor::controlBackground);
-    if (isDown() || underMouse()) {
+    if (isDown() || underMouse() || highlighted_) {
         fill = fill.darker(108);
     }
     painter.fillPath(path, fill);
+    if (highlighted_) {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        painter.strokePath(outline, QPen(Style::color(NamedColor::accent), 1.5));
+    }
 
     const QRect inner = rect().adjusted(12, 9, -12, -9);
     const QPixmap icon = Symbols::pixmap(symbol_, 18, Style::color(NamedColor::accent));

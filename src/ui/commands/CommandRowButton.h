@@ -5,7 +5,8 @@
 namespace quillorbit {
 
 // One row of the command palette: symbol, title and an optional one-line subtitle on a rounded
-// panel; pressing it runs the command.
+// panel; pressing it runs the command. The highlighted row (the one Return runs) is drawn
+// darker with an accent outline.
 class CommandRowButton : public QAbstractButton {
     Q_OBJECT
 
@@ -14,6 +15,8 @@ class CommandRowButton : public QAbstractButton {
                      QWidget* parent = nullptr);
 
     QString title() const { return text(); }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool highlighted);
     QSize sizeHint() const override;
 
   protected:
@@ -22,6 +25,7 @@ class CommandRowButton : public QAbstractButton {
   private:
     QString symbol_;
     QString subtitle_;
+    bool highlighted_ = false;
 };
 
 }  // namespace quillorbit

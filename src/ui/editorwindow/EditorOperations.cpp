@@ -32,11 +32,28 @@ QList<FileKind> musicKinds() {
 
 EditorOperations::EditorOperations(EditorVM& editor, FilePanel& panels, QWidget* panelParent,
                                    QObject* parent)
-    : QObject(parent), editor_(editor), panels_(panels), panelParent_(panelParent) {}
+    : QObject(parent), editor_(editor), panels_(panels), panelParent_(panelParent) {
+    passingNote_.setSingleShot(true);
+    passingNote_.setInterval(kPassingNoteMs);
+    connect(&passingNote_, &QTimer::timeout, this, [this] {
+        status_.reset();
+        emit statusMessageChanged();
+    });
+    // A generation started anywhere (inspector, palette, transcript, this menu) is reported
+    // here while it runs and when it ends.
+    connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this,
+            &EditorOperations::followCaptionGeneration);
+}
 
 void EditorOperations::setStatusMessage(const QString& message) {
+    passingNote_.stop();
     status_ = message;
     emit statusMessageChanged();
+}
+
+void EditorOperations::setPassingNote(const QString& message) {
+    setStatusMessage(message);
+    passingNote_.start();
 }
 
 std::optional<EditorWindowTexts::Range> EditorOperations::selectedRange() const {
@@ -87,25 +104,17 @@ void EditorOperations::speedUpTyping() {
 }
 
 void EditorOperations::generateCaptions() {
-    setStatusMessage(QStringLiteral("Generating captions..."));
-    const auto finished = [this] {
+    // The status follows the generation (followCaptionGeneration).
+    editor_.generateCaptions();
+}
+
+void EditorOperations::followCaptionGeneration() {
+    if (editor_.isGeneratingCaptions()) {
+        setStatusMessage(QStringLiteral("Generating captions..."));
+    } else {
         setStatusMessage(editor_.captionStatusMessage().value_or(
             QStringLiteral("Caption generation finished.")));
-    };
-    editor_.generateCaptions();
-    if (!editor_.isGeneratingCaptions()) {
-        finished();
-        return;
     }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this,
-                          [this, connection, finished] {
-                              if (editor_.isGeneratingCaptions()) {
-                                  return;
-                              }
-                              disconnect(*connection);
-                              finished();
-                          });
 }
 
 void EditorOperations::removeMusic() {
@@ -241,7 +250,7 @@ bool EditorOperations::handleKey(int key, Qt::KeyboardModifiers modifiers) {
                 return false;
             }
             editor_.clearTimelineInteractionSelection();
-            setStatusMessage(QStringLiteral("Timeline selection cleared."));
+            setPassingNote(QStringLiteral("Timeline selection cleared."));
             return true;
         case Qt::Key_Left:
         case Qt::Key_Right: {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -18,7 +19,8 @@ class FilePanel;
 // The editor window's operations that report in its one status line: the toolbar's and the
 // actions menu's commands, deleting and moving the selected timeline item, the editor's own
 // keys and the three file panels (music, frame, raw assets). The status line keeps the last
-// message; nothing clears it back to the time readout. Main thread only.
+// message, except a passing note (a cleared selection), which gives way to the time readout
+// after a moment. Main thread only.
 class EditorOperations : public QObject {
     Q_OBJECT
 
@@ -31,6 +33,10 @@ class EditorOperations : public QObject {
 
     const std::optional<QString>& statusMessage() const { return status_; }
     void setStatusMessage(const QString& message);
+    // A message that the time readout replaces after kPassingNoteMs, unless another message
+    // came first.
+    void setPassingNote(const QString& message);
+    static constexpr int kPassingNoteMs = 2500;
 
     // The timeline's range selection, ordered and cut to the recording; absent when shorter
     // than 0.05 s or when an end is missing.
@@ -43,7 +49,8 @@ class EditorOperations : public QObject {
     void hideCursorInSelectedRange();
     void addQuietSegmentInSelectedRange();
     void speedUpTyping();
-    // Reports "Generating captions...", then the model's outcome when the transcription ends.
+    // Starts a generation. Whoever starts one, the status reads "Generating captions..." while
+    // it runs, then the model's outcome.
     void generateCaptions();
     void removeMusic();
     void addOverlay(OverlayType type, double time);
@@ -70,11 +77,13 @@ class EditorOperations : public QObject {
 
   private:
     QString labelOr(const QString& fallback) const;
+    void followCaptionGeneration();
 
     EditorVM& editor_;
     FilePanel& panels_;
     QPointer<QWidget> panelParent_;
     std::optional<QString> status_;
+    QTimer passingNote_;
 };
 
 }  // namespace quillorbit

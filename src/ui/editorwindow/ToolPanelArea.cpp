@@ -2,11 +2,13 @@
 
 #include "editor/EditorVM.h"
 #include "ui/common/Style.h"
+#include "ui/common/WheelFocusGuard.h"
 #include "ui/tools/CutTool.h"
 #include "ui/tools/ManualZoomTool.h"
 #include "ui/tools/SegmentEffectsTool.h"
 #include "ui/tools/SpeedTool.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -14,6 +16,8 @@ namespace quillorbit {
 
 ToolPanelArea::ToolPanelArea(EditorVM& editor, QWidget* parent)
     : QScrollArea(parent), editor_(editor) {
+    // The area scrolls under the wheel; the panels' controls take the wheel only when focused.
+    WheelFocusGuard::install();
     setMaximumHeight(kMaximumHeight);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -30,11 +34,14 @@ ToolPanelArea::ToolPanelArea(EditorVM& editor, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setAlignment(Qt::AlignTop);
     setWidget(content_);
+    // A panel that grows or shrinks (a row shown or hidden) changes the area's height at once,
+    // so a new row is never cut off at the area's lower edge.
+    content_->installEventFilter(this);
     viewport()->setAutoFillBackground(false);
     setVisible(false);
 }
 
-QWidget* ToolPanelArea::makePanel(EditorTool tool) {
+ToolPanel* ToolPanelArea::makePanel(EditorTool tool) {
     switch (tool) {
         case EditorTool::cut:
             return new CutTool(editor_);
@@ -51,12 +58,15 @@ QWidget* ToolPanelArea::makePanel(EditorTool tool) {
 }
 
 void ToolPanelArea::showTool(EditorTool tool) {
+    const bool anotherTool = tool != current_;
     current_ = tool;
     if (tool != EditorTool::timeline && !panels_.contains(tool)) {
-        QWidget* made = makePanel(tool);
+        ToolPanel* made = makePanel(tool);
         made->setParent(content_);
         content_->layout()->addWidget(made);
         panels_.insert(tool, made);
+    } else if (anotherTool && tool != EditorTool::timeline) {
+        panels_.value(tool)->beginVisit();
     }
     for (auto it = panels_.cbegin(); it != panels_.cend(); ++it) {
         it.value()->setVisible(it.key() == tool);
@@ -66,12 +76,19 @@ void ToolPanelArea::showTool(EditorTool tool) {
     updateGeometry();
 }
 
-QWidget* ToolPanelArea::currentPanel() const {
+bool ToolPanelArea::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+ToolPanel* ToolPanelArea::currentPanel() const {
     return panel(current_);
 }
 
 QSize ToolPanelArea::sizeHint() const {
-    const QWidget* shown = currentPanel();
+    const ToolPanel* shown = currentPanel();
     const int content = shown ? shown->sizeHint().height() : 0;
     return {QScrollArea::sizeHint().width(), std::min(content + 2 * frameWidth(), kMaximumHeight)};
 }

@@ -4,11 +4,11 @@
 #include "model/TimecodeFormatter.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/editorwindow/ScrubSlider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QToolButton>
 
 #include <cmath>
@@ -41,7 +41,7 @@ TransportRow::TransportRow(EditorVM& editor, int labelWidth, QWidget* parent)
     connect(play_, &QToolButton::clicked, this, &TransportRow::togglePlayback);
     row->addWidget(play_);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new ScrubSlider(this);
     slider_->setSingleStep(1000);
     slider_->setPageStep(5000);
     connect(slider_, &QSlider::sliderPressed, this, &TransportRow::beginScrub);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/editorwindow/ScrubSlider.h"
+
 #include <QWidget>
 
 class QLabel;
-class QSlider;
 class QToolButton;
 
 namespace quillorbit {
@@ -16,8 +17,9 @@ class EditorVM;
 //
 // The slider counts milliseconds. Pressing it remembers whether the model was playing and
 // pauses; moving it changes only `currentTime` (the preview follows, the playhead stays);
-// releasing it seeks to `currentTime` and resumes playback when it was playing. A change without
-// a press (keys, a click on the groove) is a press, move and release at once.
+// releasing it seeks to `currentTime` and resumes playback when it was playing. A press on the
+// groove is such a drag that starts with the handle under the pointer (ScrubSlider), so a click
+// seeks to the clicked time. A change without a press (keys) is a press, move and release at once.
 class TransportRow : public QWidget {
     Q_OBJECT
 
@@ -32,7 +34,7 @@ class TransportRow : public QWidget {
     void togglePlayback();
 
     QToolButton* playButton() const { return play_; }
-    QSlider* slider() const { return slider_; }
+    ScrubSlider* slider() const { return slider_; }
     QLabel* timeLabel() const { return time_; }
     // The slider's upper end, in seconds.
     double sliderDuration() const;
@@ -52,7 +54,7 @@ class TransportRow : public QWidget {
     double currentTime_ = 0;
     bool resumePlaybackAfterScrub_ = false;
     QToolButton* play_ = nullptr;
-    QSlider* slider_ = nullptr;
+    ScrubSlider* slider_ = nullptr;
     QLabel* time_ = nullptr;
 };
 

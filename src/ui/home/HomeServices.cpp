@@ -11,7 +11,8 @@ namespace quillorbit {
 
 HomeServices HomeServices::system(EditorFactory makeEditor) {
     HomeServices s;
-    s.listProjects = [] { return RecordingsLoader::load(false); };
+    s.recoverInterrupted = [] { return RecordingsLoader::recover(); };
+    s.listProjects = [] { return ProjectLibrary::loadRecordingProjects(false); };
     s.movieDuration = [](const QString& path) -> std::optional<double> {
         try {
             return MediaInfo::probe(path).duration;
@@ -35,7 +36,9 @@ HomeServices HomeServices::system(EditorFactory makeEditor) {
         copy.sanitizeForUse();
         copy.writeFile(ProjectLibrary::documentPath(project.id));
     };
-    s.reveal = [](const QUrl& file) { FileReveal::reveal(file); };
+    s.reveal = [](const QUrl& file, std::function<void(bool)> done) {
+        FileReveal::reveal(file, std::move(done));
+    };
     s.makeEditor = std::move(makeEditor);
     s.setupServices = [] { return SourcePickerServices::system(); };
     return s;

@@ -19,6 +19,9 @@ namespace quillorbit {
 // What the home screen asks of the system, injected so its rules run on fakes. Calls marked
 // "blocks" are made off the main thread.
 struct HomeServices {
+    // Brings back the recordings an interruption cut off before their document was written;
+    // returns how many came back. Runs before each listing. Blocks.
+    std::function<qsizetype()> recoverInterrupted;
     // The projects of the recordings folder, newest first; throws Error when the folder
     // cannot be listed. Blocks.
     std::function<QList<RecordingProject>()> listProjects;
@@ -30,8 +33,9 @@ struct HomeServices {
     std::function<void(const QUuid& id)> deleteProject;
     // Writes the project document whole (atomically); throws Error. Blocks.
     std::function<void(const RecordingProject& project)> saveProject;
-    // Shows the file in the desktop's file manager. Main thread.
-    std::function<void(const QUrl& file)> reveal;
+    // Shows the file in the desktop's file manager; `done` is told later, on the main thread,
+    // whether anything showed it.
+    std::function<void(const QUrl& file, std::function<void(bool shown)> done)> reveal;
     // The editor; none gives a host that stays on its placeholder.
     EditorFactory makeEditor;
     // The recording setup sheet's services.

@@ -155,12 +155,15 @@ void HomeView::loadRecentRecordings() {
         QList<RecordingProject> projects;
         std::optional<QString> failure;
         bool wasCancelled = false;
+        qsizetype recovered = 0;
     };
     runInBackground(
         this,
-        [cancelled, list = services_.listProjects, duration = services_.movieDuration]() {
+        [cancelled, recover = services_.recoverInterrupted, list = services_.listProjects,
+         duration = services_.movieDuration]() {
             Loaded loaded;
             try {
+                loaded.recovered = recover ? recover() : 0;
                 loaded.projects =
                     RecentRecordingLoader::loadPlayableProjects(list, duration, *cancelled);
             } catch (const RecordingLoadCancelled&) {
@@ -171,12 +174,18 @@ void HomeView::loadRecentRecordings() {
             return loaded;
         },
         [this, cancelled, generation](const Loaded& loaded) {
+            // Recovered recordings are said once, by the first load that finishes.
+            unannouncedRecoveries_ += loaded.recovered;
             if (loaded.wasCancelled || cancelled->load() || generation != loadGeneration_) {
                 return;
             }
             loadCancelled_.reset();
             refreshing_ = false;
             dashboard_->setRefreshing(false);
+            if (unannouncedRecoveries_ > 0) {
+                setStatusMessage(LibraryTexts::recoveredText(unannouncedRecoveries_));
+                unannouncedRecoveries_ = 0;
+            }
             if (loaded.failure) {
                 // The cards stay as they were; the failure is said.
                 printLine(QStringLiteral("Failed to load recordings: ") + *loaded.failure);
@@ -286,11 +295,20 @@ void HomeView::deleteProject(const RecordingProject& project) {
 }
 
 void HomeView::revealProjectFiles(const RecordingProject& project) {
-    if (services_.reveal) {
-        services_.reveal(project.videoFileURL);
+    const QString name = QFileInfo(project.videoFileURL.path()).fileName();
+    const auto said = [self = QPointer<HomeView>(this), name](bool shown) {
+        if (self) {
+            self->setStatusMessage(shown ? QStringLiteral("Revealed ") + name + QStringLiteral(".")
+                                         : QStringLiteral("Reveal failed: nothing could open the "
+                                                          "folder of ") +
+                                               name + QStringLiteral("."));
+        }
+    };
+    if (!services_.reveal) {
+        said(false);
+        return;
     }
-    setStatusMessage(QStringLiteral("Revealed ") +
-                     QFileInfo(project.videoFileURL.path()).fileName() + QStringLiteral("."));
+    services_.reveal(project.videoFileURL, said);
 }
 
 void HomeView::setStatusMessage(const QString& message) {

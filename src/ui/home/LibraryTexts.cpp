@@ -52,4 +52,9 @@ QString LibraryTexts::deleteQuestion(const QString& title) {
            QStringLiteral(" and its local recording files.");
 }
 
+QString LibraryTexts::recoveredText(qsizetype count) {
+    return count == 1 ? QStringLiteral("Recovered an interrupted recording.")
+                      : QStringLiteral("Recovered %1 interrupted recordings.").arg(count);
+}
+
 }  // namespace quillorbit

@@ -8,6 +8,7 @@
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/common/WheelFocusGuard.h"
 #include "ui/inspector/BackgroundImageChoices.h"
 #include "ui/inspector/InspectorColorWell.h"
 #include "ui/inspector/InspectorSectionCard.h"
@@ -50,6 +51,8 @@ QToolButton* headerButton(const QString& symbol, const QString& help, QWidget* p
 EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent,
                                          UserDefaults* defaults)
     : QWidget(parent), editor_(editor), files_(files), bindings_(editor) {
+    // The column scrolls under the wheel; its controls take the wheel only when focused.
+    WheelFocusGuard::install();
     if (defaults == nullptr) {
         ownDefaults_ = std::make_unique<SettingsUserDefaults>();
         defaults = ownDefaults_.get();

@@ -21,11 +21,18 @@ namespace quillorbit {
 
 namespace {
 constexpr double kBadgeHeight = 22;
+// The least room between two badges, and between a badge and the row's texts.
+constexpr double kBadgeGap = 4;
 
 QString countHelp() {
     return QStringLiteral(
         "Dense key events are sampled in the timeline. Preview and export still use all "
         "recorded keys.");
+}
+
+// The number of presses the sampling left out, as the row's right end shows it.
+QString countText(qsizetype hidden) {
+    return QStringLiteral("+%1").arg(hidden);
 }
 
 QString badgeHelp() {
@@ -69,26 +76,81 @@ QList<ShortcutTimelineTrackView::Badge> ShortcutTimelineTrackView::badges() cons
     const double d = placementDuration();
     const QFontMetricsF metrics(Style::font(TextStyle::caption2Semibold));
     const auto selected = editor_->selectedTimelineItem();
+    const QList<KeyPressEvent> shown = TimelineEventSampler::sampleKeyEvents(
+        editor_->recordedKeyEvents(), editor_->duration(), w, kBadgeSpacing);
+    const qsizetype hidden = editor_->recordedKeyEvents().size() - shown.size();
+    // Badges keep clear of the label on the left and of the count on the right; in a row too
+    // narrow for both the label wins.
+    const double lowest = labelRect().right() + kBadgeGap;
+    const double highest =
+        hidden >= 1 ? w - 8 - metrics.horizontalAdvance(countText(hidden)) - kBadgeGap : w - 8;
+    const double top = (height() - kBadgeHeight) / 2;
+    const auto widthOf = [&](const QString& text) { return metrics.horizontalAdvance(text) + 16; };
+    // A badge centred at `centre` or, when it would reach past the right end, ending there.
+    const auto placed = [&](double centre, const QString& text) {
+        const double bw = widthOf(text);
+        return QRectF(std::max(std::min(centre - bw / 2, highest - bw), lowest), top, bw,
+                      kBadgeHeight);
+    };
+    // `badge` stands for `more` presses besides its own: it reads "<first> +<others>" and grows
+    // to the right (to the left only at the right end).
+    const auto absorb = [&](Badge& badge, qsizetype more) {
+        badge.count += more;
+        badge.text =
+            badge.event.displayString + QStringLiteral(" +") + QString::number(badge.count - 1);
+        const double bw = widthOf(badge.text);
+        badge.rect = QRectF(std::max(std::min(badge.rect.left(), highest - bw), lowest), top, bw,
+                            kBadgeHeight);
+    };
+    const auto overlaps = [](const QRectF& earlier, const QRectF& later) {
+        return later.left() < earlier.right() + kBadgeGap;
+    };
     QList<Badge> result;
-    for (const KeyPressEvent& event : TimelineEventSampler::sampleKeyEvents(
-             editor_->recordedKeyEvents(), editor_->duration(), w, kBadgeSpacing)) {
+    for (const KeyPressEvent& event : shown) {
         const double raw = w * event.timestamp / d;
         const double x =
             std::max(std::min(std::isnan(raw) ? 0.0 : raw, w - kBadgeSpacing), kBadgeSpacing);
-        const double bw = metrics.horizontalAdvance(event.displayString) + 16;
-        const bool isSelected =
-            selected == TimelineSelection{TimelineSelection::Kind::keyEvent, event.id};
-        result.append({event, QRectF(x - bw / 2, (height() - kBadgeHeight) / 2, bw, kBadgeHeight),
-                       isSelected});
+        const QRectF rect = placed(x, event.displayString);
+        if (result.isEmpty() || !overlaps(result.last().rect, rect)) {
+            const bool isSelected =
+                selected == TimelineSelection{TimelineSelection::Kind::keyEvent, event.id};
+            result.append({event, rect, isSelected, 1, event.displayString});
+            continue;
+        }
+        absorb(result.last(), 1);
+        // Pushed back from the right end, a grown badge may reach the one before it.
+        while (result.size() >= 2 && overlaps(result[result.size() - 2].rect, result.last().rect)) {
+            const qsizetype count = result.takeLast().count;
+            absorb(result.last(), count);
+        }
     }
     return result;
 }
 
+QRectF ShortcutTimelineTrackView::labelRect() const {
+    const QFontMetricsF metrics(Style::font(TextStyle::caption2Semibold));
+    const double symbol =
+        Symbols::pixmap(QStringLiteral("keyboard"), 12, Style::color(NamedColor::secondary))
+                .isNull()
+            ? 0
+            : 16;
+    return {8, 0, symbol + metrics.horizontalAdvance(QStringLiteral("Keys")) + 1,
+            static_cast<double>(height())};
+}
+
 qsizetype ShortcutTimelineTrackView::hiddenCount() const {
+    return hiddenCount(badges());
+}
+
+qsizetype ShortcutTimelineTrackView::hiddenCount(const QList<Badge>& shown) const {
     if (!editor_) {
         return 0;
     }
-    return std::max<qsizetype>(0, editor_->recordedKeyEvents().size() - badges().size());
+    qsizetype counted = 0;
+    for (const Badge& badge : shown) {
+        counted += badge.count;
+    }
+    return std::max<qsizetype>(0, editor_->recordedKeyEvents().size() - counted);
 }
 
 QRectF ShortcutTimelineTrackView::deleteButtonRect(const Badge& badge) const {
@@ -127,11 +189,10 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, statusText_);
     }
     const QList<Badge> shown = badges();
-    const qsizetype hidden = editor_ ? editor_->recordedKeyEvents().size() - shown.size() : 0;
+    const qsizetype hidden = hiddenCount(shown);
     if (hidden >= 1) {
         painter.setPen(secondary);
-        painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("+%1").arg(hidden));
+        painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter, countText(hidden));
     }
     const QColor accent = TimelineColors::color(TimelineColor::accent);
     for (const Badge& badge : shown) {
@@ -146,7 +207,7 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
         }
         painter.setPen(accent);
         painter.drawText(badge.rect.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                         badge.event.displayString);
+                         badge.text);
         if (showsDeleteControls_) {
             paintTimelineDeleteButton(painter, deleteButtonRect(badge));
         }

@@ -12,9 +12,11 @@
 namespace quillorbit {
 
 // The "Keys" row: the recorded key presses as badges at their times, thinned to one per 28
-// points (TimelineEventSampler) with the number left out shown as "+N". A click on a badge
-// hides that press; its context menu hides it or every press with the same text. Hiding
-// rewrites the project's key-events file; a failed write is shown in the row.
+// points (TimelineEventSampler) with the number left out shown as "+N" at the right end.
+// Badges stay clear of the "Keys" label and of that count; a badge that would overlap the one
+// before it is merged into it, and the merged badge reads "<first press> +<others>". A click on
+// a badge hides its (first) press; its context menu hides it or every press with the same
+// text. Hiding rewrites the project's key-events file; a failed write is shown in the row.
 class ShortcutTimelineTrackView : public QWidget {
     Q_OBJECT
 
@@ -27,13 +29,17 @@ class ShortcutTimelineTrackView : public QWidget {
     void setShowsDeleteControls(bool shows);
 
     struct Badge {
-        KeyPressEvent event;
-        QRectF rect;  // the capsule
+        KeyPressEvent event;  // the first press the badge stands for
+        QRectF rect;          // the capsule
         bool isSelected = false;
+        qsizetype count = 1;  // the shown presses merged into this badge
+        QString text;         // what the badge reads
     };
     // The badges as drawn now, in time order, and how many presses are left out.
     QList<Badge> badges() const;
     qsizetype hiddenCount() const;
+    // The "Keys" label with its symbol; no badge covers it.
+    QRectF labelRect() const;
     // The delete button of a badge (empty unless delete controls are shown).
     QRectF deleteButtonRect(const Badge& badge) const;
     // The last hide's failure, or empty.
@@ -53,6 +59,7 @@ class ShortcutTimelineTrackView : public QWidget {
   private:
     double placementDuration() const;
     QRectF countRect() const;
+    qsizetype hiddenCount(const QList<Badge>& shown) const;
     std::optional<Badge> badgeAt(QPointF position) const;
     void hide(const std::function<void(EditorVM&)>& removal);
 

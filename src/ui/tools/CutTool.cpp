@@ -13,7 +13,7 @@
 
 namespace quillorbit {
 
-CutTool::CutTool(EditorVM& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
+CutTool::CutTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), editor_(editor) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -56,6 +56,11 @@ CutTool::CutTool(EditorVM& editor, QWidget* parent) : QWidget(parent), editor_(e
     connect(&editor_, &EditorVM::playheadTimeChanged, strip_, qOverload<>(&QWidget::update));
     connect(&editor_, &EditorVM::projectChanged, strip_, qOverload<>(&QWidget::update));
     rebuildCuts();
+    refreshSelection();
+}
+
+void CutTool::beginVisit() {
+    selection_.reset();
     refreshSelection();
 }
 

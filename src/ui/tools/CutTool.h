@@ -1,8 +1,7 @@
 #pragma once
 
 #include "ui/tools/CutSelection.h"
-
-#include <QWidget>
+#include "ui/tools/ToolPanel.h"
 
 class QLabel;
 class QPushButton;
@@ -17,11 +16,14 @@ class EditorVM;
 // that range into a cut, and the list of cuts with their delete buttons. The strip writes the
 // editor's selected range while dragging but never reads it back. Cuts are added and removed
 // through the editor, one undo step each.
-class CutTool : public QWidget {
+class CutTool : public ToolPanel {
     Q_OBJECT
 
   public:
     explicit CutTool(EditorVM& editor, QWidget* parent = nullptr);
+
+    // Each visit starts with no selection on the strip; the editor's selected range stays.
+    void beginVisit() override;
 
     const CutSelection& selection() const { return selection_; }
     CutStrip* strip() const { return strip_; }

@@ -8,10 +8,39 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace quillorbit {
+
+namespace {
+
+QString formatted(const SliderRowSpec& spec, double value) {
+    return spec.formatter ? spec.formatter(value) : QString::number(value);
+}
+
+// The value column holds the texts of both ends of the range, so no value in it is cut; it is
+// never narrower than the row asks.
+void fitValueColumn(QLabel& value, const SliderRowSpec& spec) {
+    const QFontMetrics metrics(value.font());
+    int width = spec.valueWidth;
+    for (const double end : {spec.lower, spec.upper}) {
+        width = std::max(width, metrics.horizontalAdvance(formatted(spec, end)) + 2);
+    }
+    value.setFixedWidth(width);
+}
+
+// A value outside the range (the bound value is shown unclamped) widens the column too.
+void showText(QLabel& value, const QString& text) {
+    value.setText(text);
+    const int needed = value.fontMetrics().horizontalAdvance(text) + 2;
+    if (needed > value.minimumWidth()) {
+        value.setFixedWidth(needed);
+    }
+}
+
+}  // namespace
 
 namespace {
 // Positions of a continuous slider.
@@ -37,9 +66,9 @@ DeferredDoubleSliderRow::DeferredDoubleSliderRow(SliderRowSpec spec, std::functi
     layout->addWidget(slider_, 1);
     value_ = new QLabel(this);
     Style::apply(value_, TextStyle::caption, NamedColor::secondary);
-    value_->setFixedWidth(spec_.valueWidth);
     value_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     layout->addWidget(value_);
+    fitValueColumn(*value_, spec_);
 
     connect(slider_, &QSlider::sliderPressed, this, &DeferredDoubleSliderRow::onPressed);
     connect(slider_, &QSlider::valueChanged, this, &DeferredDoubleSliderRow::onChanged);
@@ -53,11 +82,13 @@ void DeferredDoubleSliderRow::setRange(double lower, double upper) {
     const QSignalBlocker block(slider_);
     slider_->setRange(0, ticks());
     slider_->setPageStep(std::max(1, ticks() / 10));
+    fitValueColumn(*value_, spec_);
     refresh();
 }
 
 void DeferredDoubleSliderRow::setFormatter(std::function<QString(double)> formatter) {
     spec_.formatter = std::move(formatter);
+    fitValueColumn(*value_, spec_);
     refresh();
 }
 
@@ -101,7 +132,7 @@ int DeferredDoubleSliderRow::positionOf(double value) const {
 }
 
 void DeferredDoubleSliderRow::showValue(double value) {
-    value_->setText(spec_.formatter ? spec_.formatter(value) : QString::number(value));
+    showText(*value_, formatted(spec_, value));
     if (!slider_->isSliderDown()) {
         const QSignalBlocker block(slider_);
         slider_->setValue(positionOf(value));
@@ -118,8 +149,7 @@ void DeferredDoubleSliderRow::onChanged(int position) {
     if (now) {
         commit(now);
     } else {
-        value_->setText(spec_.formatter ? spec_.formatter(*draft_.draft())
-                                        : QString::number(*draft_.draft()));
+        showText(*value_, formatted(spec_, *draft_.draft()));
     }
 }
 

@@ -23,7 +23,7 @@ const QString kNew = QStringLiteral("new");
 }  // namespace
 
 ManualZoomTool::ManualZoomTool(EditorVM& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor) {
+    : ToolPanel(parent), editor_(editor) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
@@ -129,6 +129,12 @@ ManualZoomTool::ManualZoomTool(EditorVM& editor, QWidget* parent)
     connect(&editor_, &EditorVM::selectedZoomSegmentIDChanged, this, &ManualZoomTool::refresh);
     connect(&editor_, &EditorVM::projectChanged, this, &ManualZoomTool::refresh);
     refresh();
+}
+
+void ManualZoomTool::beginVisit() {
+    newZoom_ = ZoomFractions{};
+    duration_ = kNewZoomLength;
+    rows_.refreshAll();
 }
 
 DeferredDoubleSliderRow* ManualZoomTool::row(const QString& section, const QString& title) const {

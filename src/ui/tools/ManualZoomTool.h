@@ -3,8 +3,7 @@
 #include "ui/tools/ManualZoomMath.h"
 
 #include "ui/tools/SliderRowIndex.h"
-
-#include <QWidget>
+#include "ui/tools/ToolPanel.h"
 
 #include <optional>
 
@@ -21,11 +20,14 @@ struct ZoomSegment;
 // Playhead" adds a manual zoom from the panel's five values, and the section of the zoom
 // selected on the timeline edits its timing and focus. Every change goes through the editor,
 // one undo step per slider release.
-class ManualZoomTool : public QWidget {
+class ManualZoomTool : public ToolPanel {
     Q_OBJECT
 
   public:
     explicit ManualZoomTool(EditorVM& editor, QWidget* parent = nullptr);
+
+    // Each visit starts the new zoom's values over (centre 0.5, 0.5, size 0.25, 1.5 s).
+    void beginVisit() override;
 
     // The new zoom's values: centre and size as fractions, and its length in seconds.
     const ZoomFractions& newZoom() const { return newZoom_; }
@@ -40,6 +42,8 @@ class ManualZoomTool : public QWidget {
     void deleteSelected();
 
   private:
+    static constexpr double kNewZoomLength = 1.5;
+
     std::optional<ZoomSegment> selectedSegment() const;
     double clipScale() const;
     void addZoomAtPlayhead();
@@ -49,7 +53,7 @@ class ManualZoomTool : public QWidget {
 
     EditorVM& editor_;
     ZoomFractions newZoom_;
-    double duration_ = 1.5;
+    double duration_ = kNewZoomLength;
     QPushButton* autoDetect_ = nullptr;
     QPushButton* add_ = nullptr;
     QWidget* selectedSection_ = nullptr;

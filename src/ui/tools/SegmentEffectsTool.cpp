@@ -34,7 +34,7 @@ QString localeNumber(double v) {
 
 SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset preset,
                                        QWidget* parent)
-    : QWidget(parent), editor_(editor), preset_(preset) {
+    : ToolPanel(parent), editor_(editor), firstPreset_(preset), preset_(preset) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(14);
@@ -52,12 +52,11 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     for (const auto& [value, name] : kEffectSegmentPresetNames) {
         presetPicker_->addItem(EffectsToolRules::presetTitle(value), int(value));
     }
-    presetPicker_->setCurrentIndex(presetPicker_->findData(int(preset_)));
     header->addWidget(presetPicker_);
     add_ = ToolWidgets::button(QStringLiteral("Add Segment"), true, this,
                                QStringLiteral("plus.rectangle.on.rectangle"));
     header->addWidget(add_);
-    description_ = ToolWidgets::caption(EffectsToolRules::presetDescription(preset_), this);
+    description_ = ToolWidgets::caption({}, this);
     description_->setWordWrap(false);
     description_->setMinimumWidth(40);
     header->addWidget(description_, 1);
@@ -164,10 +163,8 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     layout->addWidget(controls_);
     layout->addStretch(1);
 
-    connect(presetPicker_, &QComboBox::activated, this, [this](int i) {
-        preset_ = EffectSegmentPreset(presetPicker_->itemData(i).toInt());
-        description_->setText(EffectsToolRules::presetDescription(preset_));
-    });
+    connect(presetPicker_, &QComboBox::activated, this,
+            [this](int i) { showPreset(EffectSegmentPreset(presetPicker_->itemData(i).toInt())); });
     connect(add_, &QPushButton::clicked, this, &SegmentEffectsTool::addSegment);
     // The name is a draft until its edit finishes (Return or leaving the field).
     connect(name_, &QLineEdit::editingFinished, this, [this] {
@@ -181,7 +178,20 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     connect(end_, &QLineEdit::editingFinished, this, [this] { commitTime(end_, false); });
     connect(&editor_, &EditorVM::projectChanged, this, &SegmentEffectsTool::refresh);
     connect(&editor_, &EditorVM::selectedTimelineItemChanged, this, &SegmentEffectsTool::refresh);
+    showPreset(preset_);
     refresh();
+}
+
+void SegmentEffectsTool::beginVisit() {
+    showPreset(firstPreset_);
+    shownSegment_.reset();
+    refresh();
+}
+
+void SegmentEffectsTool::showPreset(EffectSegmentPreset preset) {
+    preset_ = preset;
+    presetPicker_->setCurrentIndex(presetPicker_->findData(int(preset_)));
+    description_->setText(EffectsToolRules::presetDescription(preset_));
 }
 
 void SegmentEffectsTool::resizeEvent(QResizeEvent* event) {

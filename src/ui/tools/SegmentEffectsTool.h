@@ -2,8 +2,7 @@
 
 #include "model/EffectSegment.h"
 #include "model/EffectSegmentPreset.h"
-
-#include <QWidget>
+#include "ui/tools/ToolPanel.h"
 
 #include <optional>
 
@@ -24,11 +23,15 @@ class EditorVM;
 // segment selected on the timeline edit its name, times, nine overrides and three volumes. Every
 // commit (a picker choice, a toggle, a slider release, a finished text edit) is one undo step;
 // the name is a draft until its edit finishes.
-class SegmentEffectsTool : public QWidget {
+class SegmentEffectsTool : public ToolPanel {
     Q_OBJECT
 
   public:
     SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset preset, QWidget* parent = nullptr);
+
+    // Each visit starts again from the preset the panel was made with; the selected segment's
+    // fields show what is stored.
+    void beginVisit() override;
 
     EffectSegmentPreset selectedPreset() const { return preset_; }
     QComboBox* presetPicker() const { return presetPicker_; }
@@ -54,8 +57,10 @@ class SegmentEffectsTool : public QWidget {
     void write(const std::function<void(EffectSegment&)>& change);
     void commitTime(QLineEdit* field, bool start);
     void refresh();
+    void showPreset(EffectSegmentPreset preset);
 
     EditorVM& editor_;
+    const EffectSegmentPreset firstPreset_;
     EffectSegmentPreset preset_;
     QComboBox* presetPicker_ = nullptr;
     QPushButton* add_ = nullptr;

@@ -38,10 +38,8 @@ QString positional(double v) {
 }
 }  // namespace
 
-SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
-    // Each opening starts from the selection (or the whole clip) at 1x.
-    syncRangeFromSelectionOrPlayhead();
-    multiplier_ = 1;
+SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), editor_(editor) {
+    beginVisit();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -198,6 +196,11 @@ std::optional<EditAction> SpeedTool::selectedSpeedAction() const {
         }
     }
     return std::nullopt;
+}
+
+void SpeedTool::beginVisit() {
+    multiplier_ = 1;
+    syncRangeFromSelectionOrPlayhead();  // shows both once the rows exist
 }
 
 void SpeedTool::syncRangeFromSelectionOrPlayhead() {

@@ -4,8 +4,7 @@
 #include "ui/tools/SpeedRange.h"
 
 #include "ui/tools/SliderRowIndex.h"
-
-#include <QWidget>
+#include "ui/tools/ToolPanel.h"
 
 #include <optional>
 
@@ -22,11 +21,15 @@ class EditorVM;
 // whole clip) and a multiplier applied to it as a speed change; the list of speed regions; and
 // the section of the speed region selected on the timeline, whose times and multiplier it
 // edits. Every change goes through the editor, one undo step per commit.
-class SpeedTool : public QWidget {
+class SpeedTool : public ToolPanel {
     Q_OBJECT
 
   public:
     explicit SpeedTool(EditorVM& editor, QWidget* parent = nullptr);
+
+    // Each visit takes the range from the timeline's selection (else the whole clip) and
+    // starts the multiplier at 1.
+    void beginVisit() override;
 
     const SpeedRange& range() const { return range_; }
     double multiplier() const { return multiplier_; }

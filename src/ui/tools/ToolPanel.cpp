@@ -1,0 +1,7 @@
+#include "ui/tools/ToolPanel.h"
+
+namespace quillorbit {
+
+ToolPanel::ToolPanel(QWidget* parent) : QWidget(parent) {}
+
+}  // namespace quillorbit
