@@ -5,16 +5,20 @@ TEST_TIMEOUT ?= 300
 
 .PHONY: deps test run build-asan build-release bench clean format
 
+# One quick look at the installed packages; the package manager runs only when one is missing.
 deps:
 	@bash scripts/install-deps.sh
 
-build-asan: deps
-	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+# A build folder is configured when it has no build files yet or the presets changed; after
+# that `cmake --build` configures again by itself whenever a CMake file changes.
+build/%/build.ninja: CMakePresets.json | deps
+	cmake --preset $*
 
-build-release: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+build-asan: build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+
+build-release: build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
 
 test: build-asan
 	cd build/asan && \
@@ -24,7 +28,9 @@ test: build-asan
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT)
 
-run: build-release
+# Only the application is built, not the tests and benchmarks.
+run: build/release/build.ninja
+	@cmake --build build/release -j $(JOBS) --target quillorbit
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "QuillOrbit needs an X11 session: DISPLAY is not set (see README, \"Running\")."; \
 	  exit 1; \

@@ -55,6 +55,15 @@ function(qo_test_environment variable)
     set(${variable} "${environment}" PARENT_SCOPE)
 endfunction()
 
+# qo_test_executable(<target>): an executable the tests start, linked as a fixed-address
+# executable. Every test case runs in a process of its own, and a position-independent
+# executable this size makes the dynamic loader apply millions of relocations at each start;
+# fixed addresses settle them when linking. The code stays position-independent (-fPIC), as
+# Qt's headers require.
+function(qo_test_executable target)
+    target_link_options(${target} PRIVATE -no-pie)
+endfunction()
+
 # qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS]
 #                [PLATFORM <qpa>])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
@@ -71,6 +80,7 @@ function(qo_test_folder name)
         return()
     endif()
     add_executable(${name} ${sources})
+    qo_test_executable(${name})
     set(main qo_test_main)
     if(ARG_SESSION)
         set(main qo_test_session_main)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld
     # Qt, fonts
     qt6-base-dev qt6-svg-dev fonts-inter
     # FFmpeg libraries
@@ -26,11 +26,14 @@ packages=(
     chromium-headless-shell openssl openbox x11-utils
 )
 
+# One query for every package: the installed ones are those whose status says so.
+declare -A installed=()
+while read -r status name; do
+    [ "$status" = "ii" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,11 +37,79 @@ inline QByteArray runTool(const QString& program, const QStringList& args) {
 }
 
 // ffmpeg with the given arguments, quiet and overwriting.
-inline void ffmpeg(const QStringList& args) {
+inline void runFfmpeg(const QStringList& args) {
     runTool(QStringLiteral("ffmpeg"),
             QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
                         QStringLiteral("error"), QStringLiteral("-y")} +
                 args);
+}
+
+// Whether ffmpeg's arguments make one file (the last argument) from generated sources alone:
+// every input is a lavfi graph that reads no file, and no other format is forced.
+inline bool makesFileFromGeneratedSources(const QStringList& args) {
+    bool anyInput = false;
+    for (qsizetype i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("-f") && args[i + 1] != QLatin1String("lavfi")) {
+            return false;
+        }
+        if (args[i] == QLatin1String("-i")) {
+            if (i < 2 || args[i - 2] != QLatin1String("-f") ||
+                args[i - 1] != QLatin1String("lavfi") ||
+                args[i + 1].contains(QLatin1String("movie"))) {
+                return false;
+            }
+            anyInput = true;
+        }
+    }
+    return anyInput && !args.last().startsWith(QLatin1Char('-'));
+}
+
+// ffmpeg with the given arguments, quiet and overwriting; the last argument is the output file.
+// A file made from generated sources alone comes out the same every time, so it is encoded once
+// per build folder (in <build>/test-media, keyed by the arguments) and copied to the output: the
+// many test processes of a run share one encode, and each still gets a file of its own.
+inline void ffmpeg(const QStringList& args) {
+    if (!makesFileFromGeneratedSources(args)) {
+        runFfmpeg(args);
+        return;
+    }
+    const QString output = args.last();
+    const QString suffix = QFileInfo(output).suffix();
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(
+            args.sliced(0, args.size() - 1).join(QChar(0)).toUtf8() + '.' + suffix.toUtf8(),
+            QCryptographicHash::Sha1)
+            .toHex());
+    const QDir cache(QStringLiteral(QO_BINARY_DIR "/test-media"));
+    if (!cache.mkpath(QStringLiteral("."))) {
+        ADD_FAILURE() << "cannot make " << cache.path().toStdString();
+        return;
+    }
+    const QString cached = cache.filePath(key + QLatin1Char('.') + suffix);
+    {
+        // One process encodes while the others wait for its file; a lock left by a process that
+        // died is taken over, and its unfinished file was never renamed into place.
+        QLockFile lock(cache.filePath(key + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (!lock.lock()) {
+            ADD_FAILURE() << "cannot lock the media cache entry " << key.toStdString();
+            return;
+        }
+        if (!QFileInfo::exists(cached)) {
+            const QString partial = cache.filePath(
+                key + QStringLiteral("-%1.").arg(QCoreApplication::applicationPid()) + suffix);
+            runFfmpeg(args.sliced(0, args.size() - 1) + QStringList{partial});
+            if (!QFile::rename(partial, cached)) {
+                QFile::remove(partial);
+                ADD_FAILURE() << "ffmpeg made no " << output.toStdString();
+                return;
+            }
+        }
+    }
+    QFile::remove(output);
+    if (!QFile::copy(cached, output)) {
+        ADD_FAILURE() << "cannot copy " << cached.toStdString() << " to " << output.toStdString();
+    }
 }
 
 // ffprobe's JSON for a file; `extra` selects what to show (default: streams and format).

@@ -103,8 +103,9 @@ TEST(PreviewFrameGateTest, TheLastThrottledRequestIsRenderedWhenTheIntervalEndsT
     ASSERT_EQ(gate.request(2.0, 7), Decision::rendered);
     ASSERT_EQ(gate.request(2.5, 7), Decision::deferred);
     ASSERT_EQ(gate.request(3.0, 7), Decision::deferred);
-    ASSERT_TRUE(spinUntil([&] { return h.renders.size() >= 3; }, 1000));
-    spinFor(100);
+    // Nothing is owed once the exact frame is shown: no later render can come.
+    ASSERT_TRUE(spinUntil([&] { return h.renders.size() >= 3 && !gate.pendingTime(); }, 30000));
+    QCoreApplication::processEvents();
     const QList<std::pair<double, bool>> expected{{2.0, false}, {3.0, false}, {3.0, true}};
     EXPECT_EQ(h.renders, expected);
     EXPECT_EQ(gate.pendingTime(), std::nullopt);

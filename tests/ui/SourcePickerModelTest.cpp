@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 using namespace quillorbit;
 using namespace quillorbit::testing;
 
@@ -22,8 +24,16 @@ class SourcePickerModelTest : public ::testing::Test {
         ASSERT_TRUE(spinUntil([&] { return model->hasPermission() || model->startError(); }));
         settle();
     }
-    // Lets the probes still under way come back.
-    void settle() { spinFor(60); }
+    // Lets the probes still under way come back: the thread pool runs no work, and the
+    // results it handed to this thread (which may start more work) have been taken in.
+    void settle() {
+        int idleTurns = 0;
+        ASSERT_TRUE(spinUntil([&] {
+            const bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
+            idleTurns = idle ? idleTurns + 1 : 0;
+            return idleTurns >= 2;
+        }));
+    }
     void startAndWait() {
         int ended = 0;
         QObject::connect(model.get(), &SourcePickerModel::startEnded, [&] { ++ended; });
