@@ -161,6 +161,8 @@ for x in 200 400 600 800 1000; do
 done
 shot recording-controls
 step "Stop"
+# While recording the window is the compact controls, a window of its own to the X server.
+main=$(find_window QuillOrbit 10)
 keys_to "$main" ctrl+period
 wait_for_line "Editor opened:" 90 "$log"
 wait "$tone_pid" 2>/dev/null || true
@@ -173,6 +175,8 @@ recorded=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$movie")
 sleep 3
 shot editor-host
 step "Export"
+# The window has its frame back, again a window of its own.
+main=$(find_window QuillOrbit 10)
 keys_to "$main" ctrl+shift+e
 export_sheet=$(find_window "Export Video" 30)
 keys_to "$export_sheet" Return

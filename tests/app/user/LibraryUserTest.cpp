@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPushButton>
-
 using namespace quillorbit;
 using namespace quillorbit::testing;
 
@@ -32,12 +30,7 @@ TEST(LibraryUser, ACardOpensTheEditorOnItsFirstFrameAndCloseEditorReturns) {
     })) << "the preview shows frame "
         << shown;
 
-    QPushButton* close = nullptr;
-    for (auto* b : session.window().findChildren<QPushButton*>()) {
-        if (b->isVisible() && b->text() == QLatin1String("Close Editor")) {
-            close = b;
-        }
-    }
+    QAbstractButton* close = session.button("Close Editor");
     ASSERT_TRUE(close);
     session.click(close);
     EXPECT_TRUE(UserSession::waitFor([&] { return session.find<EditorWindow>() == nullptr; }));

@@ -79,12 +79,7 @@ TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsC
     UserSession s([](UserSession& session) { session.storeCountingRecording("Earlier"); });
     const QSize homeSize = s.window().size();
     s.openRecording("Earlier");  // the window grows to the screen
-    QPushButton* close = nullptr;
-    for (auto* b : s.window().findChildren<QPushButton*>()) {
-        if (b->isVisible() && b->text() == QLatin1String("Close Editor")) {
-            close = b;
-        }
-    }
+    QAbstractButton* close = s.button("Close Editor");
     ASSERT_TRUE(close);
     s.click(close);
     ASSERT_TRUE(
@@ -128,6 +123,8 @@ TEST(RecordingWindowUser, ThePauseAndStopShortcutsAreNoKeysOfTheRecording) {
     UserSession s;
     RecordingVM& vm = s.home().recordingVM();
     startRecording(s);
+    // The key track listens once the recording is under way, a moment after the start.
+    ASSERT_TRUE(UserSession::waitFor([&] { return vm.recordingDuration() >= 0.5; }));
     s.focusWindow(&s.window());
     s.key("a");
     s.key("space");

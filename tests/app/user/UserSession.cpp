@@ -194,6 +194,16 @@ EditorWindow& UserSession::openRecording(const QString& title) {
     return *editor;
 }
 
+QAbstractButton* UserSession::button(const QString& text) const {
+    for (auto* b : window().findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->text() == text) {
+            return b;
+        }
+    }
+    ADD_FAILURE() << "no button \"" << text.toStdString() << "\" on screen";
+    return nullptr;
+}
+
 void UserSession::xdotool(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -9,6 +9,7 @@
 
 #include "model/RecordingProject.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QImage>
 #include <QPoint>
@@ -95,6 +96,9 @@ class UserSession {
                         std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Lets the program run for `ms` milliseconds (to take events or repaint).
     static void settle(int ms = 100);
+
+    // The visible button that reads `text` in the main window; fails the test when none does.
+    QAbstractButton* button(const QString& text) const;
 
     // Finds the one visible widget of type T (named `name`, when given) in the program's
     // windows.
