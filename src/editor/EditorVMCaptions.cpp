@@ -222,8 +222,8 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
             // imported.
             const bool own = QFileInfo(path) == QFileInfo(mediaFolder().path() + QLatin1Char('/') +
                                                           CaptionFiles::jsonFileName());
-            replaceCaptionsWithImport(read.first, own ? CaptionStatus::generated()
-                                                      : CaptionStatus::imported());
+            replaceCaptionsWithImport(read.first,
+                                      own ? CaptionStatus::generated() : CaptionStatus::imported());
         } catch (...) {
             promise->setException(std::current_exception());
         }

@@ -275,19 +275,19 @@ void RecordingStop::saveProject(const Finished& finished) {
 
 void RecordingStop::removeFiles() {
     const std::optional<QString> folder = session_.projectDir;
-    whenFinished(vm_, runInBackground([folder] {
-                     if (folder && QDir(*folder).removeRecursively()) {
-                         printLine(QStringLiteral("Recording discarded: ") + *folder);
-                     } else if (folder) {
-                         printLine(QStringLiteral("Removing the discarded recording failed: ") +
-                                   *folder);
-                     }
-                 }),
-                 [self = shared_from_this()](QFuture<void>) {
-                     // The user gave the recording up: what its recorders met is of no use.
-                     self->messages_.clear();
-                     self->done();
-                 });
+    whenFinished(
+        vm_, runInBackground([folder] {
+            if (folder && QDir(*folder).removeRecursively()) {
+                printLine(QStringLiteral("Recording discarded: ") + *folder);
+            } else if (folder) {
+                printLine(QStringLiteral("Removing the discarded recording failed: ") + *folder);
+            }
+        }),
+        [self = shared_from_this()](QFuture<void>) {
+            // The user gave the recording up: what its recorders met is of no use.
+            self->messages_.clear();
+            self->done();
+        });
 }
 
 void RecordingStop::noteProblems(const QStringList& problems) {

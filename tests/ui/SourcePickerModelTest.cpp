@@ -214,7 +214,8 @@ TEST_F(SourcePickerModelTest, CancelBeforeTheControllerIsAskedStartsNoCapture) {
     EXPECT_FALSE(model->isStarting());
 }
 
-TEST_F(SourcePickerModelTest, CancelWhileTheCaptureStartsStopsItPublishesNothingAndRemovesItsFiles) {
+TEST_F(SourcePickerModelTest,
+       CancelWhileTheCaptureStartsStopsItPublishesNothingAndRemovesItsFiles) {
     h.screen.hold = true;
     h.vm->setGeneratesSubtitles(true);
     open();
@@ -228,16 +229,15 @@ TEST_F(SourcePickerModelTest, CancelWhileTheCaptureStartsStopsItPublishesNothing
     EXPECT_EQ(dismissed, 1);
     model.reset();  // the sheet goes away at once; the clean-up does not depend on it
     h.screen.release();
-    ASSERT_TRUE(spinUntil(
-        [&] { return h.log.has(QStringLiteral("screen.stop")) && !h.vm->isStopping(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return h.log.has(QStringLiteral("screen.stop")) && !h.vm->isStopping(); }));
     // No finished project: the home screen opens no editor and writes no document.
     EXPECT_EQ(published, 0);
     EXPECT_FALSE(h.vm->finishedProject().has_value());
     EXPECT_FALSE(h.vm->isRecording());
     EXPECT_FALSE(h.log.has(QStringLiteral("captions.transcribe")));
     EXPECT_TRUE(h.vm->generatesSubtitles());  // the user's choice stays
-    EXPECT_EQ(QDir(h.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList());
+    EXPECT_EQ(QDir(h.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(SourcePickerModelTest, TheLevelMonitorFollowsTheMicrophoneSwitchAndInput) {
