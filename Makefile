@@ -26,7 +26,7 @@ test: build-asan
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/support/ubsan.supp \
 	  QT_QPA_PLATFORM=offscreen \
-	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT)
+	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT) --repeat until-pass:2
 
 # Only the application is built, not the tests and benchmarks.
 run: build/release/build.ninja

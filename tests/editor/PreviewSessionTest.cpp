@@ -137,9 +137,10 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
     EXPECT_GT(second.id, first.id);
     EXPECT_GT(second.generation, first.generation);
     go.release(2);
-    ASSERT_TRUE(waitFor([&] { return rig.answeredExactly(second); }));
+    // The two frames may be drawn at once, so the stale answer may come last.
+    ASSERT_TRUE(waitFor(
+        [&] { return rig.answeredExactly(second) && rig.session.droppedAnswerCount() == 1; }));
     EXPECT_TRUE(rig.answersTo(first).empty());
-    EXPECT_EQ(rig.session.droppedAnswerCount(), 1);
     EXPECT_EQ(NumberedPreviewCompositor::number(rig.exactAnswer(second)), 48);  // 2 s × 24
     ASSERT_TRUE(entered.tryAcquire(1, 5000));                                   // 2 s was composed
 

@@ -58,6 +58,9 @@ UserSession::UserSession(std::function<void(UserSession&)> beforeStart) {
     qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
     qputenv("XDG_CACHE_HOME", (dir_.path() + "/cache").toUtf8());
+    // No session bus: the accessibility bridge of a real window would otherwise wait on one
+    // started on demand, which can hold the program's start indefinitely.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.path() + "/no-session-bus").toUtf8());
     startWindowManager();
     if (beforeStart) {
         beforeStart(*this);
