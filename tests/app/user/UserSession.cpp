@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -109,7 +110,12 @@ void UserSession::startWindowManager() {
     // Openbox with its stock configuration: it frames, places and focuses windows as a
     // desktop's window manager does.
     windowManager_.setProgram(QStringLiteral("openbox"));
-    windowManager_.setArguments({QStringLiteral("--sm-disable")});
+    // Openbox runs the startup command once it manages windows. A window mapped earlier, while
+    // it is still taking the screen, can be left unmapped for good, so nothing may be shown
+    // before then.
+    const QString ready = dir_.filePath(QStringLiteral("openbox-ready"));
+    windowManager_.setArguments({QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                 QStringLiteral("touch '%1'").arg(ready)});
     // Its output goes to a file of its own: a child that kept the test's output open would keep
     // the test runner waiting. It ends with this process, whatever ends it.
     windowManager_.setStandardOutputFile(dir_.filePath(QStringLiteral("openbox.log")));
@@ -118,14 +124,7 @@ void UserSession::startWindowManager() {
     windowManager_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     windowManager_.start();
     ASSERT_TRUE(windowManager_.waitForStarted(5000)) << "openbox did not start";
-    // It has taken the screen once the root window names its check window.
-    const bool managing = waitFor([] {
-        QProcess xprop;
-        xprop.start(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        xprop.waitForFinished(5000);
-        return xprop.readAllStandardOutput().contains("window id");
-    });
+    const bool managing = waitFor([&] { return QFile::exists(ready); });
     ASSERT_TRUE(managing) << "openbox did not take the screen";
 }
 
