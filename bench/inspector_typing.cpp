@@ -14,8 +14,8 @@
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
 #include "ui/inspector/EditorInspectorView.h"
-#include "ui/inspector/InspectorGrowingText.h"
-#include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/rows/InspectorGrowingText.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

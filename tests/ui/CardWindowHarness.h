@@ -6,7 +6,7 @@
 #include "ui/inspector/InspectorBindings.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorCardControls.h"
-#include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 
 #include "FakeFilePanel.h"
 #include "ToolFixtures.h"

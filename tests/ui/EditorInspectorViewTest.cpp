@@ -1,5 +1,5 @@
 #include "ui/inspector/EditorInspectorView.h"
-#include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 
 #include "FakeFilePanel.h"
 #include "ToolFixtures.h"

@@ -1,7 +1,7 @@
 #include "ui/inspector/InspectorBindings.h"
 #include "ui/inspector/InspectorSections.h"
-#include "ui/inspector/InspectorValueRow.h"
-#include "ui/inspector/InspectorValueText.h"
+#include "ui/inspector/rows/InspectorValueRow.h"
+#include "ui/inspector/rows/InspectorValueText.h"
 
 #include "ToolFixtures.h"
 #include "support/QtPrinters.h"
@@ -182,7 +182,7 @@ TEST(InspectorSectionsTest, CardListsAndLooks) {
 }  // namespace
 }  // namespace quillorbit
 
-#include "ui/inspector/InspectorSoundFileRow.h"
+#include "ui/inspector/rows/InspectorSoundFileRow.h"
 
 #include <QLabel>
 #include <QPushButton>

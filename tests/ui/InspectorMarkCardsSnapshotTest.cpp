@@ -1,7 +1,7 @@
 // Pictures of the watermark, title card, overlay, chapter, audio, utility, share and output
 // cards filled from a fixture project, in both modes; every control must lie inside its card.
 #include "ui/inspector/EditorInspectorView.h"
-#include "ui/inspector/InspectorSectionCard.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 
 #include "FakeFilePanel.h"
 #include "ToolFixtures.h"

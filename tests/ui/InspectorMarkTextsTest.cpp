@@ -1,4 +1,4 @@
-#include "ui/inspector/InspectorMarkTexts.h"
+#include "ui/inspector/story/InspectorMarkTexts.h"
 
 #include "support/QtPrinters.h"
 

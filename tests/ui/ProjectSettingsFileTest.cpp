@@ -1,6 +1,6 @@
 #include "ui/inspector/EditorInspectorView.h"
-#include "ui/inspector/ProjectSettingsImport.h"
-#include "ui/inspector/ProjectSettingsSnapshot.h"
+#include "ui/inspector/finish/ProjectSettingsImport.h"
+#include "ui/inspector/finish/ProjectSettingsSnapshot.h"
 
 #include "FakeFilePanel.h"
 #include "MemoryDefaults.h"

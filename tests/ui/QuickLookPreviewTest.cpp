@@ -1,6 +1,6 @@
 #include "ui/inspector/EditorInspectorView.h"
-#include "ui/inspector/InspectorSectionCard.h"
-#include "ui/inspector/QuickLookControls.h"
+#include "ui/inspector/look/QuickLookControls.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 
 #include "FakeFilePanel.h"
 #include "MemoryDefaults.h"

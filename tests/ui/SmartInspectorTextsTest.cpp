@@ -1,8 +1,8 @@
 #include "export/CloudShareService.h"
-#include "ui/inspector/InspectorActionTexts.h"
-#include "ui/inspector/OverlayOptionLabels.h"
-#include "ui/inspector/SmartFeatureTable.h"
-#include "ui/inspector/SmartFinishTexts.h"
+#include "ui/inspector/finish/InspectorActionTexts.h"
+#include "ui/inspector/finish/SmartFeatureTable.h"
+#include "ui/inspector/finish/SmartFinishTexts.h"
+#include "ui/inspector/story/OverlayOptionLabels.h"
 
 #include "support/QtPrinters.h"
 

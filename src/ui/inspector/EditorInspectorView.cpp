@@ -9,12 +9,12 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/WheelFocusGuard.h"
-#include "ui/inspector/BackgroundImageChoices.h"
-#include "ui/inspector/InspectorColorWell.h"
-#include "ui/inspector/InspectorSectionCard.h"
-#include "ui/inspector/ProjectSettingsImport.h"
-#include "ui/inspector/ProjectSettingsSnapshot.h"
-#include "ui/inspector/SmartFinishPanel.h"
+#include "ui/inspector/finish/ProjectSettingsImport.h"
+#include "ui/inspector/finish/ProjectSettingsSnapshot.h"
+#include "ui/inspector/finish/SmartFinishPanel.h"
+#include "ui/inspector/look/BackgroundImageChoices.h"
+#include "ui/inspector/rows/InspectorColorWell.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 #include "ui/tools/CaptionEditorView.h"
 
 #include <QButtonGroup>

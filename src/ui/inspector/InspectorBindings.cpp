@@ -1,7 +1,7 @@
 #include "ui/inspector/InspectorBindings.h"
 
 #include "editor/EditorVM.h"
-#include "ui/inspector/InspectorTypingStep.h"
+#include "ui/inspector/rows/InspectorTypingStep.h"
 
 namespace quillorbit {
 
