@@ -74,4 +74,16 @@ QString ExportProfileRules::fileExtension(const ExportProfile& profile) {
     return profile.format == ExportFormat::mov ? QStringLiteral("mov") : QStringLiteral("mp4");
 }
 
+QString ExportProfileRules::extension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::gif:
+            return QStringLiteral("gif");
+        case ExportFormat::mov:
+            return QStringLiteral("mov");
+        case ExportFormat::mp4:
+            break;
+    }
+    return QStringLiteral("mp4");
+}
+
 }  // namespace quillorbit

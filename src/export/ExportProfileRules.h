@@ -35,6 +35,9 @@ class ExportProfileRules {
 
     // "mov" for `mov`, "mp4" otherwise.
     static QString fileExtension(const ExportProfile& profile);
+
+    // The extension of an exported file of `format`: "mp4", "gif" or "mov".
+    static QString extension(ExportFormat format);
 };
 
 }  // namespace quillorbit
