@@ -4,6 +4,7 @@
 #include "model/EffectSegmentResolver.h"
 #include "model/KeyboardShortcutDisplayFilter.h"
 #include "processing/render/FrameLookups.h"
+#include "processing/render/ImageRecycler.h"
 
 #include <QColor>
 #include <QScopeGuard>
@@ -12,6 +13,10 @@
 namespace quillorbit {
 
 namespace {
+
+// Frames one drawing thread has composed that may still be held at once: the preview session
+// caches 16, and a few more are on their way to the window.
+constexpr int kHeldFrames = 20;
 
 // The generic grey of a missing picture.
 constexpr int kPlaceholderGrey = 51;  // 0.2 of full scale
@@ -133,9 +138,17 @@ PreviewCompositor::Drawing PreviewFrameComposer::prepare(double seconds,
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
     return [in = std::move(in),
             style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode)] {
-        // A renderer keeps its backdrop between frames; each drawing thread has its own.
+        // A renderer keeps its backdrop between frames, and the images of frames no longer
+        // shown are composed into again; each drawing thread has its own.
         thread_local VideoRenderer renderer;
-        return renderer.renderFrame(in, style, Size{kWidth, kHeight});
+        thread_local ImageRecycler images(kHeldFrames);
+        QImage frame = images.take(QSize(kWidth, kHeight), QImage::Format_ARGB32_Premultiplied);
+        if (frame.isNull()) {
+            return std::optional<QImage>();
+        }
+        renderer.renderFrame(in, style, frame);
+        images.keep(frame);
+        return std::optional<QImage>(frame);
     };
 }
 
