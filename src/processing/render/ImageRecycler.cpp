@@ -5,6 +5,7 @@
 namespace quillorbit {
 
 QImage ImageRecycler::take(QSize size, QImage::Format format) {
+    const std::scoped_lock lock(mutex_);
     // Images of another size or format are no use any more.
     std::erase_if(images_, [&](const QImage& image) {
         return image.size() != size || image.format() != format;
@@ -24,6 +25,7 @@ void ImageRecycler::keep(const QImage& image) {
     if (image.isNull() || kept_ <= 0) {
         return;
     }
+    const std::scoped_lock lock(mutex_);
     if (std::ssize(images_) >= kept_) {
         images_.erase(images_.begin());
     }

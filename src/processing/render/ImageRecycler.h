@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <mutex>
 #include <vector>
 
 namespace quillorbit {
@@ -12,7 +13,8 @@ namespace quillorbit {
 // recycled image skips the allocation of a new one and the first touch of its pages, which costs
 // more than the composition itself where large blocks are mapped afresh on every allocation.
 //
-// One thread at a time; the images it hands out may be copied to and dropped on any thread.
+// Any thread: the threads that compose frames share one recycler, so an image any of them
+// composed is reused by the next to ask once it is free.
 class ImageRecycler {
   public:
     // Keeps up to `kept` images: as many as may be held elsewhere at once (cached, or on their
@@ -29,7 +31,8 @@ class ImageRecycler {
 
   private:
     int kept_;
-    std::vector<QImage> images_;
+    std::mutex mutex_;
+    std::vector<QImage> images_;  // guarded by mutex_
 };
 
 }  // namespace quillorbit
