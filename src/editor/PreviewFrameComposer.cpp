@@ -4,6 +4,7 @@
 #include "model/EffectSegmentResolver.h"
 #include "model/KeyboardShortcutDisplayFilter.h"
 #include "processing/render/FrameLookups.h"
+#include "processing/render/ImageRecycler.h"
 
 #include <QColor>
 #include <QScopeGuard>
@@ -13,12 +14,17 @@ namespace quillorbit {
 
 namespace {
 
+// Composed frames that may still be held at once: the preview session caches 16, a few more are
+// drawn or on their way to the window.
+constexpr int kHeldFrames = 24;
+
 // The generic grey of a missing picture.
 constexpr int kPlaceholderGrey = 51;  // 0.2 of full scale
 
 }  // namespace
 
-PreviewFrameComposer::PreviewFrameComposer() {
+PreviewFrameComposer::PreviewFrameComposer()
+    : images_(std::make_unique<ImageRecycler>(kHeldFrames)) {
     webcamWorker_.setMaxThreadCount(1);
 }
 
@@ -132,10 +138,18 @@ PreviewCompositor::Drawing PreviewFrameComposer::prepare(double seconds,
     VideoRenderer::FrameInputs in = inputs(seconds, state);
     const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
     return [in = std::move(in),
-            style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode)] {
-        // A renderer keeps its backdrop between frames; each drawing thread has its own.
+            style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode),
+            images = images_.get()] {
+        // A renderer keeps its backdrop between frames; each drawing thread has its own. The
+        // images of frames no longer held are composed into again, by whichever thread.
         thread_local VideoRenderer renderer;
-        return renderer.renderFrame(in, style, Size{kWidth, kHeight});
+        QImage frame = images->take(QSize(kWidth, kHeight), QImage::Format_ARGB32_Premultiplied);
+        if (frame.isNull()) {
+            return std::optional<QImage>();
+        }
+        renderer.renderFrame(in, style, frame);
+        images->keep(frame);
+        return std::optional<QImage>(frame);
     };
 }
 
