@@ -14,11 +14,10 @@ struct RecordingProject;
 
 // Writes the edited timeline as an animated GIF that loops for ever, at the GIF rate r of the
 // profile's frame rate (GifFrameTiming: at most 50 frames per second): frame k shows source time
-// sourceTime(k ÷ r), composed like a movie frame (through the same frame pipeline,
-// ExportFramePipeline) at the profile's size with its own palette,
-// and the frame delays add up to the render timeline's output duration E (GifFrameTiming::
-// delays of E and r; about ceil(E × r) frames). A GIF has no sound. The profile's codec,
-// quality and bit rate play no part.
+// sourceTime(k ÷ r), read ahead and composed by the movie's frame pipeline (ExportFramePipeline)
+// at the profile's size, with its own palette; the frame delays add up to the render timeline's
+// output duration E (GifFrameTiming::delays of E and r; about ceil(E × r) frames). A GIF has no
+// sound. The profile's codec, quality and bit rate play no part.
 //
 // The GIF is written to a temporary file beside the destination and renamed over it only once
 // complete (through the cancellation's commit): a failed or cancelled export leaves no new
