@@ -10,7 +10,7 @@
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "processing/cursor/CursorSmoother.h"
-#include "processing/zoom/AutoZoomCalculator.h"
+#include "processing/render/RenderTracksBuilder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -535,7 +535,7 @@ void EditorVM::markProjectModified() {
     stampModified();
     if (rawCursorRecording_) {
         if (!renderCursorRecording_) {
-            EditorMediaLoader::toRenderSpace(
+            RenderTracksBuilder::toRenderSpace(
                 *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_),
                 project_.displayID, services_.displays.get(), renderCursorRecording_.emplace());
         }
@@ -738,13 +738,9 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
         generateFrameTransforms(false);
         return false;
     }
-    QList<ZoomSegment> computed = AutoZoomCalculator().calculateZoomSegments(
-        *renderCursorRecording_, Rect(0, 0, sourceWidth(), sourceHeight()),
-        ZoomEditRules::automaticZoomConfig(project_.style.autoZoomScale));
-    const bool userPlacedZooms =
-        std::any_of(zoomSegments_.cbegin(), zoomSegments_.cend(),
-                    [](const ZoomSegment& s) { return s.source != ZoomSource::automatic; });
-    if (!replacingExisting && userPlacedZooms) {
+    QList<ZoomSegment> computed = RenderTracksBuilder().automaticZooms(
+        *renderCursorRecording_, Size{sourceWidth(), sourceHeight()}, project_.style.autoZoomScale);
+    if (!replacingExisting && RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
         return false;
     }

@@ -159,12 +159,13 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
                          quint64 generation) {
     const QString folder = QFileInfo(destination).absolutePath();
     QDir().mkpath(folder);
+    std::vector<ExportFrameCompositor*> compositors;
+    for (const auto& c : compositors_) {
+        compositors.push_back(c.get());
+    }
+    VideoWriter::Services services{compositors, services_.displays.get()};
     if (profile.format == ExportFormat::gif) {
-        GifWriter::Services gifServices{
-            *compositors_.front(),
-            ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
-                                services_.displays.get()}};
-        GifWriter::write(project, profile, destination, gifServices, cancellation,
+        GifWriter::write(project, profile, destination, services, cancellation,
                          [this, generation](double p) { postProgress(generation, p); });
         return QUrl::fromLocalFile(destination);
     }
@@ -184,13 +185,6 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
         }
     });
 
-    std::vector<ExportFrameCompositor*> compositors;
-    for (const auto& c : compositors_) {
-        compositors.push_back(c.get());
-    }
-    VideoWriter::Services services{
-        compositors, ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
-                                         services_.displays.get()}};
     std::optional<TemporaryExportFile> movie;
     try {
         movie.emplace(
