@@ -169,6 +169,31 @@ TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
     EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
 }
 
+// An export's average bit rate is what the file carries on average, for a short clip too:
+// the rate control has no time to make up for a start spent over budget.
+TEST_F(MediaMovieWriterTest, AverageBitRateIsKeptOnAShortClip) {
+    constexpr int kFrames = 180;  // 6 s at 30 fps
+    for (const qint64 bitRate : {qint64{250'000}, qint64{800'000}}) {
+        SCOPED_TRACE(bitRate);
+        const QString path = file(QStringLiteral("rate-%1.mp4").arg(bitRate));
+        MovieWriterOptions o;
+        o.container = MovieContainer::Mpeg4;
+        o.video = movOptions(false).video;
+        o.video->keyFrameInterval = 30;
+        o.video->averageBitRate = bitRate;
+        auto writer = MovieWriter::create(path, o);
+        for (int k = 0; k < kFrames; ++k) {
+            ASSERT_EQ(writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30}),
+                      MovieWriter::AppendResult::Accepted);
+        }
+        writer->finish();
+        const QJsonObject v = streamOfType(ffprobe(path), "video");
+        ASSERT_EQ(v.value("nb_frames").toString().toInt(), kFrames);
+        const double measured = v.value("bit_rate").toString().toDouble();
+        EXPECT_NEAR(measured / static_cast<double>(bitRate), 1.0, 0.05) << measured;
+    }
+}
+
 // BGRA bytes reach the file as the colours they are (no channel swap, matching matrix), from
 // the exports' BT.709 conversion and from the recordings' BT.601 one alike.
 TEST_F(MediaMovieWriterTest, ColoursSurviveEncoding) {
