@@ -33,8 +33,8 @@ class MemoryDefaults : public UserDefaults {
 
 // The ffmpeg tool's output options for the H.264 settings an export uses: libx264 preset
 // "fast", profile High, no B-frames, a key frame every `fps` frames without scene-cut key
-// frames, an average bit rate held by a rate buffer of two seconds drained at that rate, 4:2:0
-// and BT.709 tags.
+// frames, an average bit rate held by a rate buffer of two seconds drained at that rate and
+// starting half full, 4:2:0 and BT.709 tags.
 inline QStringList x264ExportOptions(int fps, qint64 bitRate) {
     return {"-pix_fmt",
             "yuv420p",
@@ -58,6 +58,8 @@ inline QStringList x264ExportOptions(int fps, qint64 bitRate) {
             QString::number(bitRate),
             "-bufsize",
             QString::number(2 * bitRate),
+            "-rc_init_occupancy",
+            QString::number(bitRate),
             "-colorspace",
             "bt709",
             "-color_primaries",

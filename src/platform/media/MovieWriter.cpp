@@ -327,11 +327,13 @@ void MovieWriter::Impl::openVideoEncoder() {
         // A one-pass average alone lands far above the rate on a short or busy movie (the
         // encoder's first guess of the quantiser is spent before it learns the pictures). A
         // buffer of two seconds at the rate, drained at the rate, holds the file to it while a
-        // busy second may still borrow from a quiet one.
+        // busy second may still borrow from a quiet one; it starts half full, so the first
+        // seconds can neither spend a whole buffer of credit nor be starved.
         enc->bit_rate = v.averageBitRate;
         enc->rc_max_rate = v.averageBitRate;
         enc->rc_buffer_size = static_cast<int>(
             std::min<qint64>(2 * v.averageBitRate, std::numeric_limits<int>::max()));
+        enc->rc_initial_buffer_occupancy = enc->rc_buffer_size / 2;
     }
     enc->thread_count = v.threads > 0
                             ? v.threads
