@@ -324,12 +324,15 @@ void MovieWriter::Impl::openVideoEncoder() {
     enc->keyint_min = keyInterval;
     enc->max_b_frames = v.allowFrameReordering ? -1 : 0;
     if (v.averageBitRate > 0) {
+        enc->bit_rate = v.averageBitRate;
+    }
+    if (v.averageBitRate > 0 && !options_.realTime) {
         // A one-pass average alone lands far above the rate on a short or busy movie (the
         // encoder's first guess of the quantiser is spent before it learns the pictures). A
         // buffer of two seconds at the rate, drained at the rate, holds the file to it while a
         // busy second may still borrow from a quiet one; it starts half full, so the first
-        // seconds can neither spend a whole buffer of credit nor be starved.
-        enc->bit_rate = v.averageBitRate;
+        // seconds can neither spend a whole buffer of credit nor be starved. Recordings keep
+        // the plain average: a burst of screen changes is better kept sharp than held to it.
         enc->rc_max_rate = v.averageBitRate;
         enc->rc_buffer_size = static_cast<int>(
             std::min<qint64>(2 * v.averageBitRate, std::numeric_limits<int>::max()));
