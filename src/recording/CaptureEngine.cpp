@@ -2,7 +2,7 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/SampleRetimer.h"
 
 #include <QFile>
