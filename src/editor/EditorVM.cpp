@@ -9,15 +9,13 @@
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/FutureSupport.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/render/RenderTracksBuilder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -259,16 +257,13 @@ void EditorVM::startEditorMediaLoad(EditorMediaLoadInput input) {
     const quint64 generation = ++mediaLoadGeneration_;
     setLoadingProjectMedia(true);
     setEditorLoadStatusMessage(loadingStatusMessage());
-    auto* watcher = new QFutureWatcher<EditorMediaLoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const QFuture<EditorMediaLoadResult> done = watcher->future();
-        if (done.resultCount() != 0 && generation == mediaLoadGeneration_) {
-            applyEditorMediaLoadResult(done.result());
-        }
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [input = std::move(input)] { return EditorMediaLoader::prepare(input); }));
+    runInBackground(
+        this, [input = std::move(input)] { return EditorMediaLoader::prepare(input); },
+        [this, generation](const EditorMediaLoadResult& result) {
+            if (generation == mediaLoadGeneration_) {
+                applyEditorMediaLoadResult(result);
+            }
+        });
 }
 
 void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {

@@ -148,7 +148,7 @@ TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
     MovieWriterOptions o;
     o.container = MovieContainer::Mpeg4;
     VideoTrackOptions v;
-    v.codec = VideoCodec::Hevc;
+    v.codec = VideoCodec::hevc;
     v.width = 320;
     v.height = 240;
     v.keyFrameInterval = 30;

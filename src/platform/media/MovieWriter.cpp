@@ -302,7 +302,7 @@ void MovieWriter::Impl::open() {
 
 void MovieWriter::Impl::openVideoEncoder() {
     const VideoTrackOptions& v = *options_.video;
-    const bool hevc = v.codec == VideoCodec::Hevc;
+    const bool hevc = v.codec == VideoCodec::hevc;
     const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     if (codec == nullptr) {
         throw MediaError(QStringLiteral("encoderUnavailable"),

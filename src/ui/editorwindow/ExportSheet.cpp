@@ -687,8 +687,3 @@ void ExportSheet::refresh() {
 }
 
 }  // namespace quillorbit
-
-// Compiled here rather than with the library's other meta-object code: the model's VideoCodec
-// (through this header) and the media layer's VideoCodec (through the recording headers of the
-// setup views) cannot share one translation unit.
-#include "moc_ExportSheet.cpp"
