@@ -147,8 +147,13 @@ QUrl CloudShareService::upload(const QUrl& fileURL, const HttpUploadProgress& pr
     return shareURL(reply.body);
 }
 
+QThreadPool& CloudShareService::transferPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
 QFuture<QUrl> CloudShareService::uploadAsync(const QUrl& fileURL) const {
-    return QtConcurrent::run([service = *this, fileURL](QPromise<QUrl>& promise) {
+    return QtConcurrent::run(&transferPool(), [service = *this, fileURL](QPromise<QUrl>& promise) {
         promise.setProgressRange(0, 1000);
         // The error travels with its own type (the pool would wrap it in QUnhandledException).
         try {

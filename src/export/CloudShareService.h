@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -48,6 +49,11 @@ class CloudShareService {
     // upload() on a worker thread. The future reports progress from 0 to 1000 and fails with
     // the error upload() throws; cancelling it aborts the transfer.
     QFuture<QUrl> uploadAsync(const QUrl& fileURL) const;
+
+    // The threads uploads run on. A transfer blocks its thread for as long as the network takes,
+    // so it never holds one of the global pool's threads: Qt's own painting and image scaling
+    // wait on those, and on a two-core machine two waiting transfers would stall the window.
+    static QThreadPool& transferPool();
 
     // Builds the multipart body for `filePath` with `boundary` as a new file
     // "quillorbit-upload-<UUID>.multipart" in the temporary folder, readable by the user only,

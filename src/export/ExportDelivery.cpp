@@ -305,6 +305,7 @@ void ExportDelivery::upload(const RunPtr& run, const QUrl& written) {
     run->upload = service.uploadAsync(written);
     // The rendered file goes once the upload has ended, however it ends, delivery or not.
     (void)QtConcurrent::run(
+        &CloudShareService::transferPool(),
         [upload = run->upload, temporary = std::move(run->temporary)]() mutable {
             try {
                 upload.waitForFinished();
