@@ -148,11 +148,6 @@ void EditorVM::update(T& member, T value, void (EditorVM::*changed)()) {
     }
 }
 
-void EditorVM::setProject(const RecordingProject& project) {
-    project_ = project;
-    emit projectChanged();
-}
-
 void EditorVM::setPlayheadTime(double seconds) {
     update(playheadTime_, seconds, &EditorVM::playheadTimeChanged);
 }

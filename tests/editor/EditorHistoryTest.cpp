@@ -113,8 +113,7 @@ TEST_F(HistoryFixture, MarkingModifiedResmoothsForANewCursorStyle) {
     const QList<CursorFrame> smoothed = editor->smoothedCursor();
     RecordingProject changed = editor->project();
     changed.style.cursorStyle = CursorMovementStyle::slow;
-    editor->setProject(changed);
-    editor->markProjectModified();
+    editor->changeProject([&](RecordingProject& d) { d = changed; });
     EXPECT_EQ(editor->smoothedCursor().size(), smoothed.size());
     EXPECT_NE(editor->smoothedCursor(), smoothed);
 }

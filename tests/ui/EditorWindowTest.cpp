@@ -377,7 +377,7 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     // A change made in place (as the inspector makes them), which stamps nothing.
     RecordingProject changed = h.editor().project();
     changed.title = QStringLiteral("Renamed");
-    h.editor().setProject(changed);
+    h.editor().changeProject([&](RecordingProject& d) { d = changed; });
     const QDateTime stamp = h.editor().project().modifiedAt;
     ASSERT_EQ(stamp, h.folder->project.modifiedAt);  // the fixture's, long ago
     ASSERT_FALSE(QFileInfo::exists(h.documentPath()));
