@@ -33,7 +33,8 @@ class MemoryDefaults : public UserDefaults {
 
 // The ffmpeg tool's output options for the H.264 settings an export uses: libx264 preset
 // "fast", profile High, no B-frames, a key frame every `fps` frames without scene-cut key
-// frames, an average bit rate, 4:2:0 and BT.709 tags.
+// frames, an average bit rate held by a rate buffer of two seconds drained at that rate and
+// starting half full, 4:2:0 and BT.709 tags.
 inline QStringList x264ExportOptions(int fps, qint64 bitRate) {
     return {"-pix_fmt",
             "yuv420p",
@@ -52,6 +53,12 @@ inline QStringList x264ExportOptions(int fps, qint64 bitRate) {
             "-x264-params",
             "scenecut=0",
             "-b:v",
+            QString::number(bitRate),
+            "-maxrate",
+            QString::number(bitRate),
+            "-bufsize",
+            QString::number(2 * bitRate),
+            "-rc_init_occupancy",
             QString::number(bitRate),
             "-colorspace",
             "bt709",

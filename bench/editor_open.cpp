@@ -10,11 +10,11 @@
 #include "editor/EditorMediaLoader.h"
 #include "editor/EditorVM.h"
 #include "editor/FrameTransformRequest.h"
-#include "editor/ZoomEditRules.h"
 #include "model/JsonFile.h"
 #include "platform/imaging/InterFont.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
+#include "processing/render/RenderTracksBuilder.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
 #include <QGuiApplication>
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     QList<ZoomSegment> automatic;
     const double zoomMs = medianMs([&] {
         automatic = AutoZoomCalculator().calculateZoomSegments(
-            render, Rect(0, 0, 1920, 1080), ZoomEditRules::automaticZoomConfig(1.45));
+            render, Rect(0, 0, 1920, 1080), RenderTracksBuilder::automaticZoomConfig(1.45));
     });
     const FrameTransformRequest request{automatic, source, kHour, 24};
     const double transformMs = medianMs([&] { (void)request.compute(); });

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/WindowFit.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/home/HomeView.h"

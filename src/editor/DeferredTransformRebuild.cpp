@@ -1,7 +1,6 @@
 #include "editor/DeferredTransformRebuild.h"
 
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include "platform/base/FutureSupport.h"
 
 namespace quillorbit {
 
@@ -26,15 +25,15 @@ void DeferredTransformRebuild::cancel() {
 
 void DeferredTransformRebuild::start() {
     const quint64 generation = generation_;
-    QtConcurrent::run([request = std::move(request_)] {
-        return request.compute();
-    }).then(this, [this, generation](const QList<FrameTransform>& transforms) {
-        if (generation != generation_) {
-            return;
-        }
-        pending_ = false;
-        emit finished(transforms);
-    });
+    runInBackground(
+        this, [request = std::move(request_)] { return request.compute(); },
+        [this, generation](const QList<FrameTransform>& transforms) {
+            if (generation != generation_) {
+                return;
+            }
+            pending_ = false;
+            emit finished(transforms);
+        });
 }
 
 }  // namespace quillorbit

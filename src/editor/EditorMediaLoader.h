@@ -6,6 +6,7 @@
 #include "model/RecordingProject.h"
 #include "model/StyleEnums.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
+#include "processing/render/RenderSideFiles.h"
 #include "processing/zoom/FrameTransform.h"
 
 #include <QDateTime>
@@ -52,13 +53,13 @@ class EditorMediaLoader {
 
     // Size limits of the side files, compared with the size the file system reports before
     // anything is read; a file of exactly the limit is read.
-    static constexpr qint64 kMaxCaptionFileBytes = 10'485'760;
-    static constexpr qint64 kMaxKeyEventFileBytes = KeyPressEvent::kMaxFileBytes;  // 20 MiB
-    static constexpr qint64 kMaxCursorFileBytes = CursorRecording::kMaxFileBytes;  // 128 MiB
+    static constexpr qint64 kMaxCaptionFileBytes = RenderSideFiles::kMaxCaptionFileBytes;
+    static constexpr qint64 kMaxKeyEventFileBytes = RenderSideFiles::kMaxKeyEventFileBytes;
+    static constexpr qint64 kMaxCursorFileBytes = RenderSideFiles::kMaxCursorFileBytes;
 
     // The reason given for a cursor file over its limit.
     static QString cursorFileTooLargeDescription() {
-        return QStringLiteral("Cursor data file is too large to preview safely.");
+        return RenderSideFiles::cursorFileTooLargeDescription();
     }
 
     // Never fails: a missing, oversized or unreadable file leaves its part of the result empty.
@@ -70,11 +71,6 @@ class EditorMediaLoader {
     // The movie's own frame (0, 0, width, height) when the project stores no source rectangle
     // and its movie can be read; absent otherwise.
     static std::optional<Rect> detectSourceRectIfNeeded(const RecordingProject& project);
-
-    // `raw` mapped into the source pixels of a source of `sourceSize`, into `out` (whose frame
-    // storage is reused); a display identifier of 0 means none.
-    static void toRenderSpace(const CursorRecording& raw, Size sourceSize, quint32 displayID,
-                              const DisplayBoundsProvider* displays, CursorRecording& out);
 
     // Gives back the storage of a mapped cursor track no longer used (an editor closing): the
     // next load maps into it. A long track's list (over 32 MiB for a few hours) would otherwise

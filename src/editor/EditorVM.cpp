@@ -9,15 +9,13 @@
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/FutureSupport.h"
 #include "processing/cursor/CursorSmoother.h"
-#include "processing/zoom/AutoZoomCalculator.h"
+#include "processing/render/RenderTracksBuilder.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -254,16 +252,13 @@ void EditorVM::startEditorMediaLoad(EditorMediaLoadInput input) {
     const quint64 generation = ++mediaLoadGeneration_;
     setLoadingProjectMedia(true);
     setEditorLoadStatusMessage(loadingStatusMessage());
-    auto* watcher = new QFutureWatcher<EditorMediaLoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        const QFuture<EditorMediaLoadResult> done = watcher->future();
-        if (done.resultCount() != 0 && generation == mediaLoadGeneration_) {
-            applyEditorMediaLoadResult(done.result());
-        }
-    });
-    watcher->setFuture(QtConcurrent::run(
-        [input = std::move(input)] { return EditorMediaLoader::prepare(input); }));
+    runInBackground(
+        this, [input = std::move(input)] { return EditorMediaLoader::prepare(input); },
+        [this, generation](const EditorMediaLoadResult& result) {
+            if (generation == mediaLoadGeneration_) {
+                applyEditorMediaLoadResult(result);
+            }
+        });
 }
 
 void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
@@ -530,7 +525,7 @@ void EditorVM::markProjectModified() {
     stampModified();
     if (rawCursorRecording_) {
         if (!renderCursorRecording_) {
-            EditorMediaLoader::toRenderSpace(
+            RenderTracksBuilder::toRenderSpace(
                 *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_),
                 project_.displayID, services_.displays.get(), renderCursorRecording_.emplace());
         }
@@ -733,13 +728,9 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
         generateFrameTransforms(false);
         return false;
     }
-    QList<ZoomSegment> computed = AutoZoomCalculator().calculateZoomSegments(
-        *renderCursorRecording_, Rect(0, 0, sourceWidth(), sourceHeight()),
-        ZoomEditRules::automaticZoomConfig(project_.style.autoZoomScale));
-    const bool userPlacedZooms =
-        std::any_of(zoomSegments_.cbegin(), zoomSegments_.cend(),
-                    [](const ZoomSegment& s) { return s.source != ZoomSource::automatic; });
-    if (!replacingExisting && userPlacedZooms) {
+    QList<ZoomSegment> computed = RenderTracksBuilder().automaticZooms(
+        *renderCursorRecording_, Size{sourceWidth(), sourceHeight()}, project_.style.autoZoomScale);
+    if (!replacingExisting && RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
         return false;
     }

@@ -10,15 +10,14 @@
 #include "model/JsonFile.h"
 #include "model/ProjectLibrary.h"
 #include "platform/base/Console.h"
+#include "platform/base/FutureSupport.h"
 #include "processing/captions/TranscriptionEngine.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -92,28 +91,18 @@ void EditorVM::generateCaptions() {
     setGeneratingCaptions(true);
     setCaptionStatusMessage(std::nullopt);
     const QUrl audio = project_.micAudioFileURL.value_or(project_.videoFileURL);
-    // The outcome travels as a value: captions, a failure, or a cancellation (no value and no
-    // failure). The cancellation is handled before the failure because a failure also counts as
-    // cancelled to the future, and only the cancellation handler tells them apart.
-    auto* watcher = new QFutureWatcher<TranscriptionOutcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, token] {
-        watcher->deleteLater();
-        const QFuture<TranscriptionOutcome> done = watcher->future();
-        finishCaptionGeneration(token, done.resultCount() > 0
-                                           ? done.result()
-                                           : TranscriptionOutcome{{}, nullptr, true});
+    // The outcome is captions, a failure, or a cancellation (no value and no failure). The
+    // failure is looked at first because a failed future also counts as cancelled.
+    QFuture<QList<CaptionSegment>> transcribed = transcriptionEngine().transcribe(audio, QLocale());
+    whenFinished(this, transcribed, [this, token](QFuture<QList<CaptionSegment>> done) {
+        if (const std::exception_ptr error = failureOf(done)) {
+            finishCaptionGeneration(token, {{}, error, false});
+        } else if (done.isCanceled() || done.resultCount() == 0) {
+            finishCaptionGeneration(token, {{}, nullptr, true});
+        } else {
+            finishCaptionGeneration(token, {done.result(), nullptr, false});
+        }
     });
-    watcher->setFuture(transcriptionEngine()
-                           .transcribe(audio, QLocale())
-                           .then([](QList<CaptionSegment> captions) {
-                               return TranscriptionOutcome{std::move(captions), nullptr, false};
-                           })
-                           .onCanceled([] {
-                               return TranscriptionOutcome{{}, nullptr, true};
-                           })
-                           .onFailed([] {
-                               return TranscriptionOutcome{{}, std::current_exception(), false};
-                           }));
 }
 
 void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome) {
@@ -203,39 +192,29 @@ void EditorVM::removeCaptionSegment(const QUuid& id) {
 }
 
 QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
-    // The read's failure is carried back as a value and handed on unchanged, so the caller sees
-    // the read's own error rather than the thread pool's wrapper. A watcher owned by the editor
-    // carries the hand-off: when the editor goes first, the caller's future is cancelled.
-    using Read = std::pair<QList<CaptionSegment>, std::exception_ptr>;
+    // The read's failure is handed on unchanged, so the caller sees the read's own error. When
+    // the editor goes first, the caller's future is cancelled.
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    auto* watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, promise, path] {
-        watcher->deleteLater();
-        const Read read = watcher->result();
+    QFuture<QList<CaptionSegment>> read = runInBackground(
+        [path, d = duration()] { return CaptionDocument::importableCaptions(path, d); });
+    whenFinished(this, read, [this, promise, path](QFuture<QList<CaptionSegment>> done) {
         try {
-            if (read.second) {
-                std::rethrow_exception(read.second);
+            if (const std::exception_ptr failure = failureOf(done)) {
+                std::rethrow_exception(failure);
             }
             // The captions the recording makes after its stop arrive in the media folder's
             // own captions file: taken from there they were generated, from anywhere else
             // imported.
             const bool own = QFileInfo(path) == QFileInfo(mediaFolder().path() + QLatin1Char('/') +
                                                           CaptionFiles::jsonFileName());
-            replaceCaptionsWithImport(read.first,
+            replaceCaptionsWithImport(done.result(),
                                       own ? CaptionStatus::generated() : CaptionStatus::imported());
         } catch (...) {
             promise->setException(std::current_exception());
         }
         promise->finish();
     });
-    watcher->setFuture(QtConcurrent::run([path, d = duration()]() -> Read {
-        try {
-            return {CaptionDocument::importableCaptions(path, d), nullptr};
-        } catch (...) {
-            return {{}, std::current_exception()};
-        }
-    }));
     return promise->future();
 }
 

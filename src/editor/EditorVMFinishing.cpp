@@ -4,12 +4,13 @@
 
 #include "editor/RawAssetExporter.h"
 #include "editor/SmartFinishPlanner.h"
+#include "processing/render/RenderTracksBuilder.h"
 
 namespace quillorbit {
 
 void EditorVM::zoomFollowUp() {
     // Zooms of the user's are kept; automatic ones follow the look's zoom scale.
-    if (SmartFinishPlanner::hasUserPlacedZooms(zoomSegments_)) {
+    if (RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
     } else {
         regenerateAutomaticZooms(false);

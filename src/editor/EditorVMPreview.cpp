@@ -24,13 +24,17 @@ void EditorVM::setUpPreview() {
 }
 
 PreviewDocument EditorVM::previewDocument() const {
-    return {project_,
-            previewRenderMode_,
-            captionSegments_,
-            frameTransforms_,
-            smoothedCursor_,
-            keyEvents_,
-            QSize(static_cast<int>(sourceWidth()), static_cast<int>(sourceHeight()))};
+    // The mapped cursor track as recorded is left out: frames draw from the smoothed one, and
+    // the editor's own list stays unshared so its storage can be given back on close.
+    return {RenderTracks{.project = project_,
+                         .sourceSize = Size{sourceWidth(), sourceHeight()},
+                         .cursor = std::nullopt,
+                         .smoothedCursor = smoothedCursor_,
+                         .zoomSegments = zoomSegments_,
+                         .transforms = frameTransforms_,
+                         .captions = captionSegments_,
+                         .keyEvents = keyEvents_},
+            previewRenderMode_};
 }
 
 std::optional<QImage> EditorVM::getFrame(double seconds) {

@@ -3,11 +3,8 @@
 #include "editor/PreviewSoundRules.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/FutureSupport.h"
 #include "platform/media/MediaInfo.h"
-
-#include <QFuture>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -61,17 +58,20 @@ void MusicPreviewPlayer::configure(const std::optional<QUrl>& url) {
     }
     // Measured even when the sound cannot play: the timeline shows the music's length.
     const quint64 generation = generation_;
-    QtConcurrent::run([probe = probe_, file = *path] {
-        try {
-            return probe(file);
-        } catch (...) {
-            return 0.0;
-        }
-    }).then(this, [self = QPointer<MusicPreviewPlayer>(this), generation](double seconds) {
-        if (self && self->generation_ == generation) {
-            self->setDuration(seconds);
-        }
-    });
+    runInBackground(
+        this,
+        [probe = probe_, file = *path] {
+            try {
+                return probe(file);
+            } catch (...) {
+                return 0.0;
+            }
+        },
+        [this, generation](double seconds) {
+            if (generation_ == generation) {
+                setDuration(seconds);
+            }
+        });
 }
 
 void MusicPreviewPlayer::play(double projectTime, float volume, bool loop) {

@@ -2,15 +2,9 @@
 
 #include "editor/PreviewRenderMode.h"
 #include "editor/VideoFrameReader.h"
-#include "model/CaptionSegment.h"
-#include "model/CursorFrame.h"
-#include "model/KeyPressEvent.h"
-#include "model/RecordingProject.h"
-#include "processing/zoom/FrameTransform.h"
+#include "processing/render/RenderTracks.h"
 
 #include <QImage>
-#include <QList>
-#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -18,32 +12,21 @@
 
 namespace quillorbit {
 
-// The editor's state one preview frame is made from, borrowed for one call.
+// The editor's state one preview frame is made from, borrowed for one call: the render tracks
+// at the mode's frame rate on the preview's canvas (their source size is that of the grey
+// picture shown where the recording has none).
 struct PreviewFrameState {
-    const RecordingProject& project;
+    const RenderTracks& tracks;
     PreviewRenderMode mode;
-    const QList<CaptionSegment>& captions;
-    const QList<FrameTransform>& transforms;
-    const QList<CursorFrame>& smoothedCursor;
-    const QList<KeyPressEvent>& keyEvents;
-    // The size of the grey picture shown where the recording has none.
-    QSize sourceSize;
 };
 
 // A copy of the same state, kept by the preview session while its thread composes frames of it
 // (the lists are shared, so a copy is cheap).
 struct PreviewDocument {
-    RecordingProject project;
+    RenderTracks tracks;
     PreviewRenderMode mode = PreviewRenderMode::performance;
-    QList<CaptionSegment> captions;
-    QList<FrameTransform> transforms;
-    QList<CursorFrame> smoothedCursor;
-    QList<KeyPressEvent> keyEvents;
-    QSize sourceSize;
 
-    PreviewFrameState state() const {
-        return {project, mode, captions, transforms, smoothedCursor, keyEvents, sourceSize};
-    }
+    PreviewFrameState state() const { return {tracks, mode}; }
 };
 
 // Makes the preview's frames in two steps: prepare() reads the pictures and gathers what the

@@ -1,11 +1,8 @@
 #include "editor/PreviewFrameComposer.h"
 
 #include "editor/PreviewFrameLookups.h"
-#include "model/EffectSegmentResolver.h"
-#include "model/KeyboardShortcutDisplayFilter.h"
-#include "processing/render/FrameLookups.h"
+#include "processing/render/ImageRecycler.h"
 
-#include <QColor>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,12 +10,14 @@ namespace quillorbit {
 
 namespace {
 
-// The generic grey of a missing picture.
-constexpr int kPlaceholderGrey = 51;  // 0.2 of full scale
+// Composed frames that may still be held at once: the preview session caches 16, a few more are
+// drawn or on their way to the window.
+constexpr int kHeldFrames = 24;
 
 }  // namespace
 
-PreviewFrameComposer::PreviewFrameComposer() {
+PreviewFrameComposer::PreviewFrameComposer()
+    : images_(std::make_unique<ImageRecycler>(kHeldFrames)) {
     webcamWorker_.setMaxThreadCount(1);
 }
 
@@ -44,9 +43,7 @@ QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameS
     }
     QImage image = sourceReader_ ? sourceReader_->frameAt(t) : QImage();
     if (image.isNull()) {
-        image =
-            QImage(state.sourceSize.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey));
+        image = RenderTracks::greyPicture(state.tracks.sourceSize);
     }
     cachedSourceFrameTime_ = t;
     cachedSourceFrame_ = image;
@@ -56,7 +53,7 @@ QImage PreviewFrameComposer::loadSourceFrame(double seconds, const PreviewFrameS
 bool PreviewFrameComposer::webcamNeedsReading(double seconds,
                                               const PreviewFrameState& state) const {
     // A failed read is not retried at the same time.
-    return state.project.webcamEnabled && webcamReader_ &&
+    return state.tracks.project.webcamEnabled && webcamReader_ &&
            cachedWebcamFrameTime_ != PreviewFrameLookups::gridTime(seconds, state.mode);
 }
 
@@ -74,9 +71,8 @@ std::optional<QImage> PreviewFrameComposer::loadWebcamFrame(double seconds,
 }
 
 VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewFrameState& state) {
-    using L = FrameLookups;
-    VideoRenderer::FrameInputs in;
-    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, t);
+    const RenderTracks& tracks = state.tracks;
+    const bool webcamShown = tracks.webcamWanted(t);
     // Two reads decode two movies: the webcam's runs on the worker meanwhile.
     QFuture<QImage> pendingWebcam;
     const auto waitForWebcam = qScopeGuard([&pendingWebcam] {
@@ -85,57 +81,37 @@ VideoRenderer::FrameInputs PreviewFrameComposer::inputs(double t, const PreviewF
         }
     });
     const double gridTime = PreviewFrameLookups::gridTime(t, state.mode);
-    if (resolved.webcamEnabled && webcamNeedsReading(t, state) && sourceReader_ &&
+    if (webcamShown && webcamNeedsReading(t, state) && sourceReader_ &&
         cachedSourceFrameTime_ != gridTime) {
         pendingWebcam = QtConcurrent::run(&webcamWorker_, [reader = webcamReader_, gridTime] {
             return reader->frameAt(gridTime);
         });
     }
-    in.sourceFrame = loadSourceFrame(t, state);
-    in.sourceIsOpaque = true;  // decoded video frames and the grey stand-in have no alpha
-    in.timestamp = t;
-    const FrameTransform transform = FrameTransform::at(state.transforms, t);
-    in.zoomTransform = transform.transform;
-    in.motionBlurVelocity = L::transformVelocity(t, transform, state.transforms);
-    const QList<CursorFrame>& cursor = state.smoothedCursor;
-    const std::optional<qsizetype> sampleIndex = L::lastFrameIndex(t, cursor);
-    const std::optional<double> clickProgress = L::clickAnimationProgress(t, cursor);
-    const StylePreset style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode);
-    if (sampleIndex) {
-        in.cursorPosition = cursor[*sampleIndex].position;
-        in.isClicking = cursor[*sampleIndex].isClicking;
+    RenderTracks::Pictures pictures;
+    pictures.source = loadSourceFrame(t, state);
+    if (webcamShown) {
+        pictures.webcam = loadWebcamFrame(t, state, pendingWebcam);
     }
-    in.cursorVisible =
-        L::cursorVisible(t, state.project, cursor, sampleIndex, clickProgress, resolved);
-    in.cursorAlpha = 1;
-    in.cursorScale = style.cursorScale;
-    in.clickAnimationProgress = clickProgress;
-    if (resolved.webcamEnabled) {
-        in.webcamFrame = loadWebcamFrame(t, state, pendingWebcam);
-    }
-    if (resolved.showKeyboardShortcuts) {
-        in.activeShortcuts =
-            KeyboardShortcutDisplayFilter::activeShortcuts(t, state.keyEvents, style);
-    }
-    in.subtitleText = L::activeSubtitle(t, state.captions, resolved.subtitlesEnabled);
-    if (resolved.overlaysEnabled) {
-        in.activeOverlays = L::activeOverlays(t, state.project);
-    }
-    in.activeTitleCards = L::activeTitleCards(t, state.project);
-    in.zoomScale = transform.scale;
-    in.cameraLayoutMode = L::activeCameraLayoutMode(t, state.project, resolved.webcamEnabled);
-    return in;
+    return tracks.inputsAt(t, std::move(pictures));
 }
 
 PreviewCompositor::Drawing PreviewFrameComposer::prepare(double seconds,
                                                          const PreviewFrameState& state) {
     VideoRenderer::FrameInputs in = inputs(seconds, state);
-    const ResolvedEffectSettings resolved = EffectSegmentResolver::resolve(state.project, seconds);
     return [in = std::move(in),
-            style = PreviewFrameLookups::previewStyleConfig(resolved.style, state.mode)] {
-        // A renderer keeps its backdrop between frames; each drawing thread has its own.
+            style =
+                PreviewFrameLookups::previewStyleConfig(state.tracks.styleAt(seconds), state.mode),
+            images = images_.get()] {
+        // A renderer keeps its backdrop between frames; each drawing thread has its own. The
+        // images of frames no longer held are composed into again, by whichever thread.
         thread_local VideoRenderer renderer;
-        return renderer.renderFrame(in, style, Size{kWidth, kHeight});
+        QImage frame = images->take(QSize(kWidth, kHeight), QImage::Format_ARGB32_Premultiplied);
+        if (frame.isNull()) {
+            return std::optional<QImage>();
+        }
+        renderer.renderFrame(in, style, frame);
+        images->keep(frame);
+        return std::optional<QImage>(frame);
     };
 }
 

@@ -7,9 +7,12 @@
 #include <QImage>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 namespace quillorbit {
+
+class ImageRecycler;
 
 // Composes the editor's preview frames at 1280 × 720 with the editor's own renderer: gathers
 // the source and webcam pictures, the zoom, the cursor and its click animation, key badges,
@@ -51,6 +54,9 @@ class PreviewFrameComposer final : public PreviewCompositor {
     std::optional<QImage> loadWebcamFrame(double seconds, const PreviewFrameState& state,
                                           QFuture<QImage>& pending);
 
+    // The images frames are composed into, shared by its drawings (each is done before the composer
+    // goes).
+    std::unique_ptr<ImageRecycler> images_;
     QThreadPool webcamWorker_;  // one thread, reading the webcam movie
     VideoFrameReader* sourceReader_ = nullptr;
     VideoFrameReader* webcamReader_ = nullptr;

@@ -256,7 +256,7 @@ void PreviewSession::planAheadLocked(double gridTime, double step) {
     double t = gridTime;
     for (int i = 0; i < kAheadFrames; ++i) {
         const double next = PreviewFrameLookups::gridTime(
-            PreviewPlayback::nextPreviewTime(document_.project, t, step), document_.mode);
+            PreviewPlayback::nextPreviewTime(document_.tracks.project, t, step), document_.mode);
         if (next <= t) {
             return;  // the end of the timeline
         }

@@ -138,9 +138,4 @@ ProductionFinishSummary SmartFinishPlanner::finish(RecordingProject& project,
     return summary;
 }
 
-bool SmartFinishPlanner::hasUserPlacedZooms(const QList<ZoomSegment>& zoomSegments) {
-    return std::any_of(zoomSegments.cbegin(), zoomSegments.cend(),
-                       [](const ZoomSegment& s) { return s.source != ZoomSource::automatic; });
-}
-
 }  // namespace quillorbit

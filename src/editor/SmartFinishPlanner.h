@@ -38,9 +38,6 @@ class SmartFinishPlanner {
     // for it. Touches no date.
     static ProductionFinishSummary finish(RecordingProject& project,
                                           const QList<CaptionSegment>& captions, bool hasKeyEvents);
-
-    // Any zoom not made by the automatic zoom.
-    static bool hasUserPlacedZooms(const QList<ZoomSegment>& zoomSegments);
 };
 
 }  // namespace quillorbit

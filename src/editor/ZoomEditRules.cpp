@@ -105,11 +105,4 @@ void ZoomEditRules::sortByStart(QList<ZoomSegment>& segments) {
         [](const ZoomSegment& a, const ZoomSegment& b) { return a.startTime < b.startTime; });
 }
 
-AutoZoomCalculator::Config ZoomEditRules::automaticZoomConfig(double autoZoomScale) {
-    // The calculator's own defaults are the automatic zoom's settings; only the level varies.
-    AutoZoomCalculator::Config config;
-    config.zoomLevel = autoZoomScale;
-    return config;
-}
-
 }  // namespace quillorbit

@@ -3,7 +3,6 @@
 #include "model/CursorFrame.h"
 #include "model/Geometry.h"
 #include "model/ZoomSegment.h"
-#include "processing/zoom/AutoZoomCalculator.h"
 
 #include <QList>
 
@@ -59,9 +58,6 @@ class ZoomEditRules {
 
     // Stable sort by start time.
     static void sortByStart(QList<ZoomSegment>& segments);
-
-    // The automatic-zoom parameters every caller uses, with the style's automatic zoom scale.
-    static AutoZoomCalculator::Config automaticZoomConfig(double autoZoomScale);
 };
 
 }  // namespace quillorbit

@@ -150,14 +150,19 @@ QUrl CloudShareService::upload(const QUrl& fileURL, const HttpUploadProgress& pr
 QFuture<QUrl> CloudShareService::uploadAsync(const QUrl& fileURL) const {
     return QtConcurrent::run([service = *this, fileURL](QPromise<QUrl>& promise) {
         promise.setProgressRange(0, 1000);
-        const QUrl link = service.upload(fileURL, [&promise](qint64 sent, qint64 total) {
-            if (total > 0) {
-                promise.setProgressValue(
-                    static_cast<int>(std::clamp<qint64>(sent * 1000 / total, 0, 1000)));
-            }
-            return !promise.isCanceled();
-        });
-        promise.addResult(link);
+        // The error travels with its own type (the pool would wrap it in QUnhandledException).
+        try {
+            const QUrl link = service.upload(fileURL, [&promise](qint64 sent, qint64 total) {
+                if (total > 0) {
+                    promise.setProgressValue(
+                        static_cast<int>(std::clamp<qint64>(sent * 1000 / total, 0, 1000)));
+                }
+                return !promise.isCanceled();
+            });
+            promise.addResult(link);
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
     });
 }
 

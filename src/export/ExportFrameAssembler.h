@@ -1,8 +1,7 @@
 #pragma once
 
-#include "export/ExportTracks.h"
-#include "model/RecordingProject.h"
 #include "model/StylePreset.h"
+#include "processing/render/RenderTracks.h"
 #include "processing/render/VideoRenderer.h"
 
 #include <QImage>
@@ -11,9 +10,9 @@
 
 namespace quillorbit {
 
-// Fills the renderer's inputs of one exported frame from the per-export tracks, by lookups
-// made at the frame's source time. Shared by the movie and GIF writers. Const after
-// construction: any number of threads may assemble frames at once.
+// Makes one exported frame from the export's render tracks: their inputs at the frame's source
+// time, stamped with its output time, and the style in force there. Shared by the movie and GIF
+// writers. Const after construction: any number of threads may assemble frames at once.
 class ExportFrameAssembler {
   public:
     // A frame ready to compose: its inputs and the style in force at its source time (the
@@ -25,10 +24,9 @@ class ExportFrameAssembler {
         qint64 index = 0;  // the output frame's number, set by the caller
     };
 
-    ExportFrameAssembler(RecordingProject project, ExportTracks tracks);
+    explicit ExportFrameAssembler(RenderTracks tracks);
 
-    const RecordingProject& project() const { return project_; }
-    const ExportTracks& tracks() const { return tracks_; }
+    const RenderTracks& tracks() const { return tracks_; }
 
     // Whether the webcam shows at source time `s` (the effect settings in force there).
     bool webcamWanted(double s) const;
@@ -39,13 +37,9 @@ class ExportFrameAssembler {
     Frame assemble(double outputTime, double s, QImage sourceFrame,
                    std::optional<QImage> webcamFrame) const;
 
-    // The picture shown for an undecodable source frame: opaque grey 0.2 of the source size.
-    static QImage greyFrame(Size sourceSize);
-
   private:
-    RecordingProject project_;
-    ExportTracks tracks_;
-    QImage grey_;
+    RenderTracks tracks_;
+    QImage grey_;  // shown for every undecodable frame, made once
 };
 
 }  // namespace quillorbit

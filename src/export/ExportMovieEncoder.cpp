@@ -11,7 +11,7 @@ std::unique_ptr<ExportMovieEncoder> ExportMovieEncoder::create(
     MovieWriterOptions options;
     options.container = settings.quickTime ? MovieContainer::QuickTime : MovieContainer::Mpeg4;
     VideoTrackOptions v;
-    v.codec = settings.hevc ? VideoCodec::Hevc : VideoCodec::H264;
+    v.codec = settings.hevc ? VideoCodec::hevc : VideoCodec::h264;
     v.width = settings.width;
     v.height = settings.height;
     v.frameRate = settings.frameRate;

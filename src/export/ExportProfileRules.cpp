@@ -2,9 +2,10 @@
 
 #include "platform/base/Numeric.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace quillorbit {
 
@@ -64,14 +65,27 @@ ExportEncoderSettings ExportProfileRules::encoderSettings(const ExportProfile& p
     e.keyFrameInterval = e.frameRate;
     e.averageBitRate = averageBitrate(profile);
     e.quality = profile.quality;
-    // The encoder's own choice for offline work: one and a half threads per core, so frame
-    // threads keep every core busy while others wait on their references.
-    e.threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) * 3 / 2);
+    // The encoder's own choice for offline work: one and a half threads per core this process
+    // may run on, so frame threads keep every core busy while others wait on their
+    // references, and no more (each frame thread holds pictures of its own).
+    e.threads = std::max(1, QThread::idealThreadCount() * 3 / 2);
     return e;
 }
 
 QString ExportProfileRules::fileExtension(const ExportProfile& profile) {
     return profile.format == ExportFormat::mov ? QStringLiteral("mov") : QStringLiteral("mp4");
+}
+
+QString ExportProfileRules::extension(ExportFormat format) {
+    switch (format) {
+        case ExportFormat::gif:
+            return QStringLiteral("gif");
+        case ExportFormat::mov:
+            return QStringLiteral("mov");
+        case ExportFormat::mp4:
+            break;
+    }
+    return QStringLiteral("mp4");
 }
 
 }  // namespace quillorbit

@@ -30,11 +30,14 @@ class ExportProfileRules {
     // The encoder settings of a (sanitised) profile: QuickTime for `mov` and MPEG-4 otherwise,
     // its codec, the encoded size, its frame rate as the expected rate, one key frame at least
     // every second, the average bit rate above, its quality, and one and a half encoder threads
-    // per core.
+    // per core the process may run on.
     static ExportEncoderSettings encoderSettings(const ExportProfile& profile);
 
     // "mov" for `mov`, "mp4" otherwise.
     static QString fileExtension(const ExportProfile& profile);
+
+    // The extension of an exported file of `format`: "mp4", "gif" or "mov".
+    static QString extension(ExportFormat format);
 };
 
 }  // namespace quillorbit

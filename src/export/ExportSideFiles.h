@@ -1,11 +1,10 @@
 #pragma once
 
 #include "model/CaptionSegment.h"
-#include "model/CursorFrame.h"
 #include "model/CursorRecording.h"
 #include "model/Geometry.h"
 #include "model/KeyPressEvent.h"
-#include "model/ZoomSegment.h"
+#include "processing/render/RenderSideFiles.h"
 
 #include <QList>
 #include <QUrl>
@@ -15,10 +14,8 @@
 
 namespace quillorbit {
 
-class AutoZoomCalculator;
-class FrameSource;
-class CursorSmoother;
 class DisplayBoundsProvider;
+class FrameSource;
 struct RecordingProject;
 
 // The recording's side files as an export reads them: each through a size gate, read once,
@@ -28,9 +25,12 @@ class ExportSideFiles {
   public:
     ExportSideFiles() = delete;
 
-    static constexpr quint64 kMaxCursorBytes = 134'217'728;    // 128 MiB
-    static constexpr quint64 kMaxKeyEventsBytes = 20'971'520;  // 20 MiB
-    static constexpr quint64 kMaxCaptionsBytes = 10'485'760;   // 10 MiB
+    static constexpr auto kMaxCursorBytes =
+        static_cast<quint64>(RenderSideFiles::kMaxCursorFileBytes);  // 128 MiB
+    static constexpr auto kMaxKeyEventsBytes =
+        static_cast<quint64>(RenderSideFiles::kMaxKeyEventFileBytes);  // 20 MiB
+    static constexpr auto kMaxCaptionsBytes =
+        static_cast<quint64>(RenderSideFiles::kMaxCaptionFileBytes);  // 10 MiB
 
     // True only when `url` names a local regular file whose size can be read and is at most
     // `maxBytes`. Never throws.
@@ -45,20 +45,6 @@ class ExportSideFiles {
     static std::optional<CursorRecording> renderSpaceCursor(const RecordingProject& project,
                                                             Size sourceSize,
                                                             const DisplayBoundsProvider* displays);
-
-    // The zoom segments an export uses: the stored ones when any is manual; otherwise zooms
-    // generated afresh from the presses of `cursor` (renderSpaceCursor's result; none when it
-    // has no press), or the stored ones when the cursor track is absent or empty.
-    static QList<ZoomSegment> effectiveZoomSegments(const RecordingProject& project,
-                                                    Size sourceSize,
-                                                    const AutoZoomCalculator& calculator,
-                                                    const std::optional<CursorRecording>& cursor);
-
-    // The render-space cursor track resampled and smoothed at `fps` with the style's cursor
-    // movement; empty when the cursor is absent.
-    static QList<CursorFrame> cursorFrames(const RecordingProject& project,
-                                           const std::optional<CursorRecording>& cursor, double fps,
-                                           const CursorSmoother& smoother);
 
     // The sanitised key presses; empty when the file is absent or unusable.
     static QList<KeyPressEvent> keyEvents(const RecordingProject& project);

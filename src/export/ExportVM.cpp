@@ -8,10 +8,10 @@
 #include "export/GifWriter.h"
 #include "export/TemporaryExportFile.h"
 #include "export/VideoWriter.h"
+#include "platform/base/FutureSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QPromise>
 #include <QStandardPaths>
 #include <algorithm>
@@ -20,6 +20,12 @@
 namespace quillorbit {
 
 namespace {
+
+// What a finished export hands back to the main thread.
+struct ExportOutcome {
+    QUrl url;
+    bool missedRecordingSound = false;
+};
 
 ExportServices withDefaults(ExportServices s) {
     if (!s.makeCompositor) {
@@ -80,12 +86,10 @@ QString ExportVM::defaultExportFolder() {
 
 QFuture<QUrl> ExportVM::startExport(const RecordingProject& project, const ExportProfile& profile) {
     if (!outputURL_ || !outputURL_->isLocalFile() || outputURL_->toLocalFile().isEmpty()) {
-        return QtFuture::makeExceptionalFuture<QUrl>(
-            std::make_exception_ptr(ExportError::noOutputLocation()));
+        return failedFuture<QUrl>(std::make_exception_ptr(ExportError::noOutputLocation()));
     }
     if (isExporting_) {
-        return QtFuture::makeExceptionalFuture<QUrl>(
-            std::make_exception_ptr(ExportError::alreadyExporting()));
+        return failedFuture<QUrl>(std::make_exception_ptr(ExportError::alreadyExporting()));
     }
     RecordingProject sanitized = project;
     sanitized.sanitizeForUse();
@@ -102,45 +106,34 @@ QFuture<QUrl> ExportVM::startExport(const RecordingProject& project, const Expor
     QFuture<QUrl> future = promise->future();
     promise->start();
     const std::shared_ptr<ExportCancellation> cancellation = cancellation_;
-    const QPointer<ExportVM> self(this);
-    pool_.start(
-        [this, self, promise, cancellation, generation, sanitized, safeProfile, destination] {
-            std::exception_ptr error;
-            QUrl url;
-            bool missedRecordingSound = false;
-            try {
-                url = runExport(sanitized, safeProfile, destination, *cancellation, generation);
-                missedRecordingSound = safeProfile.format != ExportFormat::gif &&
-                                       services_.audio->lastMissedRecordingSound();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            // Back on the main thread: the controller is idle again before the caller learns the
-            // outcome. A controller destroyed meanwhile drops the post; the promise then ends
-            // cancelled when it goes away.
-            QMetaObject::invokeMethod(
-                this,
-                [self, promise, error, url, generation, missedRecordingSound] {
-                    if (!self) {
-                        return;
-                    }
-                    if (generation == self->generation_) {
-                        self->cancellation_.reset();
-                        if (!error) {
-                            self->lastExportMissedRecordingSound_ = missedRecordingSound;
-                            self->setProgress(1);
-                        }
-                        self->setExporting(false);
-                    }
-                    if (error) {
-                        promise->setException(error);
-                    } else {
-                        promise->addResult(url);
-                    }
-                    promise->finish();
-                },
-                Qt::QueuedConnection);
+    QFuture<ExportOutcome> work =
+        runInPool(pool_, [this, cancellation, generation, sanitized, safeProfile, destination] {
+            ExportOutcome outcome;
+            outcome.url = runExport(sanitized, safeProfile, destination, *cancellation, generation);
+            outcome.missedRecordingSound = safeProfile.format != ExportFormat::gif &&
+                                           services_.audio->lastMissedRecordingSound();
+            return outcome;
         });
+    // Back on the main thread: the controller is idle again before the caller learns the
+    // outcome. A controller destroyed meanwhile drops the hand-off; the promise then ends
+    // cancelled when it goes away.
+    whenFinished(this, std::move(work), [this, promise, generation](QFuture<ExportOutcome> done) {
+        const std::exception_ptr error = failureOf(done);
+        if (generation == generation_) {
+            cancellation_.reset();
+            if (!error) {
+                lastExportMissedRecordingSound_ = done.result().missedRecordingSound;
+                setProgress(1);
+            }
+            setExporting(false);
+        }
+        if (error) {
+            promise->setException(error);
+        } else {
+            promise->addResult(done.result().url);
+        }
+        promise->finish();
+    });
     return future;
 }
 
@@ -159,12 +152,13 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
                          quint64 generation) {
     const QString folder = QFileInfo(destination).absolutePath();
     QDir().mkpath(folder);
+    std::vector<ExportFrameCompositor*> compositors;
+    for (const auto& c : compositors_) {
+        compositors.push_back(c.get());
+    }
+    VideoWriter::Services services{compositors, services_.displays.get()};
     if (profile.format == ExportFormat::gif) {
-        GifWriter::Services gifServices{
-            *compositors_.front(),
-            ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
-                                services_.displays.get()}};
-        GifWriter::write(project, profile, destination, gifServices, cancellation,
+        GifWriter::write(project, profile, destination, services, cancellation,
                          [this, generation](double p) { postProgress(generation, p); });
         return QUrl::fromLocalFile(destination);
     }
@@ -184,13 +178,6 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
         }
     });
 
-    std::vector<ExportFrameCompositor*> compositors;
-    for (const auto& c : compositors_) {
-        compositors.push_back(c.get());
-    }
-    VideoWriter::Services services{
-        compositors, ExportTrackServices{zoomTransformer_, cursorSmoother_, autoZoomCalculator_,
-                                         services_.displays.get()}};
     std::optional<TemporaryExportFile> movie;
     try {
         movie.emplace(

@@ -4,10 +4,7 @@
 #include "export/ExportFrameCompositor.h"
 #include "model/ExportProfile.h"
 #include "model/RecordingProject.h"
-#include "processing/cursor/CursorSmoother.h"
 #include "processing/cursor/DisplayBoundsProvider.h"
-#include "processing/zoom/AutoZoomCalculator.h"
-#include "processing/zoom/ZoomTransformer.h"
 
 #include <QFuture>
 #include <QObject>
@@ -113,10 +110,6 @@ class ExportVM : public QObject {
     ExportServices services_;
     // Owned by this controller alone (none shared with the preview); one export at a time.
     std::vector<std::unique_ptr<ExportFrameCompositor>> compositors_;
-    // The renderer's helpers, owned by this controller alone; used by one export at a time.
-    ZoomTransformer zoomTransformer_;
-    CursorSmoother cursorSmoother_;
-    AutoZoomCalculator autoZoomCalculator_;
     QThreadPool pool_;  // one worker thread: the running export
 
     // Main thread only.

@@ -4,8 +4,9 @@
 #include "export/ExportError.h"
 #include "export/ExportFileOps.h"
 #include "export/ExportFrameAssembler.h"
-#include "export/ExportFrameCompositor.h"
+#include "export/ExportFramePipeline.h"
 #include "export/ExportSideFiles.h"
+#include "export/ExportTracks.h"
 #include "export/GifFrameTiming.h"
 #include "export/RenderTimeline.h"
 #include "export/TemporaryExportFile.h"
@@ -35,7 +36,7 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
         FrameSource::open(project.videoFileURL.toLocalFile());
     const std::unique_ptr<FrameSource> webcam = ExportSideFiles::webcamSource(project);
     const ExportFrameAssembler assembler(
-        project, ExportTracks::prepare(project, profile, plan.sourceDuration, services.tracks));
+        ExportTracks::prepare(project, profile, plan.sourceDuration, services.displays));
 
     const QFileInfo target(destination);
     TemporaryExportFile staged(target.absolutePath(), QStringLiteral(".quillorbit-export-"),
@@ -46,33 +47,17 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
     } catch (const MediaError&) {
         throw ExportError::renderingFailed();
     }
-    QImage image(profile.width, profile.height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        throw ExportError::renderingFailed();
-    }
+    ExportFramePipeline frames(assembler, timeline, *source, webcam.get(), n, rate,
+                               services.compositors, QSize(profile.width, profile.height));
     const qint64 step = std::max<qint64>(1, static_cast<qint64>(rate) / 10);
     for (qint64 k = 0; k < n; ++k) {
         cancellation.check();
-        const double outputTime = static_cast<double>(k) / rate;
-        const double s = timeline.sourceTime(outputTime);
-        QImage picture;
-        try {
-            picture = source->frameAt(s);
-        } catch (const MediaError&) {
+        const QImage picture = frames.next();
+        if (picture.isNull()) {
+            throw ExportError::renderingFailed();
         }
-        std::optional<QImage> webcamPicture;
-        if (webcam && assembler.webcamWanted(s)) {
-            try {
-                webcamPicture = webcam->frameAt(s);
-            } catch (const MediaError&) {
-            }
-        }
-        ExportFrameAssembler::Frame frame =
-            assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture));
-        frame.index = k;
-        services.compositor.compose(frame, image);
         try {
-            gif->addFrame(image, delays[static_cast<size_t>(k)]);
+            gif->addFrame(picture, delays[static_cast<size_t>(k)]);
         } catch (const MediaError&) {
             throw ExportError::renderingFailed();
         }

@@ -1,16 +1,15 @@
 #include "export/VideoWriter.h"
 
 #include "export/ExportCancellation.h"
-#include "export/ExportComposeStage.h"
 #include "export/ExportError.h"
 #include "export/ExportFrameAssembler.h"
-#include "export/ExportFrameQueue.h"
+#include "export/ExportFramePipeline.h"
 #include "export/ExportMovieEncoder.h"
 #include "export/ExportProfileRules.h"
 #include "export/ExportSideFiles.h"
+#include "export/ExportTracks.h"
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
-#include "platform/media/MediaError.h"
 #include "platform/media/MediaInfo.h"
 
 #include <chrono>
@@ -22,45 +21,7 @@ namespace quillorbit {
 
 namespace {
 
-// Frames the reading stage may run ahead of the composing stage.
-constexpr size_t kReadAhead = 4;
 constexpr auto kWriterWait = std::chrono::milliseconds(10);
-
-// Decodes and assembles frames 0 … n − 1 into `queue`, on its own thread. Undecodable
-// pictures become grey (source) or none (webcam). Ends early when the queue is closed.
-void readFrames(const ExportFrameAssembler& assembler, const RenderTimeline& timeline,
-                FrameSource& source, FrameSource* webcam, qint64 n, qint64 fps,
-                ExportFrameQueue& queue) {
-    try {
-        for (qint64 k = 0; k < n; ++k) {
-            const double outputTime = static_cast<double>(k) / static_cast<double>(fps);
-            const double s = timeline.sourceTime(outputTime);
-            QImage picture;
-            try {
-                picture = source.frameAt(s);
-            } catch (const MediaError&) {
-                // Left null: the frame shows grey and the export goes on.
-            }
-            std::optional<QImage> webcamPicture;
-            if (webcam != nullptr && assembler.webcamWanted(s)) {
-                try {
-                    webcamPicture = webcam->frameAt(s);
-                } catch (const MediaError&) {
-                    // No webcam in this frame; the export goes on.
-                }
-            }
-            ExportFrameAssembler::Frame frame =
-                assembler.assemble(outputTime, s, std::move(picture), std::move(webcamPicture));
-            frame.index = k;
-            if (!queue.push(std::move(frame))) {
-                return;
-            }
-        }
-        queue.close();
-    } catch (...) {
-        queue.close(std::current_exception());
-    }
-}
 
 }  // namespace
 
@@ -114,30 +75,17 @@ TemporaryExportFile VideoWriter::render(const RecordingProject& project,
     const auto encoder = ExportMovieEncoder::create(movie.path(), settings);
 
     const ExportFrameAssembler assembler(
-        project, ExportTracks::prepare(project, profile, d, services.tracks));
+        ExportTracks::prepare(project, profile, d, services.displays));
     cancellation.check();
 
-    const size_t compositors = services.compositors.size();
-    ExportFrameQueue queue(kReadAhead + compositors);
-    // On every exit the queue is closed first (by the composing stage's stop), so the reader
-    // ends; the reader is joined before anything it uses goes away.
-    std::jthread reader(
-        [&] { readFrames(assembler, timeline, *source, webcam.get(), n, fps, queue); });
-    struct CloseOnExit {
-        ExportFrameQueue& queue;
-        std::jthread& reader;
-        ~CloseOnExit() {
-            queue.close();
-            reader.join();
-        }
-    } closeOnExit{queue, reader};
-    ExportComposeStage composing(queue, services.compositors,
-                                 QSize(settings.width, settings.height), 2 * compositors);
+    ExportFramePipeline frames(assembler, timeline, *source, webcam.get(), n,
+                               static_cast<double>(fps), services.compositors,
+                               QSize(settings.width, settings.height));
 
     const qint64 step = std::max<qint64>(1, fps / 10);
     for (qint64 k = 0; k < n; ++k) {
         cancellation.check();
-        QImage picture = composing.next();
+        QImage picture = frames.next();
         if (picture.isNull()) {
             throw ExportError::renderingFailed();
         }

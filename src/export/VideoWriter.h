@@ -1,6 +1,5 @@
 #pragma once
 
-#include "export/ExportTracks.h"
 #include "export/RenderTimeline.h"
 #include "export/TemporaryExportFile.h"
 #include "model/ExportProfile.h"
@@ -12,6 +11,7 @@
 
 namespace quillorbit {
 
+class DisplayBoundsProvider;
 class ExportCancellation;
 class ExportFrameCompositor;
 struct RecordingProject;
@@ -21,17 +21,15 @@ struct RecordingProject;
 // time sourceTime(k / fps), composed by the export's compositor at the profile's size (rounded
 // down to even sides) and encoded by the movie writer in its offline mode.
 //
-// Pipeline: a reading thread decodes the recording (and the webcam movie) forward and
-// assembles each frame's inputs, at most a few frames ahead; one thread per compositor
-// composes frames (several in flight) into images the encoder then takes by reference (no
-// copy); the calling thread hands them to the encoder in order, which converts and encodes
-// them on its own threads.
+// Pipeline: the export's frame pipeline (ExportFramePipeline) reads ahead and composes frames
+// into images the encoder then takes by reference (no copy); the calling thread hands them to
+// the encoder in order, which converts and encodes them on its own threads.
 class VideoWriter {
   public:
     struct Services {
         // At least one; each composes on a thread of its own, frames in flight at once.
         std::vector<ExportFrameCompositor*> compositors;
-        ExportTrackServices tracks;
+        const DisplayBoundsProvider* displays = nullptr;  // none: no display bounds known
     };
 
     // What an export of a project will be: its timeline and length, known before any frame.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/JsonReader.h"
+#include "platform/base/VideoCodec.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,7 +13,6 @@
 
 namespace quillorbit {
 
-enum class VideoCodec { h264, hevc };
 inline constexpr EnumName<VideoCodec> kVideoCodecNames[] = {
     {VideoCodec::h264, "h264"},
     {VideoCodec::hevc, "hevc"},

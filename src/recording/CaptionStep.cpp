@@ -3,7 +3,7 @@
 #include "model/JsonFile.h"
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingStop.h"
 #include "recording/RecordingVM.h"
 

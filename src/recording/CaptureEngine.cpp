@@ -2,7 +2,7 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/SampleRetimer.h"
 
 #include <QFile>
@@ -345,7 +345,7 @@ qint64 CaptureEngine::screenVideoBitrate(int width, int height, int fps) {
 VideoTrackOptions CaptureEngine::screenVideoSettings(int width, int height, int fps) {
     const int rate = framesPerSecond(fps);
     VideoTrackOptions video;
-    video.codec = VideoCodec::H264;
+    video.codec = VideoCodec::h264;
     video.width = clampDimension(width);
     video.height = clampDimension(height);
     video.frameRate = rate;

@@ -1,6 +1,6 @@
 #include "recording/DeviceTrackRecorder.h"
 
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 
 namespace quillorbit {
 

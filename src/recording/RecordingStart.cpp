@@ -2,7 +2,7 @@
 
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
 
 #include <QDir>

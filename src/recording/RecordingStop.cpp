@@ -3,8 +3,8 @@
 #include "model/StylePreset.h"
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/CaptionStep.h"
-#include "recording/FutureSupport.h"
 #include "recording/RecordingVM.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "recording/RecordingVM.h"
 
 #include "model/JsonReader.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingStart.h"
 #include "recording/RecordingStop.h"
 

@@ -2,11 +2,11 @@
 
 #include "model/PrivacyPermissions.h"
 #include "model/ProjectLibrary.h"
+#include "platform/base/FutureSupport.h"
 #include "platform/media/MediaInfo.h"
 #include "processing/captions/TranscriptionEngine.h"
 #include "recording/CursorTracker.h"
 #include "recording/DesktopIconHider.h"
-#include "recording/FutureSupport.h"
 #include "recording/KeyboardMonitor.h"
 #include "recording/MicrophoneRecorder.h"
 #include "recording/WebcamCapture.h"

@@ -43,7 +43,7 @@ WebcamCapture::WebcamCapture(CaptureSources sources, MediaDeviceCatalog::Discove
 
 MovieWriterOptions WebcamCapture::movieSettings() {
     VideoTrackOptions video;
-    video.codec = VideoCodec::H264;
+    video.codec = VideoCodec::h264;
     video.width = 1280;
     video.height = 720;
     video.frameRate = 30;

@@ -3,6 +3,7 @@
 #include "editor/EditorMediaLoader.h"
 #include "editor/ZoomEditRules.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
+#include "processing/render/RenderTracksBuilder.h"
 #include "processing/zoom/AutoZoomCalculator.h"
 
 #include <QFileInfo>
@@ -34,7 +35,8 @@ QList<ZoomSegment> expectedAutomaticZooms(const RecordingProject& project) {
         CursorRecording::readFile(project.cursorDataFileURL.toLocalFile()).sanitizedForUse();
     return AutoZoomCalculator().calculateZoomSegments(
         CursorCoordinateMapper::toRenderSpace(raw, {1920, 1080}, std::nullopt),
-        Rect(0, 0, 1920, 1080), ZoomEditRules::automaticZoomConfig(project.style.autoZoomScale));
+        Rect(0, 0, 1920, 1080),
+        RenderTracksBuilder::automaticZoomConfig(project.style.autoZoomScale));
 }
 
 TEST(EditorOpeningTest, OpeningAProjectFolderLoadsEverySideFile) {

@@ -67,9 +67,9 @@ struct SessionRig {
         reader = source.get();
         session.setDocumentSource([this] {
             PreviewDocument doc;
-            doc.project = document;
+            doc.tracks.project = document;
+            doc.tracks.sourceSize = Size{320, 180};
             doc.mode = kMode;
-            doc.sourceSize = QSize(320, 180);
             return doc;
         });
         session.setMedia(std::move(source), nullptr, std::move(compositor));

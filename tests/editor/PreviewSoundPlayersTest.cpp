@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,22 @@ TEST(MusicPreviewPlayerTest, AReplacedFilesLengthIsNeverReported) {
     spin(200);
     EXPECT_EQ(rig.reported, (QList<double>{0, 0, 20}));
     EXPECT_EQ(rig.player->duration(), 20);
+}
+
+TEST(MusicPreviewPlayerTest, APlayerClosedWhileItsFileIsMeasuredDropsTheLength) {
+    MusicRig rig;
+    QSemaphore release;
+    rig.probe = [&](const QString&) {
+        release.acquire();
+        return 42.0;
+    };
+    rig.player->configure(rig.file("music.m4a"));
+    rig.player.reset();
+    // The measurement and whatever follows it on the pool end before anything is looked at.
+    release.release();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.reported, QList<double>{0});
 }
 
 // A playback whose opening waits on the worker thread until the test releases it.

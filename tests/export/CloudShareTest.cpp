@@ -436,3 +436,12 @@ TEST_F(CloudShareTest, AsyncUploadReportsProgressAndCanBeCancelled) {
 }
 
 }  // namespace
+
+TEST(UploadEndpointTest, UploadIsOfferedForHttpsOrLoopbackOnly) {
+    EXPECT_TRUE(HttpEndpointPolicy::isUploadAvailable(QUrl("https://up.example.com/x")));
+    EXPECT_TRUE(HttpEndpointPolicy::isUploadAvailable(QUrl("http://127.0.0.1:8080/x")));
+    EXPECT_TRUE(HttpEndpointPolicy::isUploadAvailable(QUrl("http://localhost/x")));
+    EXPECT_FALSE(HttpEndpointPolicy::isUploadAvailable(QUrl("http://up.example.com/x")));
+    EXPECT_FALSE(HttpEndpointPolicy::isUploadAvailable(QUrl("ftp://127.0.0.1/x")));
+    EXPECT_FALSE(HttpEndpointPolicy::isUploadAvailable(std::nullopt));
+}

@@ -43,25 +43,29 @@ class ExportFrameAssemblerTest : public ::testing::Test {
         project_.style.hideStaticCursor = true;
         tracks_.sourceSize = Size{64, 36};
     }
-    ExportFrameAssembler assembler() const { return ExportFrameAssembler(project_, tracks_); }
+    ExportFrameAssembler assembler() const {
+        RenderTracks tracks = tracks_;
+        tracks.project = project_;
+        return ExportFrameAssembler(tracks);
+    }
     bool visibleAt(double s) const {
         return assembler().assemble(s, s, QImage(), std::nullopt).inputs.cursorVisible;
     }
 
     RecordingProject project_;
-    ExportTracks tracks_;
+    RenderTracks tracks_;
 };
 
 TEST_F(ExportFrameAssemblerTest, CursorVisibilityRules) {
     // Still from 0 to 2 s, then moves 3 px by 2.4 s; a press at 5 s, released at 5.1 s.
-    tracks_.cursorFrames = {at(0, 10, 10),
-                            at(1, 10, 10),
-                            at(2, 10, 10),
-                            at(2.4, 13, 10),
-                            at(3, 13, 10),
-                            at(5, 13, 10, true, CursorFrame::ClickType::leftDown),
-                            at(5.1, 13, 10, false, CursorFrame::ClickType::leftUp),
-                            at(7, 13, 10)};
+    tracks_.smoothedCursor = {at(0, 10, 10),
+                              at(1, 10, 10),
+                              at(2, 10, 10),
+                              at(2.4, 13, 10),
+                              at(3, 13, 10),
+                              at(5, 13, 10, true, CursorFrame::ClickType::leftDown),
+                              at(5.1, 13, 10, false, CursorFrame::ClickType::leftUp),
+                              at(7, 13, 10)};
     struct Case {
         const char* name;
         double s;
@@ -97,7 +101,7 @@ TEST_F(ExportFrameAssemblerTest, CursorVisibilityRules) {
 TEST_F(ExportFrameAssemblerTest, FillsTheFrameInputs) {
     tracks_.transforms = {transform(0, 0, false), transform(1.0 / 60, 6, true),
                           transform(2.0 / 60, 18, true)};
-    tracks_.cursorFrames = {at(0, 5, 6)};
+    tracks_.smoothedCursor = {at(0, 5, 6)};
     KeyPressEvent key;
     key.timestamp = 0;
     key.modifiers = ModifierFlags(ModifierFlags::kMemberMask);

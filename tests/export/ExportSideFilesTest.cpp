@@ -4,8 +4,8 @@
 #include "platform/media/FrameSource.h"
 
 #include "model/RecordingProject.h"
-#include "processing/cursor/CursorSmoother.h"
-#include "processing/zoom/AutoZoomCalculator.h"
+#include "processing/render/RenderSideFiles.h"
+#include "processing/render/RenderTracksBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +68,18 @@ class ExportSideFilesTest : public ::testing::Test {
 
     QList<ZoomSegment> zooms(const RecordingProject& p) const {
         const Size source = ExportSideFiles::sourceSize(p);
-        return ExportSideFiles::effectiveZoomSegments(
-            p, source, calculator_, ExportSideFiles::renderSpaceCursor(p, source, nullptr));
+        return RenderTracksBuilder().effectiveZooms(
+            p, source, ExportSideFiles::renderSpaceCursor(p, source, nullptr));
+    }
+
+    // The cursor track a render draws, smoothed at 30 fps.
+    static QList<CursorFrame> smoothedCursor(const RecordingProject& p) {
+        RenderTracksBuilder::Request request;
+        request.fps = 30;
+        return RenderTracksBuilder().build(p, RenderSideFiles::read(p), request).smoothedCursor;
     }
 
     QTemporaryDir dir_;
-    AutoZoomCalculator calculator_;
 };
 
 TEST_F(ExportSideFilesTest, FileGate) {
@@ -131,17 +137,13 @@ TEST_F(ExportSideFilesTest, EffectiveZoomSegments) {
 TEST_F(ExportSideFilesTest, TracksDegradeToEmpty) {
     RecordingProject p = project();
     writeCursor("cursor.json", true);
-    const CursorSmoother smoother;
-    const auto cursor = [&] {
-        return ExportSideFiles::renderSpaceCursor(p, Size{1920, 1080}, nullptr);
-    };
-    const auto frames = ExportSideFiles::cursorFrames(p, cursor(), 30, smoother);
+    const auto frames = smoothedCursor(p);
     ASSERT_FALSE(frames.isEmpty());
     EXPECT_NEAR(frames[1].timestamp - frames[0].timestamp, 1.0 / 30, 1e-9);
     // Render space: y grows upward, so the recorded top-left y of 300 is near 1080 − 300.
     EXPECT_NEAR(frames[0].position.y, 780, 5);
     QFile::remove(path("cursor.json"));
-    EXPECT_TRUE(ExportSideFiles::cursorFrames(p, cursor(), 30, smoother).isEmpty());
+    EXPECT_TRUE(smoothedCursor(p).isEmpty());
 
     // Key events: sanitised (sorted); empty over 20 MiB or absent.
     writeBytes("keys.json", R"([

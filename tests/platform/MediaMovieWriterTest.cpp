@@ -148,7 +148,7 @@ TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
     MovieWriterOptions o;
     o.container = MovieContainer::Mpeg4;
     VideoTrackOptions v;
-    v.codec = VideoCodec::Hevc;
+    v.codec = VideoCodec::hevc;
     v.width = 320;
     v.height = 240;
     v.keyFrameInterval = 30;
@@ -167,6 +167,46 @@ TEST_F(MediaMovieWriterTest, HevcInMpeg4IsTaggedHvc1) {
     EXPECT_EQ(s.value("codec_tag_string").toString(), "hvc1");
     EXPECT_EQ(packetsOf(path, "v:0").size(), 10);
     EXPECT_TRUE(streamOfType(probe, "audio").isEmpty());
+}
+
+// Pictures of noise from `seed` on: nothing in them can be predicted.
+QImage noiseFrame(int w, int h, quint32 seed) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (seed >> 8);
+        }
+    }
+    return image;
+}
+
+// An export's average bit rate is what the file carries on average, for a short clip of hard
+// pictures too: the rate control's first guess, made before it knows the pictures, spends far
+// over the rate, and a short clip leaves it no time to make up for it.
+TEST_F(MediaMovieWriterTest, AverageBitRateIsKeptOnAShortClip) {
+    constexpr int kFrames = 180;  // 6 s at 30 fps
+    for (const qint64 bitRate : {qint64{2'000'000}, qint64{4'000'000}}) {
+        SCOPED_TRACE(bitRate);
+        const QString path = file(QStringLiteral("rate-%1.mp4").arg(bitRate));
+        MovieWriterOptions o;
+        o.container = MovieContainer::Mpeg4;
+        o.video = movOptions(false).video;
+        o.video->keyFrameInterval = 30;
+        o.video->averageBitRate = bitRate;
+        auto writer = MovieWriter::create(path, o);
+        for (int k = 0; k < kFrames; ++k) {
+            ASSERT_EQ(writer->appendVideoFrame(noiseFrame(320, 240, static_cast<quint32>(k)),
+                                               MediaTime{k, 30}),
+                      MovieWriter::AppendResult::Accepted);
+        }
+        writer->finish();
+        const QJsonObject v = streamOfType(ffprobe(path), "video");
+        ASSERT_EQ(v.value("nb_frames").toString().toInt(), kFrames);
+        const double measured = v.value("bit_rate").toString().toDouble();
+        EXPECT_NEAR(measured / static_cast<double>(bitRate), 1.0, 0.05) << measured;
+    }
 }
 
 // BGRA bytes reach the file as the colours they are (no channel swap, matching matrix), from

@@ -30,7 +30,7 @@ TEST(CaptureEngineTest, FrameRateAndWriterSettingsFollowTheRequestedMaximum) {
         const VideoTrackOptions v = CaptureEngine::screenVideoSettings(1920, 1080, c.requested);
         EXPECT_EQ(v.frameRate, c.fps) << c.requested;
         EXPECT_EQ(v.keyFrameInterval, c.fps) << c.requested;
-        EXPECT_EQ(v.codec, VideoCodec::H264);
+        EXPECT_EQ(v.codec, VideoCodec::h264);
         EXPECT_FALSE(v.allowFrameReordering);
     }
     const VideoTrackOptions narrow = CaptureEngine::screenVideoSettings(1, 9000, 60);

@@ -118,15 +118,6 @@ TEST(ExportSheetLogicTest, CanStartExport) {
     }
 }
 
-TEST(ExportSheetLogicTest, UploadNeedsHttpsOrLoopback) {
-    EXPECT_TRUE(L::isUploadAvailable(QUrl("https://up.example.com/x")));
-    EXPECT_TRUE(L::isUploadAvailable(QUrl("http://127.0.0.1:8080/x")));
-    EXPECT_TRUE(L::isUploadAvailable(QUrl("http://localhost/x")));
-    EXPECT_FALSE(L::isUploadAvailable(QUrl("http://up.example.com/x")));
-    EXPECT_FALSE(L::isUploadAvailable(QUrl("ftp://127.0.0.1/x")));
-    EXPECT_FALSE(L::isUploadAvailable(std::nullopt));
-}
-
 TEST(ExportSheetLogicTest, DetailAndFailureTexts) {
     using D = ExportDestination;
     const QUrl out = QUrl::fromLocalFile("/m/clip.mp4");

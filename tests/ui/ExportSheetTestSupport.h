@@ -3,33 +3,13 @@
 // The export sheet under test: fake pasteboard and file panel, folders of its own, a fixed
 // clock and an upload endpoint of the test's choice.
 
+#include "../export/FakePasteboard.h"
 #include "FakeFilePanel.h"
-#include "platform/desktop/Pasteboard.h"
 #include "ui/editorwindow/ExportSheet.h"
 
 #include <QTemporaryDir>
 
 namespace quillorbit::testing {
-
-class FakePasteboard : public Pasteboard {
-  public:
-    void clear() override {
-        content = {};
-        ++clears;
-    }
-    bool write(const PasteboardContent& c) override {
-        if (refuse) {
-            return false;
-        }
-        content = c;
-        ++writes;
-        return true;
-    }
-    PasteboardContent content;
-    bool refuse = false;
-    int clears = 0;
-    int writes = 0;
-};
 
 struct SheetEnvironment {
     QTemporaryDir dir;

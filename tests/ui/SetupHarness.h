@@ -5,7 +5,7 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/Error.h"
-#include "recording/FutureSupport.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
 #include "ui/home/SourcePickerModel.h"
 

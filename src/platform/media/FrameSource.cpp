@@ -16,6 +16,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <libyuv/convert_argb.h>
+
 namespace quillorbit {
 
 namespace {
@@ -445,6 +447,27 @@ QImage FrameSource::frameAt(double seconds) {
 
 QImage FrameSource::convert(const AVFrame* f) {
     State& s = *state_;
+    // Limited-range 4:2:0 in the BT.601 or BT.709 matrix (what recordings and most movies
+    // are) converts in one pass through libyuv, without the general converter's filters.
+    const bool bt709 = f->colorspace == AVCOL_SPC_BT709;
+    if (f->format == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG &&
+        (bt709 || f->colorspace == AVCOL_SPC_UNSPECIFIED || f->colorspace == AVCOL_SPC_BT470BG ||
+         f->colorspace == AVCOL_SPC_SMPTE170M)) {
+        QImage image(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
+            throw MediaError::decoderFailed(AVERROR(ENOMEM));
+        }
+        if (libyuv::I420ToARGBMatrix(
+                f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2], f->linesize[2],
+                image.bits(), static_cast<int>(image.bytesPerLine()),
+                bt709 ? &libyuv::kYuvH709Constants : &libyuv::kYuvI601Constants, f->width,
+                f->height) == 0) {
+            if (s.rotation != 0) {
+                image = image.transformed(QTransform().rotate(s.rotation));
+            }
+            return image;
+        }
+    }
     s.sws.reset(sws_getCachedContext(s.sws.release(), f->width, f->height,
                                      static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));

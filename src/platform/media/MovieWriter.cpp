@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -90,6 +91,54 @@ ffmpeg::SwsPtr makeConverter(QSize input, const AVCodecContext* enc) {
     return sws;
 }
 
+// BGRA (or premultiplied, opaque) pixels of the encoded size to limited-range BT.709 4:2:0, the
+// fourth byte ignored: luma per pixel, chroma from the mean of each 2 x 2 block. Weights are
+// the matrix's in 1/32768 (the chroma rows sum to 0, so grey stays at 128). Width and height
+// are even.
+void bgraToBt709I420(const QImage& image, AVFrame* yuv) {
+    constexpr int kShift = 15;
+    constexpr int kYr = 5983, kYg = 20127, kYb = 2032;
+    constexpr int kUr = -3298, kUg = -11094, kUb = 14392;
+    constexpr int kVr = 14392, kVg = -13073, kVb = -1319;
+    const int w = image.width();
+    const int h = image.height();
+    for (int y = 0; y < h; y += 2) {
+        const auto* top = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        const auto* bottom = reinterpret_cast<const quint32*>(image.constScanLine(y + 1));
+        uint8_t* lumaTop = yuv->data[0] + static_cast<ptrdiff_t>(y) * yuv->linesize[0];
+        uint8_t* lumaBottom = lumaTop + yuv->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const quint32 a = top[x];
+            const quint32 b = bottom[x];
+            lumaTop[x] = static_cast<uint8_t>((kYr * static_cast<int>((a >> 16) & 0xff) +
+                                               kYg * static_cast<int>((a >> 8) & 0xff) +
+                                               kYb * static_cast<int>(a & 0xff) + (16 << kShift) +
+                                               (1 << (kShift - 1))) >>
+                                              kShift);
+            lumaBottom[x] = static_cast<uint8_t>((kYr * static_cast<int>((b >> 16) & 0xff) +
+                                                  kYg * static_cast<int>((b >> 8) & 0xff) +
+                                                  kYb * static_cast<int>(b & 0xff) +
+                                                  (16 << kShift) + (1 << (kShift - 1))) >>
+                                                 kShift);
+        }
+        uint8_t* u = yuv->data[1] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[1];
+        uint8_t* v = yuv->data[2] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[2];
+        for (int x = 0; x < w / 2; ++x) {
+            const quint32 p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
+            int r = 0, g = 0, b = 0;
+            for (const quint32 q : p) {
+                r += static_cast<int>((q >> 16) & 0xff);
+                g += static_cast<int>((q >> 8) & 0xff);
+                b += static_cast<int>(q & 0xff);
+            }
+            // Sums of four: two more bits to shift away.
+            constexpr int kOffset = (128 << (kShift + 2)) + (1 << (kShift + 1));
+            u[x] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * b + kOffset) >> (kShift + 2));
+            v[x] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * b + kOffset) >> (kShift + 2));
+        }
+    }
+}
+
 }  // namespace
 
 class MovieWriter::Impl {
@@ -128,7 +177,7 @@ class MovieWriter::Impl {
     void run();
     void convert();
     void encodeVideo(VideoItem& item);
-    bool hasConverter() const { return options_.video && options_.realTime; }
+    bool hasConverter() const { return options_.video.has_value(); }
     bool convertsAhead(const QImage& image) const;
     ffmpeg::FramePtr convertAhead(const QImage& image, ffmpeg::FramePtr picture) const;
     void placeAudio(const AudioItem& item);
@@ -172,9 +221,9 @@ class MovieWriter::Impl {
     Status status_ = Status::Writing;             // guarded by mutex_
     QString error_;                               // guarded by mutex_
     std::thread worker_;                          // started by open(), joined by stopWorker()
-    // Real-time pictures are converted to the encoder's YUV on a thread of their own, in
-    // append order, between the caller and the encoding worker (see convert()). Started by
-    // open() for a real-time video track, joined by stopWorker().
+    // Pictures are converted to the encoder's YUV on a thread of their own, in append order,
+    // between the caller and the encoding worker (see convert()), so the conversion overlaps
+    // the encoding. Started by open() for a video track, joined by stopWorker().
     std::thread converter_;
     std::condition_variable conversionAvailable_;  // converter waits; guarded by mutex_
 };
@@ -242,7 +291,7 @@ void MovieWriter::Impl::open() {
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
     }
-    if (o.video && o.realTime) {
+    if (hasConverter()) {
         converter_ = std::thread([this] {
             catchAtBoundary([this] { convert(); }, [this](const QString& m) { fail(m); });
         });
@@ -253,7 +302,7 @@ void MovieWriter::Impl::open() {
 
 void MovieWriter::Impl::openVideoEncoder() {
     const VideoTrackOptions& v = *options_.video;
-    const bool hevc = v.codec == VideoCodec::Hevc;
+    const bool hevc = v.codec == VideoCodec::hevc;
     const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
     if (codec == nullptr) {
         throw MediaError(QStringLiteral("encoderUnavailable"),
@@ -276,6 +325,18 @@ void MovieWriter::Impl::openVideoEncoder() {
     enc->max_b_frames = v.allowFrameReordering ? -1 : 0;
     if (v.averageBitRate > 0) {
         enc->bit_rate = v.averageBitRate;
+    }
+    if (v.averageBitRate > 0 && !options_.realTime) {
+        // A one-pass average alone lands far above the rate on a short or busy movie (the
+        // encoder's first guess of the quantiser is spent before it learns the pictures). A
+        // buffer of two seconds at the rate, drained at the rate, holds the file to it while a
+        // busy second may still borrow from a quiet one; it starts half full, so the first
+        // seconds can neither spend a whole buffer of credit nor be starved. Recordings keep
+        // the plain average: a burst of screen changes is better kept sharp than held to it.
+        enc->rc_max_rate = v.averageBitRate;
+        enc->rc_buffer_size = static_cast<int>(
+            std::min<qint64>(2 * v.averageBitRate, std::numeric_limits<int>::max()));
+        enc->rc_initial_buffer_occupancy = enc->rc_buffer_size / 2;
     }
     enc->thread_count = v.threads > 0
                             ? v.threads
@@ -412,13 +473,14 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
     return AppendResult::Accepted;
 }
 
-// The converter thread of a real-time track. A recording's caller appends from the thread that
-// grabs the screen, which must be back for the next tick however busy the machine is: it only
-// queues the picture, and this thread converts the pictures in order while the worker encodes
-// those before them. The queue then holds YUV pictures (3/8 of the BGRA size) instead of the
-// caller's images, whose memory (a screen grab's shared segment) is given back as soon as each
-// is converted. The item being converted is never the worker's to take (it lies past
-// videoReady_), and only fail() or a cancel remove it meanwhile: both end this thread first.
+// The converter thread. A recording's caller appends from the thread that grabs the screen,
+// which must be back for the next tick however busy the machine is: it only queues the picture,
+// and this thread converts the pictures in order while the worker encodes those before them;
+// an export's conversion likewise runs beside its encoding. The queue then holds YUV pictures
+// (3/8 of the BGRA size) instead of the caller's images, whose memory (a screen grab's shared
+// segment, an export's drawn picture) is given back as soon as each is converted. The item being
+// converted is never the worker's to take (it lies past videoReady_), and only fail() or a cancel
+// remove it meanwhile: both end this thread first.
 void MovieWriter::Impl::convert() {
     // The image converted last and its picture: a repeated frame (a still screen delivers the
     // same image again) shares that picture instead of being converted again.
@@ -468,12 +530,13 @@ void MovieWriter::Impl::convert() {
     }
 }
 
-// Real-time pictures of the encoded size in a BT.601 stream go through libyuv, which needs no
-// scaling; its conversion reads only the encoder's fixed settings, so any thread may run it.
+// Pictures of the encoded size need no scaling: libyuv converts them for a BT.601 stream and
+// bgraToBt709I420 for a BT.709 one. Both read only the encoder's fixed settings, so any thread
+// may run them.
 bool MovieWriter::Impl::convertsAhead(const QImage& image) const {
     const AVCodecContext* enc = videoEncoder_.get();
     const QImage::Format f = image.format();
-    return options_.realTime && enc->colorspace == AVCOL_SPC_SMPTE170M &&
+    return (enc->colorspace == AVCOL_SPC_SMPTE170M || enc->colorspace == AVCOL_SPC_BT709) &&
            enc->pix_fmt == AV_PIX_FMT_YUV420P && image.width() == enc->width &&
            image.height() == enc->height &&
            (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 ||
@@ -497,10 +560,12 @@ ffmpeg::FramePtr MovieWriter::Impl::convertAhead(const QImage& image,
             return nullptr;
         }
     }
-    if (libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
-                           picture->data[0], picture->linesize[0], picture->data[1],
-                           picture->linesize[1], picture->data[2], picture->linesize[2],
-                           image.width(), image.height()) != 0) {
+    if (enc->colorspace == AVCOL_SPC_BT709) {
+        bgraToBt709I420(image, picture.get());
+    } else if (libyuv::ARGBToI420(image.constBits(), static_cast<int>(image.bytesPerLine()),
+                                  picture->data[0], picture->linesize[0], picture->data[1],
+                                  picture->linesize[1], picture->data[2], picture->linesize[2],
+                                  image.width(), image.height()) != 0) {
         return nullptr;
     }
     return picture;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/MediaTime.h"
+#include "platform/base/VideoCodec.h"
 
 #include <QImage>
 #include <QString>
@@ -19,13 +20,8 @@ enum class MovieContainer {
     AppleM4A,   // .m4a (audio only)
 };
 
-enum class VideoCodec {
-    H264,  // libx264, profile High
-    Hevc,  // libx265, tagged "hvc1"
-};
-
 struct VideoTrackOptions {
-    VideoCodec codec = VideoCodec::H264;
+    VideoCodec codec = VideoCodec::h264;
     // Size of the encoded picture (rounded down to even numbers). Appended frames of another
     // size are scaled to it.
     int width = 1920;

@@ -43,6 +43,14 @@ bool HttpEndpointPolicy::isLoopbackHost(const QString& host) {
     return parts.at(0) == u"127";
 }
 
+bool HttpEndpointPolicy::isUploadAvailable(const std::optional<QUrl>& endpoint) {
+    if (!endpoint || !endpoint->isValid() || endpoint->host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = endpoint->scheme().toLower();
+    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(endpoint->host()));
+}
+
 QString HttpEndpointPolicy::displayForm(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
         .toDisplayString();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace quillorbit {
 
 // Where an upload may go. Only http and https addresses are used. A secret (a bearer token, or
@@ -18,6 +20,10 @@ class HttpEndpointPolicy {
     // "localhost" (any letter case, optionally ending in a dot), an IPv4 address in
     // 127.0.0.0/8 or the IPv6 address ::1.
     static bool isLoopbackHost(const QString& host);
+
+    // Whether uploads are offered at all for the configured endpoint: an https address, or
+    // http to this computer (so a token may always go with it). False without an endpoint.
+    static bool isUploadAvailable(const std::optional<QUrl>& endpoint);
 
     // The address as it may be printed or shown: scheme, host, port and path, without user
     // name, password, query or fragment.

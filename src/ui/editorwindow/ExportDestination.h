@@ -1,12 +1,11 @@
 #pragma once
 
+#include "export/ExportDestination.h"
+
 #include <QList>
 #include <QString>
 
 namespace quillorbit {
-
-// Where the export sheet delivers a finished export.
-enum class ExportDestination { file, localSharePage, clipboardFile, cloudLink };
 
 struct ExportDestinationCard {
     ExportDestination destination;

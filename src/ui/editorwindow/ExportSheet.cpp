@@ -1,13 +1,9 @@
 #include "ui/editorwindow/ExportSheet.h"
 
-#include "export/ClipboardError.h"
-#include "export/ClipboardHelper.h"
 #include "export/ExportError.h"
+#include "export/ExportProfileRules.h"
 #include "export/ExportVM.h"
-#include "export/LocalSharePackageService.h"
-#include "platform/desktop/SystemPasteboard.h"
 #include "ui/common/FileReveal.h"
-#include "ui/common/FutureCallbacks.h"
 #include "ui/common/QtFilePanel.h"
 #include "ui/common/Style.h"
 #include "ui/editorwindow/DestinationCardButton.h"
@@ -17,8 +13,6 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGroupBox>
@@ -30,9 +24,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QUuid>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include <cmath>
 #include <iostream>
@@ -44,14 +36,9 @@ namespace {
 const QString kCustomName = QStringLiteral("4K Custom");
 
 ExportSheetServices withDefaults(ExportSheetServices s) {
-    if (!s.pasteboard) {
-        s.pasteboard = std::make_shared<SystemPasteboard>();
-    }
+    static_cast<ExportDeliveryServices&>(s) = s.withDefaults();
     if (!s.filePanel) {
         s.filePanel = std::make_shared<QtFilePanel>();
-    }
-    if (!s.uploadConfig) {
-        s.uploadConfig = [] { return CloudShareService::Config::environment(); };
     }
     if (!s.reveal) {
         s.reveal = [](const QUrl& url) { FileReveal::reveal(url); };
@@ -63,16 +50,6 @@ ExportSheetServices withDefaults(ExportSheetServices s) {
         const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
         s.defaultFolder = QDir(movies.isEmpty() ? QDir::homePath() : movies)
                               .filePath(QStringLiteral("QuillOrbit Exports"));
-    }
-    if (s.clipboardFolder.isEmpty()) {
-        s.clipboardFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                                .filePath(QStringLiteral("Clipboard Exports"));
-    }
-    if (s.temporaryFolder.isEmpty()) {
-        s.temporaryFolder = QDir::tempPath();
-    }
-    if (!s.now) {
-        s.now = [] { return QDateTime::currentDateTimeUtc(); };
     }
     return s;
 }
@@ -95,12 +72,6 @@ QHBoxLayout* labelled(const QString& title, QWidget* control, const QString& uni
     return row;
 }
 
-QString temporaryName(ExportFormat format) {
-    return QStringLiteral("screen-recording-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
-           ExportSheetLogic::extension(format);
-}
-
 bool somethingAt(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
@@ -111,17 +82,13 @@ bool sameFolder(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-struct PackageResult {
-    QUrl page;
-    std::exception_ptr error;
-};
-
 }  // namespace
 
 ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidget* parent)
     : QDialog(parent),
       exportVM_(exportVM),
       services_(withDefaults(std::move(services))),
+      delivery_(new ExportDelivery(exportVM, services_, this)),
       selectedPreset_(exportVM.selectedProfile()) {
     setWindowTitle(QStringLiteral("Export Video"));
     setWindowModality(Qt::WindowModal);
@@ -156,18 +123,21 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
     column->addWidget(statusBox_);
 
     connect(cancel_, &QPushButton::clicked, this, [this] {
-        if (exportVM_.isExporting()) {
-            exportVM_.cancelExport();
-        } else if (isUploading_ && upload_) {
-            upload_->future().cancel();
+        if (exportVM_.isExporting() || delivery_->isUploading()) {
+            stopDelivery();
         } else {
             reject();
         }
     });
     connect(export_, &QPushButton::clicked, this, &ExportSheet::startExport);
     connect(&exportVM_, &ExportVM::isExportingChanged, this, &ExportSheet::refresh);
-    connect(&exportVM_, &ExportVM::progressChanged, this, &ExportSheet::refresh);
     connect(&exportVM_, &ExportVM::outputURLChanged, this, &ExportSheet::refresh);
+    connect(delivery_, &ExportDelivery::stateChanged, this, &ExportSheet::refresh);
+    // An upload's file is temporary and removed once sent: it is never written for the user.
+    connect(delivery_, &ExportDelivery::fileWritten, this, [this](const QUrl& file) {
+        lastOutputURL_ = file;
+        refresh();
+    });
 
     // A new default name, in the folder of the last export unless that was a temporary render.
     QString folder = services_.defaultFolder;
@@ -183,9 +153,7 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
 }
 
 ExportSheet::~ExportSheet() {
-    if (upload_) {
-        upload_->future().cancel();
-    }
+    stopDelivery();
 }
 
 QWidget* ExportSheet::makeForm() {
@@ -402,7 +370,7 @@ void ExportSheet::setFormat(ExportFormat format) {
 }
 
 void ExportSheet::selectDestination(ExportDestination destination) {
-    if (destination == ExportDestination::cloudLink && !isUploadAvailable()) {
+    if (destination == ExportDestination::cloudLink && !delivery_->isUploadAvailable()) {
         return;
     }
     destination_ = destination;
@@ -501,22 +469,8 @@ SavePanelRequest ExportSheet::savePanelRequest() const {
             request.nameFilters = {QStringLiteral("QuickTime movie (*.mov)")};
             break;
     }
-    request.defaultSuffix = ExportSheetLogic::extension(selectedPreset_.format);
+    request.defaultSuffix = ExportProfileRules::extension(selectedPreset_.format);
     return request;
-}
-
-QString ExportSheet::clipboardExportPath() {
-    const QString folder = services_.clipboardFolder;
-    QDir().mkpath(folder);
-    const QDateTime dayAgo = services_.now().addDays(-1);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.lastModified() < dayAgo) {
-            QFile::remove(info.filePath());  // best effort
-        }
-    }
-    return QDir(folder).filePath(temporaryName(selectedPreset_.format));
 }
 
 void ExportSheet::startExport() {
@@ -541,148 +495,63 @@ void ExportSheet::startExport() {
     setStatusMessage({});
     lastOutputURL_.reset();
     lastSharePageURL_.reset();
-    if (destination == ExportDestination::clipboardFile) {
-        setOutputPath(clipboardExportPath(), false);
-    } else if (destination == ExportDestination::cloudLink) {
-        setOutputPath(
-            QDir(services_.temporaryFolder).filePath(temporaryName(selectedPreset_.format)), false);
-    }
     if (!exportVM_.project()) {
         setStatusMessage(QStringLiteral("No project is loaded for export."));
         refresh();
         return;
     }
     busy_ = true;
-    refresh();
-    const RecordingProject project = *exportVM_.project();
-    const ExportFormat format = selectedPreset_.format;
-    whenFinished(this, exportVM_.startExport(project, selectedPreset_),
-                 [this, destination, project, format](QFuture<QUrl> future) {
-                     QUrl written;
-                     try {
-                         future.waitForFinished();
-                         if (future.resultCount() == 0) {
-                             throw ExportError::cancelled();
-                         }
-                         written = future.result();
-                     } catch (...) {
-                         fail(std::current_exception());
-                         return;
-                     }
-                     finishExport(written, destination, project, format);
-                 });
-}
-
-void ExportSheet::finishExport(const QUrl& written, ExportDestination destination,
-                               const RecordingProject& project, ExportFormat format) {
-    // An upload's file is temporary and removed once sent: there is nothing to reveal.
-    if (destination != ExportDestination::cloudLink) {
-        lastOutputURL_ = written;
-    }
-    switch (destination) {
-        case ExportDestination::file:
-            setStatusMessage(QStringLiteral("Export completed: ") + written.fileName());
-            endBusy();
-            return;
-        case ExportDestination::localSharePage:
-            runInBackground(
-                this,
-                [written, project] {
-                    PackageResult result;
-                    try {
-                        result.page = LocalSharePackageService::createPackage(written, project);
-                    } catch (...) {
-                        result.error = std::current_exception();
-                    }
-                    return result;
-                },
-                [this](const PackageResult& result) {
-                    if (result.error) {
-                        fail(result.error);
-                        return;
-                    }
-                    services_.pasteboard->clear();
-                    if (!services_.pasteboard->write({{}, result.page.toString(), {}})) {
-                        fail(std::make_exception_ptr(
-                            ClipboardError(ClipboardError::Case::copyFailed)));
-                        return;
-                    }
-                    lastSharePageURL_ = result.page;
-                    setStatusMessage(
-                        QStringLiteral("Created local share page and copied its file link: ") +
-                        result.page.fileName());
-                    endBusy();
-                });
-            return;
-        case ExportDestination::clipboardFile:
-            try {
-                if (format == ExportFormat::gif) {
-                    ClipboardHelper::copyGIFToClipboard(written, *services_.pasteboard);
-                } else {
-                    ClipboardHelper::copyVideoToClipboard(written, *services_.pasteboard);
-                }
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
-            setStatusMessage(QStringLiteral("Copied exported file reference to clipboard."));
-            endBusy();
-            return;
-        case ExportDestination::cloudLink:
-            startUpload(written);
-            return;
-    }
-}
-
-void ExportSheet::startUpload(const QUrl& file) {
-    const CloudShareService service(services_.uploadConfig(), services_.uploader);
-    QFuture<QUrl> future = service.uploadAsync(file);
-    // The rendered file goes once the upload has ended, however it ends, sheet or not.
-    (void)QtConcurrent::run([future, path = file.toLocalFile()]() mutable {
-        try {
-            future.waitForFinished();
-        } catch (...) {
-        }
-        QFile::remove(path);
-    });
-    isUploading_ = true;
-    auto* watcher = new QFutureWatcher<QUrl>(this);
-    upload_ = watcher;
-    connect(watcher, &QFutureWatcher<QUrl>::progressValueChanged, this, [this](int value) {
-        progress_->setValue(value);
-        percent_->setText(ExportSheetLogic::percentText(value / 1000.0));
-    });
-    connect(watcher, &QFutureWatcher<QUrl>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        isUploading_ = false;
-        QFuture<QUrl> f = watcher->future();
-        QUrl link;
-        try {
-            f.waitForFinished();
-            if (f.isCanceled() || f.resultCount() == 0) {
-                throw ExportError::cancelled();
-            }
-            link = f.result();
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        if (!isVisible()) {
-            endBusy();  // the sheet was closed: nobody is told, nothing is copied
-            return;
-        }
-        services_.pasteboard->clear();
-        if (!services_.pasteboard->write({{}, link.toString(), {}})) {
-            fail(std::make_exception_ptr(ClipboardError(ClipboardError::Case::copyFailed)));
-            return;
-        }
-        setStatusMessage(QStringLiteral("Uploaded and copied share link: ") + link.toString());
-        endBusy();
-    });
-    watcher->setFuture(future);
+    delivering_ =
+        delivery_->start(*exportVM_.project(), selectedPreset_, destination, exportVM_.outputURL());
+    auto* watcher = new QFutureWatcher<ExportDelivery::Result>(this);
+    connect(watcher, &QFutureWatcher<ExportDelivery::Result>::progressValueChanged, this,
+            [this](int value) {
+                progress_->setValue(value);
+                percent_->setText(ExportSheetLogic::percentText(value / 1000.0));
+            });
+    connect(watcher, &QFutureWatcher<ExportDelivery::Result>::finished, this,
+            [this, watcher, destination] {
+                watcher->deleteLater();
+                deliveryEnded(watcher->future(), destination);
+            });
+    watcher->setFuture(delivering_);
     progress_->setValue(0);
     percent_->setText(ExportSheetLogic::percentText(0));
     refresh();
+}
+
+void ExportSheet::deliveryEnded(QFuture<ExportDelivery::Result> future,
+                                ExportDestination destination) {
+    ExportDelivery::Result result;
+    try {
+        future.waitForFinished();  // rethrows the delivery's failure
+        if (future.isCanceled() || future.resultCount() == 0) {
+            throw ExportError::cancelled();
+        }
+        result = future.result();
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    switch (destination) {
+        case ExportDestination::file:
+            setStatusMessage(QStringLiteral("Export completed: ") +
+                             result.file.value_or(QUrl()).fileName());
+            break;
+        case ExportDestination::localSharePage:
+            lastSharePageURL_ = result.sharePage;
+            setStatusMessage(QStringLiteral("Created local share page and copied its file link: ") +
+                             result.sharePage.value_or(QUrl()).fileName());
+            break;
+        case ExportDestination::clipboardFile:
+            setStatusMessage(QStringLiteral("Copied exported file reference to clipboard."));
+            break;
+        case ExportDestination::cloudLink:
+            setStatusMessage(QStringLiteral("Uploaded and copied share link: ") +
+                             result.link.value_or(QUrl()).toString());
+            break;
+    }
+    endBusy();
 }
 
 void ExportSheet::fail(std::exception_ptr error) {
@@ -707,10 +576,14 @@ void ExportSheet::endBusy() {
 }
 
 void ExportSheet::done(int result) {
-    if (upload_) {
-        upload_->future().cancel();
-    }
+    stopDelivery();  // nothing is delivered once the sheet has closed
     QDialog::done(result);
+}
+
+void ExportSheet::stopDelivery() {
+    if (!delivering_.isFinished()) {
+        delivering_.cancel();
+    }
 }
 
 QString ExportSheet::statusMessage() const {
@@ -720,10 +593,6 @@ QString ExportSheet::statusMessage() const {
 void ExportSheet::setStatusMessage(const QString& message) {
     status_->setText(message);
     status_->setVisible(!message.isEmpty());
-}
-
-bool ExportSheet::isUploadAvailable() const {
-    return ExportSheetLogic::isUploadAvailable(services_.uploadConfig().uploadEndpoint);
 }
 
 bool ExportSheet::isBusy() const {
@@ -736,9 +605,9 @@ bool ExportSheet::canStartExport() const {
     state.startPending = busy_;
     state.hasProject = exportVM_.project().has_value();
     state.destination = destination_;
-    state.uploadAvailable = isUploadAvailable();
+    state.uploadAvailable = delivery_->isUploadAvailable();
     state.hasOutputURL = exportVM_.outputURL().has_value();
-    state.isUploading = isUploading_;
+    state.isUploading = delivery_->isUploading();
     return ExportSheetLogic::canStartExport(state);
 }
 
@@ -791,7 +660,7 @@ void ExportSheet::refresh() {
                                  QStringLiteral(" Mbps"));
     }
 
-    const bool uploadAvailable = isUploadAvailable();
+    const bool uploadAvailable = delivery_->isUploadAvailable();
     for (DestinationCardButton* c : cards_) {
         const bool available = c->destination() != ExportDestination::cloudLink || uploadAvailable;
         c->setSelected(c->destination() == destination_);
@@ -811,18 +680,10 @@ void ExportSheet::refresh() {
     status_->setVisible(!status_->text().isEmpty());
     reveal_->setVisible(lastOutputURL_.has_value());
     openSharePage_->setVisible(lastSharePageURL_.has_value());
-    progressBox_->setVisible(exporting || isUploading_);
-    if (exporting) {
-        progress_->setValue(static_cast<int>(std::floor(exportVM_.progress() * 1000)));
-        percent_->setText(ExportSheetLogic::percentText(exportVM_.progress()));
-    }
-    cancel_->setText(exporting || isUploading_ ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
+    const bool stoppable = exporting || delivery_->isUploading();
+    progressBox_->setVisible(stoppable);
+    cancel_->setText(stoppable ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
     export_->setEnabled(canStartExport());
 }
 
 }  // namespace quillorbit
-
-// Compiled here rather than with the library's other meta-object code: the model's VideoCodec
-// (through this header) and the media layer's VideoCodec (through the recording headers of the
-// setup views) cannot share one translation unit.
-#include "moc_ExportSheet.cpp"

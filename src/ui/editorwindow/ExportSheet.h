@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/CloudShareService.h"
+#include "export/ExportDelivery.h"
 #include "model/ExportProfile.h"
 #include "model/RecordingProject.h"
 #include "ui/common/FilePanel.h"
@@ -23,8 +23,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-template <class T>
-class QFutureWatcher;
 
 namespace quillorbit {
 
@@ -32,39 +30,30 @@ class DestinationCardButton;
 class ExportSliderRow;
 class ExportVM;
 class FilePanel;
-class HttpUploader;
-class Pasteboard;
 
-// What the export sheet works with; every member has a default.
-struct ExportSheetServices {
-    std::shared_ptr<Pasteboard> pasteboard;  // default: the system clipboard
-    std::shared_ptr<FilePanel> filePanel;    // default: QtFilePanel
-    // The upload settings, read at each use; default: the environment.
-    std::function<CloudShareService::Config()> uploadConfig;
-    std::shared_ptr<HttpUploader> uploader;    // default: CloudShareService's own
+// What the export sheet works with: the delivery's services and its own; every member has a
+// default.
+struct ExportSheetServices : ExportDeliveryServices {
+    std::shared_ptr<FilePanel> filePanel;      // default: QtFilePanel
     std::function<void(const QUrl&)> reveal;   // default: FileReveal
     std::function<void(const QUrl&)> openURL;  // default: QDesktopServices
     // Default: "QuillOrbit Exports" in the videos folder, else in the home folder.
     QString defaultFolder;
-    // Where clipboard exports stay for pasting; default: "Clipboard Exports" in the cache
-    // folder. Files there older than a day are removed at the next export.
-    QString clipboardFolder;
-    // Where uploads are rendered before they are sent; default: the temporary folder.
-    QString temporaryFolder;
-    std::function<QDateTime()> now;  // default: the current time
 };
 
-// The export sheet over the editor's ExportVM: preset, custom settings, format, orientation,
-// codec and one of four destinations (a file, a local share page, a file reference on the
-// clipboard, an upload whose link is copied), with progress, Stop and one status line.
+// The export sheet over the editor's ExportVM and an ExportDelivery of its own: preset, custom
+// settings, format, orientation, codec and one of four destinations (a file, a local share page, a
+// file reference on the clipboard, an upload whose link is copied), with progress, Stop and one
+// status line.
 //
 // Export is disabled from the click until the export and its follow-up have ended. Nothing is
 // overwritten unasked: the sheet proposes a new default name whenever it opens and after every
 // export, numbered (" 2", " 3", ...) past any file of that name; the name's extension follows
 // the chosen format; and a chosen name whose file exists is replaced only once the user has
 // confirmed that in the save panel (at export the panel is shown again when it has not).
-// An upload shows its progress and can be stopped; closing the sheet stops it; its rendered
-// file is removed when it ends, and its link is copied only while the sheet is open.
+// The delivery does the export and what follows it; the sheet shows its progress (rendering
+// and upload as one), stops it on Stop and when it closes (so no link is copied afterwards),
+// and reports its end on the status line with Reveal Export and Open Share Page.
 class ExportSheet : public QDialog {
     Q_OBJECT
 
@@ -79,7 +68,7 @@ class ExportSheet : public QDialog {
     std::optional<QUrl> lastOutputURL() const { return lastOutputURL_; }
     std::optional<QUrl> lastSharePageURL() const { return lastSharePageURL_; }
     bool canStartExport() const;
-    bool isUploading() const { return isUploading_; }
+    bool isUploading() const { return delivery_->isUploading(); }
     bool isBusy() const;  // an export or its follow-up is running
 
     // The controls, for tests.
@@ -129,18 +118,17 @@ class ExportSheet : public QDialog {
     void setChosenPath(const QString& path);
     SavePanelRequest savePanelRequest() const;
     void confirmReplacing(const QString& path);
-    QString clipboardExportPath();
-    void finishExport(const QUrl& written, ExportDestination destination,
-                      const RecordingProject& project, ExportFormat format);
-    void startUpload(const QUrl& file);
+    void deliveryEnded(QFuture<ExportDelivery::Result> future, ExportDestination destination);
     void fail(std::exception_ptr error);
+    void stopDelivery();
     void endBusy();
     void setStatusMessage(const QString& message);
-    bool isUploadAvailable() const;
     void refresh();
 
     ExportVM& exportVM_;
     ExportSheetServices services_;
+    ExportDelivery* delivery_ = nullptr;
+    QFuture<ExportDelivery::Result> delivering_;  // the latest delivery
 
     ExportProfile selectedPreset_;
     qint64 customWidth_ = 3840;
@@ -153,9 +141,7 @@ class ExportSheet : public QDialog {
     std::optional<QUrl> lastSharePageURL_;
     bool outputIsDefault_ = false;  // the output path is a default name the sheet chose
     QString confirmedPath_;         // a file the user agreed in the save panel to replace
-    bool busy_ = false;             // from the click to the end of the follow-up
-    bool isUploading_ = false;
-    QPointer<QFutureWatcher<QUrl>> upload_;
+    bool busy_ = false;             // from the click to the end of the delivery
 
     QComboBox* profile_ = nullptr;
     QGroupBox* customBox_ = nullptr;

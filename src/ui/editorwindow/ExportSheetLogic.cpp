@@ -4,7 +4,6 @@
 #include "export/ExportError.h"
 #include "export/ExportProfileRules.h"
 #include "export/GifFrameTiming.h"
-#include "platform/net/HttpEndpointPolicy.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,21 +32,9 @@ const QList<ExportDestinationCard>& exportDestinationCards() {
     return cards;
 }
 
-QString ExportSheetLogic::extension(ExportFormat format) {
-    switch (format) {
-        case ExportFormat::gif:
-            return QStringLiteral("gif");
-        case ExportFormat::mov:
-            return QStringLiteral("mov");
-        case ExportFormat::mp4:
-            break;
-    }
-    return QStringLiteral("mp4");
-}
-
 QString ExportSheetLogic::defaultExportFilename(ExportFormat format, const QDateTime& now) {
     return QStringLiteral("quillorbit_recording_") + QString::number(now.toSecsSinceEpoch()) +
-           QLatin1Char('.') + extension(format);
+           QLatin1Char('.') + ExportProfileRules::extension(format);
 }
 
 QString ExportSheetLogic::freshDefaultPath(const QString& folder, ExportFormat format,
@@ -58,7 +45,7 @@ QString ExportSheetLogic::freshDefaultPath(const QString& folder, ExportFormat f
     const QString base = QFileInfo(name).completeBaseName();
     for (int n = 2; QFileInfo(path).exists() || QFileInfo(path).isSymLink(); ++n) {
         path = dir.filePath(base + QLatin1Char(' ') + QString::number(n) + QLatin1Char('.') +
-                            extension(format));
+                            ExportProfileRules::extension(format));
     }
     return path;
 }
@@ -68,7 +55,8 @@ QString ExportSheetLogic::replacingExtension(const QString& path, ExportFormat f
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
-    return QDir(info.path()).filePath(base + QLatin1Char('.') + extension(format));
+    return QDir(info.path())
+        .filePath(base + QLatin1Char('.') + ExportProfileRules::extension(format));
 }
 
 QString ExportSheetLogic::gifFrameText(const ExportProfile& profile) {
@@ -88,16 +76,6 @@ bool ExportSheetLogic::canStartExport(const ExportState& s) {
     }
     return s.destination == ExportDestination::clipboardFile ||
            s.destination == ExportDestination::cloudLink || s.hasOutputURL;
-}
-
-bool ExportSheetLogic::isUploadAvailable(const std::optional<QUrl>& endpoint) {
-    if (!endpoint || !endpoint->isValid() || endpoint->host().isEmpty()) {
-        return false;
-    }
-    const QString scheme = endpoint->scheme().toLower();
-    return scheme == QStringLiteral("https") ||
-           (scheme == QStringLiteral("http") &&
-            HttpEndpointPolicy::isLoopbackHost(endpoint->host()));
 }
 
 QString ExportSheetLogic::destinationDetailText(ExportDestination destination,

@@ -15,8 +15,6 @@ namespace quillorbit {
 // The export sheet's rules without widgets: names, texts and the enabled state. Qt Core only.
 class ExportSheetLogic {
   public:
-    static QString extension(ExportFormat format);
-
     // "quillorbit_recording_" + whole seconds since 1970 at `now` + "." + extension.
     static QString defaultExportFilename(ExportFormat format, const QDateTime& now);
     // The first default name in `folder` at `now` at whose path nothing exists (not even a
@@ -40,9 +38,6 @@ class ExportSheetLogic {
         bool isUploading = false;
     };
     static bool canStartExport(const ExportState& state);
-
-    // Upload needs an https endpoint, or http to this computer.
-    static bool isUploadAvailable(const std::optional<QUrl>& endpoint);
 
     static QString destinationDetailText(ExportDestination destination,
                                          const std::optional<QUrl>& outputURL, bool uploadAvailable,

@@ -1,6 +1,7 @@
 // Playback as a user meets it: the play button starts the preview, which then shows the frames
 // the playhead passes; paused, it shows the exact frame at the playhead.
 
+#include "ScreenSampler.h"
 #include "UserSession.h"
 
 #include "editor/EditorVM.h"
@@ -12,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QDir>
 #include <QToolButton>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <vector>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -24,6 +27,8 @@ using namespace quillorbit::testing;
 namespace {
 
 constexpr int kMovieFps = 30;
+// Seconds of playback before the second that is measured.
+constexpr double kWarmUp = 1.5;
 
 // The counting frame the screen shows in the middle of the preview; -1 for none.
 int frameOnScreen(const UserSession& session, const VideoPreviewView* preview) {
@@ -34,9 +39,10 @@ int frameOnScreen(const UserSession& session, const VideoPreviewView* preview) {
 
 }  // namespace
 
-// Not run by default yet: in the sanitised build on a busy 8-core machine the window showed 8 to
-// 10 distinct frames in the second (1 before the preview had a session of its own), short of the
-// 20 asked for; run it with --gtest_also_run_disabled_tests.
+// Not run by default yet: in the sanitised build on this shared machine (load average near 30)
+// the drawing of a frame took 10 to 60 ms once playback was under way, but 150 to 1100 ms in the
+// busiest moments, and the second measured showed 4 to 17 distinct frames (20 or more in one run
+// of nine); run it with --gtest_also_run_disabled_tests.
 TEST(PlaybackUser, DISABLED_PlayingShowsTheFramesThePlayheadPassesAndPausedTheExactOne) {
     CountingMovie movie;
     movie.fps = kMovieFps;
@@ -54,19 +60,38 @@ TEST(PlaybackUser, DISABLED_PlayingShowsTheFramesThePlayheadPassesAndPausedTheEx
     ASSERT_TRUE(preview && transport);
     ASSERT_TRUE(UserSession::waitFor([&] { return frameOnScreen(session, preview) == 0; }));
 
-    // A second of playback, started with the play button: the frames on screen, as often as
-    // the screen can be read.
+    // A second of playback, started with the play button: the frames on screen, read as often
+    // as the X server answers, apart from the program's own thread.
     session.click(transport->playButton());
     ASSERT_TRUE(UserSession::waitFor([&] { return window.editor().isPlaying(); }));
-    std::set<int> seen;
-    QElapsedTimer second;
-    second.start();
-    while (second.elapsed() < 1000) {
-        seen.insert(frameOnScreen(session, preview));
-        UserSession::settle(5);
-    }
+    // The first moments of playback start the drawing threads and fill the images frames are
+    // composed into; the second measured starts once playback is under way.
+    ASSERT_TRUE(UserSession::waitFor([&] { return window.editor().playheadTime() >= kWarmUp; }));
+    ScreenSampler sampler(preview->mapToGlobal(preview->rect().center()),
+                          &UserSession::countingFrame);
+    UserSession::settle(1000);
+    const std::vector<int> read = sampler.stop();
+    std::set<int> seen(read.begin(), read.end());
     seen.erase(-1);
+    std::printf("one second of playback: %zu distinct frames in %zu reads of the screen\n",
+                seen.size(), read.size());
     EXPECT_GE(seen.size(), 20U) << "distinct frames shown during one second of playback";
+
+    // The editor while playing, half a second apart, kept for people to look at: the picture
+    // has moved on between the two.
+    const QString shots = QStringLiteral(QO_BINARY_DIR "/ui-snapshots");
+    QDir().mkpath(shots);
+    const QImage before = session.screenshot(&window);
+    UserSession::settle(500);
+    const QImage after = session.screenshot(&window);
+    before.save(shots + QStringLiteral("/editor-playing-1.png"));
+    after.save(shots + QStringLiteral("/editor-playing-2.png"));
+    const QPoint middle = preview->mapTo(&window, preview->rect().center());
+    const int frameBefore = UserSession::countingFrame(before.pixelColor(middle));
+    const int frameAfter = UserSession::countingFrame(after.pixelColor(middle));
+    EXPECT_NE(frameBefore, -1);
+    EXPECT_NE(frameAfter, -1);
+    EXPECT_NE(frameBefore, frameAfter) << "the picture half a second later";
 
     // Paused: the picture settles on the movie's frame at the playhead.
     session.click(transport->playButton());

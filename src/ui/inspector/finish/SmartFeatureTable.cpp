@@ -1,6 +1,6 @@
 #include "ui/inspector/finish/SmartFeatureTable.h"
 
-#include "ui/editorwindow/ExportSheetLogic.h"
+#include "platform/net/HttpEndpointPolicy.h"
 
 namespace quillorbit {
 
@@ -14,7 +14,7 @@ FeatureStatusRowSpec cloudLink(const std::optional<QUrl>& endpoint) {
                 QStringLiteral("Set QUILLORBIT_UPLOAD_ENDPOINT before cloud upload appears as an "
                                "active destination.")};
     }
-    if (!ExportSheetLogic::isUploadAvailable(endpoint)) {
+    if (!HttpEndpointPolicy::isUploadAvailable(endpoint)) {
         return {title, image, FeatureStatusState::setupNeeded, QStringLiteral("Setup Needed"),
                 QStringLiteral("QUILLORBIT_UPLOAD_ENDPOINT needs an https address (or http to "
                                "this computer) before cloud upload appears as an active "

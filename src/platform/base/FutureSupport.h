@@ -13,8 +13,8 @@
 
 namespace quillorbit {
 
-// Helpers for the QFuture chains of the recorders and the recording controller. Failures
-// travel inside the futures as exceptions of their own type.
+// Helpers for the QFuture chains of the controllers, their background work and the views.
+// Failures travel inside the futures as exceptions of their own type.
 
 // Runs `work` on `pool` and returns its future. An exception thrown by
 // `work` travels inside the future unchanged: waitForFinished() or result() rethrows it with
@@ -95,7 +95,8 @@ std::exception_ptr failureOf(QFuture<T> future) {
 // Calls `next(future)` on `context`'s thread once `future` has finished, succeeded or failed.
 // Nothing is called when `context` is destroyed first. A watcher owned by `context` carries the
 // hand-off: Qt 6.4's then(context, ...) asserts when the context is gone before the future
-// finishes, which is an ordinary case here (a controller closed while a recorder still stops).
+// finishes, which is an ordinary case here (a controller closed while a recorder still stops,
+// an editor closed while its preview work still runs).
 template <class T, class Next>
 void whenFinished(QObject* context, QFuture<T> future, Next next) {
     auto* watcher = new QFutureWatcher<T>(context);
@@ -105,6 +106,19 @@ void whenFinished(QObject* context, QFuture<T> future, Next next) {
                          next(watcher->future());
                      });
     watcher->setFuture(std::move(future));
+}
+
+// Runs `work` on the global thread pool and hands its result to `done` on `context`'s thread;
+// nothing is handed over when `context` is gone by then, or when `work` throws.
+template <class Work, class Done>
+void runInBackground(QObject* context, Work work, Done done) {
+    using Result = std::invoke_result_t<Work>;
+    whenFinished(context, runInBackground(std::move(work)),
+                 [done = std::move(done)](QFuture<Result> f) mutable {
+                     if (f.resultCount() > 0) {
+                         done(f.result());
+                     }
+                 });
 }
 
 }  // namespace quillorbit
