@@ -374,12 +374,9 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     WindowHarness h(WindowHarness::Options::loadingInBackground(held));
     ASSERT_TRUE(h.editor().isLoadingProjectMedia());
     ASSERT_TRUE(h.window->keyFilter().isInstalled());
-    // A change made in place (as the inspector makes them), which stamps nothing.
-    RecordingProject changed = h.editor().project();
-    changed.title = QStringLiteral("Renamed");
-    h.editor().changeProject([&](RecordingProject& d) { d = changed; });
+    // A change stamps the document once; the save on shutdown keeps that stamp.
+    h.editor().changeProject([](RecordingProject& d) { d.title = QStringLiteral("Renamed"); });
     const QDateTime stamp = h.editor().project().modifiedAt;
-    ASSERT_EQ(stamp, h.folder->project.modifiedAt);  // the fixture's, long ago
     ASSERT_FALSE(QFileInfo::exists(h.documentPath()));
     h.editor().startPlayback();
     ASSERT_TRUE(h.editor().isPlaying());

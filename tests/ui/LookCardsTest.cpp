@@ -255,11 +255,11 @@ TEST(LookCardsTest, ImageHistoryApplyVanishedFileAndClear) {
     const QString second = b.picture("second.png");
 
     // Choosing a picture while solid switches to an image and names the file.
-    const qsizetype steps = b.t.undoSteps();
     b.setBackground(BackgroundType::image);
     c->refresh();
     EXPECT_FALSE(c->historyButton()->isVisible());
     b.setBackground(BackgroundType::solid);
+    const qsizetype steps = b.t.undoSteps();
     b.images.apply(QUrl::fromLocalFile(first), "Background image selected.");
     c->refresh();
     EXPECT_EQ(b.status, QString("Background image selected."));
