@@ -496,6 +496,13 @@ class EditorVM : public QObject {
     DeferredTransformRebuild frameTransformTask_;
     // Counts side-file loads and cancellations; a result of an older number is dropped.
     quint64 mediaLoadGeneration_ = 0;
+    // Side work (the load, cursor smoothing) in the background or, for tests, at once.
+    EditorMediaLoading loading_;
+    // Counts cursor smoothings; a smoothing of an older number is dropped.
+    quint64 cursorSmoothingGeneration_ = 0;
+
+    // Smooths the cursor track again for the document's movement style when it changed.
+    void resmoothCursorForStyle();
 
     // Captions, chapters, key presses, ranged items and finishing.
     ProjectMediaFolder mediaFolder() const;

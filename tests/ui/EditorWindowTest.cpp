@@ -26,6 +26,7 @@
 
 #include "ToolFixtures.h"
 #include "support/SliderGeometry.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -376,7 +377,11 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     ASSERT_TRUE(h.window->keyFilter().isInstalled());
     // A change stamps the document once; the save on shutdown keeps that stamp.
     h.editor().changeProject([](RecordingProject& d) { d.title = QStringLiteral("Renamed"); });
-    const QDateTime stamp = h.editor().project().modifiedAt;
+    // The document keeps whole seconds; the stamp's second is let pass so that a fresh stamp
+    // made by the save would show.
+    const qint64 stamp = h.editor().project().modifiedAt.toSecsSinceEpoch();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > stamp; },
+                          std::chrono::seconds(2)));
     ASSERT_FALSE(QFileInfo::exists(h.documentPath()));
     h.editor().startPlayback();
     ASSERT_TRUE(h.editor().isPlaying());
@@ -387,13 +392,13 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     EXPECT_FALSE(h.window->keyFilter().isInstalled());
     const RecordingProject saved = RecordingProject::readFile(h.documentPath());
     EXPECT_EQ(saved.title, "Renamed");
-    EXPECT_EQ(saved.modifiedAt, stamp);
+    EXPECT_EQ(saved.modifiedAt.toSecsSinceEpoch(), stamp);
     // The load's late result is dropped: nothing changes after the close.
     held->release();
     spin(200);
     EXPECT_FALSE(h.editor().isLoadingProjectMedia());
     EXPECT_EQ(h.window->shutdown(), std::nullopt);  // once only
-    EXPECT_EQ(RecordingProject::readFile(h.documentPath()).modifiedAt, stamp);
+    EXPECT_EQ(RecordingProject::readFile(h.documentPath()).modifiedAt.toSecsSinceEpoch(), stamp);
 }
 
 TEST(EditorWindowTest, AFailedSaveOnShutdownIsReturnedAndTheOldDocumentStays) {
