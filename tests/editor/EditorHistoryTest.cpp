@@ -118,6 +118,23 @@ TEST_F(HistoryFixture, MarkingModifiedResmoothsForANewCursorStyle) {
     EXPECT_NE(editor->smoothedCursor(), smoothed);
 }
 
+TEST_F(HistoryFixture, InTheWindowANewCursorStyleIsSmoothedInTheBackground) {
+    EditorVM opened(folder->project);  // side files and smoothing in the background
+    ASSERT_TRUE(waitFor([&] { return !opened.isLoadingProjectMedia(); }));
+    const QList<CursorFrame> smoothed = opened.smoothedCursor();
+    ASSERT_FALSE(smoothed.isEmpty());
+    const qint64 revision = opened.renderRevision();
+    opened.changeProject(
+        [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::slow; });
+    EXPECT_EQ(opened.smoothedCursor(), smoothed);  // the last smoothing until the new one is ready
+    ASSERT_TRUE(waitFor([&] { return opened.smoothedCursor() != smoothed; }));
+    // The same smoothing as one made at once.
+    editor->changeProject(
+        [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::slow; });
+    EXPECT_EQ(opened.smoothedCursor(), editor->smoothedCursor());
+    EXPECT_GT(opened.renderRevision(), revision + 1);  // the preview is drawn again for it
+}
+
 TEST_F(HistoryFixture, BackgroundMusicIsItsOwnUndoStep) {
     editor->removeBackgroundMusic();  // none set
     EXPECT_TRUE(editor->undoStack().isEmpty());
