@@ -87,7 +87,8 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
                               std::move(services_.backgroundMusicPreviewPlayer),
                               std::move(services_.clickPreviewPlayer)),
           services_.playbackClock)),
-      players_(session_->players()) {
+      players_(session_->players()),
+      loading_(loading) {
     connect(&frameTransformTask_, &DeferredTransformRebuild::finished, this,
             &EditorVM::applyDeferredTransforms);
 
@@ -144,11 +145,6 @@ void EditorVM::update(T& member, T value, void (EditorVM::*changed)()) {
     if (assign(member, std::move(value))) {
         emit(this->*changed)();
     }
-}
-
-void EditorVM::setProject(const RecordingProject& project) {
-    project_ = project;
-    emit projectChanged();
 }
 
 void EditorVM::setPlayheadTime(double seconds) {
@@ -528,19 +524,7 @@ void EditorVM::endInteractiveEdit() {
 
 void EditorVM::markProjectModified() {
     stampModified();
-    if (rawCursorRecording_) {
-        if (!renderCursorRecording_) {
-            RenderTracksBuilder::toRenderSpace(
-                *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_),
-                project_.displayID, services_.displays.get(), renderCursorRecording_.emplace());
-        }
-        const CursorMovementStyle style = project_.style.cursorStyle;
-        if (smoothedCursorStyle_ != style) {
-            CursorSmoother().smooth(renderCursorRecording_->frames, style,
-                                    previewFrameRate(previewRenderMode_), smoothedCursor_);
-            smoothedCursorStyle_ = style;
-        }
-    }
+    resmoothCursorForStyle();
     clearFrameCaches();
     refreshTimelineAudioPreviewSources();
     if (isPlaying_) {
@@ -548,6 +532,44 @@ void EditorVM::markProjectModified() {
     }
     refreshBackgroundMusicPreviewSource();
     bumpRenderRevision();
+}
+
+void EditorVM::resmoothCursorForStyle() {
+    if (!rawCursorRecording_) {
+        return;
+    }
+    if (!renderCursorRecording_) {
+        RenderTracksBuilder::toRenderSpace(
+            *rawCursorRecording_, EditorProjectMetrics::sourceSize(project_), project_.displayID,
+            services_.displays.get(), renderCursorRecording_.emplace());
+    }
+    const CursorMovementStyle style = project_.style.cursorStyle;
+    if (smoothedCursorStyle_ == style) {
+        return;
+    }
+    smoothedCursorStyle_ = style;
+    const double fps = previewFrameRate(previewRenderMode_);
+    if (loading_ == EditorMediaLoading::synchronous) {
+        CursorSmoother().smooth(renderCursorRecording_->frames, style, fps, smoothedCursor_);
+        return;
+    }
+    // An hour of cursor takes a while to smooth: the preview keeps the last smoothing until
+    // the new one is ready.
+    const quint64 generation = ++cursorSmoothingGeneration_;
+    runInBackground(
+        this,
+        [frames = renderCursorRecording_->frames, style, fps] {
+            QList<CursorFrame> smoothed;
+            CursorSmoother().smooth(frames, style, fps, smoothed);
+            return smoothed;
+        },
+        [this, generation](const QList<CursorFrame>& smoothed) {
+            if (generation == cursorSmoothingGeneration_) {
+                smoothedCursor_ = smoothed;
+                clearFrameCaches();
+                bumpRenderRevision();
+            }
+        });
 }
 
 void EditorVM::setBackgroundMusic(const QUrl& url) {

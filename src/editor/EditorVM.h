@@ -54,7 +54,7 @@ class TranscriptionEngine;
 // dropped.
 class EditorVM : public QObject {
     Q_OBJECT
-    Q_PROPERTY(RecordingProject project READ project WRITE setProject NOTIFY projectChanged)
+    Q_PROPERTY(RecordingProject project READ project NOTIFY projectChanged)
     Q_PROPERTY(
         double playheadTime READ playheadTime WRITE setPlayheadTime NOTIFY playheadTimeChanged)
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -105,11 +105,9 @@ class EditorVM : public QObject {
                       QObject* parent = nullptr);
     ~EditorVM() override;
 
-    // Published properties.
+    // Published properties. The document is read here and changed only through the commands
+    // below (changeProject() for its own fields).
     const RecordingProject& project() const { return project_; }
-    // Replaces the working copy as it is: no undo step, no refresh. For setting up a state;
-    // a change a person makes goes through changeProject() or an operation below.
-    void setProject(const RecordingProject& project);
     double playheadTime() const { return playheadTime_; }
     void setPlayheadTime(double seconds);
     bool isPlaying() const { return isPlaying_; }
@@ -317,15 +315,6 @@ class EditorVM : public QObject {
     void updateOverlay(const OverlayElement& overlay);
     void removeOverlay(const QUuid& id);
 
-    // MARK: Commands on the selected timeline item
-    // Each returns whether it acted; the item's own operation applies its rules and undo.
-    bool removeSelectedTimelineItem();
-    bool nudgeSelectedTimelineItem(double delta);
-    bool extendSelectedTimelineItemEnd(double delta);
-    bool nudgeSelectedOverlay(double dx, double dy);
-    // "zoom", "cut", "text overlay", "intro card", ...; absent without a (present) item.
-    std::optional<QString> selectedTimelineItemLabel() const;
-
     // MARK: Looks, Smart Finish and raw export
     ProductionReadiness productionReadiness() const;
     void applyLookPreset(EditorLookPreset look);
@@ -507,6 +496,13 @@ class EditorVM : public QObject {
     DeferredTransformRebuild frameTransformTask_;
     // Counts side-file loads and cancellations; a result of an older number is dropped.
     quint64 mediaLoadGeneration_ = 0;
+    // Side work (the load, cursor smoothing) in the background or, for tests, at once.
+    EditorMediaLoading loading_;
+    // Counts cursor smoothings; a smoothing of an older number is dropped.
+    quint64 cursorSmoothingGeneration_ = 0;
+
+    // Smooths the cursor track again for the document's movement style when it changed.
+    void resmoothCursorForStyle();
 
     // Captions, chapters, key presses, ranged items and finishing.
     ProjectMediaFolder mediaFolder() const;
@@ -535,9 +531,6 @@ class EditorVM : public QObject {
     void setChapters(QList<ChapterMarker> chapters);
     void syncEffectAudio();
     void zoomFollowUp();
-    bool timelineSelectionExists(const TimelineSelection& item) const;
-    // Applies `range(start, end)` to the selected item through its own timing operation.
-    bool retimeSelected(const std::function<TimeRange(double start, double end)>& range);
     template <class T>
     void addRangedItem(std::optional<QList<T>> RecordingProject::*list, const T& item, bool sorted);
     template <class T>

@@ -1,12 +1,9 @@
 // EditorVM: preview frames, the frame on the clipboard or in a PNG file, and playback.
-#include "editor/EditorExportError.h"
 #include "editor/EditorVM.h"
+#include "editor/FramePngWriter.h"
 #include "model/EffectSegmentResolver.h"
+#include "platform/base/Error.h"
 #include "platform/desktop/SystemPasteboard.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageWriter>
 
 namespace quillorbit {
 
@@ -59,21 +56,10 @@ bool EditorVM::copyCurrentFrameAsImage() {
 }
 
 void EditorVM::saveCurrentFrame(const QUrl& url) {
-    const std::optional<QImage> frame = getFrame(playheadTime_);
-    if (!frame || frame->isNull()) {
-        throw EditorExportError::frameUnavailable();
+    if (!url.isLocalFile()) {
+        throw Error(QStringLiteral("writeFailed"), QStringLiteral("Not a local file."));
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!QImageWriter(&buffer, "png").write(*frame) || png.isEmpty()) {
-        throw EditorExportError::frameUnavailable();
-    }
-    QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(png) != png.size() || !file.flush()) {
-        throw Error(QStringLiteral("writeFailed"), file.errorString());
-    }
+    FramePngWriter::write(getFrame(playheadTime_), url.toLocalFile());
 }
 
 PlaybackDocument EditorVM::playbackDocument() const {

@@ -118,7 +118,7 @@ TEST_F(ChaptersFixture, EditingAndTheFile) {
 
     RecordingProject bare = editor->project();
     bare.chapterMarkers = QList<ChapterMarker>();
-    editor->setProject(bare);
+    editor->changeProject([&](RecordingProject& d) { d = bare; });
     editor->exportChapters(path);
     file.close();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -172,7 +172,7 @@ TEST_F(ChaptersFixture, KeyRemovalRewritesOrDeletesTheFile) {
     editor = openSynchronously(p, folder->services());
     p = editor->project();
     p.keyEventsFileURL.reset();
-    editor->setProject(p);
+    editor->changeProject([&](RecordingProject& d) { d = p; });
     const qint64 revision = editor->renderRevision();
     editor->removeKeyEvents("⌘S");
     EXPECT_EQ(editor->recordedKeyEvents().size(), 1);

@@ -113,10 +113,26 @@ TEST_F(HistoryFixture, MarkingModifiedResmoothsForANewCursorStyle) {
     const QList<CursorFrame> smoothed = editor->smoothedCursor();
     RecordingProject changed = editor->project();
     changed.style.cursorStyle = CursorMovementStyle::slow;
-    editor->setProject(changed);
-    editor->markProjectModified();
+    editor->changeProject([&](RecordingProject& d) { d = changed; });
     EXPECT_EQ(editor->smoothedCursor().size(), smoothed.size());
     EXPECT_NE(editor->smoothedCursor(), smoothed);
+}
+
+TEST_F(HistoryFixture, InTheWindowANewCursorStyleIsSmoothedInTheBackground) {
+    EditorVM opened(folder->project);  // side files and smoothing in the background
+    ASSERT_TRUE(waitFor([&] { return !opened.isLoadingProjectMedia(); }));
+    const QList<CursorFrame> smoothed = opened.smoothedCursor();
+    ASSERT_FALSE(smoothed.isEmpty());
+    const qint64 revision = opened.renderRevision();
+    opened.changeProject(
+        [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::slow; });
+    EXPECT_EQ(opened.smoothedCursor(), smoothed);  // the last smoothing until the new one is ready
+    ASSERT_TRUE(waitFor([&] { return opened.smoothedCursor() != smoothed; }));
+    // The same smoothing as one made at once.
+    editor->changeProject(
+        [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::slow; });
+    EXPECT_EQ(opened.smoothedCursor(), editor->smoothedCursor());
+    EXPECT_GT(opened.renderRevision(), revision + 1);  // the preview is drawn again for it
 }
 
 TEST_F(HistoryFixture, BackgroundMusicIsItsOwnUndoStep) {

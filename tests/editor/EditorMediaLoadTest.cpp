@@ -178,8 +178,7 @@ TEST(EditorMediaLoadTest, ASettingsChangeDuringTheLoadLetsTheLoadedZoomsIn) {
     EditorVM editor(folder->project);
     RecordingProject changed = editor.project();
     changed.style.padding = 40;
-    editor.setProject(changed);
-    editor.markProjectModified();
+    editor.changeProject([&](RecordingProject& d) { d = changed; });
     ASSERT_NE(editor.project().modifiedAt, folder->project.modifiedAt);
 
     ASSERT_TRUE(waitFor([&] { return !editor.isLoadingProjectMedia(); }));

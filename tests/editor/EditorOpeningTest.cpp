@@ -195,8 +195,7 @@ TEST(EditorOpeningTest, ReadersAreMadeOnlyForMoviesThatExist) {
     // Enabling the webcam later makes no reader: the project must be opened again.
     RecordingProject enabled = disabled->project();
     enabled.webcamEnabled = true;
-    disabled->setProject(enabled);
-    disabled->markProjectModified();
+    disabled->changeProject([&](RecordingProject& d) { d = enabled; });
     EXPECT_EQ(opened.size(), 1);
 
     opened.clear();

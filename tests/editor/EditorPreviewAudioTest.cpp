@@ -84,8 +84,7 @@ TEST_F(PreviewAudioFixture, PlayersArePointedAtTheirFiles) {
     RecordingProject changed = editor->project();
     changed.systemAudioFileURL = system;
     changed.micAudioFileURL = micFile;
-    editor->setProject(changed);
-    editor->markProjectModified();
+    editor->changeProject([&](RecordingProject& d) { d = changed; });
     EXPECT_EQ(source->configured.last(), std::optional(system));
     EXPECT_EQ(mic->configured.last(), std::optional(micFile));
 

@@ -1,5 +1,6 @@
 #include "EditorFixtures.h"
 
+#include "editor/SelectedItemCommands.h"
 #include "editor/SelectionCommandRules.h"
 
 #include <gtest/gtest.h>
@@ -297,54 +298,54 @@ TEST(SelectionCommandRulesTest, ShiftedTimeRange) {
 
 TEST_F(RangedFixture, CommandsOnTheSelectedItem) {
     open(10);
-    EXPECT_FALSE(editor->removeSelectedTimelineItem());
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), std::nullopt);
+    EXPECT_FALSE(SelectedItemCommands(*editor).remove());
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), std::nullopt);
 
     editor->addTitleCard(TitleCardKind::section, 4);
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "section card");
-    EXPECT_TRUE(editor->nudgeSelectedTimelineItem(10));
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "section card");
+    EXPECT_TRUE(SelectedItemCommands(*editor).nudge(10));
     EXPECT_EQ(editor->titleCards()[0].startTime, 8);
     EXPECT_EQ(editor->titleCards()[0].endTime, 10);
-    EXPECT_TRUE(editor->extendSelectedTimelineItemEnd(-1.9));  // the card keeps 0.4 s
+    EXPECT_TRUE(SelectedItemCommands(*editor).extendEnd(-1.9));  // the card keeps 0.4 s
     EXPECT_EQ(editor->titleCards()[0].endTime, 8.4);
-    EXPECT_FALSE(editor->nudgeSelectedTimelineItem(kInf));
-    EXPECT_FALSE(editor->nudgeSelectedOverlay(0.1, 0.1));  // not an overlay
+    EXPECT_FALSE(SelectedItemCommands(*editor).nudge(kInf));
+    EXPECT_FALSE(SelectedItemCommands(*editor).nudgeOverlay(0.1, 0.1));  // not an overlay
 
     editor->addOverlay(OverlayType::highlight, 1);
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "highlight overlay");
-    EXPECT_TRUE(editor->nudgeSelectedOverlay(0.5, -0.02));
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "highlight overlay");
+    EXPECT_TRUE(SelectedItemCommands(*editor).nudgeOverlay(0.5, -0.02));
     expectRect(editor->overlays()[0].rect, Rect(0.6, 0.26, 0.40, 0.28));
-    EXPECT_FALSE(editor->nudgeSelectedOverlay(kNaN, 0));
+    EXPECT_FALSE(SelectedItemCommands(*editor).nudgeOverlay(kNaN, 0));
     const qsizetype steps = undoSteps();
-    EXPECT_TRUE(editor->nudgeSelectedTimelineItem(0.1));
+    EXPECT_TRUE(SelectedItemCommands(*editor).nudge(0.1));
     EXPECT_EQ(undoSteps(), steps);  // commands take no step of their own
     EXPECT_DOUBLE_EQ(editor->overlays()[0].startTime, 1.1);
 
     // Removed by undo: the selection is cleared and nothing happens.
     editor->undo();
     EXPECT_TRUE(editor->overlays().isEmpty());
-    EXPECT_FALSE(editor->removeSelectedTimelineItem());
+    EXPECT_FALSE(SelectedItemCommands(*editor).remove());
     EXPECT_EQ(editor->selectedTimelineItem(), std::nullopt);
 
     const auto effect = editor->addEffectSegment(1, 3, EffectSegmentPreset::focus);
     EffectSegment blank = *effect;
     blank.name = "  ";
     editor->updateEffectSegment(blank);  // stored as "Effect Segment"
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "Effect Segment");
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "Effect Segment");
     editor->cutRegion(1, 2);
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "cut");
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "cut");
     editor->setSpeed(3, 4, 2);
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "speed segment");
-    EXPECT_TRUE(editor->nudgeSelectedTimelineItem(0.05));
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "speed segment");
+    EXPECT_TRUE(SelectedItemCommands(*editor).nudge(0.05));
     EXPECT_DOUBLE_EQ(editor->project().editActions.last().startTime, 3.05);
-    EXPECT_TRUE(editor->removeSelectedTimelineItem());
+    EXPECT_TRUE(SelectedItemCommands(*editor).remove());
     EXPECT_EQ(editor->editActions().size(), 1);
 
     const QUuid zoom = editor->zoomSegments().first().id;
     editor->selectZoomSegment(zoom);
-    EXPECT_TRUE(editor->removeSelectedTimelineItem());
+    EXPECT_TRUE(SelectedItemCommands(*editor).remove());
     editor->selectZoomSegment(zoom);
-    EXPECT_EQ(editor->selectedTimelineItemLabel(), "zoom");  // no lookup
+    EXPECT_EQ(SelectedItemCommands(*editor).label(), "zoom");  // no lookup
 
     EXPECT_EQ(SelectionCommandRules::keyEventLabel("⌘K"), "⌘K key");
     EXPECT_EQ(SelectionCommandRules::effectSegmentLabel(" Name "), " Name ");

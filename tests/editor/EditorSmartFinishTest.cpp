@@ -66,7 +66,7 @@ TEST_F(FinishFixture, SmartFinishOnATenSecondRecording) {
     RecordingProject withChapters = editor->project();
     withChapters.chapterMarkers =
         QList<ChapterMarker>{{QUuid::createUuid(), 1, "A"}, {QUuid::createUuid(), 5, "B"}};
-    editor->setProject(withChapters);
+    editor->changeProject([&](RecordingProject& d) { d = withChapters; });
     const QList<ZoomSegment> zooms = editor->zoomSegments();
     const qsizetype steps = editor->undoStack().size();
     EXPECT_EQ(editor->applySmartFinish().chapterCount, 2);

@@ -166,7 +166,8 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
         EXPECT_FALSE(a.exact);  // at most the stand-in sent at once, never the owed frame
     }
     EXPECT_FALSE(rig.session.isCached(grid(3.0)));
-    EXPECT_GT(rig.session.composedFrameCount(), composed + 1);  // 2 s composed again
+    // 2 s composed again, beside the dropped 3 s (whose drawing may finish after the answer).
+    EXPECT_TRUE(waitFor([&] { return rig.session.composedFrameCount() >= composed + 2; }));
 }
 
 TEST(PreviewSessionTest, PlayingComposesAheadAndEveryFrameIsTheOneAtThePlayhead) {

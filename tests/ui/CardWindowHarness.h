@@ -3,6 +3,9 @@
 // One card's controls over a real editor on the fixture project, outside the panel: the card,
 // its context (status lines and export requests recorded) and a window that can take the focus.
 
+#include "ui/commands/EditorActionRegistry.h"
+#include "ui/editorwindow/EditorActionSet.h"
+#include "ui/editorwindow/EditorOperations.h"
 #include "ui/inspector/InspectorBindings.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/InspectorCardControls.h"
@@ -23,6 +26,9 @@ namespace quillorbit::testing {
 struct CardHarness {
     tool_fixtures::ToolEditor t;
     FakeFilePanel files;
+    // The editor's actions, for the cards' action buttons.
+    EditorOperations operations{*t.editor, files, nullptr};
+    EditorActionRegistry actions;
     InspectorBindings bindings;
     QStringList statuses;
     int exportRequests = 0;
@@ -49,6 +55,8 @@ struct CardHarness {
                       }
                   }},
           card(new InspectorSectionCard(title, &window)) {
+        EditorActionSet::install(actions, operations, {});
+        context.actions = &actions;
         auto* column = new QVBoxLayout(&window);
         column->addWidget(card);
         window.resize(320, 900);

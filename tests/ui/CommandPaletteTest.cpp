@@ -3,8 +3,12 @@
 #include "ui/commands/CommandPalette.h"
 #include "ui/commands/CommandRowButton.h"
 #include "ui/commands/CommandTable.h"
+#include "ui/commands/EditorActionRegistry.h"
+#include "ui/editorwindow/EditorActionSet.h"
+#include "ui/editorwindow/EditorOperations.h"
 
 #include "../editor/EditorFixtures.h"
+#include "FakeFilePanel.h"
 #include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +22,41 @@ using namespace quillorbit::editor_fixtures;
 
 namespace {
 
+// Cancels every panel, noting which one was asked for.
+struct NotingPanel : FakeFilePanel {
+    QStringList& notes;
+    explicit NotingPanel(QStringList& notes) : notes(notes) {}
+    std::optional<QString> openFile(QWidget*, const QString&, const QList<FileKind>&) override {
+        notes << "music";
+        return std::nullopt;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString&, const FileKind&,
+                                    const QString&) override {
+        notes << "frame";
+        return std::nullopt;
+    }
+    std::optional<QString> chooseFolder(QWidget*, const QString&) override {
+        notes << "assets";
+        return std::nullopt;
+    }
+};
+
+// The editor's actions over a real editor model; the window's requests and the panels asked
+// for are noted in `callbacks`.
 struct Opened {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor;
     QStringList callbacks;
     qsizetype zoomsBefore = 0;
-    QStringList reports;
-    Opened() { editor = openSynchronously(folder->project, folder->services()); }
-    CommandCallbacks commandCallbacks() {
+    NotingPanel panel{callbacks};
+    std::unique_ptr<EditorOperations> operations;
+    EditorActionRegistry actions;
+    Opened() {
+        editor = openSynchronously(folder->project, folder->services());
+        operations = std::make_unique<EditorOperations>(*editor, panel, nullptr);
         auto note = [this](const char* name) { return [this, name] { callbacks << name; }; };
-        return {note("captions"), note("export"), note("music"),
-                note("frame"),    note("assets"), [this](const QString& m) { reports << m; }};
+        EditorActionSet::install(actions, *operations,
+                                 {note("captions"), note("export"), note("preview"), {}});
     }
 };
 
@@ -49,7 +77,7 @@ QList<std::pair<QString, QStringList>> shape(const QList<CommandSection>& sectio
 
 TEST(CommandPaletteTest, FilterKeepsMatchesBySectionTitleSubtitleOrKeyword) {
     Opened o;
-    const auto all = CommandTable::sections(*o.editor, o.commandCallbacks());
+    const auto all = CommandTable::sections(o.actions);
     qsizetype count = 0;
     for (const auto& s : all) {
         count += s.items.size();
@@ -103,7 +131,7 @@ TEST(CommandPaletteTest, QuietRangeAndWatermarkText) {
 
 TEST(CommandPaletteTest, SearchFieldFiltersRowsAndShowsTheEmptyState) {
     Opened o;
-    CommandPalette palette(*o.editor, o.commandCallbacks());
+    CommandPalette palette(o.actions);
     palette.show();
     EXPECT_EQ(palette.size(), QSize(560, 560));
     EXPECT_EQ(palette.shownRows().size(), 49);
@@ -122,7 +150,7 @@ TEST(CommandPaletteTest, EveryCommandRunsAndClosesThePalette) {
     Opened o;
     const int total = 49;
     for (int i = 0; i < total; ++i) {
-        CommandPalette palette(*o.editor, o.commandCallbacks());
+        CommandPalette palette(o.actions);
         palette.show();
         ASSERT_EQ(palette.shownRows().size(), total);
         CommandRowButton* row = palette.shownRows().at(i);
@@ -170,7 +198,7 @@ TEST(CommandPaletteTest, ReturnRunsTheHighlightedCommand) {
         SCOPED_TRACE(c.typed);
         Opened o;
         o.zoomsBefore = o.editor->zoomSegments().size();
-        CommandPalette palette(*o.editor, o.commandCallbacks());
+        CommandPalette palette(o.actions);
         palette.show();
         QLineEdit* search = palette.searchField();
         EXPECT_TRUE(palette.shownRows().first()->isHighlighted());  // before any typing
@@ -206,7 +234,7 @@ TEST(CommandPaletteTest, ReturnRunsTheHighlightedCommand) {
 
 TEST(CommandPaletteTest, EscapeClosesWithoutRunningAnything) {
     Opened o;
-    CommandPalette palette(*o.editor, o.commandCallbacks());
+    CommandPalette palette(o.actions);
     palette.show();
     QTest::keyClicks(palette.searchField(), QStringLiteral("add music"));
     QTest::keyClick(palette.searchField(), Qt::Key_Escape);
@@ -219,7 +247,7 @@ TEST(CommandPaletteTest, CommandsChangeTheEditorModel) {
     Opened o;
     EditorVM& e = *o.editor;
     const auto run = [&](const QString& title) {
-        CommandPalette palette(e, o.commandCallbacks());
+        CommandPalette palette(o.actions);
         palette.searchField()->setText(title);
         for (CommandRowButton* row : palette.shownRows()) {
             if (row->title() == title) {
@@ -243,7 +271,7 @@ TEST(CommandPaletteTest, CommandsChangeTheEditorModel) {
     p.sharePageSettings->creatorName = QStringLiteral("  Ada ");
     p.style.micNoiseReductionEnabled = true;
     p.style.micNoiseGateThreshold = -50;
-    e.setProject(p);
+    e.changeProject([&](RecordingProject& d) { d = p; });
     run(QStringLiteral("Enable Watermark"));
     EXPECT_TRUE(e.project().style.watermarkEnabled);
     EXPECT_EQ(e.project().style.watermarkText, QStringLiteral("Ada"));

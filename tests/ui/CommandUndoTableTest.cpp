@@ -8,6 +8,8 @@
 #include "editor/EditorVM.h"
 #include "ui/commands/CommandPalette.h"
 #include "ui/commands/CommandRowButton.h"
+#include "ui/commands/CommandTable.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/editorwindow/EditorActionsMenu.h"
 #include "ui/editorwindow/EditorToolbar.h"
@@ -313,6 +315,33 @@ TEST_F(CommandUndoTable, EveryActionsMenuRowAndToolbarControl) {
     }
     ASSERT_EQ(rows.size(), 19 + 6 + 5);
     check(rows);
+}
+
+// The two tables above walk every action of the registry that the palette or the menu offers;
+// the rest are the window's keys (walked by the key tests).
+TEST_F(CommandUndoTable, EveryRegisteredActionIsInTheTablesOrOnAKey) {
+    EditorActionRegistry& actions = h.window->actions();
+    QSet<QString> offered;
+    for (const CommandSection& section : CommandTable::sections(actions)) {
+        for (const CommandItem& item : section.items) {
+            EXPECT_TRUE(actions.find(item.actionId)) << item.actionId.toStdString();
+            offered.insert(item.actionId);
+        }
+    }
+    for (const QString& id : h.window->toolbar()->actionsMenu()->actionIds()) {
+        offered.insert(id);
+    }
+    QStringList keysOnly;
+    for (const QString& id : actions.ids()) {
+        if (!offered.contains(id)) {
+            EXPECT_FALSE(actions.find(id)->shortcuts.isEmpty()) << id.toStdString();
+            keysOnly << id;
+        }
+    }
+    EXPECT_EQ(keysOnly,
+              (QStringList{"view.fullPreview", "selection.delete", "selection.clear",
+                           "selection.moveLeft", "selection.moveRight", "selection.moveUp",
+                           "selection.moveDown", "selection.shortenEnd", "selection.lengthenEnd"}));
 }
 
 // Failures that no command returns reach the window's status line.

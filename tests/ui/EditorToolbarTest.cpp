@@ -7,6 +7,8 @@
 #include "platform/speech/SpeechRecognizer.h"
 #include "processing/captions/TranscriptionEngine.h"
 #include "ui/commands/CommandPalette.h"
+#include "ui/commands/CommandRowButton.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/editorwindow/EditorActionsMenu.h"
 #include "ui/editorwindow/EditorOperations.h"
@@ -18,6 +20,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -213,23 +216,58 @@ TEST(EditorToolbarTest, OverlayFrameAndZoomRowsReport) {
 
 TEST(EditorToolbarTest, CancelledPanelsChangeNothingAndFailuresCarryTheReason) {
     WindowHarness h;
-    EditorOperations& ops = h.window->operations();
+    EditorActionRegistry& actions = h.window->actions();
+    const auto run = [&](const char* id) {
+        ASSERT_TRUE(actions.trigger(QString::fromLatin1(id)));
+        ASSERT_TRUE(waitFor([&] { return !actions.isRunning(QString::fromLatin1(id)); }));
+    };
     h.panel->answer = std::nullopt;
-    ops.selectBackgroundMusic();
-    ops.saveThumbnail();
-    ops.exportRawAssets();
+    run("music.add");
+    run("frame.save");
+    run("assets.extract");
     EXPECT_EQ(h.status(), std::nullopt);
     EXPECT_EQ(h.panel->suggestedName, "thumbnail.png");
     EXPECT_EQ(h.panel->folderChoices, 1);
 
     h.panel->answer = QStringLiteral("/proc/quillorbit/thumbnail.png");
-    ops.saveThumbnail();
+    run("frame.save");
     ASSERT_TRUE(h.status().has_value());
     EXPECT_TRUE(h.status()->startsWith("Could not save frame: ")) << h.status()->toStdString();
 
     const QString assets = h.sheet.folder(QStringLiteral("Assets"));
     h.panel->answer = assets;
-    ops.exportRawAssets();
+    run("assets.extract");
     EXPECT_EQ(h.status(), "Raw assets extracted to Assets.");
+    EXPECT_TRUE(QFileInfo::exists(assets + "/project.json"));
+}
+
+// The palette's "Extract Raw Assets" hands the copy to the background: the palette is closed
+// and the command still running, its menu row disabled and a second start refused, until the
+// copy ends and reports.
+TEST(EditorToolbarTest, ExtractRawAssetsFromThePaletteRunsInTheBackground) {
+    WindowHarness h;
+    EditorActionRegistry& actions = h.window->actions();
+    QAction* row = h.window->toolbar()->actionsMenu()->action(QStringLiteral("Extract Raw Assets"));
+    ASSERT_TRUE(row && row->isEnabled());
+    const QString assets = h.sheet.folder(QStringLiteral("Assets"));
+    h.panel->answer = assets;
+
+    h.window->showCommandPalette();
+    CommandPalette* palette = h.window->commandPalette();
+    ASSERT_TRUE(palette);
+    palette->searchField()->setText(QStringLiteral("Extract Raw Assets"));
+    ASSERT_EQ(palette->shownRows().size(), 1);
+    palette->shownRows().first()->click();
+
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_TRUE(actions.isRunning(QStringLiteral("assets.extract")));
+    EXPECT_FALSE(row->isEnabled());
+    EXPECT_EQ(h.status(), "Extracting raw assets...");
+    EXPECT_FALSE(actions.trigger(QStringLiteral("assets.extract")));
+    EXPECT_EQ(h.panel->folderChoices, 1);
+
+    ASSERT_TRUE(waitFor([&] { return !actions.isRunning(QStringLiteral("assets.extract")); }));
+    EXPECT_EQ(h.status(), "Raw assets extracted to Assets.");
+    EXPECT_TRUE(row->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(assets + "/project.json"));
 }

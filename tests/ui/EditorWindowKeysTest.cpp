@@ -2,6 +2,7 @@
 #include "EditorWindowHarness.h"
 
 #include "editor/EditorVM.h"
+#include "editor/SelectedItemCommands.h"
 #include "ui/commands/CommandPalette.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/editorwindow/EditorKeyFilter.h"
@@ -139,9 +140,9 @@ TEST(EditorWindowKeysTest, KeyTable) {
         if (c.setUp) {
             c.setUp(h.editor());
         }
-        const auto before = h.editor().selectedTimelineItemLabel();
+        const auto before = SelectedItemCommands(h.editor()).label();
         EXPECT_EQ(h.press(c.key, c.modifiers), c.used);
-        const auto after = h.editor().selectedTimelineItemLabel();
+        const auto after = SelectedItemCommands(h.editor()).label();
         EXPECT_EQ(h.status(), c.status(before, after));
         if (c.check) {
             c.check(h);

@@ -26,6 +26,7 @@
 
 #include "ToolFixtures.h"
 #include "support/SliderGeometry.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -374,12 +375,13 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     WindowHarness h(WindowHarness::Options::loadingInBackground(held));
     ASSERT_TRUE(h.editor().isLoadingProjectMedia());
     ASSERT_TRUE(h.window->keyFilter().isInstalled());
-    // A change made in place (as the inspector makes them), which stamps nothing.
-    RecordingProject changed = h.editor().project();
-    changed.title = QStringLiteral("Renamed");
-    h.editor().setProject(changed);
-    const QDateTime stamp = h.editor().project().modifiedAt;
-    ASSERT_EQ(stamp, h.folder->project.modifiedAt);  // the fixture's, long ago
+    // A change stamps the document once; the save on shutdown keeps that stamp.
+    h.editor().changeProject([](RecordingProject& d) { d.title = QStringLiteral("Renamed"); });
+    // The document keeps whole seconds; the stamp's second is let pass so that a fresh stamp
+    // made by the save would show.
+    const qint64 stamp = h.editor().project().modifiedAt.toSecsSinceEpoch();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > stamp; },
+                          std::chrono::seconds(2)));
     ASSERT_FALSE(QFileInfo::exists(h.documentPath()));
     h.editor().startPlayback();
     ASSERT_TRUE(h.editor().isPlaying());
@@ -390,13 +392,13 @@ TEST(EditorWindowTest, ShuttingDownWhilePlayingPausesCancelsSavesUnstampedAndRem
     EXPECT_FALSE(h.window->keyFilter().isInstalled());
     const RecordingProject saved = RecordingProject::readFile(h.documentPath());
     EXPECT_EQ(saved.title, "Renamed");
-    EXPECT_EQ(saved.modifiedAt, stamp);
+    EXPECT_EQ(saved.modifiedAt.toSecsSinceEpoch(), stamp);
     // The load's late result is dropped: nothing changes after the close.
     held->release();
     spin(200);
     EXPECT_FALSE(h.editor().isLoadingProjectMedia());
     EXPECT_EQ(h.window->shutdown(), std::nullopt);  // once only
-    EXPECT_EQ(RecordingProject::readFile(h.documentPath()).modifiedAt, stamp);
+    EXPECT_EQ(RecordingProject::readFile(h.documentPath()).modifiedAt.toSecsSinceEpoch(), stamp);
 }
 
 TEST(EditorWindowTest, AFailedSaveOnShutdownIsReturnedAndTheOldDocumentStays) {

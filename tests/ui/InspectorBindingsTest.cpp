@@ -54,7 +54,7 @@ TEST(InspectorBindingsTest, ProjectFlags) {
     p.subtitlesEnabled.reset();
     p.showKeyboardShortcuts = false;
     p.style.showKeyboardShortcuts = true;
-    t.editor->setProject(p);
+    t.editor->changeProject([&](RecordingProject& d) { d = p; });
     InspectorBindings b(*t.editor);
     EXPECT_FALSE(b.subtitlesEnabled());
     b.setSubtitlesEnabled(false);

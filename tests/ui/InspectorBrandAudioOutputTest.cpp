@@ -311,10 +311,16 @@ TEST(SharePageControlsTest, AccentPickAloneStoresARecordAndModesShareTheFields) 
     EXPECT_EQ(advanced.accentWell()->shownColor(), QColor::fromRgbF(1, 0, 0, 0.5f));
 }
 
+// The card's buttons run the editor's actions in the background: first the running line, with
+// the button disabled, then the outcome.
 TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     QTemporaryDir dir;
     CardHarness h(QStringLiteral("Utilities"));
     UtilityControls& u = h.make<UtilityControls>();
+    const auto finished = [&](QPushButton* button, qsizetype lines) {
+        return editor_fixtures::waitFor(
+            [&] { return h.statuses.size() == lines && button->isEnabled(); });
+    };
 
     h.files.answer = std::nullopt;
     u.saveFrameButton()->click();
@@ -327,30 +333,33 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     RecordProperty("frameRenderable", renderable ? "yes" : "no");
     h.files.answer = dir.filePath(QStringLiteral("thumbnail.png"));
     u.saveFrameButton()->click();
+    EXPECT_EQ(h.lastStatus(), "Saving current frame...");
+    EXPECT_FALSE(u.saveFrameButton()->isEnabled());
+    ASSERT_TRUE(finished(u.saveFrameButton(), 2));
     if (renderable) {
-        EXPECT_EQ(h.lastStatus(), "Frame saved.");
+        EXPECT_EQ(h.lastStatus(), "Saved current frame: thumbnail.png.");
         QFile png(*h.files.answer);
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         EXPECT_EQ(png.read(8), QByteArray("\x89PNG\r\n\x1a\n"));
     } else {
-        EXPECT_EQ(h.lastStatus(), "Frame save failed: Current frame could not be rendered.");
+        EXPECT_EQ(h.lastStatus(), "Could not save frame: Current frame could not be rendered.");
     }
     // A place that cannot be written is reported with the system's reason.
     h.files.answer = dir.filePath(QStringLiteral("no/such/folder/thumbnail.png"));
     u.saveFrameButton()->click();
-    EXPECT_TRUE(h.lastStatus().startsWith("Frame save failed: ")) << h.lastStatus().toStdString();
+    ASSERT_TRUE(finished(u.saveFrameButton(), 4));
+    EXPECT_TRUE(h.lastStatus().startsWith("Could not save frame: "))
+        << h.lastStatus().toStdString();
 
-    // The copy runs in the background: first the running line, then the result.
     h.files.answer = dir.filePath(QStringLiteral("assets"));
     h.statuses.clear();
     u.rawAssetsButton()->click();
     EXPECT_EQ(h.statuses, QStringList{"Extracting raw assets..."});
     EXPECT_FALSE(u.rawAssetsButton()->isEnabled());
-    ASSERT_TRUE(editor_fixtures::waitFor([&] { return h.statuses.size() == 2; }));
-    EXPECT_EQ(h.lastStatus(), "Raw assets exported.");
+    ASSERT_TRUE(finished(u.rawAssetsButton(), 2));
+    EXPECT_EQ(h.lastStatus(), "Raw assets extracted to assets.");
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("assets/project.json"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("assets/cursor-data.json"))));
-    EXPECT_TRUE(u.rawAssetsButton()->isEnabled());
 
     // A folder that cannot be made (a file stands in its path).
     QFile blocker(dir.filePath(QStringLiteral("file")));
@@ -358,8 +367,9 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     blocker.close();
     h.files.answer = dir.filePath(QStringLiteral("file/assets"));
     u.rawAssetsButton()->click();
-    ASSERT_TRUE(editor_fixtures::waitFor([&] { return h.statuses.size() == 4; }));
-    EXPECT_TRUE(h.lastStatus().startsWith("Raw export failed: ")) << h.lastStatus().toStdString();
+    ASSERT_TRUE(finished(u.rawAssetsButton(), 4));
+    EXPECT_TRUE(h.lastStatus().startsWith("Could not extract raw assets: "))
+        << h.lastStatus().toStdString();
 }
 
 TEST(OutputControlsTest, ExportSavesBeforeTheSheetEvenWhenTheSaveFails) {

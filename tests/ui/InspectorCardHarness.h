@@ -61,7 +61,7 @@ struct CardHarness {
 inline void setSubtitles(EditorVM& editor, std::optional<bool> enabled) {
     RecordingProject p = editor.project();
     p.subtitlesEnabled = enabled;
-    editor.setProject(p);
+    editor.changeProject([&](RecordingProject& d) { d = p; });
 }
 
 // Shown within its card: it would be visible whenever its card is.

@@ -216,7 +216,7 @@ TEST(TitleCardControlsTest, FieldEditsReapplyTheCardsClamps) {
     // An imported backdrop outside 0.1...0.95, set after the editor's own repair on open.
     RecordingProject p = h.editor().project();
     (*p.titleCardSegments)[0].backgroundOpacity = 0.05f;
-    h.editor().setProject(p);
+    h.editor().changeProject([&](RecordingProject& d) { d = p; });
     TitleCardControls& c = h.make<TitleCardControls>();
     TitleCardRow* row = c.row(card.id);
     EXPECT_EQ(row->backdropRow()->valueText(), "0.05");
@@ -352,7 +352,7 @@ TEST(ChapterNotesControlsTest, ExportWritesTheFileOrReportsTheFailure) {
     // Times past the short fixture's end, set directly: the file's hour form needs them.
     RecordingProject p = h.editor().project();
     p.chapterMarkers = markers;
-    h.editor().setProject(p);
+    h.editor().changeProject([&](RecordingProject& d) { d = p; });
     ChapterNotesControls& c = h.make<ChapterNotesControls>();
 
     h.files.answer = std::nullopt;  // cancelled: nothing written, no status

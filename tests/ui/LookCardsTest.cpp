@@ -70,7 +70,7 @@ struct CardBench {
     void setBackground(BackgroundType type) {
         RecordingProject p = t.editor->project();
         p.style.backgroundType = type;
-        t.editor->setProject(p);
+        t.editor->changeProject([&](RecordingProject& d) { d = p; });
     }
 };
 
@@ -154,7 +154,7 @@ TEST(LookCardsTest, AngleRowShowsItsWholeValue) {
     for (const double angle : {0.0, 360.0, 138.0}) {
         RecordingProject p = b.t.editor->project();
         p.style.backgroundGradientAngle = angle;
-        b.t.editor->setProject(p);
+        b.t.editor->changeProject([&](RecordingProject& d) { d = p; });
         c->refresh();
         const QString text = c->angleRow()->valueText();
         EXPECT_EQ(text, QString::number(angle, 'f', 2) + "deg");
@@ -255,11 +255,11 @@ TEST(LookCardsTest, ImageHistoryApplyVanishedFileAndClear) {
     const QString second = b.picture("second.png");
 
     // Choosing a picture while solid switches to an image and names the file.
-    const qsizetype steps = b.t.undoSteps();
     b.setBackground(BackgroundType::image);
     c->refresh();
     EXPECT_FALSE(c->historyButton()->isVisible());
     b.setBackground(BackgroundType::solid);
+    const qsizetype steps = b.t.undoSteps();
     b.images.apply(QUrl::fromLocalFile(first), "Background image selected.");
     c->refresh();
     EXPECT_EQ(b.status, QString("Background image selected."));

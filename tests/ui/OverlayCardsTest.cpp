@@ -256,6 +256,10 @@ TEST(SoundFileRowsTest, ChoosingAndRemovingFiles) {
         EXPECT_FALSE(shown(rows->fileRow()));
         EXPECT_EQ(rows->sourcePicker()->currentLabel(), keys ? "Soft" : "Mouse");
 
+        // The panel opens at once once the file types are read (in the background, once).
+        // (The whole MIME database is read under the sanitizers: a busy machine takes a while.)
+        ASSERT_TRUE(quillorbit::editor_fixtures::waitFor(
+            [] { return InspectorSoundRows::soundFileKindsLater().isFinished(); }, 60000));
         // A cancelled panel changes nothing.
         const qsizetype steps = editor.undoStack().size();
         click(rows->fileRow()->chooseButton());  // the row is hidden; its chooser still works

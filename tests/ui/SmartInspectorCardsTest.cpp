@@ -170,7 +170,7 @@ TEST(FeatureStatusControlsTest, RowsAndTheEndpointReadOnEveryRefresh) {
     RecordingProject p = h.editor().project();
     p.style.backgroundMusicURL = QUrl::fromLocalFile("/music/song.m4a");
     p.webcamFileURL = QUrl::fromLocalFile("/nowhere/webcam.mov");
-    h.editor().setProject(p);
+    h.editor().changeProject([&](RecordingProject& d) { d = p; });
     EXPECT_EQ(chips().mid(2, 2), (QStringList{"Ready", "Ready"}));
 }
 

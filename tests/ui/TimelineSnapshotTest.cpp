@@ -22,7 +22,7 @@ TEST(TimelineSnapshots, EveryRowWithItemsSelectedAndNot) {
     TimelineFixture f;
     RecordingProject p = f.editor->project();
     p.webcamFileURL = QUrl::fromLocalFile(f.folder->path("webcam.mov"));
-    f.editor->setProject(p);
+    f.editor->changeProject([&](RecordingProject& d) { d = p; });
     QList<KeyPressEvent> keys;
     const QStringList texts{"⌘S", "⌘C", "⌘V", "⇧⌘Z", "a", "b", "⌥←", "Return", "⌘&", "<b>"};
     for (int i = 0; i < 60; ++i) {

@@ -16,8 +16,8 @@
 
 namespace quillorbit {
 
-CommandPalette::CommandPalette(EditorVM& editor, CommandCallbacks callbacks, QWidget* parent)
-    : QDialog(parent), editor_(editor), callbacks_(std::move(callbacks)) {
+CommandPalette::CommandPalette(EditorActionRegistry& actions, QWidget* parent)
+    : QDialog(parent), actions_(actions) {
     setWindowTitle(QStringLiteral("Commands"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(560, 560);
@@ -113,7 +113,7 @@ void CommandPalette::rebuild() {
     empty_ = nullptr;
 
     const QList<CommandSection> sections =
-        CommandTable::filtered(CommandTable::sections(editor_, callbacks_), search_->text());
+        CommandTable::filtered(CommandTable::sections(actions_), search_->text());
     for (const CommandSection& section : sections) {
         auto* block = new QWidget(list_);
         auto* blockLayout = new QVBoxLayout(block);

@@ -12,7 +12,7 @@ class QVBoxLayout;
 namespace quillorbit {
 
 class CommandRowButton;
-class EditorVM;
+class EditorActionRegistry;
 
 // The searchable list of editor commands. Typing filters the table and highlights the first
 // row left; Up and Down move the highlight, Return runs the highlighted command and Escape
@@ -22,7 +22,7 @@ class CommandPalette : public QDialog {
     Q_OBJECT
 
   public:
-    CommandPalette(EditorVM& editor, CommandCallbacks callbacks, QWidget* parent = nullptr);
+    explicit CommandPalette(EditorActionRegistry& actions, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return search_; }
     // The shown sections' titles and rows, for tests.
@@ -40,8 +40,7 @@ class CommandPalette : public QDialog {
     void highlight(int index);
     void runHighlighted();
 
-    EditorVM& editor_;
-    CommandCallbacks callbacks_;
+    EditorActionRegistry& actions_;
     QLineEdit* search_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* list_ = nullptr;

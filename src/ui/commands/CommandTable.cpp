@@ -1,10 +1,11 @@
 #include "ui/commands/CommandTable.h"
 
-#include "editor/EditorVM.h"
-#include "platform/base/ExceptionBoundary.h"
+#include "model/EditorLookPreset.h"
+#include "ui/commands/EditorActionRegistry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillorbit {
 
@@ -14,7 +15,7 @@ QString q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QStringList words(std::initializer_list<const char*> list) {
+QStringList words(const std::vector<const char*>& list) {
     QStringList out;
     for (const char* w : list) {
         out << q(w);
@@ -22,276 +23,158 @@ QStringList words(std::initializer_list<const char*> list) {
     return out;
 }
 
-CommandSection looks(EditorVM& e) {
-    CommandSection section{q("Looks"), {}};
-    for (const EditorLookPresetTexts& l : kEditorLookPresetTexts) {
-        const EditorLookPreset look = l.look;
-        section.items.append({q("Apply ") + q(l.title) + q(" Look"),
-                              q(l.subtitle),
-                              q(l.systemImage),
-                              {},
-                              [&e, look] { e.applyLookPreset(look); }});
-    }
-    return section;
-}
+// One palette row: the action it runs, then how the palette shows it.
+struct Row {
+    const char* action;
+    const char* title;
+    const char* subtitle;
+    const char* symbol;
+    std::vector<const char*> keywords = {};
+};
 
-CommandSection edit(EditorVM& e) {
-    auto tool = [&e](EditorTool t) { return [&e, t] { e.setSelectedTool(t); }; };
-    return {
-        q("Edit"),
-        {
-            {q("Timeline Tool"),
-             q("Switch to the main timeline."),
-             q("timeline.selection"),
-             {},
-             tool(EditorTool::timeline)},
-            {q("Cut Tool"),
-             q("Cut or delete selected regions."),
-             q("scissors"),
-             {},
-             tool(EditorTool::cut)},
-            {q("Segment Effects Tool"), q("Apply audio and visual overrides to a selected range."),
-             q("slider.horizontal.3"), words({"segments", "effects", "mute", "music", "sound"}),
-             tool(EditorTool::effects)},
-            {q("Speed Tool"),
-             q("Speed up or slow down ranges."),
-             q("speedometer"),
-             {},
-             tool(EditorTool::speed)},
-            {q("Manual Zoom Tool"),
-             q("Add or adjust zoom focus."),
-             q("plus.magnifyingglass"),
-             {},
-             tool(EditorTool::zoom)},
-            {q("Add Zoom Here"),
-             q("Insert a zoom at the playhead."),
-             q("plus.magnifyingglass"),
-             {},
-             [&e] { e.addZoomSegment(e.playheadTime()); }},
-            {q("Speed Up Typing"),
-             q("Find typing clusters and apply speed changes."),
-             q("keyboard.badge.ellipsis"),
-             {},
-             [&e] { e.speedUpTypingSegments(3); }},
-            {q("Regenerate Auto Zooms"), q("Rebuild click-driven zoom blocks from mouse data."),
-             q("wand.and.stars"), words({"mouse", "click", "focus", "autozoom", "auto zoom"}),
-             [&e] { e.regenerateAutomaticZooms(true); }},
-            {q("Apply Smart Finish"),
-             q("Apply the default polished look, focus, keyboard, and share metadata."),
-             q("sparkles"), words({"smart", "finish", "effects", "polish"}),
-             [&e] { e.applySmartFinish(); }},
-            {q("Add Quiet Segment"),
-             q("Mute music, click sounds, and key sounds in the selected range."),
-             q("speaker.slash"), words({"segment", "mute", "music", "sound", "quiet"}),
-             [&e] {
-                 const auto [start, end] = CommandTable::quietRange(
-                     e.playheadTime(), e.selectedRangeStart(), e.selectedRangeEnd(), e.duration());
-                 e.addEffectSegment(start, end, EffectSegmentPreset::quiet);
-                 e.setSelectedTool(EditorTool::effects);
-             }},
-        }};
-}
+struct Section {
+    const char* title;
+    std::vector<Row> rows;
+};
 
-CommandSection captions(EditorVM& e, const CommandCallbacks& c) {
-    return {q("Captions"),
-            {
-                {q("Generate Captions"),
-                 q("Create local captions from audio."),
-                 q("waveform.and.magnifyingglass"),
-                 {},
-                 [&e] {
-                     // Nothing while a transcription runs or without a recording to transcribe.
-                     if (!e.isGeneratingCaptions() && e.canGenerateCaptions()) {
-                         e.generateCaptions();
-                     }
-                 }},
-                {q("Edit Transcript"),
-                 q("Open caption rows and import/export captions."),
-                 q("captions.bubble"),
-                 {},
-                 c.openCaptions},
-                {q("Clean Filler Words"),
-                 q("Remove ums, uhs, and repeated verbal fillers."),
-                 q("text.badge.checkmark"),
-                 {},
-                 [&e] { e.cleanFillerWordsFromCaptions(false); }},
-                {q("Cut Filler Pauses"),
-                 q("Remove filler-only caption segments from the timeline."),
-                 q("text.badge.minus"),
-                 {},
-                 [&e] { e.cleanFillerWordsFromCaptions(true); }},
-                {q("Generate Chapters"),
-                 q("Build viewer chapters from captions."),
-                 q("list.bullet.rectangle"),
-                 {},
-                 [&e] { e.generateChaptersFromTranscript(); }},
-            }};
-}
+// The rows of the looks are made from the look presets.
+const Section kSections[] = {
+    {"Edit",
+     {
+         {"tool.timeline", "Timeline Tool", "Switch to the main timeline.", "timeline.selection"},
+         {"tool.cut", "Cut Tool", "Cut or delete selected regions.", "scissors"},
+         {"tool.segment effects",
+          "Segment Effects Tool",
+          "Apply audio and visual overrides to a selected range.",
+          "slider.horizontal.3",
+          {"segments", "effects", "mute", "music", "sound"}},
+         {"tool.speed", "Speed Tool", "Speed up or slow down ranges.", "speedometer"},
+         {"tool.manual zoom", "Manual Zoom Tool", "Add or adjust zoom focus.",
+          "plus.magnifyingglass"},
+         {"zoom.add", "Add Zoom Here", "Insert a zoom at the playhead.", "plus.magnifyingglass"},
+         {"typing.speedUp", "Speed Up Typing", "Find typing clusters and apply speed changes.",
+          "keyboard.badge.ellipsis"},
+         {"zoom.regenerate",
+          "Regenerate Auto Zooms",
+          "Rebuild click-driven zoom blocks from mouse data.",
+          "wand.and.stars",
+          {"mouse", "click", "focus", "autozoom", "auto zoom"}},
+         {"finish.smartFinish",
+          "Apply Smart Finish",
+          "Apply the default polished look, focus, keyboard, and share metadata.",
+          "sparkles",
+          {"smart", "finish", "effects", "polish"}},
+         {"effects.quietHere",
+          "Add Quiet Segment",
+          "Mute music, click sounds, and key sounds in the selected range.",
+          "speaker.slash",
+          {"segment", "mute", "music", "sound", "quiet"}},
+     }},
+    {"Captions",
+     {
+         {"captions.generate", "Generate Captions", "Create local captions from audio.",
+          "waveform.and.magnifyingglass"},
+         {"captions.edit", "Edit Transcript", "Open caption rows and import/export captions.",
+          "captions.bubble"},
+         {"captions.cleanFillers", "Clean Filler Words",
+          "Remove ums, uhs, and repeated verbal fillers.", "text.badge.checkmark"},
+         {"captions.cutFillerPauses", "Cut Filler Pauses",
+          "Remove filler-only caption segments from the timeline.", "text.badge.minus"},
+         {"chapters.generate", "Generate Chapters", "Build viewer chapters from captions.",
+          "list.bullet.rectangle"},
+     }},
+    {"Visuals",
+     {
+         {"layout.overlay", "Layout: Overlay", "Use the standard screen with camera overlay.",
+          "rectangle.inset.filled.and.person.filled"},
+         {"layout.camera", "Layout: Camera", "Switch to a full camera scene.",
+          "person.crop.rectangle"},
+         {"layout.screen", "Layout: Screen", "Hide camera for this section.", "display"},
+         {"layout.split", "Layout: Split", "Show screen and camera side by side.",
+          "rectangle.split.2x1"},
+         {"overlay.blur", "Add Blur Mask", "Hide sensitive content at the playhead.",
+          "rectangle.dashed"},
+         {"overlay.highlight", "Add Highlight", "Draw attention to an area.", "highlighter"},
+         {"overlay.spotlight", "Add Spotlight", "Dim everything outside a focus area.", "scope"},
+         {"overlay.text", "Add Text Callout", "Place an editable text overlay.", "text.bubble"},
+         {"visuals.storyCards", "Add Intro/Outro Cards",
+          "Create polished story cards from project metadata.", "sparkles.tv"},
+         {"visuals.sectionCard", "Add Section Card", "Insert a lower-third title at the playhead.",
+          "text.rectangle"},
+         {"visuals.watermark", "Enable Watermark", "Show a small brand mark on exported video.",
+          "seal"},
+         {"music.add", "Add Music", "Choose a local music or audio file.", "music.note"},
+     }},
+    {"Audio",
+     {
+         {"audio.micCleanup",
+          "Enable Mic Cleanup",
+          "Apply microphone noise gate during export.",
+          "mic.badge.plus",
+          {"microphone", "noise", "denoise", "voice", "cleanup"}},
+         {"audio.reduceMicNoise",
+          "Reduce Mic Noise",
+          "Use a stronger microphone gate for noisy recordings.",
+          "waveform.path.ecg",
+          {"microphone", "noise", "gate", "quiet", "voice", "denoise"}},
+         {"audio.clickSounds",
+          "Enable Click Sounds",
+          "Render mouse click sounds in preview/export.",
+          "cursorarrow.click.2",
+          {"mouse", "sound", "click", "effects"}},
+         {"audio.keySounds",
+          "Enable Key Sounds",
+          "Render keyboard sounds in export audio.",
+          "keyboard",
+          {"keyboard", "sound", "keys", "effects"}},
+     }},
+    {"Cursor and Keys",
+     {
+         {"keys.showBadges",
+          "Show Keyboard Badges",
+          "Enable shortcut badges in preview and export.",
+          "keyboard.badge.eye",
+          {"keys", "keyboard", "shortcut", "badge"}},
+         {"keys.hidePlain",
+          "Hide Plain Keys",
+          "Show only modified shortcuts like Command or Option combinations.",
+          "keyboard.badge.ellipsis",
+          {"keys", "keyboard", "shortcut", "single"}},
+         {"keys.showPlain",
+          "Show Plain Keys",
+          "Show single-key badges as well as shortcut combinations.",
+          "keyboard.badge.eye",
+          {"keys", "keyboard", "shortcut", "single"}},
+         {"cursor.hideStatic",
+          "Hide Static Cursor",
+          "Fade cursor when it stops moving unless clicking.",
+          "cursorarrow.motionlines",
+          {"mouse", "cursor", "static", "hide"}},
+         {"cursor.keepVisible",
+          "Keep Cursor Visible",
+          "Always render cursor in preview and export.",
+          "cursorarrow",
+          {"mouse", "cursor", "visible"}},
+     }},
+    {"Share",
+     {
+         {"frame.save", "Save Current Frame", "Export a thumbnail PNG from the playhead.", "photo"},
+         {"assets.extract", "Extract Raw Assets", "Copy raw media and project JSON.",
+          "shippingbox"},
+         {"project.export", "Export", "Render video, GIF, cloud upload, or local share page.",
+          "square.and.arrow.up"},
+         {"project.save", "Save Project", "Persist local project changes.", "tray.and.arrow.down"},
+     }},
+};
 
-CommandSection visuals(EditorVM& e, const CommandCallbacks& c) {
-    auto layout = [&e](CameraLayoutMode m) { return [&e, m] { e.addCameraLayout(m); }; };
-    auto overlay = [&e](OverlayType t) { return [&e, t] { e.addOverlay(t, e.playheadTime()); }; };
-    return {q("Visuals"),
-            {
-                {q("Layout: Overlay"),
-                 q("Use the standard screen with camera overlay."),
-                 q("rectangle.inset.filled.and.person.filled"),
-                 {},
-                 layout(CameraLayoutMode::defaultOverlay)},
-                {q("Layout: Camera"),
-                 q("Switch to a full camera scene."),
-                 q("person.crop.rectangle"),
-                 {},
-                 layout(CameraLayoutMode::cameraOnly)},
-                {q("Layout: Screen"),
-                 q("Hide camera for this section."),
-                 q("display"),
-                 {},
-                 layout(CameraLayoutMode::screenOnly)},
-                {q("Layout: Split"),
-                 q("Show screen and camera side by side."),
-                 q("rectangle.split.2x1"),
-                 {},
-                 layout(CameraLayoutMode::sideBySide)},
-                {q("Add Blur Mask"),
-                 q("Hide sensitive content at the playhead."),
-                 q("rectangle.dashed"),
-                 {},
-                 overlay(OverlayType::blur)},
-                {q("Add Highlight"),
-                 q("Draw attention to an area."),
-                 q("highlighter"),
-                 {},
-                 overlay(OverlayType::highlight)},
-                {q("Add Spotlight"),
-                 q("Dim everything outside a focus area."),
-                 q("scope"),
-                 {},
-                 overlay(OverlayType::spotlight)},
-                {q("Add Text Callout"),
-                 q("Place an editable text overlay."),
-                 q("text.bubble"),
-                 {},
-                 overlay(OverlayType::text)},
-                {q("Add Intro/Outro Cards"),
-                 q("Create polished story cards from project metadata."),
-                 q("sparkles.tv"),
-                 {},
-                 [&e] { e.addSmartTitleCards(); }},
-                {q("Add Section Card"),
-                 q("Insert a lower-third title at the playhead."),
-                 q("text.rectangle"),
-                 {},
-                 [&e] { e.addTitleCard(TitleCardKind::section, e.playheadTime()); }},
-                {q("Enable Watermark"),
-                 q("Show a small brand mark on exported video."),
-                 q("seal"),
-                 {},
-                 [&e] {
-                     e.changeProject([](RecordingProject& p) {
-                         p.style.watermarkEnabled = true;
-                         p.style.watermarkText = CommandTable::watermarkText(
-                             p.style.watermarkText,
-                             p.sharePageSettings ? p.sharePageSettings->creatorName : QString());
-                     });
-                 }},
-                {q("Add Music"),
-                 q("Choose a local music or audio file."),
-                 q("music.note"),
-                 {},
-                 c.addMusic},
-            }};
-}
-
-CommandSection audio(EditorVM& e) {
-    auto style = [&e](std::function<void(StylePreset&)> change) {
-        return [&e, change] { e.changeProject([&](RecordingProject& p) { change(p.style); }); };
-    };
-    return {q("Audio"),
-            {
-                {q("Enable Mic Cleanup"), q("Apply microphone noise gate during export."),
-                 q("mic.badge.plus"), words({"microphone", "noise", "denoise", "voice", "cleanup"}),
-                 style([](StylePreset& s) { s.micNoiseReductionEnabled = true; })},
-                {q("Reduce Mic Noise"), q("Use a stronger microphone gate for noisy recordings."),
-                 q("waveform.path.ecg"),
-                 words({"microphone", "noise", "gate", "quiet", "voice", "denoise"}),
-                 style([](StylePreset& s) {
-                     s.micNoiseGateThreshold = -38.0f;
-                     s.micNoiseReductionEnabled = true;
-                 })},
-                {q("Enable Click Sounds"), q("Render mouse click sounds in preview/export."),
-                 q("cursorarrow.click.2"), words({"mouse", "sound", "click", "effects"}),
-                 style([](StylePreset& s) { s.clickSoundEnabled = true; })},
-                {q("Enable Key Sounds"), q("Render keyboard sounds in export audio."),
-                 q("keyboard"), words({"keyboard", "sound", "keys", "effects"}),
-                 style([](StylePreset& s) { s.keyboardSoundEnabled = true; })},
-            }};
-}
-
-CommandSection cursorAndKeys(EditorVM& e) {
-    auto style = [&e](std::function<void(StylePreset&)> change) {
-        return [&e, change] { e.changeProject([&](RecordingProject& p) { change(p.style); }); };
-    };
-    return {
-        q("Cursor and Keys"),
-        {
-            {q("Show Keyboard Badges"), q("Enable shortcut badges in preview and export."),
-             q("keyboard.badge.eye"), words({"keys", "keyboard", "shortcut", "badge"}),
-             [&e] {
-                 e.changeProject([](RecordingProject& p) {
-                     p.showKeyboardShortcuts = true;
-                     p.style.showKeyboardShortcuts = true;
-                 });
-             }},
-            {q("Hide Plain Keys"),
-             q("Show only modified shortcuts like Command or Option combinations."),
-             q("keyboard.badge.ellipsis"), words({"keys", "keyboard", "shortcut", "single"}),
-             style([](StylePreset& s) { s.shortcutBadgeShowSingleKeys = false; })},
-            {q("Show Plain Keys"), q("Show single-key badges as well as shortcut combinations."),
-             q("keyboard.badge.eye"), words({"keys", "keyboard", "shortcut", "single"}),
-             style([](StylePreset& s) { s.shortcutBadgeShowSingleKeys = true; })},
-            {q("Hide Static Cursor"), q("Fade cursor when it stops moving unless clicking."),
-             q("cursorarrow.motionlines"), words({"mouse", "cursor", "static", "hide"}),
-             style([](StylePreset& s) { s.hideStaticCursor = true; })},
-            {q("Keep Cursor Visible"), q("Always render cursor in preview and export."),
-             q("cursorarrow"), words({"mouse", "cursor", "visible"}),
-             style([](StylePreset& s) { s.hideStaticCursor = false; })},
-        }};
-}
-
-CommandSection share(EditorVM& e, const CommandCallbacks& c) {
-    return {q("Share"),
-            {
-                {q("Save Current Frame"),
-                 q("Export a thumbnail PNG from the playhead."),
-                 q("photo"),
-                 {},
-                 c.saveFrame},
-                {q("Extract Raw Assets"),
-                 q("Copy raw media and project JSON."),
-                 q("shippingbox"),
-                 {},
-                 c.extractAssets},
-                {q("Export"),
-                 q("Render video, GIF, cloud upload, or local share page."),
-                 q("square.and.arrow.up"),
-                 {},
-                 c.exportVideo},
-                {q("Save Project"),
-                 q("Persist local project changes."),
-                 q("tray.and.arrow.down"),
-                 {},
-                 [&e, report = c.report] {
-                     try {
-                         e.saveProject();
-                     } catch (...) {
-                         if (report) {
-                             report(QStringLiteral("Save failed: ") +
-                                    errorMessage(std::current_exception()));
-                         }
-                     }
-                 }},
-            }};
+CommandItem item(EditorActionRegistry& actions, const QString& id, QString title, QString subtitle,
+                 QString symbol, QStringList keywords = {}) {
+    return {std::move(title),
+            std::move(subtitle),
+            std::move(symbol),
+            std::move(keywords),
+            id,
+            [&actions, id] { actions.trigger(id); }};
 }
 
 bool contains(const QString& text, const QString& query) {
@@ -300,14 +183,24 @@ bool contains(const QString& text, const QString& query) {
 
 }  // namespace
 
-QList<CommandSection> CommandTable::sections(EditorVM& editor, const CommandCallbacks& callbacks) {
-    return {looks(editor),
-            edit(editor),
-            captions(editor, callbacks),
-            visuals(editor, callbacks),
-            audio(editor),
-            cursorAndKeys(editor),
-            share(editor, callbacks)};
+QList<CommandSection> CommandTable::sections(EditorActionRegistry& actions) {
+    QList<CommandSection> out;
+    CommandSection looks{q("Looks"), {}};
+    for (const EditorLookPresetTexts& l : kEditorLookPresetTexts) {
+        looks.items.append(item(actions, q("look.") + q(l.title).toLower(),
+                                q("Apply ") + q(l.title) + q(" Look"), q(l.subtitle),
+                                q(l.systemImage)));
+    }
+    out.append(looks);
+    for (const Section& section : kSections) {
+        CommandSection shown{q(section.title), {}};
+        for (const Row& row : section.rows) {
+            shown.items.append(item(actions, q(row.action), q(row.title), q(row.subtitle),
+                                    q(row.symbol), words(row.keywords)));
+        }
+        out.append(shown);
+    }
+    return out;
 }
 
 QList<CommandSection> CommandTable::filtered(const QList<CommandSection>& sections,

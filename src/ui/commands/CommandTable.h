@@ -10,14 +10,15 @@
 
 namespace quillorbit {
 
-class EditorVM;
+class EditorActionRegistry;
 
-// One command of the palette.
+// One command of the palette: how the palette shows it, and the registry action it runs.
 struct CommandItem {
     QString title;
     QString subtitle;
     QString symbol;
     QStringList keywords;
+    QString actionId;
     std::function<void()> action;
 };
 
@@ -26,23 +27,12 @@ struct CommandSection {
     QList<CommandItem> items;
 };
 
-// What the palette asks of the editor window.
-struct CommandCallbacks {
-    std::function<void()> openCaptions;
-    std::function<void()> exportVideo;
-    std::function<void()> addMusic;
-    std::function<void()> saveFrame;
-    std::function<void()> extractAssets;
-    // Shows a failure in the editor's status line ("Save failed: ...").
-    std::function<void(const QString&)> report;
-};
-
-// The palette's 49 commands in seven sections, bound to one editor model, and their filter.
-// Qt Core only; main thread (the commands call the editor model).
+// The palette's 49 commands in seven sections, each running an action of the registry, and
+// their filter. Main thread (the commands run the registry's actions).
 class CommandTable {
   public:
-    // The full table, built afresh around the editor's current state.
-    static QList<CommandSection> sections(EditorVM& editor, const CommandCallbacks& callbacks);
+    // The full table over `actions`.
+    static QList<CommandSection> sections(EditorActionRegistry& actions);
 
     // The sections whose items contain the trimmed, lower-cased query in their title,
     // subtitle, a keyword or their section's title; all sections for an empty query; sections

@@ -1,9 +1,13 @@
 #include "ui/editorwindow/EditorOperations.h"
 
 #include "editor/EditorVM.h"
+#include "editor/FramePngWriter.h"
+#include "editor/RawAssetExporter.h"
+#include "editor/SelectedItemCommands.h"
 #include "model/TimecodeFormatter.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "ui/common/FilePanel.h"
+#include "ui/common/FutureCallbacks.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -63,7 +67,7 @@ std::optional<EditorWindowTexts::Range> EditorOperations::selectedRange() const 
 }
 
 QString EditorOperations::labelOr(const QString& fallback) const {
-    return editor_.selectedTimelineItemLabel().value_or(fallback);
+    return SelectedItemCommands(editor_).label().value_or(fallback);
 }
 
 void EditorOperations::smartFinish() {
@@ -165,41 +169,50 @@ void EditorOperations::selectBackgroundMusic() {
     setStatusMessage(QStringLiteral("Music added: ") + fileName(*path) + QLatin1Char('.'));
 }
 
-void EditorOperations::saveThumbnail() {
+ActionRun EditorOperations::saveThumbnail() {
     const auto path = panels_.saveFile(panelParent_, QStringLiteral("Save Current Frame"),
                                        {QStringLiteral("image/png"), QStringLiteral("png")},
                                        QStringLiteral("thumbnail.png"));
     if (!path) {
-        return;
+        return ActionRun::done();
     }
-    try {
-        editor_.saveCurrentFrame(QUrl::fromLocalFile(*path));
-        setStatusMessage(QStringLiteral("Saved current frame: ") + fileName(*path) +
-                         QLatin1Char('.'));
-    } catch (...) {
-        setStatusMessage(QStringLiteral("Could not save frame: ") +
-                         errorMessage(std::current_exception()));
-    }
+    // The frame is composed here, where the readers live; the encoding and the write run in
+    // the background.
+    const std::optional<QImage> frame = editor_.getFrame(editor_.playheadTime());
+    return ActionRun::later(
+        QStringLiteral("Saving current frame..."), runInBackground([frame, file = *path] {
+            try {
+                FramePngWriter::write(frame, file);
+                return QStringLiteral("Saved current frame: ") + fileName(file) + QLatin1Char('.');
+            } catch (...) {
+                return QStringLiteral("Could not save frame: ") +
+                       errorMessage(std::current_exception());
+            }
+        }));
 }
 
-void EditorOperations::exportRawAssets() {
+ActionRun EditorOperations::exportRawAssets() {
     const auto path = panels_.chooseFolder(panelParent_, QStringLiteral("Extract Raw Assets"));
     if (!path) {
-        return;
+        return ActionRun::done();
     }
-    try {
-        editor_.exportRawAssets(*path);
-        setStatusMessage(QStringLiteral("Raw assets extracted to ") + fileName(*path) +
-                         QLatin1Char('.'));
-    } catch (...) {
-        setStatusMessage(QStringLiteral("Could not extract raw assets: ") +
-                         errorMessage(std::current_exception()));
-    }
+    // The copy works on the document as it is now; later edits are not part of it.
+    return ActionRun::later(QStringLiteral("Extracting raw assets..."),
+                            runInBackground([project = editor_.project(), folder = *path] {
+                                try {
+                                    RawAssetExporter::exportRawAssets(project, folder);
+                                    return QStringLiteral("Raw assets extracted to ") +
+                                           fileName(folder) + QLatin1Char('.');
+                                } catch (...) {
+                                    return QStringLiteral("Could not extract raw assets: ") +
+                                           errorMessage(std::current_exception());
+                                }
+                            }));
 }
 
 void EditorOperations::deleteSelectedTimelineItem() {
     const QString label = labelOr(QStringLiteral("timeline item"));
-    if (editor_.removeSelectedTimelineItem()) {
+    if (SelectedItemCommands(editor_).remove()) {
         setStatusMessage(QStringLiteral("Removed selected ") + label + QLatin1Char('.'));
     } else {
         setStatusMessage(QStringLiteral("Select a timeline block before deleting."));
@@ -209,19 +222,19 @@ void EditorOperations::deleteSelectedTimelineItem() {
 void EditorOperations::handleMove(Move direction) {
     switch (direction) {
         case Move::up:
-            if (editor_.nudgeSelectedOverlay(0, -0.02)) {
+            if (SelectedItemCommands(editor_).nudgeOverlay(0, -0.02)) {
                 setStatusMessage(QStringLiteral("Moved overlay up."));
             }
             break;
         case Move::down:
-            if (editor_.nudgeSelectedOverlay(0, 0.02)) {
+            if (SelectedItemCommands(editor_).nudgeOverlay(0, 0.02)) {
                 setStatusMessage(QStringLiteral("Moved overlay down."));
             }
             break;
         case Move::left:
         case Move::right: {
             const bool left = direction == Move::left;
-            if (editor_.nudgeSelectedTimelineItem(left ? -0.1 : 0.1)) {
+            if (SelectedItemCommands(editor_).nudge(left ? -0.1 : 0.1)) {
                 setStatusMessage(QStringLiteral("Moved ") + labelOr(QStringLiteral("selection")) +
                                  (left ? QStringLiteral(" left.") : QStringLiteral(" right.")));
             } else {
@@ -232,46 +245,17 @@ void EditorOperations::handleMove(Move direction) {
     }
 }
 
-bool EditorOperations::handleKey(int key, Qt::KeyboardModifiers modifiers) {
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return false;
-    }
-    const bool shift = modifiers & Qt::ShiftModifier;
-    switch (key) {
-        case Qt::Key_F:
-            emit fullPreviewRequested();
-            return true;
-        case Qt::Key_Backspace:
-        case Qt::Key_Delete:
-            deleteSelectedTimelineItem();
-            return true;
-        case Qt::Key_Escape:
-            if (!editor_.selectedTimelineItem() && !editor_.selectedRangeStart() &&
-                !editor_.selectedRangeEnd()) {
-                return false;
-            }
-            editor_.clearTimelineInteractionSelection();
-            setPassingNote(QStringLiteral("Timeline selection cleared."));
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right: {
-            const bool left = key == Qt::Key_Left;
-            if (shift && editor_.extendSelectedTimelineItemEnd(left ? -0.1 : 0.1)) {
-                setStatusMessage((left ? QStringLiteral("Trimmed ") : QStringLiteral("Extended ")) +
-                                 labelOr(QStringLiteral("selection")) + QLatin1Char('.'));
-            } else {
-                handleMove(left ? Move::left : Move::right);
-            }
-            return true;
-        }
-        case Qt::Key_Down:
-            handleMove(Move::down);
-            return true;
-        case Qt::Key_Up:
-            handleMove(Move::up);
-            return true;
-        default:
-            return false;
+void EditorOperations::clearSelection() {
+    editor_.clearTimelineInteractionSelection();
+    setPassingNote(QStringLiteral("Timeline selection cleared."));
+}
+
+void EditorOperations::changeSelectedEnd(bool shorten) {
+    if (SelectedItemCommands(editor_).extendEnd(shorten ? -0.1 : 0.1)) {
+        setStatusMessage((shorten ? QStringLiteral("Trimmed ") : QStringLiteral("Extended ")) +
+                         labelOr(QStringLiteral("selection")) + QLatin1Char('.'));
+    } else {
+        handleMove(shorten ? Move::left : Move::right);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/OverlayElement.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/editorwindow/EditorWindowTexts.h"
 
 #include <QObject>
@@ -31,6 +32,7 @@ class EditorOperations : public QObject {
     EditorOperations(EditorVM& editor, FilePanel& panels, QWidget* panelParent,
                      QObject* parent = nullptr);
 
+    EditorVM& editor() const { return editor_; }
     const std::optional<QString>& statusMessage() const { return status_; }
     void setStatusMessage(const QString& message);
     // A message that the time readout replaces after kPassingNoteMs, unless another message
@@ -59,21 +61,23 @@ class EditorOperations : public QObject {
 
     // Panels; a cancelled panel changes nothing and reports nothing.
     void selectBackgroundMusic();
-    void saveThumbnail();
-    void exportRawAssets();
+    // The frame save and the raw-asset copy run in the background: what they report comes
+    // with the run.
+    ActionRun saveThumbnail();
+    ActionRun exportRawAssets();
 
     // The selected timeline item.
     void deleteSelectedTimelineItem();
     void handleMove(Move direction);
 
-    // The editor's own keys (F, Backspace, Delete, Escape, the arrows); whether the press was
-    // used. Presses with Ctrl, Alt or Super are not.
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    // Escape: clears the item and range selection, with a passing note.
+    void clearSelection();
+    // Shift+Left and Shift+Right: moves the selected item's end by 0.1 s, or, when it cannot
+    // change, moves like Left and Right.
+    void changeSelectedEnd(bool shorten);
 
   signals:
     void statusMessageChanged();
-    // The F key asks for the full preview.
-    void fullPreviewRequested();
 
   private:
     QString labelOr(const QString& fallback) const;

@@ -1,6 +1,7 @@
 #include "ui/editorwindow/EditorToolbar.h"
 
 #include "editor/EditorVM.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/editorwindow/EditorActionsMenu.h"
@@ -38,7 +39,8 @@ void setElided(QLabel* label, const QString& text) {
 }  // namespace
 
 EditorToolbar::EditorToolbar(EditorVM& editor, EditorOperations& operations,
-                             std::function<double()> currentTime, QWidget* parent)
+                             EditorActionRegistry& actions, std::function<double()> currentTime,
+                             QWidget* parent)
     : QWidget(parent),
       editor_(editor),
       operations_(operations),
@@ -79,7 +81,8 @@ EditorToolbar::EditorToolbar(EditorVM& editor, EditorOperations& operations,
     connect(addIconButton(QStringLiteral("arrow.uturn.forward"), QStringLiteral("Redo")),
             &QToolButton::clicked, &editor_, &EditorVM::redo);
     connect(addIconButton(QStringLiteral("trash"), QStringLiteral("Delete selected timeline item")),
-            &QToolButton::clicked, &operations_, &EditorOperations::deleteSelectedTimelineItem);
+            &QToolButton::clicked, this,
+            [&actions] { actions.trigger(QStringLiteral("selection.delete")); });
 
     more_ = new QToolButton(this);
     more_->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
@@ -88,17 +91,15 @@ EditorToolbar::EditorToolbar(EditorVM& editor, EditorOperations& operations,
     more_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     more_->setFixedSize(40, 30);
     more_->setFocusPolicy(Qt::TabFocus);
-    menu_ = new EditorActionsMenu(editor_, operations_, currentTime_, more_);
+    menu_ = new EditorActionsMenu(actions, more_);
     more_->setMenu(menu_);
-    connect(menu_, &EditorActionsMenu::exportRequested, this, &EditorToolbar::exportRequested);
-    connect(menu_, &EditorActionsMenu::captionEditorRequested, this,
-            &EditorToolbar::captionEditorRequested);
     row->addWidget(more_);
 
     smartFinish_ = new QPushButton(Symbols::icon(QStringLiteral("wand.and.stars")),
                                    QStringLiteral("Smart Finish"), this);
     smartFinish_->setToolTip(QStringLiteral("Prepare project settings without rendering a file"));
-    connect(smartFinish_, &QPushButton::clicked, &operations_, &EditorOperations::smartFinish);
+    connect(smartFinish_, &QPushButton::clicked, this,
+            [&actions] { actions.trigger(QStringLiteral("finish.smartFinish")); });
     row->addWidget(smartFinish_);
 
     export_ = new QPushButton(Symbols::icon(QStringLiteral("square.and.arrow.up")),

@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace quillorbit {
 
+class EditorActionRegistry;
 class EditorActionsMenu;
 class EditorOperations;
 class EditorVM;
@@ -26,7 +27,8 @@ class EditorToolbar : public QWidget {
     Q_OBJECT
 
   public:
-    EditorToolbar(EditorVM& editor, EditorOperations& operations,
+    // The menu's rows and the Smart Finish and delete buttons run `actions`.
+    EditorToolbar(EditorVM& editor, EditorOperations& operations, EditorActionRegistry& actions,
                   std::function<double()> currentTime, QWidget* parent = nullptr);
 
     static constexpr int kPickerWidth = 440;
@@ -53,7 +55,6 @@ class EditorToolbar : public QWidget {
     void shortcutSettingsRequested();
     void fullPreviewRequested();
     void exportRequested();
-    void captionEditorRequested();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

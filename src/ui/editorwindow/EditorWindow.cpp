@@ -6,12 +6,14 @@
 #include "model/ProjectLibrary.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "ui/commands/CommandPalette.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/commands/ShortcutAction.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/common/CommandBus.h"
 #include "ui/common/QtFilePanel.h"
 #include "ui/common/Style.h"
+#include "ui/editorwindow/EditorActionSet.h"
 #include "ui/editorwindow/EditorKeyFilter.h"
 #include "ui/editorwindow/EditorOperations.h"
 #include "ui/editorwindow/EditorToolbar.h"
@@ -69,10 +71,17 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
                                               : std::make_unique<ExportVM>();
     exportVM_->setProject(project);
     operations_ = std::make_unique<EditorOperations>(*editor_, *filePanel_, this);
+    actions_ = std::make_unique<EditorActionRegistry>();
+    EditorActionSet::install(*actions_, *operations_,
+                             {[this] { showCaptionEditor(); }, [this] { openExportSheet(); },
+                              [this] { showFullPreview(); }, [this] { return currentTime(); }});
+    connect(
+        actions_.get(), &EditorActionRegistry::statusReported, operations_.get(),
+        [this](const QString&, const QString& status) { operations_->setStatusMessage(status); });
     keyFilter_ = std::make_unique<EditorKeyFilter>(
         this,
         [this](int key, Qt::KeyboardModifiers modifiers) {
-            return operations_->handleKey(key, modifiers);
+            return actions_->triggerKey(key, modifiers);
         },
         [this] { return shortcuts_.isCapturingShortcut(); });
 
@@ -88,7 +97,7 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
     toolbarLayout->setContentsMargins(16, 12, 16, 12);
     toolbarLayout->setSpacing(12);
     toolbar_ = new EditorToolbar(
-        *editor_, *operations_, [this] { return currentTime(); }, toolbarRow);
+        *editor_, *operations_, *actions_, [this] { return currentTime(); }, toolbarRow);
     toolbarLayout->addWidget(toolbar_);
     column->addWidget(toolbarRow);
     auto* rule = new QFrame(this);
@@ -103,7 +112,7 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
     body->addWidget(divider);
-    inspector_ = new EditorInspectorView(*editor_, *filePanel_, this);
+    inspector_ = new EditorInspectorView(*editor_, *filePanel_, this, nullptr, actions_.get());
     body->addWidget(inspector_);
     column->addLayout(body, 1);
 
@@ -113,12 +122,8 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
             &EditorWindow::showShortcutSettings);
     connect(toolbar_, &EditorToolbar::fullPreviewRequested, this, &EditorWindow::showFullPreview);
     connect(toolbar_, &EditorToolbar::exportRequested, this, &EditorWindow::openExportSheet);
-    connect(toolbar_, &EditorToolbar::captionEditorRequested, this,
-            &EditorWindow::showCaptionEditor);
     connect(inspector_, &EditorInspectorView::exportRequested, this,
             &EditorWindow::openExportSheet);
-    connect(operations_.get(), &EditorOperations::fullPreviewRequested, this,
-            &EditorWindow::showFullPreview);
     connect(&bus_, &CommandBus::posted, this,
             [this](const QString& name, const QVariantMap&) { handleCommand(name); });
     connect(editor_.get(), &EditorVM::selectedToolChanged, this,
@@ -252,14 +257,7 @@ void EditorWindow::showCommandPalette() {
     if (shutDown_ || isOpen(commandPalette_)) {
         return;
     }
-    CommandCallbacks callbacks;
-    callbacks.openCaptions = [this] { showCaptionEditor(); };
-    callbacks.exportVideo = [this] { openExportSheet(); };
-    callbacks.addMusic = [this] { operations_->selectBackgroundMusic(); };
-    callbacks.saveFrame = [this] { operations_->saveThumbnail(); };
-    callbacks.extractAssets = [this] { operations_->exportRawAssets(); };
-    callbacks.report = [this](const QString& message) { operations_->setStatusMessage(message); };
-    commandPalette_ = new CommandPalette(*editor_, std::move(callbacks), this);
+    commandPalette_ = new CommandPalette(*actions_, this);
     present(commandPalette_);
 }
 
@@ -298,7 +296,7 @@ void EditorWindow::handleCommand(const QString& name) {
             editor_->pausePlayback();
             break;
         case ShortcutAction::deleteSelection:
-            operations_->deleteSelectedTimelineItem();
+            actions_->trigger(QStringLiteral("selection.delete"));
             break;
         case ShortcutAction::undo:
             editor_->undo();

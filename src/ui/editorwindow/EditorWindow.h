@@ -19,6 +19,7 @@ class CaptionEditorView;
 class CommandBus;
 class CommandPalette;
 struct ExportSheetServices;
+class EditorActionRegistry;
 class EditorInspectorView;
 class EditorKeyFilter;
 class EditorOperations;
@@ -118,6 +119,8 @@ class EditorWindow : public QWidget {
     ToolPanelArea* toolPanel() const { return toolPanel_; }
     EditorInspectorView* inspector() const { return inspector_; }
     EditorOperations& operations() { return *operations_; }
+    // The commands of the menu, the palette, the keys and the inspector.
+    EditorActionRegistry& actions() { return *actions_; }
     EditorKeyFilter& keyFilter() { return *keyFilter_; }
     QWidget* leftColumn() const { return leftColumn_; }
     // The sheets while they are open, else null.
@@ -155,6 +158,7 @@ class EditorWindow : public QWidget {
     std::unique_ptr<EditorVM> editor_;
     std::unique_ptr<ExportVM> exportVM_;
     std::unique_ptr<EditorOperations> operations_;
+    std::unique_ptr<EditorActionRegistry> actions_;
     std::unique_ptr<EditorKeyFilter> keyFilter_;
     bool shutDown_ = false;
 

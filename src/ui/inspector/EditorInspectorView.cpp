@@ -48,8 +48,8 @@ QToolButton* headerButton(const QString& symbol, const QString& help, QWidget* p
 }  // namespace
 
 EditorInspectorView::EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent,
-                                         UserDefaults* defaults)
-    : QWidget(parent), editor_(editor), files_(files), bindings_(editor) {
+                                         UserDefaults* defaults, EditorActionRegistry* actions)
+    : QWidget(parent), editor_(editor), files_(files), actions_(actions), bindings_(editor) {
     // The column scrolls under the wheel; its controls take the wheel only when focused.
     WheelFocusGuard::install();
     if (defaults == nullptr) {
@@ -199,6 +199,7 @@ QWidget* EditorInspectorView::buildList(InspectorMode mode) {
     };
     controls.context->backgroundImages = backgroundImages_;
     controls.context->showCaptionEditor = [this] { showCaptionEditor(); };
+    controls.context->actions = actions_;
     if (mode == InspectorMode::smart) {
         smartFinish_ = new SmartFinishPanel(
             editor_, [this](const QString& message) { setStatusMessage(message); }, list);

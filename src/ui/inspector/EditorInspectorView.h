@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace quillorbit {
 
 class BackgroundImageChoices;
+class EditorActionRegistry;
 class EditorVM;
 class FilePanel;
 class InspectorSectionCard;
@@ -42,8 +43,9 @@ class EditorInspectorView : public QWidget {
 
   public:
     // `defaults` keeps the recent background pictures; without one the application's own.
+    // The action buttons run `actions` (without one they stay disabled).
     EditorInspectorView(EditorVM& editor, FilePanel& files, QWidget* parent = nullptr,
-                        UserDefaults* defaults = nullptr);
+                        UserDefaults* defaults = nullptr, EditorActionRegistry* actions = nullptr);
     ~EditorInspectorView() override;
 
     static constexpr int kWidth = 320;
@@ -113,6 +115,7 @@ class EditorInspectorView : public QWidget {
 
     EditorVM& editor_;
     FilePanel& files_;
+    EditorActionRegistry* actions_ = nullptr;
     InspectorBindings bindings_;
     std::vector<CardList> cardLists_{2};  // by mode
     InspectorMode mode_ = InspectorMode::smart;

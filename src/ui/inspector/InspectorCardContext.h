@@ -13,6 +13,7 @@ class QWidget;
 namespace quillorbit {
 
 class BackgroundImageChoices;
+class EditorActionRegistry;
 class EditorVM;
 class FilePanel;
 class InspectorBindings;
@@ -35,6 +36,8 @@ struct InspectorCardContext {
     BackgroundImageChoices* backgroundImages = nullptr;
     // Presents the caption editor over the panel.
     std::function<void()> showCaptionEditor = [] {};
+    // The editor's commands, which the cards' action buttons run; none outside a window.
+    EditorActionRegistry* actions = nullptr;
 };
 
 }  // namespace quillorbit

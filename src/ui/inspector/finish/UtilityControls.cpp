@@ -1,31 +1,44 @@
 #include "ui/inspector/finish/UtilityControls.h"
 
-#include "editor/EditorVM.h"
-#include "editor/RawAssetExporter.h"
-#include "platform/base/ExceptionBoundary.h"
-#include "ui/common/FilePanel.h"
-#include "ui/common/FutureCallbacks.h"
+#include "ui/commands/EditorActionRegistry.h"
 #include "ui/inspector/InspectorCardContext.h"
 #include "ui/inspector/rows/InspectorRowParts.h"
 #include "ui/inspector/rows/InspectorSectionCard.h"
-#include "ui/inspector/story/InspectorMarkTexts.h"
 
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quillorbit {
 
+namespace {
+const QString kSaveFrame = QStringLiteral("frame.save");
+const QString kRawAssets = QStringLiteral("assets.extract");
+}  // namespace
+
 UtilityControls::UtilityControls(InspectorSectionCard& card, InspectorCardContext& context)
-    : card_(card), context_(context) {
+    : context_(context) {
     saveFrame_ = InspectorRowParts::button(QStringLiteral("Save Current Frame"),
                                            QStringLiteral("photo"), &card);
-    QObject::connect(saveFrame_, &QPushButton::clicked, &card, [this] { saveFrame(); });
     rawAssets_ = InspectorRowParts::button(QStringLiteral("Extract Raw Assets"),
                                            QStringLiteral("shippingbox"), &card);
-    QObject::connect(rawAssets_, &QPushButton::clicked, &card, [this] { exportRawAssets(); });
     card.content()->addWidget(saveFrame_, 0, Qt::AlignLeft);
     card.content()->addWidget(rawAssets_, 0, Qt::AlignLeft);
+    if (EditorActionRegistry* actions = context.actions) {
+        for (const auto& [button, id] :
+             {std::pair{saveFrame_, kSaveFrame}, {rawAssets_, kRawAssets}}) {
+            QObject::connect(button, &QPushButton::clicked, &card,
+                             [actions, id = id] { actions->trigger(id); });
+        }
+        QObject::connect(actions, &EditorActionRegistry::stateChanged, &card,
+                         [this] { refresh(); });
+        QObject::connect(actions, &EditorActionRegistry::statusReported, &card,
+                         [this](const QString& id, const QString& status) {
+                             if (id == kSaveFrame || id == kRawAssets) {
+                                 context_.status(status);
+                             }
+                         });
+    }
+    refresh();
 }
 
 std::unique_ptr<InspectorCardControls> UtilityControls::make(InspectorSectionCard& card,
@@ -33,39 +46,10 @@ std::unique_ptr<InspectorCardControls> UtilityControls::make(InspectorSectionCar
     return std::make_unique<UtilityControls>(card, context);
 }
 
-void UtilityControls::saveFrame() {
-    const std::optional<QString> path = context_.files.saveFile(&card_, QString(), FileKind::png(),
-                                                                QStringLiteral("thumbnail.png"));
-    if (!path) {
-        return;
-    }
-    try {
-        context_.editor.saveCurrentFrame(QUrl::fromLocalFile(*path));
-        context_.status(InspectorMarkTexts::frameSaved());
-    } catch (...) {
-        context_.status(
-            InspectorMarkTexts::frameSaveFailed(errorMessage(std::current_exception())));
-    }
-}
-
-void UtilityControls::exportRawAssets() {
-    const std::optional<QString> folder = context_.files.chooseFolder(&card_, QString());
-    if (!folder) {
-        return;
-    }
-    context_.status(InspectorMarkTexts::rawAssetsCopying());
-    rawAssets_->setEnabled(false);
-    // The copy works on the document as it is now; later edits are not part of it.
-    whenFinished(&card_, runInBackground([project = context_.editor.project(), path = *folder] {
-        RawAssetExporter::exportRawAssets(project, path);
-    }),
-                 [this](QFuture<void> done) {
-                     rawAssets_->setEnabled(true);
-                     const QString failure = failureMessage(done);
-                     context_.status(failure.isEmpty()
-                                         ? InspectorMarkTexts::rawAssetsExported()
-                                         : InspectorMarkTexts::rawExportFailed(failure));
-                 });
+void UtilityControls::refresh() {
+    EditorActionRegistry* actions = context_.actions;
+    saveFrame_->setEnabled(actions && actions->isEnabled(kSaveFrame));
+    rawAssets_->setEnabled(actions && actions->isEnabled(kRawAssets));
 }
 
 }  // namespace quillorbit

@@ -1,6 +1,7 @@
 #include "ui/inspector/rows/InspectorSoundRows.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/FutureCallbacks.h"
 #include "ui/common/Symbols.h"
 #include "ui/inspector/InspectorBindings.h"
 #include "ui/inspector/InspectorCardContext.h"
@@ -62,6 +63,7 @@ InspectorSoundRows::InspectorSoundRows(Kind kind, InspectorCardContext& context,
     column->addWidget(file_);
     column->addWidget(volume_);
     column->addWidget(preview_, 0, Qt::AlignLeft);
+    soundFileKindsLater();  // read while the rows are looked at
     refresh();
 }
 
@@ -77,8 +79,21 @@ void InspectorSoundRows::refresh() {
 }
 
 void InspectorSoundRows::chooseFile() {
-    const std::optional<QString> path =
-        context_.files.openFile(window(), QString(), soundFileKinds());
+    const QFuture<QList<FileKind>> kinds = soundFileKindsLater();
+    if (kinds.isFinished()) {
+        openPanel(kinds.result());
+        return;
+    }
+    file_->chooseButton()->setEnabled(false);
+    context_.status(QStringLiteral("Reading the file types..."));
+    whenFinished(this, kinds, [this](QFuture<QList<FileKind>> done) {
+        file_->chooseButton()->setEnabled(true);
+        openPanel(done.result());
+    });
+}
+
+void InspectorSoundRows::openPanel(const QList<FileKind>& kinds) {
+    const std::optional<QString> path = context_.files.openFile(window(), QString(), kinds);
     if (!path || path->isEmpty()) {
         return;
     }
@@ -102,6 +117,11 @@ void InspectorSoundRows::clearFile() {
             s.keyboardSoundFileURL.reset();
         }
     });
+}
+
+QFuture<QList<FileKind>> InspectorSoundRows::soundFileKindsLater() {
+    static const QFuture<QList<FileKind>> kinds = runInBackground([] { return soundFileKinds(); });
+    return kinds;
 }
 
 QList<FileKind> InspectorSoundRows::soundFileKinds() {

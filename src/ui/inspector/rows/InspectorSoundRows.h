@@ -2,6 +2,7 @@
 
 #include "ui/common/FilePanel.h"
 
+#include <QFuture>
 #include <QWidget>
 
 class QPushButton;
@@ -37,9 +38,15 @@ class InspectorSoundRows : public QWidget {
 
     // The kinds a sound file may be: every audio and video type the MIME database knows.
     static QList<FileKind> soundFileKinds();
+    // The same, read once per process on the thread pool: the first query loads the whole
+    // database, too slow for the main thread.
+    static QFuture<QList<FileKind>> soundFileKindsLater();
 
   private:
+    // Opens the panel once the kinds are known; until then the choose button is disabled and
+    // the status line says the types are being read.
     void chooseFile();
+    void openPanel(const QList<FileKind>& kinds);
     void clearFile();
 
     Kind kind_;
