@@ -64,20 +64,20 @@ void waitUntil(const std::function<bool()>& done) {
     }
 }
 
-RecordingProject writeProject(const QTemporaryDir& dir) {
+RecordingProject writeProject(const QTemporaryDir& dir, double seconds = kHour) {
     RecordingProject p;
     p.id = QUuid::createUuid();
     p.createdAt = QDateTime::currentDateTimeUtc();
     p.modifiedAt = p.createdAt;
-    p.duration = MediaTime::fromSeconds(kHour);
+    p.duration = MediaTime::fromSeconds(seconds);
     p.sourceRect = Rect(0, 0, 1920, 1080);
     p.videoFileURL = QUrl::fromLocalFile(dir.filePath("raw_video.mov"));
     p.cursorDataFileURL = QUrl::fromLocalFile(dir.filePath("cursor_data.json"));
     p.keyEventsFileURL = QUrl::fromLocalFile(dir.filePath("key_events.json"));
     p.captionsFileURL = QUrl::fromLocalFile(dir.filePath("captions.json"));
-    bench::wanderingCursor(kHour, 600).writeFile(p.cursorDataFileURL.toLocalFile());
+    bench::wanderingCursor(seconds, 600).writeFile(p.cursorDataFileURL.toLocalFile());
 
-    bench::writeTypingAndCaptions(p, kHour);
+    bench::writeTypingAndCaptions(p, seconds);
     return p;
 }
 
@@ -114,6 +114,18 @@ int main(int argc, char** argv) {
     }
     const double readyMs = median(background);
     const double syncMs = median(synchronous);
+
+    // A four-hour project the same way: the load should grow with the data, no faster.
+    QTemporaryDir fourHourDir;
+    const RecordingProject fourHours = writeProject(fourHourDir, 4 * kHour);
+    std::vector<double> fourHourReady;
+    for (int i = 0; i < 5; ++i) {
+        const auto start = Clock::now();
+        EditorVM editor(fourHours);
+        waitUntil([&] { return !editor.isLoadingProjectMedia(); });
+        fourHourReady.push_back(msSince(start));
+    }
+    const double fourHourMs = median(fourHourReady);
 
     // The load's steps one by one.
     const Size source{1920, 1080};
@@ -167,6 +179,10 @@ int main(int argc, char** argv) {
         "ready (constructor until %lld zooms and %lld transforms, background load): "
         "%8.1f ms   target 300 ms, %.2f of it\n",
         static_cast<long long>(zooms), static_cast<long long>(transforms), readyMs, readyMs / 300);
+    std::printf(
+        "four-hour project, ready the same way:                                     "
+        "%8.1f ms   %.2f x the one-hour project, target 4.5 x\n",
+        fourHourMs, fourHourMs / readyMs);
     std::printf(
         "same load inside the constructor (synchronous):                          "
         "%8.1f ms\n",

@@ -165,6 +165,26 @@ TEST(ZoomTransformerTest, LaterStartingSegmentWinsWhereSegmentsOverlap) {
     EXPECT_EQ(ZoomTransformer::findSegment(5, sorted)->zoomRect, a.zoomRect);
     EXPECT_FALSE(ZoomTransformer::findSegment(11, sorted).has_value());
     EXPECT_FALSE(ZoomTransformer::findSegment(-1, sorted).has_value());
+    // The search that stops where nothing earlier lasts long enough finds the same: a long
+    // segment under short ones, gaps, a segment inside another, equal starts.
+    const QList<ZoomSegment> layered{
+        segment(0, 10, {0, 0, 100, 100}),    segment(1, 2, {100, 0, 100, 100}),
+        segment(3, 4, {200, 0, 100, 100}),   segment(12, 13, {300, 0, 100, 100}),
+        segment(14, 20, {400, 0, 100, 100}), segment(14, 15, {500, 0, 100, 100}),
+        segment(16, 17, {600, 0, 100, 100}), segment(25, 26, {700, 0, 100, 100})};
+    const std::vector<double> reach = ZoomTransformer::reaches(layered);
+    for (double t = -1; t <= 27; t += 0.25) {
+        SCOPED_TRACE(t);
+        const auto scanned = ZoomTransformer::findSegment(t, layered);
+        const auto stopped = ZoomTransformer::findSegment(t, layered, reach);
+        ASSERT_EQ(scanned.has_value(), stopped.has_value());
+        if (scanned) {
+            EXPECT_EQ(scanned->zoomRect, stopped->zoomRect);
+        }
+    }
+    EXPECT_EQ(ZoomTransformer::findSegment(9, layered, reach)->zoomRect, layered[0].zoomRect);
+    EXPECT_EQ(ZoomTransformer::findSegment(18, layered, reach)->zoomRect, layered[4].zoomRect);
+    EXPECT_FALSE(ZoomTransformer::findSegment(11, layered, reach).has_value());
     // Unsorted input is sorted first: the same answer either way.
     const auto list = ZoomTransformer().generateTransforms({b, a}, kSource, kOutput, 4, 1,
                                                            Orientation::landscape);

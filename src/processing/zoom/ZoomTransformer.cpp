@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillorbit {
 
@@ -56,9 +57,10 @@ QList<FrameTransform> ZoomTransformer::generateTransforms(const QList<ZoomSegmen
     const Rect full{0, 0, source.width, source.height};
     const auto n = static_cast<qsizetype>(frames);
     result.reserve(n);
+    const std::vector<double> reach = reaches(sorted);
     for (qsizetype i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / f;
-        if (const auto segment = findSegment(t, sorted)) {
+        if (const auto segment = findSegment(t, sorted, reach)) {
             FrameTransform ft = calculateTransform(*segment, t, source, output);
             ft.timestamp = t;
             result.append(ft);
@@ -70,17 +72,34 @@ QList<FrameTransform> ZoomTransformer::generateTransforms(const QList<ZoomSegmen
 }
 
 std::optional<ZoomSegment> ZoomTransformer::findSegment(double time,
-                                                        const QList<ZoomSegment>& sorted) {
+                                                        const QList<ZoomSegment>& sorted,
+                                                        std::span<const double> reach) {
     const auto after =
         std::upper_bound(sorted.cbegin(), sorted.cend(), time,
                          [](double t, const ZoomSegment& s) { return t < s.startTime; });
     for (auto it = after; it != sorted.cbegin();) {
         --it;
+        if (!reach.empty() && reach[static_cast<size_t>(it - sorted.cbegin())] < time) {
+            break;  // nothing up to here lasts until `time`
+        }
         if (it->startTime <= time && time <= it->endTime) {
             return *it;
         }
     }
     return std::nullopt;
+}
+
+std::vector<double> ZoomTransformer::reaches(const QList<ZoomSegment>& sorted) {
+    std::vector<double> reach;
+    reach.reserve(static_cast<size_t>(sorted.size()));
+    double latest = -std::numeric_limits<double>::infinity();
+    for (const ZoomSegment& s : sorted) {
+        // A segment whose end is not a number could hold any time: it keeps the search going.
+        latest = std::isnan(s.endTime) ? std::numeric_limits<double>::infinity()
+                                       : std::max(latest, s.endTime);
+        reach.push_back(latest);
+    }
+    return reach;
 }
 
 ZoomTransformer::TransitionDurations ZoomTransformer::normalizedTransitionDurations(

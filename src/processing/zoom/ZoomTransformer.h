@@ -8,6 +8,8 @@
 #include <QList>
 
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace quillorbit {
 
@@ -24,8 +26,13 @@ class ZoomTransformer {
                                              double fps, Orientation orientation) const;
 
     // The segment covering `time` in a list sorted by start time: among overlapping segments
-    // the one that starts latest (the later in the list among equal starts).
-    static std::optional<ZoomSegment> findSegment(double time, const QList<ZoomSegment>& sorted);
+    // the one that starts latest (the later in the list among equal starts). `reach`, when
+    // given, holds at each position the latest end among the segments up to it, so that the
+    // search stops where no earlier segment reaches `time` (see reaches()).
+    static std::optional<ZoomSegment> findSegment(double time, const QList<ZoomSegment>& sorted,
+                                                  std::span<const double> reach = {});
+    // The latest end among the first i + 1 segments of `sorted`, for each i.
+    static std::vector<double> reaches(const QList<ZoomSegment>& sorted);
 
     // The segment's transition lengths, scaled down together to fit its length.
     struct TransitionDurations {
