@@ -12,6 +12,7 @@
 #include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
 #include "model/RecordingProject.h"
+#include "platform/base/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +78,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QDir d(dir.path());

@@ -8,6 +8,7 @@
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/StylePreset.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 #include "processing/render/VideoRenderer.h"
 #include "processing/zoom/ZoomTransformer.h"
@@ -183,6 +184,7 @@ void run(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     InterFont::registerFonts();

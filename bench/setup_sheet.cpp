@@ -13,6 +13,7 @@
 #include "platform/audio/AudioCaptureStream.h"
 #include "platform/audio/AudioLevel.h"
 #include "platform/audio/MicrophoneLevelMonitor.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "platform/capture/DisplayStill.h"
 #include "platform/imaging/InterFont.h"
@@ -62,6 +63,7 @@ void finish(QProcess* player) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InterFont::registerFonts();

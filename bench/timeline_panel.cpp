@@ -6,6 +6,7 @@
 //    whole panel, timed apart.
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/imaging/InterFont.h"
 #include "platform/media/AudioFile.h"
@@ -84,6 +85,7 @@ QString writeWav(const QString& path, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InterFont::registerFonts();

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "platform/base/Console.h"
+#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/imaging/InterFont.h"
@@ -73,6 +74,7 @@ void QuillOrbitApp::start() {
 }
 
 int QuillOrbitApp::run(int argc, char** argv) {
+    ProcessMemory::keepFreedPagesForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuillOrbit"));
     QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
