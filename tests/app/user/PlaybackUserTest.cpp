@@ -39,11 +39,7 @@ int frameOnScreen(const UserSession& session, const VideoPreviewView* preview) {
 
 }  // namespace
 
-// Not run by default yet: in the sanitised build on this shared machine (load average near 30)
-// the drawing of a frame took 10 to 60 ms once playback was under way, but 150 to 1100 ms in the
-// busiest moments, and the second measured showed 4 to 17 distinct frames (20 or more in one run
-// of nine); run it with --gtest_also_run_disabled_tests.
-TEST(PlaybackUser, DISABLED_PlayingShowsTheFramesThePlayheadPassesAndPausedTheExactOne) {
+TEST(PlaybackUser, PlayingShowsTheFramesThePlayheadPassesAndPausedTheExactOne) {
     CountingMovie movie;
     movie.fps = kMovieFps;
     movie.seconds = 6;
