@@ -1,8 +1,8 @@
 // Preview frames at 1280×720 with the `studio` look, a webcam bubble, the cursor and a caption,
-// composed by the editor from a 1080p30 recording written with the recorder's own movie
-// settings (real-time H.264, a key frame every second) over scrolling text. Measures, per
-// frame: sequential playback at 24 Hz (from the start and from a seek) and random seeks; and in the
-// same run the ffmpeg CLI
+// composed by the editor from a 1080p60 recording (or the rate given as the first argument)
+// written with the recorder's own movie settings (real-time H.264, a key frame every second)
+// over scrolling text. Measures, per frame: sequential playback at 24 Hz (from the start and
+// from a seek) and random seeks; and in the same run the ffmpeg CLI
 // (`ffmpeg -ss T -i movie -frames:v 1`) for the same times. Prints median and worst in ms.
 // Then the preview session as a window uses it: playing at 24 Hz (distinct frames shown per
 // second, how far the shown frame is from the playhead, the longest main-thread gap) and the
@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <vector>
@@ -41,7 +42,8 @@ using namespace quillorbit;
 namespace {
 
 constexpr double kSeconds = 30;
-constexpr int kFps = 30;
+// The recording's frame rate: 60 unless the first argument names another.
+int kFps = 60;
 
 using Clock = std::chrono::steady_clock;
 
@@ -225,6 +227,9 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     InterFont::registerFonts();
+    if (argc > 1 && std::atoi(argv[1]) > 0) {
+        kFps = std::atoi(argv[1]);
+    }
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("raw_video.mov"));
     const QString webcam = dir.filePath(QStringLiteral("webcam.mov"));
