@@ -306,6 +306,7 @@ void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
 
 void EditorVM::cancelBackgroundWork() {
     ++mediaLoadGeneration_;
+    ++cursorSmoothingGeneration_;
     frameTransformTask_.cancel();
     captionGenerationToken_.reset();
     setLoadingProjectMedia(false);

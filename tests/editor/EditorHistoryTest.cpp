@@ -133,6 +133,18 @@ TEST_F(HistoryFixture, InTheWindowANewCursorStyleIsSmoothedInTheBackground) {
         [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::slow; });
     EXPECT_EQ(opened.smoothedCursor(), editor->smoothedCursor());
     EXPECT_GT(opened.renderRevision(), revision + 1);  // the preview is drawn again for it
+
+    // A smoothing still running when the window closes is dropped.
+    const QList<CursorFrame> kept = opened.smoothedCursor();
+    const qint64 closedAt = opened.renderRevision();
+    opened.changeProject(
+        [](RecordingProject& d) { d.style.cursorStyle = CursorMovementStyle::default_; });
+    opened.cancelBackgroundWork();
+    const qint64 afterChange = opened.renderRevision();
+    spin(300);
+    EXPECT_EQ(opened.smoothedCursor(), kept);
+    EXPECT_EQ(opened.renderRevision(), afterChange);
+    EXPECT_GT(afterChange, closedAt);
 }
 
 TEST_F(HistoryFixture, BackgroundMusicIsItsOwnUndoStep) {

@@ -77,10 +77,12 @@ TEST(EditorWindowSnapshotTest, SmallestAndLargeSizesWithEachToolMenuAndFullPrevi
             settle();
             VideoPreviewView* preview = h.window->previewArea()->preview();
             ASSERT_NE(preview, nullptr);
-            ASSERT_TRUE(waitFor([&] {
-                return !preview->gate().pendingTime() && preview->imageIsExact() &&
-                       preview->imageTime() == h.editor().playheadTime();
-            }));
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    return !preview->gate().pendingTime() && preview->imageIsExact() &&
+                           preview->imageTime() == h.editor().playheadTime();
+                },
+                30000));  // a full-size frame under the sanitizers, beside seven other tests
             settle();
             EXPECT_EQ(h.window->size(), size);
             EditorToolbar* toolbar = h.window->toolbar();
