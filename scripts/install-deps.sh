@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config lld
+    # the sanitizer build's compiler and its sanitizer runtimes
+    clang libclang-rt-dev
     # Qt, fonts
     qt6-base-dev qt6-svg-dev fonts-inter
     # FFmpeg libraries

@@ -21,7 +21,7 @@ using Point = AudioVolumePoint;
 using Type = EditAction::EditType;
 
 TEST(AudioVolumeAutomation, PointTables) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         QList<Range> ranges;

@@ -71,7 +71,7 @@ TEST(TempoStretcherTest, ChainsStagesWithinHalfToDouble) {
         }
     }
     EXPECT_TRUE(TempoStretcher::stageFactors(0).empty());
-    EXPECT_THROW(TempoStretcher::create(48000, 2, -1), Error);
+    EXPECT_THROW((void)TempoStretcher::create(48000, 2, -1), Error);
 }
 
 TEST_F(AudioCompositionTest, SpeedKeepsPitchAndGainScalesLevel) {

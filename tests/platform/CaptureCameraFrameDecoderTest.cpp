@@ -90,8 +90,8 @@ TEST(CameraFrameDecoder, MjpegDecodesAndSurvivesDamagedFrames) {
 }
 
 TEST(CameraFrameDecoder, EmptySizesAreRefused) {
-    EXPECT_THROW(CameraFrameDecoder::create(CameraPixelFormat::Yuyv, {0, 8}, {32, 16}),
+    EXPECT_THROW((void)CameraFrameDecoder::create(CameraPixelFormat::Yuyv, {0, 8}, {32, 16}),
                  CaptureBackendError);
-    EXPECT_THROW(CameraFrameDecoder::create(CameraPixelFormat::Mjpeg, {16, 8}, {32, 0}),
+    EXPECT_THROW((void)CameraFrameDecoder::create(CameraPixelFormat::Mjpeg, {16, 8}, {32, 0}),
                  CaptureBackendError);
 }

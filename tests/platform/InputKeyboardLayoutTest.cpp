@@ -127,7 +127,7 @@ TEST(InputKeyboardLayout, ModifierKeysAloneAreNoPresses) {
 }
 
 TEST(InputKeyboardLayout, UnknownLayoutIsAnError) {
-    EXPECT_THROW(KeyboardLayout::fromNames("evdev", "pc105", "no-such-layout"), Error);
+    EXPECT_THROW((void)KeyboardLayout::fromNames("evdev", "pc105", "no-such-layout"), Error);
 }
 
 }  // namespace

@@ -147,8 +147,8 @@ TEST(MediaAudioResampler, PiecesConvertLikeTheWhole) {
     EXPECT_GT(*std::max_element(mono.channels[0].begin(), mono.channels[0].end()), 0.2f);
     const PcmBuffer stereo = AudioResampler::convertAll(mono, 48000, 2);
     EXPECT_EQ(stereo.channels[0], stereo.channels[1]);
-    EXPECT_THROW(AudioResampler::create(0, 2, 48000, 2), MediaError);
-    EXPECT_THROW(AudioResampler::create(48000, 9, 48000, 2), MediaError);
+    EXPECT_THROW((void)AudioResampler::create(0, 2, 48000, 2), MediaError);
+    EXPECT_THROW((void)AudioResampler::create(48000, 9, 48000, 2), MediaError);
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ TEST_F(MediaFrameSourceTest, MediaInfoReadsTracks) {
     EXPECT_EQ(audio.audioChannelCount, 2);
     EXPECT_NEAR(audio.duration, 1.5, 0.05);
 
-    EXPECT_THROW(FrameSource::open(tone), MediaError);
+    EXPECT_THROW((void)FrameSource::open(tone), MediaError);
 }
 
 // Inputs are opened with the file protocol and known containers only: a playlist that FFmpeg

@@ -73,7 +73,7 @@ TEST(MediaGifEncoderTest, UnfinishedOrInvalidLeavesNoFile) {
         EXPECT_TRUE(QFileInfo::exists(path));
     }
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_THROW(GifEncoder::create(path, 1, 32), MediaError);
+    EXPECT_THROW((void)GifEncoder::create(path, 1, 32), MediaError);
 }
 
 }  // namespace

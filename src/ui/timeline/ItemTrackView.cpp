@@ -259,7 +259,7 @@ TimelineTrackRow::BlockEntry ItemTrackView::entryFor(const Item& item) const {
         }
     };
     for (const auto& [title, change] : Traits::changes()) {
-        entry.menu.append({title, false, false, [this, item, change] {
+        entry.menu.append({title, false, false, [this, item, change = change] {
                                Item changed = item;
                                change(changed);
                                commitDiscrete([&](EditorVM& ed) { Traits::update(ed, changed); });

@@ -67,8 +67,11 @@ UserSession::UserSession(std::function<void(UserSession&)> beforeStart) {
         beforeStart(*this);
     }
     app_ = std::make_unique<QuillOrbitApp>();
+    // The library loads again later (after an editor closes, say): the connection ends with
+    // this constructor, whose flag it sets.
     bool loaded = false;
-    QObject::connect(&app_->home(), &HomeView::libraryLoaded, [&loaded] { loaded = true; });
+    const QObject scope;
+    QObject::connect(&app_->home(), &HomeView::libraryLoaded, &scope, [&loaded] { loaded = true; });
     app_->start();
     EXPECT_TRUE(waitFor([&] { return loaded && app_->window().isVisible(); }))
         << "the library did not load";
