@@ -64,17 +64,20 @@ function(qo_test_executable target)
     target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
-# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL] [WIDGETS]
-#                [PLATFORM <qpa>])
+# qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL]
+#                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. SESSION tests run inside the private X server and
-# PulseAudio server started by the "session" fixture (tests/support/test-session.sh);
-# RUN_SERIAL tests run alone, for those that drive the shared pointer and keyboard or need the
-# machine's time to keep a frame rate. WIDGETS tests run inside a QApplication (views).
-# PLATFORM names the Qt platform the tests run on (offscreen unless given; xcb for tests that
-# show real windows on the session's X server).
+# PulseAudio server started by the "session" fixture (tests/support/test-session.sh), one at a
+# time, since they share its screen, pointer, keyboard, clipboard and sound devices; tests that
+# do not use the session run beside them. RUN_SERIAL tests run alone, for those that need the
+# machine's time to keep a frame rate or real-time sound; SERIAL_TESTS names such tests in a
+# folder whose other tests may share the machine. WIDGETS tests run inside a QApplication
+# (views). PLATFORM names the Qt platform the tests run on (offscreen unless given; xcb for
+# tests that show real windows on the session's X server).
 function(qo_test_folder name)
-    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "PLATFORM" "LABELS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "PLATFORM;SERIAL_TESTS" "LABELS;LIBS"
+        ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -98,7 +101,7 @@ function(qo_test_folder name)
     set_property(DIRECTORY PROPERTY LABELS ${ARG_LABELS})
     set(props "")
     if(ARG_SESSION)
-        list(APPEND props FIXTURES_REQUIRED session)
+        list(APPEND props FIXTURES_REQUIRED session RESOURCE_LOCK session)
     endif()
     if(ARG_RUN_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
@@ -119,5 +122,13 @@ function(qo_test_folder name)
         "if(${name}_TESTS)\n"
         "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
         "endif()\n")
+    if(ARG_SERIAL_TESTS)
+        file(APPEND "${environment_script}"
+            "foreach(test IN LISTS ${name}_TESTS)\n"
+            "    if(test MATCHES [==[${ARG_SERIAL_TESTS}]==])\n"
+            "        set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n"
+            "    endif()\n"
+            "endforeach()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
 endfunction()
