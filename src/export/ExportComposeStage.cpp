@@ -3,12 +3,23 @@
 #include "export/ExportError.h"
 #include "export/ExportFrameCompositor.h"
 
+#include <chrono>
+
 namespace quillorbit {
+
+namespace {
+
+constexpr auto kTargetRecheck = std::chrono::milliseconds(1);
+
+}  // namespace
 
 ExportComposeStage::ExportComposeStage(ExportFrameQueue& input,
                                        const std::vector<ExportFrameCompositor*>& compositors,
                                        QSize size, size_t window)
-    : input_(input), size_(size), window_(std::max<size_t>(window, 1)) {
+    : input_(input),
+      size_(size),
+      window_(std::max<size_t>(window, 1)),
+      maxTargets_(window_ + kTargetsHandedOn) {
     running_ = compositors.size();
     threads_.reserve(compositors.size());
     for (ExportFrameCompositor* c : compositors) {
@@ -30,12 +41,15 @@ void ExportComposeStage::stop() {
     changed_.notify_all();
 }
 
-ExportComposeStage::Target& ExportComposeStage::acquire() {
+ExportComposeStage::Target* ExportComposeStage::acquire() {
     for (Target& t : targets_) {
         if (!t.drawing && t.image.isDetached()) {
             t.drawing = true;
-            return t;
+            return &t;
         }
+    }
+    if (targets_.size() >= maxTargets_) {
+        return nullptr;
     }
     Target& t =
         targets_.emplace_back(Target{QImage(size_, QImage::Format_ARGB32_Premultiplied), true});
@@ -43,7 +57,7 @@ ExportComposeStage::Target& ExportComposeStage::acquire() {
         targets_.pop_back();
         throw ExportError::renderingFailed();
     }
-    return t;
+    return &t;
 }
 
 void ExportComposeStage::run(ExportFrameCompositor& compositor) {
@@ -60,10 +74,14 @@ void ExportComposeStage::run(ExportFrameCompositor& compositor) {
                 changed_.wait(lock, [&] {
                     return stopped_ || index < nextIndex_ + static_cast<qint64>(window_);
                 });
+                // The encoder lets go of a picture without a word: while every image is taken,
+                // look again each millisecond.
+                while (!stopped_ && (target = acquire()) == nullptr) {
+                    changed_.wait_for(lock, kTargetRecheck);
+                }
                 if (stopped_) {
                     break;
                 }
-                target = &acquire();
             }
             try {
                 compositor.compose(*frame, target->image);

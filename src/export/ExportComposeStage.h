@@ -24,6 +24,8 @@ class ExportFrameCompositor;
 //
 // Pictures are drawn into images the encoder later holds by reference: an image is drawn into
 // again only once nobody else holds it (QImage::isDetached()), so no picture is ever copied.
+// There are at most `window` + 2 of them (those composed and not yet handed on, and two the
+// consumer and its encoder may still hold): a compositor that finds them all taken waits.
 //
 // next() and stop() are for one consumer thread.
 class ExportComposeStage {
@@ -52,11 +54,16 @@ class ExportComposeStage {
     };
 
     void run(ExportFrameCompositor& compositor);
-    Target& acquire();  // mutex_ held
+    // A free image to draw into, made when there are fewer than maxTargets_; null when every
+    // one is taken. mutex_ held.
+    Target* acquire();
+    // Images handed on that the consumer and its encoder may hold before letting go.
+    static constexpr size_t kTargetsHandedOn = 2;
 
     ExportFrameQueue& input_;
     const QSize size_;
     const size_t window_;
+    const size_t maxTargets_;
     std::mutex mutex_;
     std::condition_variable changed_;    // guarded by mutex_
     std::map<qint64, QImage> composed_;  // guarded by mutex_

@@ -9,9 +9,6 @@ namespace quillorbit {
 
 namespace {
 
-// Frames the reading stage may run ahead of the composing stage.
-constexpr size_t kReadAhead = 4;
-
 // Decodes and assembles frames 0 … n − 1 into `queue`. Ends early when the queue is closed.
 void readFrames(const ExportFrameAssembler& assembler, const RenderTimeline& timeline,
                 FrameSource& source, FrameSource* webcam, qint64 n, double rate,
@@ -54,9 +51,23 @@ ExportFramePipeline::ExportFramePipeline(const ExportFrameAssembler& assembler,
                                          FrameSource* webcam, qint64 frameCount, double rate,
                                          const std::vector<ExportFrameCompositor*>& compositors,
                                          QSize size)
-    : queue_(kReadAhead + compositors.size()),
-      composing_(queue_, compositors, size, 2 * compositors.size()),
-      reader_([this, &assembler, &timeline, &source, webcam, frameCount, rate] {
+    // Every frame in flight holds a picture of the recording's size and one of the output's: one
+    // frame waiting per compositor and one drawn per compositor keep the encoder fed (the
+    // decoder's own frame threads read further ahead) at the least memory.
+    : queue_(compositors.size()),
+      composing_(queue_, compositors, size, compositors.size()),
+      reader_([this, &assembler, &timeline, &source, webcam, frameCount, rate,
+               inFlight = 2 * compositors.size() + 2] {
+          // Frames are read forward only: no decoded picture needs to stay at hand behind.
+          // Each picture is let go of once composed, so the sources draw into those again
+          // (fresh pages cost more than the conversion into them): as many as can be in flight
+          // (waiting, being composed, being read) and the one each source keeps as current.
+          for (FrameSource* s : {&source, webcam}) {
+              if (s != nullptr) {
+                  s->keepFramesBehind(0);
+                  s->reuseImages(inFlight);
+              }
+          }
           readFrames(assembler, timeline, source, webcam, frameCount, rate, queue_);
       }) {}
 

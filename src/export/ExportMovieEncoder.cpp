@@ -22,6 +22,8 @@ std::unique_ptr<ExportMovieEncoder> ExportMovieEncoder::create(
     v.threads = settings.threads;
     options.video = v;
     options.realTime = false;
+    // The encoder looks ahead over frames of its own: a few queued pictures keep it fed.
+    options.videoQueueCapacity = 4;
     return std::unique_ptr<ExportMovieEncoder>(
         new ExportMovieEncoder(MovieWriter::create(path, options), settings.frameRate));
 }

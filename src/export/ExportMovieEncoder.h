@@ -23,7 +23,7 @@ struct ExportEncoderSettings {
 };
 
 // The export's silent movie: the media layer's MovieWriter in its offline mode (a regular file
-// with its index at the front, "+faststart"; encoder threads; a bounded queue of 8 frames).
+// with its index at the front, "+faststart"; encoder threads; a bounded queue of 4 frames).
 // This wrapper keeps the media layer's codec and container names apart from the project
 // model's, which share their names.
 //

@@ -205,6 +205,24 @@ TEST(ImagingFiltersTest, AlphaMaskAndAlphaMultiply) {
     EXPECT_NEAR(qGreen(image.pixel(1, 0)), 50, 1);
 }
 
+TEST(ImagingFiltersTest, TintByAlphaMatchesAColourBlendedWithTheMask) {
+    // Every alpha, for colours opaque and translucent.
+    QImage mask(256, 1, QImage::Format_ARGB32_Premultiplied);
+    for (int a = 0; a < 256; ++a) {
+        mask.setPixel(a, 0, qRgba(a, a, a, a));
+    }
+    for (const QColor color : {QColor(0, 0, 0), QColor(200, 100, 50), QColor(30, 60, 90, 140),
+                               QColor(255, 255, 255, 1)}) {
+        QImage blended(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        blended.fill(color);
+        const std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(blended.constBits())[0];
+        ImageFilters::blendWithAlphaMask(blended, mask);
+        QImage tinted = mask.copy();
+        ImageFilters::tintByAlpha(tinted, pixel);
+        EXPECT_EQ(tinted, blended) << color.name(QColor::HexArgb).toStdString();
+    }
+}
+
 TEST(ImagingFiltersTest, LinearGradientAndRadialMask) {
     QImage image(101, 3, QImage::Format_ARGB32_Premultiplied);
     ImageFilters::linearGradient(image, {0.5, 1}, {100.5, 1}, Qt::black, Qt::white);

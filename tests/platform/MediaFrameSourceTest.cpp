@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <deque>
+#include <set>
 #include <vector>
 
 using namespace quillorbit;
@@ -91,6 +93,32 @@ TEST_F(MediaFrameSourceTest, ReadingForwardDecodesEachFrameOnceWithoutSeeking) {
     // Going back seeks.
     EXPECT_EQ(frameNumber(half->frameAt(0.5)), 15);
     EXPECT_EQ(half->seekCount(), 1);
+}
+
+// A reader that moves forward and lets go of each picture soon: the source draws into the
+// pictures it was given back instead of new ones, never into one still held, and keeps no
+// frame behind, so a step back seeks.
+TEST_F(MediaFrameSourceTest, AForwardReaderGetsItsPicturesReusedNeverThoseItHolds) {
+    auto source = FrameSource::open(movie_);
+    source->keepFramesBehind(0);
+    source->reuseImages(4);
+    std::deque<QImage> held;
+    std::set<qint64> pictures;  // QImageData serial numbers: one per allocated picture
+    for (int k = 0; k < 60; ++k) {
+        held.push_back(source->frameAt(k / 30.0));
+        pictures.insert(held.back().cacheKey() >> 32);
+        if (held.size() > 3) {
+            held.pop_front();
+        }
+        for (size_t i = 0; i < held.size(); ++i) {
+            ASSERT_EQ(frameNumber(held[i]), k + 1 - static_cast<int>(held.size() - i)) << k;
+        }
+    }
+    // Three held, the current one and a spare: far fewer pictures than frames.
+    EXPECT_LE(pictures.size(), 6U);
+    EXPECT_EQ(source->seekCount(), 0);
+    EXPECT_EQ(frameNumber(source->frameAt(57 / 30.0)), 57);
+    EXPECT_EQ(source->seekCount(), 1);
 }
 
 TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFrame) {

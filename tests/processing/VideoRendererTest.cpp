@@ -248,6 +248,33 @@ TEST(VideoRendererTest, ShadowLayerKeepsTwoShadowsApart) {
     EXPECT_EQ(layer.buildCount(), 2);
 }
 
+TEST(VideoRendererTest, AShadowBuiltAgainReusesOnlyAnImageLetGoOf) {
+    DropShadow shadow;
+    shadow.rect = {40, 40, 60, 40};
+    shadow.blur = 6;
+    shadow.spread = 12;
+    shadow.cornerRadius = 8;
+    shadow.color = {0.2, 0.1, 0.4, 1};
+    shadow.alpha = 0.6;
+    DropShadow moved = shadow;  // the same size elsewhere, another shape
+    moved.rect = {10, 70, 60, 40};
+    moved.cornerRadius = 0;
+    const QImage alone = ShadowLayer::build(shadow).image;
+    const QImage movedAlone = ShadowLayer::build(moved).image;
+    ASSERT_NE(alone, movedAlone);
+
+    ShadowLayer::Scratch scratch;
+    ShadowLayer::Built held = ShadowLayer::build(shadow, &scratch);
+    ShadowLayer::Built next = ShadowLayer::build(moved, &scratch);
+    EXPECT_EQ(held.image, alone);  // still held: not drawn into
+    EXPECT_EQ(next.image, movedAlone);
+    const uchar* pages = next.image.constBits();
+    held = {};
+    next = {};
+    EXPECT_EQ(ShadowLayer::build(shadow, &scratch).image, alone);
+    EXPECT_EQ(scratch.image.constBits(), pages);
+}
+
 TEST(VideoRendererTest, LayoutsThatIgnoreInputs) {
     VideoRenderer renderer(probeCursor());
     const StylePreset style = plainStyle();

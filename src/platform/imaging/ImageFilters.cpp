@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -252,6 +253,21 @@ void ImageFilters::blendWithAlphaMask(QImage& image, const QImage& mask) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t a = m[x] >> 24;
             row[x] = a == 255 ? row[x] : scalePixel(row[x], a + (a >> 7));
+        }
+    }
+}
+
+void ImageFilters::tintByAlpha(QImage& mask, std::uint32_t color) {
+    // The result depends on the alpha alone: one pixel per alpha, looked up.
+    std::array<std::uint32_t, 256> tinted{};
+    for (std::uint32_t a = 0; a < 256; ++a) {
+        tinted[a] = a == 255 ? color : scalePixel(color, a + (a >> 7));
+    }
+    const int w = mask.width();
+    for (int y = 0; y < mask.height(); ++y) {
+        std::uint32_t* row = rowOf(mask, y);
+        for (int x = 0; x < w; ++x) {
+            row[x] = tinted[row[x] >> 24];
         }
     }
 }

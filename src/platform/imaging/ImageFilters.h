@@ -29,6 +29,10 @@ class ImageFilters {
     // `image` is multiplied by the mask's alpha at the same pixel, out = in × mask.a. The mask
     // has the image's size; pixels where the mask is transparent become transparent.
     static void blendWithAlphaMask(QImage& image, const QImage& mask);
+    // Every pixel of `mask` becomes `color` (premultiplied ARGB32) blended with the pixel's own
+    // alpha as blendWithAlphaMask does: the same pixels as filling an image with `color` and
+    // blending it with `mask`, without that second image.
+    static void tintByAlpha(QImage& mask, std::uint32_t color);
 
     // Gaussian blur of standard deviation `sigma` pixels, approximated by three box passes in
     // each direction (widths from the standard box-size rule for three passes: the first

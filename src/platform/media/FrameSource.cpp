@@ -26,7 +26,8 @@ namespace {
 constexpr double kForwardDecodeLimit = 3.0;
 // A seek pays for itself once it skips more than this much video to decode.
 constexpr double kSeekCost = 0.1;
-// Decoded frames kept behind the current one, so a request a little back decodes nothing.
+// Decoded frames kept behind the current one by default, so a request a little back decodes
+// nothing.
 constexpr size_t kHistoryFrames = 16;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
 constexpr double kTimeEpsilon = 1e-6;
@@ -85,6 +86,10 @@ struct FrameSource::State {
         double time = 0;
     };
     std::deque<Kept> history;
+    size_t historyLimit = kHistoryFrames;
+    // Images given before, drawn into again once nobody else holds them; at most reuseLimit.
+    std::vector<QImage> reusable;
+    size_t reuseLimit = 0;
     double answeredTime = 0;  // of the frame the last request gave
 
     // Frames decodeNext gave (each frame of the stream once per pass over it: frames that
@@ -381,6 +386,50 @@ QImage FrameSource::nearestDecoded(double seconds) {
     return s.image;
 }
 
+void FrameSource::keepFramesBehind(size_t count) {
+    State& s = *state_;
+    s.historyLimit = count;
+    while (s.history.size() > count) {
+        s.history.pop_front();
+    }
+}
+
+void FrameSource::reuseImages(size_t count) {
+    State& s = *state_;
+    s.reuseLimit = count;
+    if (s.reusable.size() > count) {
+        s.reusable.resize(count);
+    }
+}
+
+QImage FrameSource::blankImage(QSize size) {
+    State& s = *state_;
+    for (auto it = s.reusable.begin(); it != s.reusable.end(); ++it) {
+        if (it->isDetached() && it->size() == size) {
+            // Taken out, so that drawing into it copies nothing; kept again once drawn.
+            QImage image = std::move(*it);
+            s.reusable.erase(it);
+            return image;
+        }
+    }
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) {
+        throw MediaError::decoderFailed(AVERROR(ENOMEM));
+    }
+    return image;
+}
+
+QImage FrameSource::finishedImage(QImage image) {
+    State& s = *state_;
+    if (s.rotation != 0) {
+        return image.transformed(QTransform().rotate(s.rotation));
+    }
+    if (s.reusable.size() < s.reuseLimit) {
+        s.reusable.push_back(image);
+    }
+    return image;
+}
+
 QImage FrameSource::frameAt(double seconds) {
     State& s = *state_;
     if (!std::isfinite(seconds)) {
@@ -421,7 +470,7 @@ QImage FrameSource::frameAt(double seconds) {
             ffmpeg::FramePtr kept(av_frame_clone(s.current.get()));
             if (kept) {
                 s.history.push_back({std::move(kept), s.currentTime});
-                if (s.history.size() > kHistoryFrames) {
+                while (s.history.size() > s.historyLimit) {
                     s.history.pop_front();
                 }
             }
@@ -453,19 +502,13 @@ QImage FrameSource::convert(const AVFrame* f) {
     if (f->format == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG &&
         (bt709 || f->colorspace == AVCOL_SPC_UNSPECIFIED || f->colorspace == AVCOL_SPC_BT470BG ||
          f->colorspace == AVCOL_SPC_SMPTE170M)) {
-        QImage image(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull()) {
-            throw MediaError::decoderFailed(AVERROR(ENOMEM));
-        }
+        QImage image = blankImage(QSize(f->width, f->height));
         if (libyuv::I420ToARGBMatrix(
                 f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2], f->linesize[2],
                 image.bits(), static_cast<int>(image.bytesPerLine()),
                 bt709 ? &libyuv::kYuvH709Constants : &libyuv::kYuvI601Constants, f->width,
                 f->height) == 0) {
-            if (s.rotation != 0) {
-                image = image.transformed(QTransform().rotate(s.rotation));
-            }
-            return image;
+            return finishedImage(std::move(image));
         }
     }
     s.sws.reset(sws_getCachedContext(s.sws.release(), f->width, f->height,
@@ -495,17 +538,11 @@ QImage FrameSource::convert(const AVFrame* f) {
         sws_setColorspaceDetails(s.sws.get(), sws_getCoefficients(matrix), srcRange | fullRange,
                                  table, 1, brightness, contrast, saturation);
     }
-    QImage image(f->width, f->height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
-        throw MediaError::decoderFailed(AVERROR(ENOMEM));
-    }
+    QImage image = blankImage(QSize(f->width, f->height));
     uint8_t* dst[1] = {image.bits()};
     const int dstStride[1] = {static_cast<int>(image.bytesPerLine())};
     sws_scale(s.sws.get(), f->data, f->linesize, 0, f->height, dst, dstStride);
-    if (s.rotation != 0) {
-        image = image.transformed(QTransform().rotate(s.rotation));
-    }
-    return image;
+    return finishedImage(std::move(image));
 }
 
 }  // namespace quillorbit

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 
 struct AVFrame;
@@ -17,8 +18,9 @@ namespace quillorbit {
 // before t (the first frame for earlier times, the last frame for later ones), so it lies
 // within any tolerance a caller allows. Requests that move forward by less than a few seconds
 // decode forward from the current position unless a key frame lies between, where a seek
-// decodes less; the last 16 decoded frames stay at hand, so a request a little back decodes
-// nothing; only a request further back, past a key frame or a long jump seeks.
+// decodes less; the last 16 decoded frames (see keepFramesBehind) stay at hand, so a request a
+// little back decodes nothing; only a request further back, past a key frame or a long jump
+// seeks.
 //
 // One thread at a time; every call blocks while it decodes.
 class FrameSource {
@@ -53,6 +55,16 @@ class FrameSource {
     // Of the decoded frames at hand (the current one and those kept behind it), the one nearest
     // to `seconds`; a null image before anything was decoded. Decodes nothing.
     QImage nearestDecoded(double seconds);
+
+    // How many decoded frames stay at hand behind the current one (16 unless set). Each holds
+    // a decoded picture: a caller that only moves forward keeps none and saves that memory.
+    void keepFramesBehind(size_t count);
+
+    // Keeps up to `count` of the images it gives (none unless set) and draws a later frame into
+    // one of them once nobody else holds it (QImage::isDetached()), instead of allocating a
+    // picture per frame: for a caller that passes each picture on and lets go of it, at the
+    // cost of holding `count` pictures while the source is open.
+    void reuseImages(size_t count);
 
     // Presentation time of the frame the last frameAt() or nearestDecoded() gave, seconds.
     double currentFrameTime() const;
@@ -89,6 +101,11 @@ class FrameSource {
     bool nextStartsAfter(double seconds);
     void seekTo(double seconds);
     QImage convert(const AVFrame* frame);
+    // An image of `size` to convert a frame into: one kept for reuse that nobody else holds, or
+    // a new one. Throws MediaError "decoderFailed" when there is no memory for it.
+    QImage blankImage(QSize size);
+    // A converted frame turned upright, and kept for reuse while there is room.
+    QImage finishedImage(QImage image);
     std::unique_ptr<State> state_;
 };
 

@@ -94,48 +94,56 @@ ffmpeg::SwsPtr makeConverter(QSize input, const AVCodecContext* enc) {
 // BGRA (or premultiplied, opaque) pixels of the encoded size to limited-range BT.709 4:2:0, the
 // fourth byte ignored: luma per pixel, chroma from the mean of each 2 x 2 block. Weights are
 // the matrix's in 1/32768 (the chroma rows sum to 0, so grey stays at 128). Width and height
-// are even.
-void bgraToBt709I420(const QImage& image, AVFrame* yuv) {
-    constexpr int kShift = 15;
+// are even. The rows are written as plain loops over 32-bit lanes that the compiler turns into
+// vector code (AVX2 where the processor has it).
+constexpr int kBt709Shift = 15;
+
+__attribute__((target_clones("avx2", "default"))) void bt709LumaRow(const quint32* __restrict in,
+                                                                    uint8_t* __restrict out,
+                                                                    int w) {
     constexpr int kYr = 5983, kYg = 20127, kYb = 2032;
+    constexpr int kOffset = (16 << kBt709Shift) + (1 << (kBt709Shift - 1));
+    for (int x = 0; x < w; ++x) {
+        const quint32 p = in[x];
+        out[x] = static_cast<uint8_t>((kYr * static_cast<int>((p >> 16) & 0xff) +
+                                       kYg * static_cast<int>((p >> 8) & 0xff) +
+                                       kYb * static_cast<int>(p & 0xff) + kOffset) >>
+                                      kBt709Shift);
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void bt709ChromaRow(
+    const quint32* __restrict top, const quint32* __restrict bottom, uint8_t* __restrict u,
+    uint8_t* __restrict v, int halfWidth) {
     constexpr int kUr = -3298, kUg = -11094, kUb = 14392;
     constexpr int kVr = 14392, kVg = -13073, kVb = -1319;
+    // Sums of four: two more bits to shift away.
+    constexpr int kOffset = (128 << (kBt709Shift + 2)) + (1 << (kBt709Shift + 1));
+    const auto channel = [](quint32 p, int shift) { return static_cast<int>((p >> shift) & 0xff); };
+    for (int x = 0; x < halfWidth; ++x) {
+        const quint32 a = top[2 * x];
+        const quint32 b = top[2 * x + 1];
+        const quint32 c = bottom[2 * x];
+        const quint32 d = bottom[2 * x + 1];
+        const int r = channel(a, 16) + channel(b, 16) + channel(c, 16) + channel(d, 16);
+        const int g = channel(a, 8) + channel(b, 8) + channel(c, 8) + channel(d, 8);
+        const int bl = channel(a, 0) + channel(b, 0) + channel(c, 0) + channel(d, 0);
+        u[x] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * bl + kOffset) >> (kBt709Shift + 2));
+        v[x] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * bl + kOffset) >> (kBt709Shift + 2));
+    }
+}
+
+void bgraToBt709I420(const QImage& image, AVFrame* yuv) {
     const int w = image.width();
     const int h = image.height();
     for (int y = 0; y < h; y += 2) {
         const auto* top = reinterpret_cast<const quint32*>(image.constScanLine(y));
         const auto* bottom = reinterpret_cast<const quint32*>(image.constScanLine(y + 1));
         uint8_t* lumaTop = yuv->data[0] + static_cast<ptrdiff_t>(y) * yuv->linesize[0];
-        uint8_t* lumaBottom = lumaTop + yuv->linesize[0];
-        for (int x = 0; x < w; ++x) {
-            const quint32 a = top[x];
-            const quint32 b = bottom[x];
-            lumaTop[x] = static_cast<uint8_t>((kYr * static_cast<int>((a >> 16) & 0xff) +
-                                               kYg * static_cast<int>((a >> 8) & 0xff) +
-                                               kYb * static_cast<int>(a & 0xff) + (16 << kShift) +
-                                               (1 << (kShift - 1))) >>
-                                              kShift);
-            lumaBottom[x] = static_cast<uint8_t>((kYr * static_cast<int>((b >> 16) & 0xff) +
-                                                  kYg * static_cast<int>((b >> 8) & 0xff) +
-                                                  kYb * static_cast<int>(b & 0xff) +
-                                                  (16 << kShift) + (1 << (kShift - 1))) >>
-                                                 kShift);
-        }
-        uint8_t* u = yuv->data[1] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[1];
-        uint8_t* v = yuv->data[2] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[2];
-        for (int x = 0; x < w / 2; ++x) {
-            const quint32 p[4] = {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]};
-            int r = 0, g = 0, b = 0;
-            for (const quint32 q : p) {
-                r += static_cast<int>((q >> 16) & 0xff);
-                g += static_cast<int>((q >> 8) & 0xff);
-                b += static_cast<int>(q & 0xff);
-            }
-            // Sums of four: two more bits to shift away.
-            constexpr int kOffset = (128 << (kShift + 2)) + (1 << (kShift + 1));
-            u[x] = static_cast<uint8_t>((kUr * r + kUg * g + kUb * b + kOffset) >> (kShift + 2));
-            v[x] = static_cast<uint8_t>((kVr * r + kVg * g + kVb * b + kOffset) >> (kShift + 2));
-        }
+        bt709LumaRow(top, lumaTop, w);
+        bt709LumaRow(bottom, lumaTop + yuv->linesize[0], w);
+        bt709ChromaRow(top, bottom, yuv->data[1] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[1],
+                       yuv->data[2] + static_cast<ptrdiff_t>(y / 2) * yuv->linesize[2], w / 2);
     }
 }
 

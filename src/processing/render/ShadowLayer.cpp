@@ -6,10 +6,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quillorbit {
 
-ShadowLayer::Built ShadowLayer::build(const DropShadow& shadow) {
+namespace {
+
+// `kept` when it is of that size and nobody else holds it (taken out of `kept`, so drawing into
+// it copies nothing), else a new image.
+QImage imageOfSize(QImage* kept, int w, int h) {
+    if (kept != nullptr && kept->width() == w && kept->height() == h && kept->isDetached()) {
+        return std::move(*kept);
+    }
+    return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+ShadowLayer::Built ShadowLayer::build(const DropShadow& shadow, Scratch* scratch) {
     const Rect& r = shadow.rect;
     if (!(r.width() > 0 && r.height() > 0) || !(shadow.alpha > 0)) {
         return {};
@@ -21,7 +35,7 @@ ShadowLayer::Built ShadowLayer::build(const DropShadow& shadow) {
     const double y1 = std::ceil(r.maxY() + shadow.spread);
     const int w = std::clamp(saturatingCast<int>(x1 - x0), 1, 32768);
     const int h = std::clamp(saturatingCast<int>(y1 - y0), 1, 32768);
-    QImage mask(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage mask = imageOfSize(scratch != nullptr ? &scratch->image : nullptr, w, h);
     mask.fill(Qt::transparent);
     // The shape in the image's own y-up frame with its origin at (x0, y0).
     const Rect local{r.minX() - x0, r.minY() - y0, r.width(), r.height()};
@@ -43,12 +57,16 @@ ShadowLayer::Built ShadowLayer::build(const DropShadow& shadow) {
             break;
     }
     ImageFilters::gaussianBlur(mask, shadow.blur);
-    QImage tinted(w, h, QImage::Format_ARGB32_Premultiplied);
     CodableColor c = shadow.color.sanitized();
     c.a = std::clamp(shadow.alpha, 0.0, 1.0);
-    tinted.fill(c.toQColor());
-    ImageFilters::blendWithAlphaMask(tinted, mask);
-    return {tinted, Point{x0 + shadow.offset.x, y0 + shadow.offset.y}};
+    // The colour as an image of the format holds it.
+    QImage color(1, 1, QImage::Format_ARGB32_Premultiplied);
+    color.fill(c.toQColor());
+    ImageFilters::tintByAlpha(mask, *reinterpret_cast<const std::uint32_t*>(color.constBits()));
+    if (scratch != nullptr) {
+        scratch->image = mask;
+    }
+    return {mask, Point{x0 + shadow.offset.x, y0 + shadow.offset.y}};
 }
 
 void ShadowLayer::draw(QPainter& painter, double canvasHeight, const DropShadow& shadow) {

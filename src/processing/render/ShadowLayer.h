@@ -42,7 +42,13 @@ class ShadowLayer {
         QImage image;
         Point origin;
     };
-    static Built build(const DropShadow& shadow);
+    // The image a caller keeps between builds, so that a shadow built again (each time the
+    // shape moves) is drawn into the pages of the last one instead of fresh ones; only once
+    // the caller let go of the last one's image.
+    struct Scratch {
+        QImage image;
+    };
+    static Built build(const DropShadow& shadow, Scratch* scratch = nullptr);
 
   private:
     struct Entry {

@@ -130,10 +130,16 @@ const QImage& VideoRenderer::backdrop(Size output, const StylePreset& config,
     if (backdropKey_ && *backdropKey_ == key) {
         return backdrop_;
     }
-    backdrop_ = background;
+    if (!shadow) {
+        backdrop_ = background;
+    } else if (backdrop_.size() == background.size() && backdrop_.format() == background.format() &&
+               backdrop_.isDetached()) {
+        copyPixels(background, backdrop_);  // into the pages of the last backdrop
+    } else {
+        backdrop_ = background.copy();
+    }
     if (shadow) {
-        backdrop_.detach();
-        const ShadowLayer::Built built = ShadowLayer::build(*shadow);
+        const ShadowLayer::Built built = ShadowLayer::build(*shadow, &shadowScratch_);
         if (!built.image.isNull()) {
             QPainter painter(&backdrop_);
             const Rect area{built.origin.x, built.origin.y,

@@ -148,6 +148,7 @@ class VideoRenderer {
     TextLayers text_;
     std::optional<BackdropKey> backdropKey_;
     QImage backdrop_;
+    ShadowLayer::Scratch shadowScratch_;  // the backdrop's shadow, built again as it moves
     int backdropBuilds_ = 0;
     struct CoverageKey {
         QRectF clip;
