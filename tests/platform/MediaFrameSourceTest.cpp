@@ -195,6 +195,28 @@ TEST_F(MediaFrameSourceTest, SeeksInMoviesWithoutReorderingDecodeOnlyUpToTheFram
     EXPECT_EQ(ahead->decodedFrameCount() - decoded, 3);
 }
 
+TEST_F(MediaFrameSourceTest, SeekDecoderHasAThreadForEachSliceOfAPicture) {
+    // 15 slices, one per row of macroblocks: more than FFmpeg starts threads for on most
+    // machines. Length-prefixed units in QuickTime, start codes in AVI.
+    for (const char* name : {"rows.mov", "rows.avi"}) {
+        SCOPED_TRACE(name);
+        const QString movie = dir_->filePath(name);
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=2", "-c:v", "libx264", "-g", "30",
+                "-bf", "0", "-x264-params", "slices=15", "-pix_fmt", "yuv420p", movie});
+        auto reference = FrameSource::open(movie, FrameSource::Threads::slices);
+        QImage expected;
+        for (int k = 0; k <= 40; ++k) {
+            expected = reference->frameAt(k / 30.0 + 0.01);
+        }
+        auto source = FrameSource::open(movie, FrameSource::Threads::seekSlices);
+        (void)source->frameAt(0);
+        EXPECT_EQ(source->seekThreadCount(), 0);
+        ASSERT_EQ(source->frameAt(40 / 30.0 + 0.01), expected);
+        EXPECT_EQ(source->seekCount(), 1);
+        EXPECT_GE(source->seekThreadCount(), 15);
+    }
+}
+
 TEST_F(MediaFrameSourceTest, RotatedStreamIsTurnedUpright) {
     const QString rotated = dir_->filePath("rotated.mov");
     // The tag makes a display matrix of 90 degrees counterclockwise; the ffmpeg tool shows

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -148,7 +149,7 @@ int streamRotation(const AVStream* stream) {
 }
 
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage, int threadType) {
+                          const QString& missingMessage, int threadType, int threadCount) {
     const AVCodec* codec = nullptr;
     StreamDecoder d;
     d.streamIndex =
@@ -179,7 +180,7 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
     if (rc < 0) {
         throw MediaError::decoderFailed(rc);
     }
-    d.decoder->thread_count = 0;  // one per core
+    d.decoder->thread_count = std::max(threadCount, 0);  // 0: one per core
     // A frame that grows mid-stream is refused by the decoder instead of allocated.
     d.decoder->max_pixels = kMaxFramePixels;
     if (threadType != 0) {

@@ -98,13 +98,13 @@ int streamRotation(const AVStream* stream);
 // "frameTooLarge" for a video whose frames are not isDecodableFrameSize (a decoder never
 // allocates a larger frame either), "decoderFailed" with FFmpeg's message when the decoder
 // cannot be opened. `threadType` (FF_THREAD_FRAME and/or FF_THREAD_SLICE) limits the decoder's
-// kinds of threads; 0 lets FFmpeg choose. Threads are one per core.
+// kinds of threads; 0 lets FFmpeg choose. Threads are `threadCount`, or with 0 one per core.
 struct StreamDecoder {
     int streamIndex = -1;
     CodecContextPtr decoder;
 };
 StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& missingCase,
-                          const QString& missingMessage, int threadType = 0);
+                          const QString& missingMessage, int threadType = 0, int threadCount = 0);
 
 // Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
 // of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are

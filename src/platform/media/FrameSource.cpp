@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/cpu.h>
 #include <libswscale/swscale.h>
 }
 
@@ -31,6 +32,49 @@ constexpr double kSeekCost = 0.1;
 constexpr size_t kHistoryFrames = 16;
 // Times closer than this count as equal (frame times are rationals, requests doubles).
 constexpr double kTimeEpsilon = 1e-6;
+// The most threads a seek decoder gets, whatever the slices of a picture (FFmpeg advises
+// against more).
+constexpr int kMostSliceThreads = 16;
+
+// The coded slices of the H.264 picture in `packet`: NAL units of types 1 and 5, length-prefixed
+// as in MP4 and QuickTime or after start codes. 0 for another codec.
+int h264SliceCount(const AVPacket& packet, const AVCodecParameters& parameters) {
+    if (parameters.codec_id != AV_CODEC_ID_H264 || packet.data == nullptr) {
+        return 0;
+    }
+    const auto isSlice = [](uint8_t header) {
+        const int type = header & 0x1f;
+        return type == 1 || type == 5;
+    };
+    const uint8_t* data = packet.data;
+    const int size = packet.size;
+    int count = 0;
+    if (parameters.extradata_size >= 7 && parameters.extradata[0] == 1) {
+        // The avcC record gives the size of each unit's length field.
+        const int lengthSize = (parameters.extradata[4] & 3) + 1;
+        int at = 0;
+        while (at + lengthSize < size) {
+            uint32_t length = 0;
+            for (int i = 0; i < lengthSize; ++i) {
+                length = (length << 8) | data[at + i];
+            }
+            at += lengthSize;
+            if (length == 0 || length > static_cast<uint32_t>(size - at)) {
+                break;
+            }
+            count += isSlice(data[at]) ? 1 : 0;
+            at += static_cast<int>(length);
+        }
+        return count;
+    }
+    for (int i = 0; i + 3 < size; ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            count += isSlice(data[i + 3]) ? 1 : 0;
+            i += 2;
+        }
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -42,6 +86,7 @@ struct FrameSource::State {
     // With `seekSlices`: slice threads, opened at the first seek; decodes from each seek up to
     // the next key frame.
     ffmpeg::CodecContextPtr seekDecoder;
+    int seekThreads = 0;
     AVCodecContext* active = nullptr;  // the one of the two in use
     bool sentSinceSeek = false;        // a packet went to `active` since the last seek
     // From the key frame where `decoder` takes over from `seekDecoder`, each packet goes to
@@ -144,6 +189,9 @@ double FrameSource::currentFrameTime() const {
 }
 qint64 FrameSource::seekCount() const {
     return state_->seeks;
+}
+int FrameSource::seekThreadCount() const {
+    return state_->seekThreads;
 }
 
 // Decodes the next frame into `next`; false at the end of the stream.
@@ -304,18 +352,28 @@ void FrameSource::seekTo(double seconds) {
     stopWarming();
     s.dropUpTo = -std::numeric_limits<double>::infinity();
     s.lastDecodedTime = -std::numeric_limits<double>::infinity();
-    if (s.threads == Threads::seekSlices) {
-        if (!s.seekDecoder) {
-            s.seekDecoder =
-                ffmpeg::openDecoder(s.input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
-                                    QStringLiteral("The file has no video."), FF_THREAD_SLICE)
-                    .decoder;
-        }
-        s.active = s.seekDecoder.get();
-    }
     s.sentSinceSeek = false;
     av_packet_unref(s.held.get());
     s.haveHeld = false;
+    if (s.threads == Threads::seekSlices) {
+        if (!s.seekDecoder) {
+            // A thread for each slice of a picture, where there are more slices than FFmpeg
+            // would start threads (one per core and one more): otherwise a thread decodes two
+            // slices of each picture while the others wait for it. The seek's first packet
+            // tells; it is sent first.
+            const int slices =
+                readHeld() ? h264SliceCount(*s.held, *s.input->streams[s.streamIndex]->codecpar)
+                           : 0;
+            s.seekDecoder =
+                ffmpeg::openDecoder(
+                    s.input.get(), AVMEDIA_TYPE_VIDEO, QStringLiteral("noVideo"),
+                    QStringLiteral("The file has no video."), FF_THREAD_SLICE,
+                    slices > av_cpu_count() + 1 ? std::min(slices, kMostSliceThreads) : 0)
+                    .decoder;
+            s.seekThreads = s.seekDecoder->thread_count;
+        }
+        s.active = s.seekDecoder.get();
+    }
     s.inDecoder = 0;
     ++s.seeks;
     av_frame_unref(s.current.get());

@@ -29,9 +29,10 @@ class FrameSource {
     // throughput, but each request waits for a frame to pass every thread); slice threads
     // share the slices of one frame (the least delay after a seek, for movies encoded in
     // slices, as our recordings are). `seekSlices` has both: a second decoder with slice
-    // threads decodes from each seek, and the frame-threaded one takes over at the next key
-    // frame, so seeks wait least and playback runs at full throughput. A movie with reordered
-    // frames stays on the slice decoder after a seek until the next seek ends that.
+    // threads (a thread for each slice of an H.264 picture) decodes from each seek, and the
+    // frame-threaded one takes over at the next key frame, so seeks wait least and playback runs at
+    // full throughput. A movie with reordered frames stays on the slice decoder after a seek until
+    // the next seek ends that.
     enum class Threads { automatic, slices, seekSlices };
 
     // Throws MediaError "openFailed" (FFmpeg's message), "noVideo" or "decoderFailed".
@@ -74,6 +75,8 @@ class FrameSource {
     // in the background to take over.
     qint64 decodedFrameCount() const;
     qint64 seekCount() const;
+    // Threads of the slice decoder of `seekSlices`; 0 before its first seek.
+    int seekThreadCount() const;
 
   private:
     struct State;
