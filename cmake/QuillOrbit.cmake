@@ -37,6 +37,15 @@ function(qo_library name)
     endif()
 endfunction()
 
+# qo_pixel_kernels(<sources...>): sources of the current folder whose loops touch every pixel of
+# every frame. The sanitised build compiles them optimised as well, its checks still in:
+# unoptimised, they take most of the time of every test that exports or previews a movie.
+function(qo_pixel_kernels)
+    if(QUILLORBIT_SANITIZE)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -O2)
+    endif()
+endfunction()
+
 # qo_test_environment(<variable>): the environment every test runs in, so `ctest` alone behaves
 # as `make test`: the offscreen Qt platform and, in a sanitizer build, the sanitizers' options
 # and our suppression files.

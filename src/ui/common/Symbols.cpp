@@ -1,5 +1,6 @@
 #include "ui/common/Symbols.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QStandardPaths>
 
@@ -192,20 +193,37 @@ QString Symbols::themeName(const QString& name) {
     return {};
 }
 
+// Each theme icon loads and parses its SVG file again for every picture asked of it, and the
+// windows ask for the same few dozen pictures whenever a panel, row or card is made. Icons and
+// pictures are kept for the life of the process (pictures are made on the GUI thread only).
 QIcon Symbols::icon(const QString& name) {
+    static QHash<QString, QIcon> icons;
+    if (const auto kept = icons.constFind(name); kept != icons.constEnd()) {
+        return *kept;
+    }
     ensureTheme();
     const QString theme = themeName(name);
-    return theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+    const QIcon made = theme.isEmpty() ? QIcon() : QIcon::fromTheme(theme);
+    icons.insert(name, made);
+    return made;
 }
 
 QPixmap Symbols::pixmap(const QString& name, int size, const QColor& tint) {
-    QPixmap picture = icon(name).pixmap(size, size);
-    if (!tint.isValid() || picture.isNull()) {
-        return picture;
+    static QHash<QString, QPixmap> pictures;
+    const QString key = QStringLiteral("%1|%2|%3")
+                            .arg(name)
+                            .arg(size)
+                            .arg(tint.isValid() ? tint.name(QColor::HexArgb) : QString());
+    if (const auto kept = pictures.constFind(key); kept != pictures.constEnd()) {
+        return *kept;
     }
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(picture.rect(), tint);
+    QPixmap picture = icon(name).pixmap(size, size);
+    if (tint.isValid() && !picture.isNull()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), tint);
+    }
+    pictures.insert(key, picture);
     return picture;
 }
 

@@ -127,13 +127,14 @@ QFuture<QList<FileKind>> InspectorSoundRows::soundFileKindsLater() {
 QList<FileKind> InspectorSoundRows::soundFileKinds() {
     QList<FileKind> audio;
     QList<FileKind> video;
+    // A type's name comes from the database's index; its suffixes are read from the type's own
+    // file, so only the sound and movie types are asked for them.
     for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
         const QString name = type.name();
-        const FileKind kind{name, type.preferredSuffix()};
         if (name.startsWith(QLatin1String("audio/"))) {
-            audio.append(kind);
+            audio.append(FileKind{name, type.preferredSuffix()});
         } else if (name.startsWith(QLatin1String("video/"))) {
-            video.append(kind);
+            video.append(FileKind{name, type.preferredSuffix()});
         }
     }
     const auto byName = [](const FileKind& a, const FileKind& b) {
