@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -227,27 +228,35 @@ void UserSession::click(QWidget* widget, QPoint local, int button) {
     clickGlobal(widget->mapToGlobal(local), button);
 }
 
+// xdotool's --sync waits for the pointer to move, and one already at the place never does
+// (it gave up after 15 s): a pointer already there is left where it is.
+void UserSession::moveTo(QPoint global) {
+    if (QCursor::pos() != global) {
+        xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    }
+}
+
 void UserSession::clickGlobal(QPoint global, int button) {
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())});
+    moveTo(global);
     xdotool({"click", QString::number(button)});
 }
 
 void UserSession::drag(QWidget* widget, QPoint from, QPoint to) {
     const QPoint a = widget->mapToGlobal(from);
     const QPoint b = widget->mapToGlobal(to);
-    xdotool({"mousemove", "--sync", QString::number(a.x()), QString::number(a.y())});
+    moveTo(a);
     xdotool({"mousedown", "1"});
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) {
         const QPoint p = a + (b - a) * i / kSteps;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+        moveTo(p);
     }
     xdotool({"mouseup", "1"});
 }
 
 void UserSession::wheel(QWidget* widget, QPoint local, int clicks) {
     const QPoint g = widget->mapToGlobal(local);
-    xdotool({"mousemove", "--sync", QString::number(g.x()), QString::number(g.y())});
+    moveTo(g);
     const QString button = clicks > 0 ? QStringLiteral("5") : QStringLiteral("4");
     for (int i = 0; i < std::abs(clicks); ++i) {
         xdotool({"click", button});

@@ -72,6 +72,8 @@ class UserSession {
     // Runs xdotool with `args`, keeping this program's event loop running meanwhile, then
     // lets the program take the events it caused.
     void xdotool(const QStringList& args);
+    // Moves the pointer to the screen point `global`.
+    void moveTo(QPoint global);
     void click(QWidget* widget, QPoint local = {-1, -1}, int button = 1);
     void clickGlobal(QPoint global, int button = 1);
     // A press at `from`, moved in steps to `to`, released there (widget coordinates).
