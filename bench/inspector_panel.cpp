@@ -152,16 +152,16 @@ int main(int argc, char** argv) {
         settle();
         for (int i = 0; i < runs; ++i) {
             for (bool flipType : {false, true}) {
-                RecordingProject changed = editor.project();
-                if (flipType) {
-                    changed.style.backgroundType =
-                        changed.style.backgroundType == BackgroundType::solid
-                            ? BackgroundType::gradient
-                            : BackgroundType::solid;
-                } else {
-                    changed.style.padding = 20 + i;
-                }
-                editor.setProject(changed);  // schedules one refresh
+                editor.changeProject([&](RecordingProject& changed) {  // schedules one refresh
+                    if (flipType) {
+                        changed.style.backgroundType =
+                            changed.style.backgroundType == BackgroundType::solid
+                                ? BackgroundType::gradient
+                                : BackgroundType::solid;
+                    } else {
+                        changed.style.padding = 20 + i;
+                    }
+                });
                 (flipType ? rowRefreshes : valueRefreshes).time(settle);
             }
         }
