@@ -321,8 +321,12 @@ class EditorVM : public QObject {
     ProductionFinishSummary applySmartFinish();
     // Replaces the intro and outro cards; returns how many cards the project holds.
     int addSmartTitleCards();
-    // Copies the recording's files and the document into `folder`; throws the first failure.
-    void exportRawAssets(const QString& folder) const;
+    // Copies the recording's own files (those in its media folder) and the document into
+    // `folder`; returns how many named files were left out for lying elsewhere. Throws the first
+    // failure.
+    int exportRawAssets(const QString& folder) const;
+    // The recording's own media folder, beside its document.
+    ProjectMediaFolder mediaFolder() const;
 
     // Preview frames and playback.
     // The preview of this document: windows ask it for frames and display its answers.
@@ -505,7 +509,6 @@ class EditorVM : public QObject {
     void resmoothCursorForStyle();
 
     // Captions, chapters, key presses, ranged items and finishing.
-    ProjectMediaFolder mediaFolder() const;
     TranscriptionEngine& transcriptionEngine();
     void setCaptionSegments(QList<CaptionSegment> captions);
     void setCaptionStatusMessage(std::optional<QString> message);

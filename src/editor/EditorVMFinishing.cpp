@@ -50,8 +50,8 @@ int EditorVM::addSmartTitleCards() {
     return static_cast<int>(project_.titleCardSegments->size());
 }
 
-void EditorVM::exportRawAssets(const QString& folder) const {
-    RawAssetExporter::exportRawAssets(project_, folder);
+int EditorVM::exportRawAssets(const QString& folder) const {
+    return RawAssetExporter::exportRawAssets(project_, mediaFolder(), folder);
 }
 
 }  // namespace quillorbit

@@ -29,7 +29,8 @@ QString RawAssetExporter::freePath(const QString& folder, const QString& base,
     return path;
 }
 
-void RawAssetExporter::exportRawAssets(const RecordingProject& project, const QString& folder) {
+int RawAssetExporter::exportRawAssets(const RecordingProject& project,
+                                      const ProjectMediaFolder& media, const QString& folder) {
     if (!QDir().mkpath(folder)) {
         throw Error(QStringLiteral("createFailed"),
                     QStringLiteral("The folder “%1” couldn’t be created.").arg(folder));
@@ -40,12 +41,19 @@ void RawAssetExporter::exportRawAssets(const RecordingProject& project, const QS
         {project.systemAudioFileURL, "system-audio"}, {project.webcamFileURL, "webcam"},
         {project.captionsFileURL, "captions"},
     };
+    int skipped = 0;
     for (const auto& [url, base] : entries) {
         if (!url || !url->isLocalFile() || !QFileInfo(url->toLocalFile()).isFile()) {
             continue;
         }
-        const QString source = url->toLocalFile();
-        const QString extension = QFileInfo(source).suffix();
+        const QString named = url->toLocalFile();
+        // The file itself, not a link to it: a link inside the folder may point anywhere.
+        const QString source = QFileInfo(named).canonicalFilePath();
+        if (!media.contains(source)) {
+            ++skipped;
+            continue;
+        }
+        const QString extension = QFileInfo(named).suffix();
         const QString target =
             freePath(folder, QString::fromLatin1(base),
                      extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
@@ -54,7 +62,7 @@ void RawAssetExporter::exportRawAssets(const RecordingProject& project, const QS
         if (!file.copy(target)) {
             throw Error(QStringLiteral("copyFailed"),
                         QStringLiteral("The file “%1” couldn’t be copied: %2")
-                            .arg(QFileInfo(source).fileName(), file.errorString()));
+                            .arg(QFileInfo(named).fileName(), file.errorString()));
         }
     }
 
@@ -73,6 +81,7 @@ void RawAssetExporter::exportRawAssets(const RecordingProject& project, const QS
                         .arg(QFileInfo(out.fileName()).fileName(), reason));
     }
     out.close();
+    return skipped;
 }
 
 }  // namespace quillorbit

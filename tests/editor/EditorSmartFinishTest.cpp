@@ -231,5 +231,32 @@ TEST_F(FinishFixture, RawExportNeverReplacesAFile) {
     EXPECT_THROW(editor->exportRawAssets(out + "/raw-video.mov/inside"), Error);
 }
 
+// A document can name any file; only the recording's own media folder is copied from, with
+// links and ".." resolved, and what is left out is counted.
+TEST_F(FinishFixture, RawExportCopiesOnlyFilesOfTheRecordingsFolder) {
+    const QString secret = folder->dir.filePath("private.json");
+    JsonFile::write(secret, "private");
+    JsonFile::write(folder->path("raw_video.mov"), "movie");
+    ASSERT_TRUE(QFile::link(secret, folder->path("mic.m4a")));
+    ASSERT_TRUE(QFile::link(folder->path("raw_video.mov"), folder->path("camera.mov")));
+    RecordingProject p = folder->project;
+    p.cursorDataFileURL = QUrl::fromLocalFile(secret);
+    p.keyEventsFileURL = QUrl::fromLocalFile("/etc/passwd");
+    p.micAudioFileURL = QUrl::fromLocalFile(folder->path("mic.m4a"));
+    p.systemAudioFileURL = QUrl::fromLocalFile(folder->path("../private.json"));
+    p.webcamFileURL = QUrl::fromLocalFile(folder->path("camera.mov"));  // a link kept inside
+    editor = openSynchronously(p, folder->services());
+
+    const QString out = folder->dir.filePath("export/raw");
+    EXPECT_EQ(editor->exportRawAssets(out), 4);
+
+    QStringList files = QDir(out).entryList(QDir::Files | QDir::System);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"captions.json", "project.json", "raw-video.mov", "webcam.mov"}));
+    QFile camera(out + "/webcam.mov");
+    ASSERT_TRUE(camera.open(QIODevice::ReadOnly));
+    EXPECT_EQ(camera.readAll(), "movie");
+}
+
 }  // namespace
 }  // namespace quillorbit

@@ -271,3 +271,27 @@ TEST(EditorToolbarTest, ExtractRawAssetsFromThePaletteRunsInTheBackground) {
     EXPECT_TRUE(row->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(assets + "/project.json"));
 }
+
+// A document naming files outside its recording's folder: those stay behind, and the status
+// line says how many.
+TEST(EditorToolbarTest, ExtractRawAssetsLeavesOutFilesOutsideTheRecording) {
+    WindowHarness::Options options;
+    options.configure = [](RecordingProject& p) {
+        const QDir media = QFileInfo(p.videoFileURL.toLocalFile()).dir();
+        const QString secret = QFileInfo(media.path()).dir().filePath("secret.json");
+        JsonFile::write(secret, "secret");
+        p.cursorDataFileURL = QUrl::fromLocalFile(secret);
+        p.keyEventsFileURL = QUrl::fromLocalFile("/etc/passwd");
+    };
+    WindowHarness h(options);
+    const QString assets = h.sheet.folder(QStringLiteral("Assets"));
+    h.panel->answer = assets;
+    ASSERT_TRUE(h.window->actions().trigger(QStringLiteral("assets.extract")));
+    ASSERT_TRUE(
+        waitFor([&] { return !h.window->actions().isRunning(QStringLiteral("assets.extract")); }));
+
+    EXPECT_EQ(h.status(), "Raw assets extracted to Assets; skipped 2 files outside the recording.");
+    QStringList files = QDir(assets).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"captions.json", "project.json"}));
+}

@@ -64,6 +64,13 @@ TEST(EditorWindowTextsTest, FinishSummaryAndTypingTexts) {
     EXPECT_EQ(EditorWindowTexts::speedUpText(1), "Applied speed-up to 1 typing segment.");
     EXPECT_EQ(EditorWindowTexts::speedUpText(3), "Applied speed-up to 3 typing segments.");
     EXPECT_EQ(EditorWindowTexts::speedUpText(0), "No typing clusters were found.");
+
+    EXPECT_EQ(EditorWindowTexts::rawAssetsText("Assets", 0), "Raw assets extracted to Assets.");
+    EXPECT_EQ(EditorWindowTexts::rawAssetsText("Assets", 1),
+              "Raw assets extracted to Assets; skipped 1 file outside the recording.");
+    // A folder name holding a place marker stays as it is.
+    EXPECT_EQ(EditorWindowTexts::rawAssetsText("%2 %3", 2),
+              "Raw assets extracted to %2 %3; skipped 2 files outside the recording.");
 }
 
 TEST(EditorWindowTextsTest, StatusLineShowsTheMessageElseTheTimeReadout) {

@@ -8,6 +8,7 @@
 #include "platform/base/ExceptionBoundary.h"
 #include "ui/common/FilePanel.h"
 #include "ui/common/FutureCallbacks.h"
+#include "ui/editorwindow/EditorWindowTexts.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -197,17 +198,18 @@ ActionRun EditorOperations::exportRawAssets() {
         return ActionRun::done();
     }
     // The copy works on the document as it is now; later edits are not part of it.
-    return ActionRun::later(QStringLiteral("Extracting raw assets..."),
-                            runInBackground([project = editor_.project(), folder = *path] {
-                                try {
-                                    RawAssetExporter::exportRawAssets(project, folder);
-                                    return QStringLiteral("Raw assets extracted to ") +
-                                           fileName(folder) + QLatin1Char('.');
-                                } catch (...) {
-                                    return QStringLiteral("Could not extract raw assets: ") +
-                                           errorMessage(std::current_exception());
-                                }
-                            }));
+    return ActionRun::later(
+        QStringLiteral("Extracting raw assets..."),
+        runInBackground(
+            [project = editor_.project(), media = editor_.mediaFolder(), folder = *path] {
+                try {
+                    const int skipped = RawAssetExporter::exportRawAssets(project, media, folder);
+                    return EditorWindowTexts::rawAssetsText(fileName(folder), skipped);
+                } catch (...) {
+                    return QStringLiteral("Could not extract raw assets: ") +
+                           errorMessage(std::current_exception());
+                }
+            }));
 }
 
 void EditorOperations::deleteSelectedTimelineItem() {

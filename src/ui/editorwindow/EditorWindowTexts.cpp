@@ -67,4 +67,12 @@ QString EditorWindowTexts::speedUpText(int count) {
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString EditorWindowTexts::rawAssetsText(const QString& folderName, int skipped) {
+    if (skipped <= 0) {
+        return QStringLiteral("Raw assets extracted to ") + folderName + QLatin1Char('.');
+    }
+    return QStringLiteral("Raw assets extracted to %1; skipped %2 file%3 outside the recording.")
+        .arg(folderName, QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"));
+}
+
 }  // namespace quillorbit

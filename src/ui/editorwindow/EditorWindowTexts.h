@@ -27,6 +27,9 @@ class EditorWindowTexts {
     static QString finishSummaryText(const ProductionFinishSummary& summary);
     // The "Speed Up Typing" outcome for `count` typing segments.
     static QString speedUpText(int count);
+    // The raw-asset outcome: "Raw assets extracted to <folder name>.", naming how many files
+    // outside the recording were skipped when there were any.
+    static QString rawAssetsText(const QString& folderName, int skipped);
 };
 
 }  // namespace quillorbit
