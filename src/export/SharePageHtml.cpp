@@ -181,8 +181,11 @@ QString SharePageHtml::escaped(const QString& text) {
 }
 
 QString SharePageHtml::scriptSafeJson(const QByteArray& json) {
+    // These characters stand only inside JSON strings, where the escape means the same.
     QString text = QString::fromUtf8(json);
-    text.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+    text.replace(QLatin1Char('<'), QStringLiteral("\\u003c"));
+    text.replace(QLatin1Char('>'), QStringLiteral("\\u003e"));
+    text.replace(QLatin1Char('&'), QStringLiteral("\\u0026"));
     text.replace(QChar(0x2028), QStringLiteral("\\u2028"));
     text.replace(QChar(0x2029), QStringLiteral("\\u2029"));
     return text;

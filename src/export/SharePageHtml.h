@@ -24,8 +24,9 @@ class SharePageHtml {
     // "&", "<", ">", the double quote and the apostrophe replaced by their entities ("&" first).
     static QString escaped(const QString& text);
 
-    // JSON text made safe to stand inside a script element: "</" becomes "<\/" and the line and
-    // paragraph separators U+2028 and U+2029 their "\u" escapes.
+    // JSON text made safe to stand inside a script element: "<", ">" and "&", and the line and
+    // paragraph separators U+2028 and U+2029, become their "\u" escapes, so no text can end the
+    // element or change how the page around it parses; the script reads the same values.
     static QString scriptSafeJson(const QByteArray& json);
 
     // The call-to-action link: an "a" element of class "cta" opening the escaped address in a

@@ -35,6 +35,20 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// The value of the page's script constant `name`, read back as JSON, with the text that holds
+// it.
+std::pair<QJsonArray, QString> scriptConstant(const QString& html, const QString& name) {
+    const QString start = QStringLiteral("const ") + name + QStringLiteral(" = ");
+    const qsizetype from = html.indexOf(start);
+    const qsizetype end = html.indexOf(QStringLiteral(";\n"), from);
+    if (from < 0 || end < 0) {
+        ADD_FAILURE() << "no constant " << name.toStdString();
+        return {};
+    }
+    const QString text = html.mid(from + start.size(), end - from - start.size());
+    return {QJsonDocument::fromJson(text.toUtf8()).array(), text};
+}
+
 RecordingProject project(const QString& title = QStringLiteral("Weekly demo")) {
     RecordingProject p;
     p.id = QUuid::createUuid();
@@ -148,7 +162,8 @@ TEST_F(SharePackageTest, EveryProjectTextIsEscapedWhereItEntersThePage) {
     p.speakerNotes = QStringLiteral("First <line>\nSecond & last");
     p.chapterMarkers = QList<ChapterMarker>{
         {QUuid::createUuid(), 3, QStringLiteral("</script><script>alert(1)</script>")},
-        {QUuid::createUuid(), 4, QStringLiteral("Line\u2028sep")}};
+        {QUuid::createUuid(), 4, QStringLiteral("Line\u2028sep")},
+        {QUuid::createUuid(), 5, QStringLiteral("<!--<script> & more")}};
     TitleCardSegment card;
     card.id = QUuid::createUuid();
     card.startTime = 10;
@@ -169,14 +184,27 @@ TEST_F(SharePackageTest, EveryProjectTextIsEscapedWhereItEntersThePage) {
         << html.toStdString();
     EXPECT_TRUE(html.contains("<p class=\"muted\">First &lt;line&gt;<br>Second &amp; last</p>"));
     EXPECT_TRUE(html.contains(":root { --accent: #FF0000;"));
-    // The script constants hold no closing tag and no raw line separator.
+    // The script constants hold no markup character and no raw line separator, and still read
+    // back as typed.
     EXPECT_EQ(html.count("</script>"), 1);
     EXPECT_EQ(html.count("</SCRIPT"), 0);
-    EXPECT_TRUE(html.contains(R"(<\/script><script>alert(1)<\/script>)"));
+    EXPECT_FALSE(html.contains("<!--"));
     EXPECT_TRUE(html.contains(R"(Line\u2028sep)"));
     EXPECT_FALSE(html.contains(QChar(0x2028)));
-    EXPECT_TRUE(html.contains(R"("kind":"Section")"));
-    EXPECT_TRUE(html.contains(R"("title":"Part <\/SCRIPT")"));
+    const auto [chapters, chaptersText] = scriptConstant(html, QStringLiteral("chapters"));
+    const auto [cards, cardsText] = scriptConstant(html, QStringLiteral("cards"));
+    for (const QString& text : {chaptersText, cardsText}) {
+        EXPECT_FALSE(text.contains(QLatin1Char('<')) || text.contains(QLatin1Char('>')) ||
+                     text.contains(QLatin1Char('&')))
+            << text.toStdString();
+    }
+    ASSERT_EQ(chapters.size(), 3);
+    EXPECT_EQ(chapters[0]["title"].toString(), "</script><script>alert(1)</script>");
+    EXPECT_EQ(chapters[1]["title"].toString(), "Line\u2028sep");
+    EXPECT_EQ(chapters[2]["title"].toString(), "<!--<script> & more");
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]["title"].toString(), "Part </SCRIPT");
+    EXPECT_EQ(cards[0]["kind"].toString(), "Section");
 }
 
 TEST(SharePageHtmlTest, CallToActionIsALinkOnlyForHttpAddressesWithALabel) {
@@ -280,10 +308,10 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
         QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
     EXPECT_EQ(meta["captionsPath"].toString(), "assets/captions.vtt");
     // The page carries the same cues for browsers that refuse the file from disk, script-safe.
-    EXPECT_TRUE(
-        html.contains(R"(const captionCues = [{"end":1.75,"start":1.5,"text":"arrow - -> here"},)"))
+    EXPECT_TRUE(html.contains(
+        R"(const captionCues = [{"end":1.75,"start":1.5,"text":"arrow - -\u003e here"},)"))
         << html.toStdString();
-    EXPECT_TRUE(html.contains(R"("text":"end <\/script> tag")"));
+    EXPECT_TRUE(html.contains(R"("text":"end \u003c/script\u003e tag")"));
     EXPECT_EQ(html.count("</script>"), 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/LocalSharePackageService.h"
 
+#include "export/ExportTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <memory>
 
 using namespace quillorbit;
 
@@ -60,6 +63,26 @@ bool makeMovie(const QString& path) {
     return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
 }
 
+// A 2 s 640 × 360 project over `movie` titled `title` with one caption, `captionText` from 0.2
+// to 1.8 s, written to `dir`; the video does not show the captions, the page does.
+RecordingProject pageProject(const QTemporaryDir& dir, const QString& movie, const QString& title,
+                             const QString& captionText) {
+    QFile captions(dir.filePath("captions.json"));
+    EXPECT_TRUE(captions.open(QIODevice::WriteOnly));
+    captions.write(
+        QJsonDocument(QJsonArray{QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
+                                             {"start", 0.2},
+                                             {"end", 1.8},
+                                             {"text", captionText}}})
+            .toJson());
+    RecordingProject project = quillorbit::testing::projectFor(movie, 2, 640, 360);
+    project.title = title;
+    project.style = StylePreset::defaults();
+    project.captionsFileURL = QUrl::fromLocalFile(captions.fileName());
+    project.subtitlesEnabled = false;
+    return project;
+}
+
 QJsonObject object(const std::optional<QString>& json) {
     return json ? QJsonDocument::fromJson(json->toUtf8()).object() : QJsonObject();
 }
@@ -86,6 +109,47 @@ QImage saveScreenshot(DevToolsPipe& browser, const QString& session, const QStri
 
 class SharePageBrowserTest : public ::testing::Test {
   protected:
+    // A headless browser with a fresh profile in `dir`, local files only: every host name fails
+    // to resolve.
+    static std::unique_ptr<DevToolsPipe> startBrowser(const QString& binary,
+                                                      const QTemporaryDir& dir) {
+        return std::make_unique<DevToolsPipe>(
+            binary, QStringList{"--headless", "--no-sandbox", "--disable-gpu",
+                                "--user-data-dir=" + dir.filePath("profile"), "--no-first-run",
+                                "--disable-background-networking", "--disable-extensions",
+                                "--disable-sync", "--disable-component-update", "--mute-audio",
+                                "--autoplay-policy=no-user-gesture-required",
+                                "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=1280,1400",
+                                "about:blank"});
+    }
+
+    // Opens `url` in a new 1280 × 1400 page; its session, or an empty text after a failure.
+    static QString openPage(DevToolsPipe& browser, const QUrl& url) {
+        const std::optional<QJsonObject> target =
+            browser.call("Target.createTarget", {{"url", url.toString()}});
+        EXPECT_TRUE(target) << browser.lastError().toStdString();
+        if (!target) {
+            return {};
+        }
+        const std::optional<QJsonObject> attached = browser.call(
+            "Target.attachToTarget", {{"targetId", target->value("targetId")}, {"flatten", true}});
+        EXPECT_TRUE(attached) << browser.lastError().toStdString();
+        if (!attached) {
+            return {};
+        }
+        const QString session = attached->value("sessionId").toString();
+        const bool sized = browser
+                               .call("Emulation.setDeviceMetricsOverride",
+                                     {{"width", 1280},
+                                      {"height", 1400},
+                                      {"deviceScaleFactor", 1},
+                                      {"mobile", false}},
+                                     session)
+                               .has_value();
+        EXPECT_TRUE(sized) << browser.lastError().toStdString();
+        return sized ? session : QString();
+    }
+
     // Polls `expression` (JSON of an object) until `done` holds or 20 s pass; a page being
     // reloaded answers with errors meanwhile.
     template <class Done>
@@ -143,20 +207,7 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     QTemporaryDir dir;
     const QString movie = dir.filePath("Team update.mp4");
     ASSERT_TRUE(makeMovie(movie));
-    QFile captions(dir.filePath("captions.json"));
-    ASSERT_TRUE(captions.open(QIODevice::WriteOnly));
-    captions.write(R"([{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF","start":0.2,"end":1.8,)"
-                   R"("text":"Hello from the share page"}])");
-    captions.close();
-
-    RecordingProject project;
-    project.id = QUuid::createUuid();
-    project.title = QStringLiteral("Team update");
-    project.duration = MediaTime::fromSeconds(2);
-    project.sourceRect = Rect(0, 0, 640, 360);
-    project.style = StylePreset::defaults();
-    project.captionsFileURL = QUrl::fromLocalFile(captions.fileName());
-    project.subtitlesEnabled = false;  // the video does not show them: the page does
+    RecordingProject project = pageProject(dir, movie, "Team update", "Hello from the share page");
     project.chapterMarkers = QList<ChapterMarker>{{QUuid::createUuid(), 0, "Intro"},
                                                   {QUuid::createUuid(), 1, "Numbers </script>"}};
     project.speakerNotes = QStringLiteral("Two lines\nof notes");
@@ -168,25 +219,11 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     project.sharePageSettings = settings;
     const QUrl index = LocalSharePackageService::createPackage(QUrl::fromLocalFile(movie), project);
 
-    // A fresh profile, local files only: every host name fails to resolve.
-    DevToolsPipe browser(
-        binary,
-        {"--headless", "--no-sandbox", "--disable-gpu",
-         "--user-data-dir=" + dir.filePath("profile"), "--no-first-run",
-         "--disable-background-networking", "--disable-extensions", "--disable-sync",
-         "--disable-component-update", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
-         "--host-resolver-rules=MAP * ~NOTFOUND", "--window-size=1280,1400", "about:blank"});
+    const std::unique_ptr<DevToolsPipe> launched = startBrowser(binary, dir);
+    DevToolsPipe& browser = *launched;
     ASSERT_TRUE(browser.isRunning());
-    const std::optional<QJsonObject> target =
-        browser.call("Target.createTarget", {{"url", index.toString()}});
-    ASSERT_TRUE(target) << browser.lastError().toStdString();
-    const std::optional<QJsonObject> attached = browser.call(
-        "Target.attachToTarget", {{"targetId", target->value("targetId")}, {"flatten", true}});
-    ASSERT_TRUE(attached) << browser.lastError().toStdString();
-    const QString session = attached->value("sessionId").toString();
-    ASSERT_TRUE(browser.call(
-        "Emulation.setDeviceMetricsOverride",
-        {{"width", 1280}, {"height", 1400}, {"deviceScaleFactor", 1}, {"mobile", false}}, session));
+    const QString session = openPage(browser, index);
+    ASSERT_FALSE(session.isEmpty());
 
     // The video has loaded its source: its metadata (size, length) is known, without error.
     QJsonObject state = waitFor(browser, session, kPageState, [](const QJsonObject& s) {
@@ -286,6 +323,69 @@ TEST_F(SharePageBrowserTest, PagePlaysItsVideoAndKeepsViewsAndComments) {
     state = waitFor(browser, session, kPageState,
                     [](const QJsonObject& s) { return !s["activeCue"].toString().isEmpty(); });
     EXPECT_EQ(state["activeCue"].toString(), "Hello from the share page");
+}
+
+// Texts that hold markup, a comment opening or a closing tag among them, enter the page's script
+// as data only: the script still runs, and every text shows as typed.
+TEST_F(SharePageBrowserTest, MarkupInTextsLeavesThePageScriptRunning) {
+    const QString binary = browserBinary();
+    if (binary.isEmpty()) {
+        GTEST_SKIP() << "no headless Chromium installed (chromium-headless-shell)";
+    }
+    const QString opening = QStringLiteral("<!--<script>");
+    const QString closing = QStringLiteral("</script> & <b>bold</b>");
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("clip.mp4");
+    ASSERT_TRUE(makeMovie(movie));
+    RecordingProject project = pageProject(dir, movie, "Markup", opening + " " + closing);
+    project.chapterMarkers =
+        QList<ChapterMarker>{{QUuid::createUuid(), 0, opening}, {QUuid::createUuid(), 1, closing}};
+    TitleCardSegment card;
+    card.id = QUuid::createUuid();
+    card.startTime = 0.5;
+    card.endTime = 1.5;
+    card.kind = TitleCardKind::section;
+    card.title = opening;
+    project.titleCardSegments = QList<TitleCardSegment>{card};
+    const QUrl index = LocalSharePackageService::createPackage(QUrl::fromLocalFile(movie), project);
+
+    const std::unique_ptr<DevToolsPipe> browser = startBrowser(binary, dir);
+    ASSERT_TRUE(browser->isRunning());
+    const QString session = openPage(*browser, index);
+    ASSERT_FALSE(session.isEmpty());
+
+    const QString labels = QStringLiteral(R"((() => {
+      const first = (selector) => Array.from(document.querySelectorAll(selector))
+          .map((b) => b.firstChild ? b.firstChild.textContent : "");
+      const v = document.getElementById("video");
+      const showing = Array.from(v.textTracks).filter((t) => t.mode === "showing");
+      return {
+        ready: document.readyState,
+        views: document.getElementById("views").textContent,
+        chapters: first("#chapters .chapter"),
+        cards: first("#cards .chapter"),
+        cues: showing.length && showing[0].cues ? Array.from(showing[0].cues).map((c) => c.text) : [],
+        comments: Array.from(document.querySelectorAll("#comments .comment")).map((r) => r.textContent)
+      };
+    })())");
+    const auto list = [](const QJsonValue& value) { return value.toVariant().toStringList(); };
+    QJsonObject state = waitFor(*browser, session, labels, [](const QJsonObject& s) {
+        return s["ready"] == "complete" && !s["views"].toString().isEmpty() &&
+               !s["cues"].toArray().isEmpty();
+    });
+    EXPECT_EQ(state["views"].toString(), "1 local view");
+    EXPECT_EQ(list(state["chapters"]), (QStringList{opening, closing}));
+    EXPECT_EQ(list(state["cards"]), QStringList{"Section: " + opening});
+    EXPECT_EQ(list(state["cues"]), QStringList{opening + " " + closing});
+
+    // A comment holding the same text shows as typed.
+    ASSERT_TRUE(browser->evaluate(session, QStringLiteral(R"((() => {
+      document.getElementById("commentText").value = "<!--<script>";
+      document.getElementById("saveComment").click();
+    })())")))
+        << browser->lastError().toStdString();
+    state = object(browser->evaluate(session, labels));
+    EXPECT_EQ(list(state["comments"]), QStringList{"0:00 " + opening});
 }
 
 }  // namespace
