@@ -163,4 +163,12 @@ void CaptionDocument::sortByStart(QList<CaptionSegment>& captions) {
         [](const CaptionSegment& a, const CaptionSegment& b) { return a.start < b.start; });
 }
 
+QList<CaptionSegment> CaptionDocument::savedCaptions(const QList<CaptionSegment>& captions) {
+    QList<CaptionSegment> kept;
+    std::copy_if(captions.cbegin(), captions.cend(), std::back_inserter(kept),
+                 [](const CaptionSegment& c) { return !c.text.trimmed().isEmpty(); });
+    sortByStart(kept);
+    return kept;
+}
+
 }  // namespace quillorbit

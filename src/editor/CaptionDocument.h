@@ -17,8 +17,9 @@ class CaptionDocument {
   public:
     CaptionDocument() = delete;
 
-    // The largest caption file imported; a file of exactly this size is read.
-    static constexpr qint64 kMaxImportBytes = 10'485'760;
+    // The largest caption file imported; a file of exactly this size is read. The captions it
+    // yields must also fit the list file the editor saves (CaptionFiles::encoded).
+    static constexpr qint64 kMaxImportBytes = CaptionSegment::kMaxListFileBytes;
     // The shortest caption a time line or an import makes.
     static constexpr double kMinimumLength = 0.2;
 
@@ -64,6 +65,8 @@ class CaptionDocument {
 
     // Stable sort by start.
     static void sortByStart(QList<CaptionSegment>& captions);
+    // The list as the editor keeps and saves it: the captions with text, sorted by start.
+    static QList<CaptionSegment> savedCaptions(const QList<CaptionSegment>& captions);
 };
 
 }  // namespace quillorbit

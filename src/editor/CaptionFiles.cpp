@@ -1,6 +1,7 @@
 #include "editor/CaptionFiles.h"
 
 #include "editor/CaptionDocument.h"
+#include "model/CaptionImportError.h"
 #include "model/JsonFile.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
@@ -14,10 +15,21 @@ QStringList CaptionFiles::fileNames() {
     return {jsonFileName(), QStringLiteral("captions.srt"), QStringLiteral("captions.vtt")};
 }
 
-CaptionFiles::Persisted CaptionFiles::persist(const ProjectMediaFolder& folder,
-                                              const QList<CaptionSegment>& captions) {
+CaptionFiles::Encoded CaptionFiles::encoded(const QList<CaptionSegment>& captions,
+                                            qint64 maxJsonBytes) {
+    Encoded files{CaptionDocument::jsonBytes(captions), {}, {}};
+    if (files.json.size() > maxJsonBytes) {
+        throw CaptionImportError::fileTooLarge(static_cast<quint64>(maxJsonBytes));
+    }
+    files.srt = CaptionFileWriter::srtContent(captions);
+    files.vtt = CaptionFileWriter::vttContent(captions);
+    return files;
+}
+
+CaptionFiles::Persisted CaptionFiles::write(const ProjectMediaFolder& folder,
+                                            const Encoded& files) {
     Persisted persisted{folder.filePath(jsonFileName()), {}};
-    folder.write(persisted.path, CaptionDocument::jsonBytes(captions));
+    folder.write(persisted.path, files.json);
     const auto writeSibling = [&](const QString& name, const QByteArray& bytes) {
         try {
             folder.write(folder.filePath(name), bytes);
@@ -28,9 +40,14 @@ CaptionFiles::Persisted CaptionFiles::persist(const ProjectMediaFolder& folder,
             persisted.problems.append(problem);
         }
     };
-    writeSibling(QStringLiteral("captions.srt"), CaptionFileWriter::srtContent(captions));
-    writeSibling(QStringLiteral("captions.vtt"), CaptionFileWriter::vttContent(captions));
+    writeSibling(QStringLiteral("captions.srt"), files.srt);
+    writeSibling(QStringLiteral("captions.vtt"), files.vtt);
     return persisted;
+}
+
+CaptionFiles::Persisted CaptionFiles::persist(const ProjectMediaFolder& folder,
+                                              const QList<CaptionSegment>& captions) {
+    return write(folder, encoded(captions));
 }
 
 void CaptionFiles::exportTo(const QString& path, const QList<CaptionSegment>& captions) {

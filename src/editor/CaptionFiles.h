@@ -3,6 +3,7 @@
 #include "editor/ProjectMediaFolder.h"
 #include "model/CaptionSegment.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,11 +26,22 @@ class CaptionFiles {
         // One message per sibling that could not be written, for the person to see.
         QStringList problems;
     };
-    // Writes the list as "captions.json" (compact JSON) in `folder`, then its SubRip and WebVTT
-    // siblings. Throws JsonEncodeError or Error ("writeFailed") when the JSON file cannot be
-    // written. A sibling that cannot be written does not fail the call (the JSON file is the one
-    // the editor and the export read): it is printed as "Failed to save captions.srt: <reason>"
-    // and returned in `problems`.
+    // The contents of the three files for a list.
+    struct Encoded {
+        QByteArray json;  // compact
+        QByteArray srt;
+        QByteArray vtt;
+    };
+    // Throws JsonEncodeError, or CaptionImportError (fileTooLarge) when "captions.json" would be
+    // larger than `maxJsonBytes`: a file the editor and the export would not read back.
+    static Encoded encoded(const QList<CaptionSegment>& captions,
+                           qint64 maxJsonBytes = CaptionSegment::kMaxListFileBytes);
+    // Writes "captions.json" in `folder`, then its SubRip and WebVTT siblings. Throws Error
+    // ("writeFailed") when the JSON file cannot be written. A sibling that cannot be written
+    // does not fail the call (the JSON file is the one the editor and the export read): it is
+    // printed as "Failed to save captions.srt: <reason>" and returned in `problems`.
+    static Persisted write(const ProjectMediaFolder& folder, const Encoded& files);
+    // write() of encoded(): throws what either throws, writing nothing when encoding fails.
     static Persisted persist(const ProjectMediaFolder& folder,
                              const QList<CaptionSegment>& captions);
 

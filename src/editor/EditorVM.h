@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CaptionFiles.h"
 #include "editor/DeferredTransformRebuild.h"
 #include "editor/EditorProjectMetrics.h"
 #include "editor/EditorServices.h"
@@ -267,10 +268,12 @@ class EditorVM : public QObject {
     // start and at most D, its text trimmed. No undo step.
     void updateCaptionSegment(const CaptionSegment& caption);
     void removeCaptionSegment(const QUuid& id);
-    // Reads the file off the main thread (see CaptionDocument) and replaces the captions with
-    // it, clamped into the recording, as one undo step. The future fails, changing nothing, with
-    // the read's error, with Error "noCaptions" ("No captions could be read from “name”.") when
-    // the file yields no caption with text, or with the caption file's write error.
+    // Reads the file and writes the caption files off the main thread (see CaptionDocument and
+    // CaptionFiles) and replaces the captions with it, clamped into the recording, as one undo
+    // step. The future fails, changing nothing, with the read's error, with Error "noCaptions"
+    // ("No captions could be read from “name”.") when the file yields no caption with text,
+    // with CaptionImportError when the caption list file would be over its limit, or with the
+    // caption file's write error.
     QFuture<void> importCaptionsAsync(const QString& path);
     // Writes the captions in start order to a file the user chose; throws the write's error.
     void exportCaptions(const QString& path);
@@ -516,10 +519,18 @@ class EditorVM : public QObject {
     // null.
     std::exception_ptr persistCaptionSegments();
     qsizetype captionIndex(const QUuid& id) const;
-    // The import's captions in place of the list, as one step; throws the write's failure, with
-    // everything put back.
-    // Replaces the captions with an import's as one step, reporting `status` when it is kept.
-    void replaceCaptionsWithImport(const QList<CaptionSegment>& captions, const QString& status);
+    // Points the document at the caption files written and saves it, subtitles on or off.
+    void adoptCaptionFiles(const CaptionFiles::Persisted& persisted, bool subtitles);
+    // An import as its background work leaves it: the list, the files as they were before and
+    // what the write did.
+    struct ImportedCaptions {
+        QList<CaptionSegment> captions;
+        SideFileSnapshot filesBefore;
+        CaptionFiles::Persisted persisted;
+    };
+    // The import's captions in place of the list, as one step, reporting `status`; throws the
+    // document's save failure, with everything put back.
+    void adoptImportedCaptions(const ImportedCaptions& imported, const QString& status);
     // Emits problemReported with the messages joined, when there are any.
     void reportProblems(const QStringList& problems);
     // What a transcription gave: its captions, its failure, or nothing because it was

@@ -60,18 +60,10 @@ void EditorVM::setCaptionStatusMessage(std::optional<QString> message) {
 // MARK: Captions
 
 std::exception_ptr EditorVM::persistCaptionSegments() {
-    QList<CaptionSegment> kept;
-    std::copy_if(captionSegments_.cbegin(), captionSegments_.cend(), std::back_inserter(kept),
-                 [](const CaptionSegment& c) { return !c.text.trimmed().isEmpty(); });
-    CaptionDocument::sortByStart(kept);
+    const QList<CaptionSegment> kept = CaptionDocument::savedCaptions(captionSegments_);
     setCaptionSegments(kept);
     try {
-        const CaptionFiles::Persisted persisted = CaptionFiles::persist(mediaFolder(), kept);
-        reportProblems(persisted.problems);
-        project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
-        project_.subtitlesEnabled = !kept.isEmpty();
-        stampModified();
-        saveProject();
+        adoptCaptionFiles(CaptionFiles::persist(mediaFolder(), kept), !kept.isEmpty());
     } catch (const std::exception&) {
         setCaptionStatusMessage(CaptionStatus::saveFailed(std::current_exception()));
         bumpRenderRevision();
@@ -80,6 +72,14 @@ std::exception_ptr EditorVM::persistCaptionSegments() {
     setCaptionStatusMessage(kept.isEmpty() ? CaptionStatus::removed() : CaptionStatus::updated());
     bumpRenderRevision();
     return nullptr;
+}
+
+void EditorVM::adoptCaptionFiles(const CaptionFiles::Persisted& persisted, bool subtitles) {
+    reportProblems(persisted.problems);
+    project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
+    project_.subtitlesEnabled = subtitles;
+    stampModified();
+    saveProject();
 }
 
 void EditorVM::generateCaptions() {
@@ -125,13 +125,9 @@ void EditorVM::finishCaptionGeneration(const QUuid& token, const TranscriptionOu
                 dropLastStep();
                 throw;
             }
-            reportProblems(persisted.problems);
             setCaptionSegments(outcome.captions);
-            project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
-            project_.subtitlesEnabled = true;
-            stampModified();
             setCaptionStatusMessage(CaptionStatus::generated());
-            saveProject();
+            adoptCaptionFiles(persisted, true);
             bumpRenderRevision();
         }
     } catch (const std::exception&) {
@@ -196,20 +192,35 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
     // the editor goes first, the caller's future is cancelled.
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QFuture<QList<CaptionSegment>> read = runInBackground(
-        [path, d = duration()] { return CaptionDocument::importableCaptions(path, d); });
-    whenFinished(this, read, [this, promise, path](QFuture<QList<CaptionSegment>> done) {
+    // The captions the recording makes after its stop arrive in the media folder's own
+    // captions file: taken from there they were generated, from anywhere else imported.
+    const ProjectMediaFolder folder = mediaFolder();
+    const QString status =
+        QFileInfo(path) == QFileInfo(folder.filePath(CaptionFiles::jsonFileName()))
+            ? CaptionStatus::generated()
+            : CaptionStatus::imported();
+    // Reading, encoding and writing the files all happen off the main thread; the work holds
+    // nothing of the editor. A list whose file would be over the limit is refused before
+    // anything is written. Should the editor close meanwhile, the files are in place but the
+    // document it saved does not take them up.
+    QFuture<ImportedCaptions> written =
+        runInBackground([path, folder, d = duration()]() -> ImportedCaptions {
+            ImportedCaptions imported;
+            imported.captions =
+                CaptionDocument::savedCaptions(CaptionDocument::importableCaptions(path, d));
+            const CaptionFiles::Encoded files = CaptionFiles::encoded(imported.captions);
+            for (const QString& name : CaptionFiles::fileNames()) {
+                imported.filesBefore.capture(folder.filePath(name));
+            }
+            imported.persisted = CaptionFiles::write(folder, files);
+            return imported;
+        });
+    whenFinished(this, written, [this, promise, status](QFuture<ImportedCaptions> done) {
         try {
             if (const std::exception_ptr failure = failureOf(done)) {
                 std::rethrow_exception(failure);
             }
-            // The captions the recording makes after its stop arrive in the media folder's
-            // own captions file: taken from there they were generated, from anywhere else
-            // imported.
-            const bool own = QFileInfo(path) == QFileInfo(mediaFolder().path() + QLatin1Char('/') +
-                                                          CaptionFiles::jsonFileName());
-            replaceCaptionsWithImport(done.result(),
-                                      own ? CaptionStatus::generated() : CaptionStatus::imported());
+            adoptImportedCaptions(done.result(), status);
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -218,19 +229,26 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
     return promise->future();
 }
 
-void EditorVM::replaceCaptionsWithImport(const QList<CaptionSegment>& captions,
-                                         const QString& status) {
-    saveCaptionState();
-    captionSegments_ = captions;
-    if (const std::exception_ptr failure = persistCaptionSegments()) {
+void EditorVM::adoptImportedCaptions(const ImportedCaptions& imported, const QString& status) {
+    saveState();
+    SideState& step = undoSides_.last();
+    if (!step.captions) {
+        step.captions = captionSegments_;
+        step.files.add(imported.filesBefore);
+    }
+    setCaptionSegments(imported.captions);
+    try {
+        adoptCaptionFiles(imported.persisted, !imported.captions.isEmpty());
+    } catch (...) {
         // The document, the list, the files and the history go back as they were.
         project_ = undoStack_.last();
         restoreSideState(undoSides_.last());
         dropLastStep();
         emit projectChanged();
-        std::rethrow_exception(failure);
+        throw;
     }
     setCaptionStatusMessage(status);
+    bumpRenderRevision();
 }
 
 void EditorVM::exportCaptions(const QString& path) {

@@ -17,7 +17,7 @@ namespace quillorbit {
 class ShareCaptionTrack {
   public:
     // The largest caption list read, in bytes.
-    static constexpr qint64 kMaxCaptionFileBytes = 10'485'760;
+    static constexpr qint64 kMaxCaptionFileBytes = CaptionSegment::kMaxListFileBytes;
     // Cue times are limited to one day.
     static constexpr double kMaxTime = 86400;
     // The shortest cue written.

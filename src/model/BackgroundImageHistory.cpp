@@ -18,17 +18,19 @@ QUrl standardized(const QUrl& url) {
     return url.isLocalFile() ? QUrl::fromLocalFile(standardizedPath(url.toLocalFile())) : url;
 }
 
-// The stored array of texts; empty when the value is missing or anything else.
+// The stored array of texts, cut to its first kMaxStoredPaths; empty when the value is missing
+// or anything else.
 QStringList storedPaths(const UserDefaults& defaults) {
     const QVariant value = defaults.value(BackgroundImageHistory::defaultsKey());
     if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList();
+        return value.toStringList().mid(0, BackgroundImageHistory::kMaxStoredPaths);
     }
     if (value.typeId() != QMetaType::QVariantList) {
         return {};
     }
     QStringList paths;
-    for (const QVariant& element : value.toList()) {
+    const QVariantList elements = value.toList();
+    for (const QVariant& element : elements.mid(0, BackgroundImageHistory::kMaxStoredPaths)) {
         if (element.typeId() != QMetaType::QString) {
             return {};
         }
@@ -65,6 +67,9 @@ QList<QUrl> BackgroundImageHistory::load(UserDefaults& defaults) {
     const QStringList stored = storedPaths(defaults);
     QList<QUrl> result;
     for (const QString& path : stored) {
+        if (result.size() == kMaxEntries) {
+            break;  // the paths after these are dropped anyway
+        }
         if (path.isEmpty()) {
             continue;
         }
@@ -73,9 +78,6 @@ QList<QUrl> BackgroundImageHistory::load(UserDefaults& defaults) {
             continue;
         }
         result.append(url);
-    }
-    if (result.size() > kMaxEntries) {
-        result.resize(kMaxEntries);
     }
     if (pathsOf(result) != stored) {
         save(result, defaults);

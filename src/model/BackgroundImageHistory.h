@@ -16,9 +16,12 @@ class BackgroundImageHistory {
     static QString defaultsKey() { return QStringLiteral("QuillOrbit.BackgroundImageHistory.v1"); }
     static constexpr qsizetype kMaxEntries = 12;
     static constexpr qint64 kMaxFileBytes = qint64{80} * 1048576;
+    // How many stored paths a load looks at, first ones first. The history never stores more
+    // than kMaxEntries; a settings file can hold any number.
+    static constexpr qsizetype kMaxStoredPaths = 64;
 
-    // The usable history. Writes the cleaned list back only when it differs from what was
-    // stored.
+    // The usable history, from the first kMaxStoredPaths stored paths. Writes the cleaned list
+    // back only when it differs from what was stored.
     static QList<QUrl> load(UserDefaults& defaults);
 
     // Puts the image first in the history (once) and returns true; returns false without

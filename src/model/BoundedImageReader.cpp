@@ -53,13 +53,16 @@ std::optional<QSize> BoundedImageReader::imageSize(const QString& path) {
     if (!reader.canRead()) {
         return std::nullopt;
     }
-    const QSize size = reader.size();
     if (SvgRasterCache::isSvg(path)) {
-        if (size.isEmpty() || SvgRasterCache::rasterScaled(path, kSvgCheckBounds).isNull()) {
+        // Reading an SVG picture's size parses the whole file: the rasterisation goes first,
+        // as it refuses a file over its size limit unread and gives up on a slow picture.
+        if (SvgRasterCache::rasterScaled(path, kSvgCheckBounds).isNull()) {
             return std::nullopt;
         }
-        return size;
+        const QSize size = reader.size();
+        return size.isEmpty() ? std::nullopt : std::optional(size);
     }
+    const QSize size = reader.size();
     if (!withinLimits(reader, size)) {
         return std::nullopt;
     }

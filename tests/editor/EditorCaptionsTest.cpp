@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,27 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
     EXPECT_THROW(editor->exportCaptions(folder->dir.filePath("no/such/out.json")), Error);
 }
 
-TEST_F(CaptionsFixture, AnImportThatYieldsNoCaptionIsRefusedAndChangesNothing) {
+// An import writes its files in the background; an editor closed meanwhile takes nothing more
+// from it: the caller's future is cancelled and the document stays as the editor saved it.
+TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
+    editor->addCaptionSegment(5);
+    const QByteArray saved = contentOf(folder->documentPath());
+    ASSERT_FALSE(saved.isEmpty());
+    const QString srt = folder->dir.filePath("import.srt");
+    JsonFile::write(srt, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    QFuture<void> pending = editor->importCaptionsAsync(srt);
+    editor.reset();
+    ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
+    EXPECT_TRUE(pending.isCanceled());
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(contentOf(folder->documentPath()), saved);
+}
+
+// An import that yields no caption, or whose list would make a file over the limit the editor
+// and the export read back, is refused before anything changes. Each control character of a
+// cue's text takes six bytes in the list ("\u0001"), so a SubRip file far within the import
+// limit can make a list over it.
+TEST_F(CaptionsFixture, ARefusedImportChangesNothing) {
     editor->addCaptionSegment(5);  // the three files are on disk
     const QByteArray document = encoded(editor->project());
     const QByteArray files = captionFilesOf(*folder);
@@ -254,14 +275,23 @@ TEST_F(CaptionsFixture, AnImportThatYieldsNoCaptionIsRefusedAndChangesNothing) {
     for (char& byte : noise) {
         byte = static_cast<char>(random.bounded(256));
     }
+    const QByteArray dense = "1\n00:00:01,000 --> 00:00:02,000\n" +
+                             QByteArray(CaptionSegment::kMaxListFileBytes / 6 + 1, '\x01') + "\n";
+    ASSERT_LT(dense.size(), CaptionDocument::kMaxImportBytes);
+    const auto noCaptions = [](const char* name) {
+        return QStringLiteral("No captions could be read from \u201C") + name +
+               QStringLiteral("\u201D.");
+    };
     const struct {
         const char* name;
         QByteArray content;
+        QString failure;
     } imports[] = {
-        {"garbage.srt", noise},
-        {"notes.vtt", "Just some words,\nand no cue at all.\n"},
-        {"empty.srt", ""},
-        {"object.json", "{\"start\": 1}"},
+        {"garbage.srt", noise, noCaptions("garbage.srt")},
+        {"notes.vtt", "Just some words,\nand no cue at all.\n", noCaptions("notes.vtt")},
+        {"empty.srt", "", noCaptions("empty.srt")},
+        {"object.json", "{\"start\": 1}", noCaptions("object.json")},
+        {"dense.srt", dense, "Caption file is too large. Choose a file under 10 MB."},
     };
     for (const auto& file : imports) {
         SCOPED_TRACE(file.name);
@@ -271,8 +301,7 @@ TEST_F(CaptionsFixture, AnImportThatYieldsNoCaptionIsRefusedAndChangesNothing) {
         ASSERT_TRUE(waitFor([&] { return refused.isFinished(); }));
         QString failure;
         refused.onFailed([&](const Error& e) { failure = e.userMessage(); }).waitForFinished();
-        EXPECT_EQ(failure, QStringLiteral("No captions could be read from \u201C") + file.name +
-                               QStringLiteral("\u201D."));
+        EXPECT_EQ(failure, file.failure);
         EXPECT_EQ(encoded(editor->project()), document);
         EXPECT_EQ(captionFilesOf(*folder), files);
         EXPECT_EQ(editor->captionSegments(), captions);

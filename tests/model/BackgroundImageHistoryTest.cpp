@@ -197,6 +197,31 @@ TEST_F(BackgroundImageHistoryTest, AValueOfAnotherTypeIsAnEmptyHistoryUntilTheNe
     EXPECT_EQ(stored(), QStringList{a});
 }
 
+// A settings file can hold a list of any length; a load looks at its first kMaxStoredPaths paths
+// only, and writes back what it keeps.
+TEST_F(BackgroundImageHistoryTest, AnOversizedStoredListIsCutBeforeItIsExamined) {
+    const QString first = image("first.png");
+    const QString last = image("last.png");
+    QStringList hostile{first};
+    for (int i = 0; i < 10'000; ++i) {
+        hostile.append(dir_.filePath(QStringLiteral("missing%1.png").arg(i)));
+    }
+    hostile.append(last);
+    const QString path = dir_.filePath(QStringLiteral("hostile.ini"));
+    QFile ini(path);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\n" + BackgroundImageHistory::defaultsKey().toUtf8() + "=" +
+              hostile.join(QStringLiteral(", ")).toUtf8() + "\n");
+    ini.close();
+
+    SettingsUserDefaults settings(path);
+    ASSERT_EQ(settings.value(BackgroundImageHistory::defaultsKey()).toStringList(), hostile);
+    EXPECT_EQ(paths(BackgroundImageHistory::load(settings)), QStringList{first});
+    EXPECT_EQ(
+        SettingsUserDefaults(path).value(BackgroundImageHistory::defaultsKey()).toStringList(),
+        QStringList{first});
+}
+
 TEST(BoundedImageReader, RefusesPicturesBeyondTheLimits) {
     QTemporaryDir dir;
     struct Case {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -44,6 +45,17 @@ QByteArray svgPicture(int points = 0) {
                              "' stroke='red' stroke-width='7' fill='blue' fill-rule='evenodd'/>"
                        : QByteArray()) +
            "</svg>";
+}
+
+// What Qt's SVG reader complains of while it is recorded.
+QStringList svgReaderMessages;
+QMutex svgReaderMessagesLock;
+
+void recordSvgReaderMessage(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (QByteArrayView(context.category).startsWith("qt.svg")) {
+        const QMutexLocker lock(&svgReaderMessagesLock);
+        svgReaderMessages.append(text);
+    }
 }
 
 // Usable means drawable, both ways: a picture of 6000 × 6000 (144 MB decoded, over Qt's own
@@ -106,6 +118,38 @@ TEST(BackgroundPictureLimits, SvgPicturesAreRasterisedOncePerSizeWithinTheirLimi
         QThread::msleep(50);
     }
     EXPECT_EQ(SvgRasterCache::runningCount(), 0);
+}
+
+// An SVG file over the limit is refused before anything of it is parsed. The picture names a
+// fill it lacks, which the SVG reader reports when it parses the file: within the limit the
+// picture is parsed and usable, padded past the limit it is neither.
+TEST(BackgroundPictureLimits, AnSvgFileOverItsLimitIsRefusedUnparsed) {
+    QTemporaryDir dir;
+    const QByteArray picture =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+        "<rect width='100' height='100' fill='url(#nowhere)'/>";
+    const QByteArray padding = "<!--" + QByteArray(SvgRasterCache::kMaxFileBytes, ' ') + "-->";
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool withinLimit;  // usable, and parsed
+    } cases[] = {
+        {"within.svg", picture + "</svg>", true},
+        {"over.svg", picture + padding + "</svg>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, c.name, c.content);
+        ASSERT_TRUE(SvgRasterCache::isSvg(path));
+        svgReaderMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordSvgReaderMessage);
+        const bool isUsable = usable(path);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(isUsable, c.withinLimit);
+        const QMutexLocker lock(&svgReaderMessagesLock);
+        EXPECT_EQ(!svgReaderMessages.isEmpty(), c.withinLimit)
+            << svgReaderMessages.join('\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -19,9 +19,9 @@ struct RecordingProject;
 // read; a file of exactly the limit is read); a file that is missing, too large or unreadable
 // counts as absent (an empty track), never as an error. Blocks on file reads; any thread.
 struct RenderSideFiles {
-    static constexpr qint64 kMaxCaptionFileBytes = 10'485'760;
-    static constexpr qint64 kMaxKeyEventFileBytes = KeyPressEvent::kMaxFileBytes;  // 20 MiB
-    static constexpr qint64 kMaxCursorFileBytes = CursorRecording::kMaxFileBytes;  // 128 MiB
+    static constexpr qint64 kMaxCaptionFileBytes = CaptionSegment::kMaxListFileBytes;  // 10 MiB
+    static constexpr qint64 kMaxKeyEventFileBytes = KeyPressEvent::kMaxFileBytes;      // 20 MiB
+    static constexpr qint64 kMaxCursorFileBytes = CursorRecording::kMaxFileBytes;      // 128 MiB
 
     QList<CaptionSegment> captions;         // as decoded
     QList<KeyPressEvent> keyEvents;         // sanitised
