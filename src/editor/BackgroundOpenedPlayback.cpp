@@ -2,11 +2,13 @@
 
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/Numeric.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillorbit {
 
@@ -100,10 +102,11 @@ void BackgroundOpenedPlayback::setVolume(float volume) {
 void BackgroundOpenedPlayback::seek(double seconds, double tolerance) {
     if (stream_) {
         stream_->seek(seconds, tolerance);
-    } else if (!settled_ && std::isfinite(seconds)) {
+    } else if (!settled_) {
         settlePosition();
-        if (!(std::abs(position_ - seconds) <= tolerance)) {
-            position_ = std::max(seconds, 0.0);
+        const double target = clampedSeekTime(seconds, std::numeric_limits<double>::infinity());
+        if (!(std::abs(position_ - target) <= tolerance)) {
+            position_ = target;
         }
     }
 }

@@ -1,9 +1,9 @@
 #include "editor/FramePngWriter.h"
 
 #include "editor/EditorExportError.h"
+#include "model/JsonFile.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageWriter>
 
 namespace quillorbit {
@@ -18,11 +18,9 @@ void FramePngWriter::write(const std::optional<QImage>& frame, const QString& pa
     if (!QImageWriter(&buffer, "png").write(*frame) || png.isEmpty()) {
         throw EditorExportError::frameUnavailable();
     }
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(png) != png.size() || !file.flush()) {
-        throw Error(QStringLiteral("writeFailed"), file.errorString());
-    }
+    // The old file at `path` stays whole until the new one is complete; a link there is
+    // replaced by the new file, and the file it points to is left alone.
+    JsonFile::write(path, png, JsonFile::LinkAtPath::replace);
 }
 
 }  // namespace quillorbit

@@ -13,7 +13,9 @@ class FramePngWriter {
     FramePngWriter() = delete;
 
     // Throws EditorExportError "frameUnavailable" for no frame or one that cannot be encoded,
-    // Error "writeFailed" with the system's reason when the file cannot be written.
+    // Error "writeFailed" with the system's reason when the file cannot be written (the old
+    // file at `path` is then untouched). A symbolic link at `path` is replaced by the new file;
+    // the file it points to is never written.
     static void write(const std::optional<QImage>& frame, const QString& path);
 };
 

@@ -3,6 +3,7 @@
 #include "editor/EditActionRules.h"
 #include "editor/EditorProjectMetrics.h"
 #include "model/EffectSegmentResolver.h"
+#include "platform/base/Numeric.h"
 #include "processing/render/FrameLookups.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ void PreviewPlayback::pause() {
 
 double PreviewPlayback::seek(double seconds, const PlaybackDocument& doc) {
     const double d = EditorProjectMetrics::duration(doc.project);
-    const double t = std::max(std::min(seconds, d), 0.0);
+    const double t = clampedSeekTime(seconds, d);
     lastClickTimestamp_.reset();
     lastKeyTimestamp_.reset();
     for (auto* p : {players_.sourceAudio(), players_.micAudio()}) {

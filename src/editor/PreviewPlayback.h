@@ -55,7 +55,8 @@ class PreviewPlayback : public QObject {
     void start(const PlaybackDocument& doc);
     // Stops the clock and silences every player.
     void pause();
-    // The playhead for a seek to `seconds` (clamped into the timeline); moves the players there
+    // The playhead for a seek to `seconds` (clamped into the timeline; a time that is not a
+    // number gives 0); moves the players there
     // and lets the next press sound even close to the last one. Playing goes on.
     double seek(double seconds, const PlaybackDocument& doc);
     struct Step {

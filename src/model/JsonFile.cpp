@@ -3,6 +3,7 @@
 #include "model/JsonReader.h"
 #include "platform/base/Error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <filesystem>
 
@@ -69,13 +71,15 @@ QJsonValue JsonFile::parse(const QByteArray& bytes) {
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-void JsonFile::write(const QString& path, const QByteArray& bytes) {
-    const QString name = QFileInfo(path).fileName();
-    if (isLink(path)) {
-        throw Error(
-            QStringLiteral("writeFailed"),
-            QStringLiteral("The file “%1” couldn’t be saved: it is a symbolic link.").arg(name));
-    }
+namespace {
+Error writeFailed(const QString& name, const QString& reason) {
+    return Error(QStringLiteral("writeFailed"),
+                 QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, reason));
+}
+
+// Writes the whole file at `path` through a temporary file renamed into place. A symbolic link
+// at `path` would be followed: the file it points to would be replaced.
+void writeWhole(const QString& path, const QByteArray& bytes, const QString& name) {
     QSaveFile file(path);
     // The buffered bytes are flushed and checked here: a failure of the flush inside commit()
     // (a full disk) would still rename the short temporary file over the old one.
@@ -83,13 +87,34 @@ void JsonFile::write(const QString& path, const QByteArray& bytes) {
         file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw Error(QStringLiteral("writeFailed"),
-                    QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, reason));
+        throw writeFailed(name, reason);
     }
     if (!file.commit()) {
-        throw Error(
-            QStringLiteral("writeFailed"),
-            QStringLiteral("The file “%1” couldn’t be saved: %2").arg(name, file.errorString()));
+        throw writeFailed(name, file.errorString());
+    }
+}
+}  // namespace
+
+void JsonFile::write(const QString& path, const QByteArray& bytes, LinkAtPath link) {
+    const QString name = QFileInfo(path).fileName();
+    if (!isLink(path)) {
+        writeWhole(path, bytes, name);
+        return;
+    }
+    if (link == LinkAtPath::refuse) {
+        throw writeFailed(name, QStringLiteral("it is a symbolic link."));
+    }
+    // The complete file is made under a name of its own beside the link, then renamed over the
+    // link itself: rename replaces the link, not the file it points to.
+    const QString staged = QFileInfo(path).dir().filePath(
+        QStringLiteral(".%1.%2").arg(name, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    writeWhole(staged, bytes, name);
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(staged).toStdString(),
+                            QFile::encodeName(path).toStdString(), ec);
+    if (ec) {
+        QFile::remove(staged);
+        throw writeFailed(name, QString::fromStdString(ec.message()));
     }
 }
 

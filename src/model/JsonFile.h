@@ -21,11 +21,16 @@ class JsonFile {
     // a syntax error.
     static QJsonValue parse(const QByteArray& bytes);
 
+    // What a write does with a symbolic link at its path: refuse it, or put the new file in
+    // the link's place. Either way the file the link points to is never written.
+    enum class LinkAtPath { refuse, replace };
+
     // Writes `bytes` to a temporary file beside `path` and renames it into place once every
     // byte is written. Throws Error ("writeFailed") with the system's message on failure (a
-    // full disk included) and when `path` is a symbolic link (never written through); the old
-    // file is then untouched.
-    static void write(const QString& path, const QByteArray& bytes);
+    // full disk included) and, with LinkAtPath::refuse, when `path` is a symbolic link; the
+    // old file is then untouched.
+    static void write(const QString& path, const QByteArray& bytes,
+                      LinkAtPath link = LinkAtPath::refuse);
 
     // Removes the file when it exists; throws Error ("removeFailed") when that fails.
     static void removeIfPresent(const QString& path);

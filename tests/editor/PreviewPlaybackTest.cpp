@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillorbit {
 namespace {
 
@@ -230,12 +232,29 @@ TEST(PreviewPlaybackTest, ClickAndKeySoundsForPressesPassed) {
 }
 
 TEST(PreviewPlaybackTest, SeekClampsAndMovesThePlayers) {
-    Rig rig;
-    EXPECT_EQ(rig.playback.seek(-3, rig.doc()), 0);
-    EXPECT_EQ(rig.playback.seek(20, rig.doc()), 10);
-    EXPECT_TRUE(rig.calls.log.contains(QStringLiteral("source:seek 10")));
-    EXPECT_TRUE(rig.calls.log.contains(QStringLiteral("mic:seek 10")));
-    EXPECT_FALSE(rig.playback.isPlaying());
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double asked, playhead;
+    };
+    for (const Case& c :
+         {Case{-3, 0}, Case{20, 10}, Case{4.5, 4.5}, Case{nan, 0}, Case{-inf, 0}, Case{inf, 10}}) {
+        SCOPED_TRACE(c.asked);
+        Rig rig;
+        EXPECT_EQ(rig.playback.seek(c.asked, rig.doc()), c.playhead);
+        EXPECT_EQ(rig.calls.log, (QStringList{QStringLiteral("source:seek %1").arg(c.playhead),
+                                              QStringLiteral("mic:seek %1").arg(c.playhead)}));
+        EXPECT_FALSE(rig.playback.isPlaying());
+    }
+}
+
+TEST(PreviewPlaybackTest, TheEditorsSeekToATimeThatIsNotANumberGoesToTheStart) {
+    const auto folder = ProjectFolder::make();
+    const auto editor = openSynchronously(folder->project);
+    editor->seek(2);
+    ASSERT_EQ(editor->playheadTime(), 2);
+    editor->seek(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(editor->playheadTime(), 0);
 }
 
 TEST(PreviewPlaybackTest, TheEditorPlaysOnItsTimerAndPausesAtTheEnd) {

@@ -259,6 +259,10 @@ TEST(BackgroundOpenedPlaybackTest, WhatIsAskedWhileItOpensIsHandedToTheStream) {
     EXPECT_EQ(p.rate(), 4);  // clamped as a stream clamps it
     EXPECT_EQ(p.currentTime(), 3);
     EXPECT_EQ(p.duration(), 0);
+    // A time that is not a number is the start, as for the stream.
+    p.seek(std::numeric_limits<double>::quiet_NaN(), 0);
+    EXPECT_EQ(p.currentTime(), 0);
+    p.seek(3, 0);
     EXPECT_FALSE(p.isPlaying());
     // While paused the position holds; while playing it advances at the rate.
     spin(50);

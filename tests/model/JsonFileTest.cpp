@@ -5,6 +5,7 @@
 #include "platform/base/Error.h"
 
 #include "DocumentFixtures.h"
+#include "support/FileContent.h"
 #include "support/QtPrinters.h"
 #include "support/SmallTmpfs.h"
 
@@ -19,12 +20,6 @@
 using namespace quillorbit;
 
 namespace {
-
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
 
 struct Writer {
     const char* name;

@@ -109,4 +109,53 @@ TEST(MediaInputTest, DamagedFilesNameTheFileBeforeTheLibrarysMessage) {
               "openFailed: No such file or directory");
 }
 
+TEST(MediaInputTest, DecodingErrorsNameTheFileBeforeTheLibrarysMessage) {
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("movie.mp4");
+    // The index in front, so damage to the samples leaves the file readable.
+    quillorbit::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x48:r=10:d=0.5", "-f", "lavfi",
+                                 "-i", "sine=d=0.5", "-c:v", "libx264", "-c:a", "aac", "-movflags",
+                                 "+faststart", movie});
+    QFile whole(movie);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const qsizetype samples = bytes.indexOf("mdat") + 4;
+    ASSERT_GT(samples, 4);
+    const auto write = [&](const QString& name, QByteArray content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return dir.filePath(name);
+    };
+    QByteArray overwritten = bytes;
+    overwritten.replace(samples, bytes.size() - samples,
+                        QByteArray(bytes.size() - samples, '\xff'));
+    QByteArray unknownCodec = bytes;
+    unknownCodec.replace("avc1", "qqqq");
+
+    const auto frames = [](const QString& p) {
+        const auto source = FrameSource::open(p);
+        for (double t = 0; t < 0.5; t += 0.1) {
+            (void)source->frameAt(t);
+        }
+    };
+    const auto sound = [](const QString& p) { (void)AudioFile::readAll(p); };
+    struct Case {
+        const char* what;
+        QString path;
+        std::function<void(const QString&)> read;
+    };
+    for (const Case& c :
+         {Case{"frames of damaged samples", write("samples.mp4", overwritten), frames},
+          Case{"sound of damaged samples", write("samples.mp4", overwritten), sound},
+          Case{"frames of an unknown codec", write("codec.mp4", unknownCodec), frames}}) {
+        SCOPED_TRACE(c.what);
+        const QString error = failure(c.read, c.path);
+        const QString prefix = "decoderFailed: The media file “" + QFileInfo(c.path).fileName() +
+                               "” is damaged or in a format that isn’t supported: ";
+        EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
+        EXPECT_GT(error.size(), prefix.size()) << "the reason follows";
+    }
+}
+
 }  // namespace

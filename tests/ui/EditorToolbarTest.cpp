@@ -2,6 +2,8 @@
 // line, the selection commands, Smart Finish, typing, music, captions and the panels.
 #include "EditorWindowHarness.h"
 #include "FakeSpeech.h"
+#include "support/FileContent.h"
+#include "support/SmallTmpfs.h"
 
 #include "editor/EditorVM.h"
 #include "platform/speech/SpeechRecognizer.h"
@@ -239,6 +241,31 @@ TEST(EditorToolbarTest, CancelledPanelsChangeNothingAndFailuresCarryTheReason) {
     run("assets.extract");
     EXPECT_EQ(h.status(), "Raw assets extracted to Assets.");
     EXPECT_TRUE(QFileInfo::exists(assets + "/project.json"));
+}
+
+// A save that cannot complete leaves the frame saved before as it was and says why.
+TEST(EditorToolbarTest, AFrameSaveOntoAFullDiskKeepsTheOldFileAndSaysWhy) {
+    SmallTmpfs disk;
+    if (disk.unavailableReason()) {
+        GTEST_SKIP() << "full-disk case not run: " << disk.unavailableReason()->toStdString();
+    }
+    WindowHarness h;
+    EditorActionRegistry& actions = h.window->actions();
+    const auto save = [&] {
+        ASSERT_TRUE(actions.trigger(QStringLiteral("frame.save")));
+        ASSERT_TRUE(waitFor([&] { return !actions.isRunning(QStringLiteral("frame.save")); }));
+    };
+    h.panel->answer = disk.filePath(QStringLiteral("thumbnail.png"));
+    save();
+    ASSERT_EQ(h.status(), "Saved current frame: thumbnail.png.");
+    const QByteArray old = contentOf(*h.panel->answer);
+    disk.fill();
+
+    save();
+    EXPECT_EQ(h.status(),
+              "Could not save frame: The file “thumbnail.png” couldn’t be saved: No "
+              "space left on device");
+    EXPECT_EQ(contentOf(*h.panel->answer), old);
 }
 
 // The palette's "Extract Raw Assets" hands the copy to the background: the palette is closed

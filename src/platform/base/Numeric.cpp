@@ -1,9 +1,14 @@
 #include "platform/base/Numeric.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
 namespace quillorbit {
+
+double clampedSeekTime(double seconds, double end) {
+    return std::isnan(seconds) ? 0.0 : std::max(std::min(seconds, end), 0.0);
+}
 
 double floatToJsonDouble(float f) {
     if (!std::isfinite(f)) {

@@ -32,6 +32,9 @@ Int saturatingRound(double v) {
     return saturatingCast<Int>(std::isfinite(v) ? std::round(v) : v);
 }
 
+// A time for a seek: `seconds` limited to 0 through `end`; a time that is not a number gives 0.
+double clampedSeekTime(double seconds, double end);
+
 // The shortest decimal that reads back as the same 32-bit float, as a double: a float field
 // holding 0.3 is written as 0.3, not 0.30000001192092896.
 double floatToJsonDouble(float f);

@@ -55,7 +55,7 @@ std::unique_ptr<AudioFile> AudioFile::open(const QString& path, int sampleRate, 
     const int sourceRate = s->decoder->sample_rate;
     const int sourceChannels = s->decoder->ch_layout.nb_channels;
     if (sourceRate <= 0 || sourceChannels <= 0) {
-        throw MediaError::decoderFailed(AVERROR_INVALIDDATA);
+        throw ffmpeg::decoderFailed(s->input.get(), AVERROR_INVALIDDATA);
     }
     s->outputRate = sampleRate > 0 ? sampleRate : sourceRate;
     s->outputChannels = channelCount > 0 ? channelCount : sourceChannels;
@@ -91,8 +91,9 @@ qint64 AudioFile::estimatedFrameCount() const {
 }
 
 // Converts the decoded frame from its sample `skip` on (or, with no frame, what the converter
-// still holds) into `pending`.
-static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuffer& pending) {
+// still holds) into `pending`. `file` is named in errors.
+static void convertInto(const AVFormatContext* file, SwrContext* swr, const AVFrame* frame,
+                        int skip, PcmBuffer& pending) {
     const int inFrames = frame != nullptr ? frame->nb_samples - skip : 0;
     std::array<const uint8_t*, AV_NUM_DATA_POINTERS> input{};
     if (frame != nullptr) {
@@ -106,7 +107,7 @@ static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuff
     }
     const int capacity = swr_get_out_samples(swr, inFrames);
     if (capacity < 0) {
-        throw MediaError::decoderFailed(capacity);
+        throw ffmpeg::decoderFailed(file, capacity);
     }
     const size_t start = pending.channels[0].size();
     std::vector<uint8_t*> planes;
@@ -120,7 +121,7 @@ static void convertInto(SwrContext* swr, const AVFrame* frame, int skip, PcmBuff
         ch.resize(start + static_cast<size_t>(std::max(produced, 0)));
     }
     if (produced < 0) {
-        throw MediaError::decoderFailed(produced);
+        throw ffmpeg::decoderFailed(file, produced);
     }
 }
 
@@ -146,7 +147,7 @@ bool AudioFile::decodeMore() {
                 av_channel_layout_uninit(&inLayout);
                 av_channel_layout_uninit(&outLayout);
                 if (rc < 0) {
-                    throw MediaError::decoderFailed(rc);
+                    throw ffmpeg::decoderFailed(s.input.get(), rc);
                 }
             }
             // Samples before time 0 are the encoder's priming, which a fragmented file's edit
@@ -166,7 +167,8 @@ bool AudioFile::decodeMore() {
                 }
             }
             if (lead < s.frame->nb_samples) {
-                convertInto(s.swr.get(), s.frame.get(), static_cast<int>(lead), s.pending);
+                convertInto(s.input.get(), s.swr.get(), s.frame.get(), static_cast<int>(lead),
+                            s.pending);
             }
             av_frame_unref(s.frame.get());
             if (s.available() > before) {
@@ -178,7 +180,7 @@ bool AudioFile::decodeMore() {
             if (!s.flushed) {
                 s.flushed = true;
                 if (s.swr) {
-                    convertInto(s.swr.get(), nullptr, 0, s.pending);
+                    convertInto(s.input.get(), s.swr.get(), nullptr, 0, s.pending);
                 }
             }
             return s.available() > before;
@@ -187,7 +189,7 @@ bool AudioFile::decodeMore() {
             continue;  // a damaged frame is skipped
         }
         if (rc != AVERROR(EAGAIN)) {
-            throw MediaError::decoderFailed(rc);
+            throw ffmpeg::decoderFailed(s.input.get(), rc);
         }
         ffmpeg::feedDecoder(s.input.get(), s.decoder.get(), s.packet.get(), s.streamIndex,
                             s.inputEnded);
@@ -204,7 +206,7 @@ void AudioFile::seek(double seconds) {
         av_rescale_q(std::llround(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, stream->time_base);
     const int rc = av_seek_frame(s.input.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
-        throw MediaError::decoderFailed(rc);
+        throw ffmpeg::decoderFailed(s.input.get(), rc);
     }
     avcodec_flush_buffers(s.decoder.get());
     // The converter is made again with the next frame, without the old position's tail.

@@ -32,13 +32,14 @@ class AudioFile {
     qint64 estimatedFrameCount() const;
 
     // Replaces `out` with up to `maxFrames` (at least 1) of the next frames; returns how many.
-    // 0 means the end of the stream. Throws MediaError "decoderFailed" with FFmpeg's message
-    // on a read or decode error; std::bad_alloc when the buffer cannot be allocated.
+    // 0 means the end of the stream. Throws MediaError "decoderFailed" on a read or decode
+    // error, its message naming the file as damaged or not supported (MediaError::damaged);
+    // std::bad_alloc when the buffer cannot be allocated.
     qint64 read(PcmBuffer& out, qint64 maxFrames);
 
     // Moves reading to `seconds` (a negative or non-finite time counts as 0): the next read
     // starts with the sample at that time, or with nothing past the end. Throws MediaError
-    // "decoderFailed" with FFmpeg's message when the file cannot seek.
+    // "decoderFailed", named as for read(), when the file cannot seek.
     void seek(double seconds);
 
     // The whole stream, or its first `maxSeconds`, in one buffer.

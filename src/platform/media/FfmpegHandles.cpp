@@ -158,8 +158,7 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
         throw MediaError(missingCase, missingMessage);
     }
     if (d.streamIndex < 0 || codec == nullptr) {
-        throw MediaError::decoderFailed(d.streamIndex < 0 ? d.streamIndex
-                                                          : AVERROR_DECODER_NOT_FOUND);
+        throw decoderFailed(input, d.streamIndex < 0 ? d.streamIndex : AVERROR_DECODER_NOT_FOUND);
     }
     const AVCodecParameters* par = input->streams[d.streamIndex]->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && !isDecodableFrameSize(par->width, par->height)) {
@@ -173,12 +172,12 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
     }
     d.decoder.reset(avcodec_alloc_context3(codec));
     if (!d.decoder) {
-        throw MediaError::decoderFailed(AVERROR(ENOMEM));
+        throw decoderFailed(input, AVERROR(ENOMEM));
     }
     int rc =
         avcodec_parameters_to_context(d.decoder.get(), input->streams[d.streamIndex]->codecpar);
     if (rc < 0) {
-        throw MediaError::decoderFailed(rc);
+        throw decoderFailed(input, rc);
     }
     d.decoder->thread_count = std::max(threadCount, 0);  // 0: one per core
     // A frame that grows mid-stream is refused by the decoder instead of allocated.
@@ -188,7 +187,7 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
     }
     rc = avcodec_open2(d.decoder.get(), codec, nullptr);
     if (rc < 0) {
-        throw MediaError::decoderFailed(rc);
+        throw decoderFailed(input, rc);
     }
     return d;
 }
@@ -205,18 +204,26 @@ bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* pack
         return true;
     }
     if (rc < 0) {
-        throw MediaError::damaged(QStringLiteral("decoderFailed"), inputPath(input), rc);
+        throw decoderFailed(input, rc);
     }
     if (packet->stream_index == streamIndex) {
         rc = avcodec_send_packet(decoder, packet);
         av_packet_unref(packet);
         if (rc < 0 && rc != AVERROR_INVALIDDATA) {
-            throw MediaError::decoderFailed(rc);
+            throw decoderFailed(input, rc);
         }
     } else {
         av_packet_unref(packet);
     }
     return true;
+}
+
+MediaError decoderFailed(const AVFormatContext* input, int averror) {
+    return MediaError::damaged(QStringLiteral("decoderFailed"), inputPath(input), averror);
+}
+
+MediaError decoderFailed(const AVFormatContext* input, const QString& reason) {
+    return MediaError::damaged(QStringLiteral("decoderFailed"), inputPath(input), reason);
 }
 
 FramePtr allocFrame() {

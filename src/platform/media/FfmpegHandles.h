@@ -4,6 +4,8 @@
 // one owner: a std::unique_ptr with the deleter below, which calls the matching FFmpeg free
 // function. Only the structs are named here; FFmpeg's headers stay in the .cpp files.
 
+#include "platform/media/MediaError.h"
+
 #include <QString>
 
 #include <memory>
@@ -96,7 +98,7 @@ int streamRotation(const AVStream* stream);
 // Opens a decoder for the best stream of a media type (AVMEDIA_TYPE_AUDIO or _VIDEO, passed as
 // int). Throws MediaError `missingCase` with `missingMessage` when the file has no such stream,
 // "frameTooLarge" for a video whose frames are not isDecodableFrameSize (a decoder never
-// allocates a larger frame either), "decoderFailed" with FFmpeg's message when the decoder
+// allocates a larger frame either), "decoderFailed" (see decoderFailed) when the decoder
 // cannot be opened. `threadType` (FF_THREAD_FRAME and/or FF_THREAD_SLICE) limits the decoder's
 // kinds of threads; 0 lets FFmpeg choose. Threads are `threadCount`, or with 0 one per core.
 struct StreamDecoder {
@@ -109,9 +111,15 @@ StreamDecoder openDecoder(AVFormatContext* input, int mediaType, const QString& 
 // Reads the next packet and sends it to the decoder when it belongs to `streamIndex`; at the end
 // of the input sends the decoder its end once (`inputEnded` records that). Damaged packets are
 // skipped. Returns false when the input had already ended. Throws MediaError "decoderFailed"
-// (MediaError::damaged when the file cannot be read on).
+// (see decoderFailed).
 bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, int streamIndex,
                  bool& inputEnded);
+
+// "decoderFailed" for an FFmpeg return code met while opening or running the decoder of a file
+// opened by openInput, or while reading or seeking in it: MediaError::damaged, naming the file.
+MediaError decoderFailed(const AVFormatContext* input, int averror);
+// The same for a failure FFmpeg does not report, `reason` saying what failed.
+MediaError decoderFailed(const AVFormatContext* input, const QString& reason);
 
 // Throwing allocators: MediaError "outOfMemory" when FFmpeg cannot allocate.
 FramePtr allocFrame();

@@ -229,7 +229,7 @@ bool FrameSource::decodeNext() {
             continue;
         }
         if (rc != AVERROR(EAGAIN)) {
-            throw MediaError::decoderFailed(rc);
+            throw ffmpeg::decoderFailed(s.input.get(), rc);
         }
         s.inDecoder = 0;
         // The seek decoder looks at each packet first, to hand over at a key frame.
@@ -257,7 +257,7 @@ bool FrameSource::readHeld() {
             return false;  // decodeNext meets the end again and drains the decoder
         }
         if (rc < 0) {
-            throw MediaError::decoderFailed(rc);
+            throw ffmpeg::decoderFailed(s.input.get(), rc);
         }
         if (s.held->stream_index == s.streamIndex) {
             s.haveHeld = true;
@@ -288,7 +288,7 @@ void FrameSource::sendHeld() {
         if (rc < 0 && rc != AVERROR_INVALIDDATA) {
             av_packet_unref(s.held.get());
             s.haveHeld = false;
-            throw MediaError::decoderFailed(rc);
+            throw ffmpeg::decoderFailed(s.input.get(), rc);
         }
         ++s.warmingSent;
     }
@@ -297,7 +297,7 @@ void FrameSource::sendHeld() {
     s.haveHeld = false;
     s.sentSinceSeek = true;
     if (rc < 0 && rc != AVERROR_INVALIDDATA) {
-        throw MediaError::decoderFailed(rc);
+        throw ffmpeg::decoderFailed(s.input.get(), rc);
     }
 }
 
@@ -313,7 +313,7 @@ int FrameSource::takeOverWhenWarm() {
         s.inDecoder = s.warmingSent;
         s.dropUpTo = s.lastDecodedTime;
     } else if (rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
-        throw MediaError::decoderFailed(rc);
+        throw ffmpeg::decoderFailed(s.input.get(), rc);
     }
     return rc;
 }
@@ -346,7 +346,7 @@ void FrameSource::seekTo(double seconds) {
     const auto target = static_cast<int64_t>(std::floor(std::max(seconds, 0.0) / s.timeBase));
     const int rc = av_seek_frame(s.input.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
     if (rc < 0) {
-        throw MediaError::decoderFailed(rc);
+        throw ffmpeg::decoderFailed(s.input.get(), rc);
     }
     avcodec_flush_buffers(s.active);
     stopWarming();
@@ -472,7 +472,7 @@ QImage FrameSource::blankImage(QSize size) {
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) {
-        throw MediaError::decoderFailed(AVERROR(ENOMEM));
+        throw ffmpeg::decoderFailed(s.input.get(), AVERROR(ENOMEM));
     }
     return image;
 }
@@ -541,8 +541,8 @@ QImage FrameSource::frameAt(double seconds) {
         s.imageValid = false;
     }
     if (!s.haveCurrent) {
-        throw MediaError(QStringLiteral("decoderFailed"),
-                         QStringLiteral("No video frame could be decoded."));
+        throw ffmpeg::decoderFailed(s.input.get(),
+                                    QStringLiteral("No video frame could be decoded."));
     }
     if (!s.imageValid) {
         s.image = convert(s.current.get());
@@ -573,8 +573,8 @@ QImage FrameSource::convert(const AVFrame* f) {
                                      static_cast<AVPixelFormat>(f->format), f->width, f->height,
                                      AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!s.sws) {
-        throw MediaError(QStringLiteral("decoderFailed"),
-                         QStringLiteral("The video frame could not be converted."));
+        throw ffmpeg::decoderFailed(s.input.get(),
+                                    QStringLiteral("The video frame could not be converted."));
     }
     int matrix = SWS_CS_DEFAULT;
     if (f->colorspace == AVCOL_SPC_BT709) {

@@ -47,7 +47,8 @@ class FrameSource {
     double duration() const;  // seconds; 0 if unknown
 
     // The frame on screen at `seconds`. Throws MediaError "decoderFailed" when nothing can be
-    // decoded there.
+    // decoded there, its message naming the file as damaged or not supported
+    // (MediaError::damaged).
     QImage frameAt(double seconds);
 
     // Whether frameAt(seconds) needs no seek and decodes forward by at most `ahead` seconds:

@@ -24,14 +24,15 @@ MediaError MediaError::damaged(const QString& caseName, const QString& path, int
     if (averror == AVERROR(ENOENT) || averror == AVERROR(EACCES) || averror == AVERROR(ENOMEM)) {
         return fromAv(caseName, averror);
     }
+    return damaged(caseName, path, avErrorText(averror));
+}
+
+MediaError MediaError::damaged(const QString& caseName, const QString& path,
+                               const QString& reason) {
     return MediaError(caseName,
                       QStringLiteral("The media file “%1” is damaged or in a format that isn’t "
                                      "supported: %2")
-                          .arg(QFileInfo(path).fileName(), avErrorText(averror)));
-}
-
-MediaError MediaError::decoderFailed(int averror) {
-    return fromAv(QStringLiteral("decoderFailed"), averror);
+                          .arg(QFileInfo(path).fileName(), reason));
 }
 
 }  // namespace quillorbit

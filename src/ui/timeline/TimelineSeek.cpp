@@ -2,13 +2,12 @@
 
 #include "editor/EditorVM.h"
 
-#include <cmath>
-
 namespace quillorbit {
 
 void seekTimeline(EditorVM& editor, double seconds) {
-    // The editor's seek limits the time to the recording and moves the preview's players too.
-    editor.seek(std::isnan(seconds) ? 0.0 : seconds);
+    // The editor's seek limits the time to the recording (a time that is not a number gives 0)
+    // and moves the preview's players too.
+    editor.seek(seconds);
 }
 
 }  // namespace quillorbit
