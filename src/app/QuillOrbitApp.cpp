@@ -4,6 +4,8 @@
 #include "app/EditorWindowEditor.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "export/ExportLeftovers.h"
+#include "export/ExportVM.h"
 #include "platform/base/Console.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/desktop/DataFolders.h"
@@ -23,6 +25,8 @@
 #include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillorbit {
@@ -85,6 +89,13 @@ int QuillOrbitApp::run(int argc, char** argv) {
         printLine(QStringLiteral("QuillOrbit is already running: its window was brought forward."));
         return 0;
     }
+
+    // What killed or crashed exports of earlier runs left in the default export folder and the
+    // temporary folder; an export cleans its own destination's folder when it starts.
+    QThreadPool::globalInstance()->start(
+        [exports = ExportVM::defaultExportFolder(), temporary = QDir::tempPath()] {
+            ExportLeftovers::removeEarlierRuns(exports, temporary);
+        });
 
     QuillOrbitApp program;
     QObject::connect(&instance, &SingleInstance::reopenRequested, &program.delegate(),

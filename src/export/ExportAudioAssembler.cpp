@@ -228,7 +228,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
         if (only.readyFile) {
             for (TemporaryExportFile& f : intermediates) {
                 if (f.path() == *only.readyFile) {
-                    f.release();
+                    return PreparedAudioFile::handOn(f);
                 }
             }
             return PreparedAudioFile{*only.readyFile};
@@ -238,7 +238,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
         TemporaryExportFile result(temporaryFolder, only.singlePrefix, QStringLiteral("m4a"));
         single.writeM4a(result.path(), -1, check);
         cancellation.check();
-        return PreparedAudioFile{result.release()};
+        return PreparedAudioFile::handOn(result);
     }
     AudioComposition mix;
     for (const Track& t : tracks) {
@@ -248,7 +248,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
                                QStringLiteral("m4a"));
     mix.writeM4a(result.path(), expected > 0 ? expected : -1, check);
     cancellation.check();
-    return PreparedAudioFile{result.release()};
+    return PreparedAudioFile::handOn(result);
 }
 
 }  // namespace quillorbit

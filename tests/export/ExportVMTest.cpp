@@ -8,10 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cmath>
+#include <csignal>
 
 namespace quillorbit {
 namespace {
@@ -31,6 +34,43 @@ ExportProfile profile(qint64 w, qint64 h, ExportFormat format = ExportFormat::mp
     p.format = format;
     return p;
 }
+
+// Intermediate files of an export held by a process of its own, as a running export in another
+// instance holds them; killed when the test ends.
+class HeldExportFiles {
+  public:
+    HeldExportFiles(const QString& destinationFolder, const QString& temporaryFolder) {
+        holder_.setProgram(QStringLiteral(QO_EXPORT_FILE_HOLDER));
+        holder_.setArguments({destinationFolder, temporaryFolder});
+        holder_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder_.start();
+        QByteArray out;
+        while (!out.endsWith("holding\n") && holder_.waitForReadyRead(60'000)) {
+            out += holder_.readAllStandardOutput();
+        }
+        if (out.endsWith("holding\n")) {
+            paths_ = QString::fromLocal8Bit(out).split('\n', Qt::SkipEmptyParts);
+            paths_.removeLast();
+        }
+    }
+    ~HeldExportFiles() { killNow(); }
+    HeldExportFiles(const HeldExportFiles&) = delete;
+    HeldExportFiles& operator=(const HeldExportFiles&) = delete;
+
+    // The held files; empty when the holder did not get to hold them.
+    const QStringList& paths() const { return paths_; }
+    // Ends the holder as kill -9 does, leaving its files behind.
+    void killNow() {
+        if (holder_.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(holder_.processId()), SIGKILL);
+            holder_.waitForFinished(30'000);
+        }
+    }
+
+  private:
+    QProcess holder_;
+    QStringList paths_;
+};
 
 class ExportVMTest : public ::testing::Test {
   protected:
@@ -379,6 +419,60 @@ TEST_F(ExportVMTest, RefusedExportsChangeNothing) {
               "openFailed");
     EXPECT_EQ(QFileInfo(out).size(), 3);
     EXPECT_TRUE(leftovers() == QStringList{"old.mp4"}) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, AnExportRemovesWhatKilledExportsLeftAndKeepsWhatOthersHold) {
+    HeldExportFiles killed(destinationFolder(), temporaryFolder());
+    HeldExportFiles running(destinationFolder(), temporaryFolder());
+    ASSERT_EQ(killed.paths().size(), 3);
+    ASSERT_EQ(running.paths().size(), 3);
+    killed.killNow();
+    for (const QString& path : killed.paths()) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+
+    // The user's own files beside the destination, however close to a leftover's name, and a
+    // link named like a leftover.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList users = {".rendered-notes.mp4", "rendered-" + id.toUpper() + ".mp4",
+                               ".rendered-" + id.toLower() + ".mp4",
+                               ".rendered-" + id.toUpper() + ".mp4.bak",
+                               "edited-audio-" + id.toUpper() + ".m4a"};
+    for (const QString& name : users) {
+        QFile own(QDir(destinationFolder()).filePath(name));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the user's own file");
+    }
+    const QString target = dir_.filePath("target.mp4");
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("target");
+    }
+    const QString link =
+        QDir(destinationFolder())
+            .filePath(".rendered-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                      ".mp4");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    Doubles d;
+    auto vm = controller(d);
+    EXPECT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), destination("new.mp4")),
+              "success");
+
+    for (const QString& path : killed.paths()) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << path.toStdString();
+    }
+    for (const QString& path : running.paths()) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    for (const QString& name : users) {
+        EXPECT_EQ(QFileInfo(QDir(destinationFolder()).filePath(name)).size(), 19)
+            << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(target).size(), 6);
 }
 
 TEST(ExportVMFolders, DefaultExportFolderIsInTheVideosFolder) {
