@@ -83,9 +83,15 @@ function(qo_test_helper name source)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     qo_warnings(${name})
-    if(TARGET ${ARG_FOR})
-        add_dependencies(${ARG_FOR} ${name})
-        target_compile_definitions(${ARG_FOR} PRIVATE ${ARG_DEFINE}="$<TARGET_FILE:${name}>")
+    qo_use_test_helper(${ARG_FOR} ${name} ${ARG_DEFINE})
+endfunction()
+
+# qo_use_test_helper(<test target> <helper> <macro>): hands a helper made elsewhere to the tests
+# of <test target> as qo_test_helper does.
+function(qo_use_test_helper tests helper macro)
+    if(TARGET ${tests})
+        add_dependencies(${tests} ${helper})
+        target_compile_definitions(${tests} PRIVATE ${macro}="$<TARGET_FILE:${helper}>")
     endif()
 endfunction()
 

@@ -66,6 +66,12 @@ QuillOrbitApp::~QuillOrbitApp() {
 }
 
 void QuillOrbitApp::start() {
+    // What killed or crashed exports of earlier runs left in the default export folder and the
+    // temporary folder; an export clears its own destination's folder when it starts.
+    QThreadPool::globalInstance()->start(
+        [exports = ExportVM::defaultExportFolder(), temporary = QDir::tempPath()] {
+            ExportLeftovers::removeEarlierRuns(exports, temporary);
+        });
     window_->show();
     // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
     // in one short turn.
@@ -89,13 +95,6 @@ int QuillOrbitApp::run(int argc, char** argv) {
         printLine(QStringLiteral("QuillOrbit is already running: its window was brought forward."));
         return 0;
     }
-
-    // What killed or crashed exports of earlier runs left in the default export folder and the
-    // temporary folder; an export cleans its own destination's folder when it starts.
-    QThreadPool::globalInstance()->start(
-        [exports = ExportVM::defaultExportFolder(), temporary = QDir::tempPath()] {
-            ExportLeftovers::removeEarlierRuns(exports, temporary);
-        });
 
     QuillOrbitApp program;
     QObject::connect(&instance, &SingleInstance::reopenRequested, &program.delegate(),
