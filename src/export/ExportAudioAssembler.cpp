@@ -199,15 +199,15 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
     }
 
     // Click and key sounds: a failure here fails the export.
-    auto effectTrack = [&](const std::optional<QString>& file) {
+    auto effectTrack = [&](const std::optional<PreparedAudioFile>& file) {
         if (!file) {
             return;
         }
-        intermediates.push_back(TemporaryExportFile::adopt(*file));
+        intermediates.push_back(TemporaryExportFile::adopt(file->path, file->inUse));
         Track t;
-        t.clips = {{*file, 0, std::max(expected, 1e-3), 0, 1}};
+        t.clips = {{file->path, 0, std::max(expected, 1e-3), 0, 1}};
         t.automation = {{0, expected, 1.0f}};
-        t.readyFile = *file;
+        t.readyFile = file->path;
         tracks.push_back(std::move(t));
     };
     if (style.clickSoundEnabled) {

@@ -85,9 +85,10 @@ void ExportLeftovers::removeEarlierRuns(const QString& destinationFolder,
                                         const QString& temporaryFolder) {
     removeFrom(destinationFolder,
                {QStringLiteral(".rendered-"), QStringLiteral(".quillorbit-export-")});
-    removeFrom(temporaryFolder, {QStringLiteral("edited-audio-"), QStringLiteral("mic-denoised-"),
-                                 QStringLiteral("music-"), QStringLiteral("mixed-audio-"),
-                                 QStringLiteral("aac-audio-")});
+    removeFrom(temporaryFolder,
+               {QStringLiteral("edited-audio-"), QStringLiteral("mic-denoised-"),
+                QStringLiteral("music-"), QStringLiteral("mixed-audio-"),
+                QStringLiteral("aac-audio-"), QStringLiteral("clicks-"), QStringLiteral("keys-")});
 }
 
 }  // namespace quillorbit

@@ -10,9 +10,9 @@ namespace quillorbit {
 // like the export's own: "<prefix><UUID>.<extension>" with an upper-case UUID, and their lock
 // files. The staged movies (".rendered-…", ".quillorbit-export-…") sit beside the destination;
 // the assembled sound and its parts ("edited-audio-…", "mic-denoised-…", "music-…",
-// "mixed-audio-…", "aac-audio-…") in the temporary folder. A link is removed as a link, never
-// followed; files of other users and anything else stay. Removal failures are ignored. Blocks
-// on the folders' listing; any thread.
+// "mixed-audio-…", "aac-audio-…", "clicks-…", "keys-…") in the temporary folder. A link is removed
+// as a link, never followed; files of other users and anything else stay. Removal failures are
+// ignored. Blocks on the folders' listing; any thread.
 class ExportLeftovers {
   public:
     // The in-use lock of the intermediate file at `file`.

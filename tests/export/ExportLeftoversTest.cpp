@@ -78,6 +78,8 @@ TEST_F(ExportLeftoversTest, OnlyUnheldFilesNamedLikeTheExportsOwnAreRemoved) {
         {false, "music-" + newId() + ".m4a", true},
         {false, "mixed-audio-" + newId() + ".m4a", true},
         {false, "aac-audio-" + newId() + ".m4a", true},
+        {false, "clicks-" + newId() + ".wav", true},
+        {false, "keys-" + newId() + ".wav", true},
         // Close to the export's names, but not theirs.
         {true, ".rendered-" + id.toLower() + ".mp4", false},
         {true, "rendered-" + id + ".mp4", false},
