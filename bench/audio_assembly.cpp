@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
 
     // The reference's inputs: the same click track (made once, outside the timing) and the
     // ducking as a volume expression over the captions' output times.
-    const QString clicks = *EffectSoundTrack::renderClickSoundTrack(p, timeline, dir.path(), {});
+    const QString clicks =
+        EffectSoundTrack::renderClickSoundTrack(p, timeline, dir.path(), {})->path;
     QString duck;
     for (const QJsonValue& v : captions) {
         const CaptionSegment c = CaptionSegment::fromJson(v);

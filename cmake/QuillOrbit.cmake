@@ -73,6 +73,28 @@ function(qo_test_executable target)
     target_link_options(${target} PRIVATE -no-pie)
 endfunction()
 
+# qo_test_helper(<name> <source> LIBS <targets...> FOR <test target> DEFINE <macro>)
+# A helper process the tests of <test target> start: built before them, its path handed to
+# them as the string macro <macro>. Headers of tests/ are in reach.
+function(qo_test_helper name source)
+    cmake_parse_arguments(ARG "" "FOR;DEFINE" "LIBS" ${ARGN})
+    add_executable(${name} ${source})
+    qo_test_executable(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    qo_warnings(${name})
+    qo_use_test_helper(${ARG_FOR} ${name} ${ARG_DEFINE})
+endfunction()
+
+# qo_use_test_helper(<test target> <helper> <macro>): hands a helper made elsewhere to the tests
+# of <test target> as qo_test_helper does.
+function(qo_use_test_helper tests helper macro)
+    if(TARGET ${tests})
+        add_dependencies(${tests} ${helper})
+        target_compile_definitions(${tests} PRIVATE ${macro}="$<TARGET_FILE:${helper}>")
+    endif()
+endfunction()
+
 # qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL]
 #                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes

@@ -4,6 +4,8 @@
 #include "app/EditorWindowEditor.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "export/ExportLeftovers.h"
+#include "export/ExportVM.h"
 #include "platform/base/Console.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/desktop/DataFolders.h"
@@ -23,6 +25,8 @@
 #include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace quillorbit {
@@ -62,6 +66,12 @@ QuillOrbitApp::~QuillOrbitApp() {
 }
 
 void QuillOrbitApp::start() {
+    // What killed or crashed exports of earlier runs left in the default export folder and the
+    // temporary folder; an export clears its own destination's folder when it starts.
+    QThreadPool::globalInstance()->start(
+        [exports = ExportVM::defaultExportFolder(), temporary = QDir::tempPath()] {
+            ExportLeftovers::removeEarlierRuns(exports, temporary);
+        });
     window_->show();
     // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
     // in one short turn.

@@ -25,7 +25,8 @@ class QuillOrbitApp {
     QuillOrbitApp(const QuillOrbitApp&) = delete;
     QuillOrbitApp& operator=(const QuillOrbitApp&) = delete;
 
-    // Shows the main window, brings it forward and starts loading what the first windows use.
+    // Shows the main window, brings it forward and starts loading what the first windows use;
+    // clears what killed exports of earlier runs left, in the background.
     void start();
 
     MainWindow& window() const { return *window_; }

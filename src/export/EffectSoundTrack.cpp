@@ -12,9 +12,6 @@
 #include "processing/audio/SoundEffectMixer.h"
 #include "processing/cursor/CursorClickClassifier.h"
 
-#include <QDir>
-#include <QUuid>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -88,10 +85,9 @@ QList<double> EffectSoundTrack::debouncedKeyTimes(const QList<KeyPressEvent>& ev
     return times;
 }
 
-std::optional<QString> EffectSoundTrack::renderClickSoundTrack(const RecordingProject& project,
-                                                               const RenderTimeline& timeline,
-                                                               const QString& folder,
-                                                               const CancelCheck& check) {
+std::optional<PreparedAudioFile> EffectSoundTrack::renderClickSoundTrack(
+    const RecordingProject& project, const RenderTimeline& timeline, const QString& folder,
+    const CancelCheck& check) {
     const std::optional<CursorRecording> cursor =
         ExportSideFiles::renderSpaceCursor(project, ExportSideFiles::sourceSize(project), nullptr);
     if (!cursor) {
@@ -116,10 +112,9 @@ std::optional<QString> EffectSoundTrack::renderClickSoundTrack(const RecordingPr
                              kMaxClickSeconds, style.clickSoundStyle, folder, check);
 }
 
-std::optional<QString> EffectSoundTrack::renderKeyboardSoundTrack(const RecordingProject& project,
-                                                                  const RenderTimeline& timeline,
-                                                                  const QString& folder,
-                                                                  const CancelCheck& check) {
+std::optional<PreparedAudioFile> EffectSoundTrack::renderKeyboardSoundTrack(
+    const RecordingProject& project, const RenderTimeline& timeline, const QString& folder,
+    const CancelCheck& check) {
     const QList<double> times = audibleOutputTimes(
         project, timeline, debouncedKeyTimes(ExportSideFiles::keyEvents(project)),
         [](const StylePreset& s) { return s.keyboardSoundEnabled; });
@@ -141,7 +136,7 @@ std::optional<QString> EffectSoundTrack::renderKeyboardSoundTrack(const Recordin
                              kMaxKeySeconds, column, folder, check);
 }
 
-std::optional<QString> EffectSoundTrack::renderEffectTrack(
+std::optional<PreparedAudioFile> EffectSoundTrack::renderEffectTrack(
     const QList<double>& times, double duration, float volume, const QString& prefix,
     const std::optional<QString>& file, double maxEffectDuration, ClickSoundStyle synthesis,
     const QString& folder, const CancelCheck& check) {
@@ -191,10 +186,9 @@ std::optional<QString> EffectSoundTrack::renderEffectTrack(
     }
     std::sort(offsets.begin(), offsets.end());
 
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("%1-%2.wav")
-            .arg(prefix, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    auto writer = WavWriter::create(path, kSampleRate, 1);  // removes the file unless finished
+    TemporaryExportFile track(folder, prefix + QLatin1Char('-'), QStringLiteral("wav"));
+    auto writer =
+        WavWriter::create(track.path(), kSampleRate, 1);  // removes the file unless finished
     std::vector<float> chunk(static_cast<size_t>(std::min(kChunkFrames, total)));
     size_t first = 0;  // offsets before this one end before the current chunk
     for (std::int64_t start = 0; start < total; start += kChunkFrames) {
@@ -219,7 +213,7 @@ std::optional<QString> EffectSoundTrack::renderEffectTrack(
         writer->appendPlanar(&plane, n);
     }
     writer->finish();
-    return path;
+    return PreparedAudioFile::handOn(track);
 }
 
 }  // namespace quillorbit

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportAudioSource.h"
 #include "model/KeyPressEvent.h"
 #include "model/StyleEnums.h"
 
@@ -33,16 +34,16 @@ class EffectSoundTrack {
     // The click track, "clicks-<UUID>.wav" in `folder`. None when the cursor file is absent or
     // unusable, or no click (after debouncing by 0.12 s, keeping clicks where the resolved
     // style has click sounds on, and dropping clicks in removed ranges) remains. Throws
-    // MediaError when the file cannot be written, and whatever `check` throws.
-    static std::optional<QString> renderClickSoundTrack(const RecordingProject& project,
-                                                        const RenderTimeline& timeline,
-                                                        const QString& folder,
-                                                        const CancelCheck& check);
+    // MediaError when the file cannot be written, and whatever `check` throws. The file comes
+    // with its in-use lock, for the receiver to adopt (TemporaryExportFile::adopt).
+    static std::optional<PreparedAudioFile> renderClickSoundTrack(const RecordingProject& project,
+                                                                  const RenderTimeline& timeline,
+                                                                  const QString& folder,
+                                                                  const CancelCheck& check);
     // The key track, "keys-<UUID>.wav", from the key-events file, the same way.
-    static std::optional<QString> renderKeyboardSoundTrack(const RecordingProject& project,
-                                                           const RenderTimeline& timeline,
-                                                           const QString& folder,
-                                                           const CancelCheck& check);
+    static std::optional<PreparedAudioFile> renderKeyboardSoundTrack(
+        const RecordingProject& project, const RenderTimeline& timeline, const QString& folder,
+        const CancelCheck& check);
 
     // The finite press times in ascending order, each at least 0.035 s after the last kept.
     static QList<double> debouncedKeyTimes(const QList<KeyPressEvent>& events);
@@ -52,7 +53,7 @@ class EffectSoundTrack {
     // The instance is the file's first `maxEffectDuration` seconds at `volume` when `file`
     // gives samples, else a click of `synthesis`'s column. Overlapping instances add up,
     // limited to −1...1 sample by sample. None for an unusable duration or no time in range.
-    static std::optional<QString> renderEffectTrack(
+    static std::optional<PreparedAudioFile> renderEffectTrack(
         const QList<double>& times, double duration, float volume, const QString& prefix,
         const std::optional<QString>& file, double maxEffectDuration, ClickSoundStyle synthesis,
         const QString& folder, const CancelCheck& check);

@@ -199,15 +199,15 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
     }
 
     // Click and key sounds: a failure here fails the export.
-    auto effectTrack = [&](const std::optional<QString>& file) {
+    auto effectTrack = [&](const std::optional<PreparedAudioFile>& file) {
         if (!file) {
             return;
         }
-        intermediates.push_back(TemporaryExportFile::adopt(*file));
+        intermediates.push_back(TemporaryExportFile::adopt(file->path, file->inUse));
         Track t;
-        t.clips = {{*file, 0, std::max(expected, 1e-3), 0, 1}};
+        t.clips = {{file->path, 0, std::max(expected, 1e-3), 0, 1}};
         t.automation = {{0, expected, 1.0f}};
-        t.readyFile = *file;
+        t.readyFile = file->path;
         tracks.push_back(std::move(t));
     };
     if (style.clickSoundEnabled) {
@@ -228,7 +228,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
         if (only.readyFile) {
             for (TemporaryExportFile& f : intermediates) {
                 if (f.path() == *only.readyFile) {
-                    f.release();
+                    return PreparedAudioFile::handOn(f);
                 }
             }
             return PreparedAudioFile{*only.readyFile};
@@ -238,7 +238,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
         TemporaryExportFile result(temporaryFolder, only.singlePrefix, QStringLiteral("m4a"));
         single.writeM4a(result.path(), -1, check);
         cancellation.check();
-        return PreparedAudioFile{result.release()};
+        return PreparedAudioFile::handOn(result);
     }
     AudioComposition mix;
     for (const Track& t : tracks) {
@@ -248,7 +248,7 @@ std::optional<PreparedAudioFile> ExportAudioAssembler::prepareFinalAudioFile(
                                QStringLiteral("m4a"));
     mix.writeM4a(result.path(), expected > 0 ? expected : -1, check);
     cancellation.check();
-    return PreparedAudioFile{result.release()};
+    return PreparedAudioFile::handOn(result);
 }
 
 }  // namespace quillorbit

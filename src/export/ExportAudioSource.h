@@ -1,19 +1,35 @@
 #pragma once
 
+#include "export/TemporaryExportFile.h"
+
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace quillorbit {
 
 class ExportCancellation;
+class InUseLock;
 class RenderTimeline;
 struct RecordingProject;
 
 // One finished audio file handed to the mux. Whoever receives it owns the file and removes it
 // when done (wrap it in a TemporaryExportFile).
 struct PreparedAudioFile {
+    PreparedAudioFile(QString path, std::shared_ptr<const InUseLock> inUse = {})
+        : path(std::move(path)), inUse(std::move(inUse)) {}
+
     QString path;
+    // The file's in-use lock, held until the receiver adopts the file with it; none: unlocked.
+    std::shared_ptr<const InUseLock> inUse;
+
+    // Hands on the file of `file`, with its lock; the guard no longer removes it.
+    static PreparedAudioFile handOn(TemporaryExportFile& file) {
+        PreparedAudioFile prepared{file.path(), file.inUse()};
+        file.release();
+        return prepared;
+    }
 };
 
 // Where a video export gets its sound: one audio file laid out in output time, so that its

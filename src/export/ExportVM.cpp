@@ -4,6 +4,7 @@
 #include "export/ExportAudioAssembler.h"
 #include "export/ExportCancellation.h"
 #include "export/ExportError.h"
+#include "export/ExportLeftovers.h"
 #include "export/ExportProfileRules.h"
 #include "export/GifWriter.h"
 #include "export/TemporaryExportFile.h"
@@ -152,6 +153,8 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
                          quint64 generation) {
     const QString folder = QFileInfo(destination).absolutePath();
     QDir().mkpath(folder);
+    // What killed or crashed exports left beside this destination and in the temporary folder.
+    ExportLeftovers::removeEarlierRuns(folder, services_.temporaryFolder);
     std::vector<ExportFrameCompositor*> compositors;
     for (const auto& c : compositors_) {
         compositors.push_back(c.get());
@@ -171,7 +174,7 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
         try {
             if (auto prepared = services_.audio->prepareFinalAudioFile(
                     project, plan.timeline, cancellation, services_.temporaryFolder)) {
-                sound.emplace(TemporaryExportFile::adopt(prepared->path));
+                sound.emplace(TemporaryExportFile::adopt(prepared->path, prepared->inUse));
             }
         } catch (...) {
             soundError = std::current_exception();

@@ -110,7 +110,7 @@ std::optional<PreparedAudioFile> RecordingSoundAudioSource::prepareFinalAudioFil
         return std::nullopt;
     }
     writer->finish();
-    return PreparedAudioFile{result.release()};
+    return PreparedAudioFile::handOn(result);
 }
 
 }  // namespace quillorbit

@@ -7,8 +7,8 @@
 
 namespace quillorbit {
 
-// Marks something as in use by a running recording, for every process of the user: a lock
-// file that the holder removes when it lets go and that counts as stale once the holder's
+// Marks something as in use by a running recording or export, for every process of the user: a
+// lock file that the holder removes when it lets go and that counts as stale once the holder's
 // process is gone (a crash or kill leaves it behind, never holding). Any thread.
 class InUseLock {
   public:

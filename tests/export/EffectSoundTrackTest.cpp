@@ -59,14 +59,14 @@ TEST_F(EffectSoundTrackTest, ClickTrackIsDeterministicAndFollowsTheTimeline) {
     const auto first = EffectSoundTrack::renderClickSoundTrack(p, timeline, dir_.path(), {});
     const auto second = EffectSoundTrack::renderClickSoundTrack(p, timeline, dir_.path(), {});
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(QFileInfo(*first).fileName().startsWith("clicks-"));
-    EXPECT_NE(*first, *second);
-    const QJsonObject audio = streamOfType(ffprobe(*first), "audio");
+    EXPECT_TRUE(QFileInfo(first->path).fileName().startsWith("clicks-"));
+    EXPECT_NE(first->path, second->path);
+    const QJsonObject audio = streamOfType(ffprobe(first->path), "audio");
     EXPECT_EQ(audio.value("codec_name").toString(), "pcm_f32le");
     EXPECT_EQ(audio.value("sample_rate").toString(), "44100");
     EXPECT_EQ(audio.value("channels").toInt(), 1);
-    const std::vector<float> a = decodeAudio(*first);
-    EXPECT_EQ(a, decodeAudio(*second));
+    const std::vector<float> a = decodeAudio(first->path);
+    EXPECT_EQ(a, decodeAudio(second->path));
     ASSERT_EQ(a.size(), static_cast<size_t>(8 * kRate));
     // Output times: 1 s, and 4 s in source → 2 + (4 − 3) ÷ 2 = 2.5 s in output (a click's first
     // sample is 0, so it is heard from the next frame on).
@@ -87,7 +87,7 @@ TEST_F(EffectSoundTrackTest, EffectTrackEdgesAndSaturation) {
         {-0.1, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0, 1.5}, 1.0, 1.0f, "clicks", std::nullopt, 0.07,
         ClickSoundStyle::typewriter, dir_.path(), {});
     ASSERT_TRUE(path);
-    const std::vector<float> s = decodeAudio(*path);
+    const std::vector<float> s = decodeAudio(path->path);
     ASSERT_EQ(s.size(), static_cast<size_t>(kRate));
     const std::vector<float> one =
         ClickSoundSynthesizer::makeClickBuffer(1, ClickSoundStyle::typewriter);
@@ -128,13 +128,13 @@ TEST_F(EffectSoundTrackTest, KeyTrackDebouncesPicksTheColumnAndCancels) {
           {KeyboardSoundStyle::custom, ClickSoundStyle::typewriter},
           {KeyboardSoundStyle::soft, ClickSoundStyle::soft}}) {
         p.style.keyboardSoundStyle = style;
-        const auto path = EffectSoundTrack::renderKeyboardSoundTrack(p, timeline, dir_.path(), {});
+        auto path = EffectSoundTrack::renderKeyboardSoundTrack(p, timeline, dir_.path(), {});
         ASSERT_TRUE(path);
-        EXPECT_TRUE(QFileInfo(*path).fileName().startsWith("keys-"));
-        const std::vector<float> s = decodeAudio(*path);
+        EXPECT_TRUE(QFileInfo(path->path).fileName().startsWith("keys-"));
+        const std::vector<float> s = decodeAudio(path->path);
         const std::vector<float> click = ClickSoundSynthesizer::makeClickBuffer(1, column);
         EXPECT_NEAR(s[static_cast<size_t>(3 * kRate + 300)], click[300], 1e-6);
-        QFile::remove(*path);
+        letGo(path);
     }
     // Cancelled before the second chunk: the error passes and no file is left.
     struct Stop {};

@@ -66,19 +66,19 @@ class ExportAudioAssemblerTest : public ::testing::Test {
 TEST_F(ExportAudioAssemblerTest, VolumeAutomationScalesAndMutesTheRecordingSound) {
     RecordingProject p = project(6);
     // At full volume the edited sound is handed on alone, without a mixdown.
-    const auto alone = assemble(p);
+    auto alone = assemble(p);
     ASSERT_TRUE(alone);
     EXPECT_TRUE(QFileInfo(alone->path).fileName().startsWith("edited-audio-"));
     const auto full = channelOf(decodeAudio(alone->path), 2, 0);
     EXPECT_NEAR(rmsBetween(full, kRate, 0.5, 1.5), kFullRms, 0.02);
-    QFile::remove(alone->path);
+    letGo(alone);
 
     // Half volume, and an effect segment muting [2, 3]: mixed down.
     p.style.sourceAudioVolume = 0.5f;
     EffectSegment mute = effectSegment(2, 3);
     mute.sourceAudioVolume = 0;
     p.effectSegments = QList<EffectSegment>{mute};
-    const auto mixed = assemble(p);
+    auto mixed = assemble(p);
     ASSERT_TRUE(mixed);
     EXPECT_TRUE(QFileInfo(mixed->path).fileName().startsWith("mixed-audio-"));
     EXPECT_FALSE(assembler_.lastMissedRecordingSound());
@@ -86,7 +86,7 @@ TEST_F(ExportAudioAssemblerTest, VolumeAutomationScalesAndMutesTheRecordingSound
     EXPECT_NEAR(rmsBetween(left, kRate, 0.5, 1.5) / kFullRms, 0.5, 0.03);
     EXPECT_LT(rmsBetween(left, kRate, 2.2, 2.8), 0.002);
     EXPECT_NEAR(rmsBetween(left, kRate, 4.0, 5.0) / kFullRms, 0.5, 0.03);
-    QFile::remove(mixed->path);
+    letGo(mixed);
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
@@ -98,7 +98,7 @@ TEST_F(ExportAudioAssemblerTest, MicrophoneIsCleanedAndMixedWithTheRecordingSoun
             "-c:a", "aac", "-b:a", "192k", mic});
     p.micAudioFileURL = QUrl::fromLocalFile(mic);
     p.style.micNoiseReductionEnabled = true;
-    const auto result = assemble(p);
+    auto result = assemble(p);
     ASSERT_TRUE(result);
     EXPECT_TRUE(QFileInfo(result->path).fileName().startsWith("mixed-audio-"));
     const auto left = channelOf(decodeAudio(result->path), 2, 0);
@@ -107,7 +107,7 @@ TEST_F(ExportAudioAssemblerTest, MicrophoneIsCleanedAndMixedWithTheRecordingSoun
     // The recording's sound plus the microphone raised by the makeup gain of 2.
     const double expected = std::sqrt(kFullRms * kFullRms + 0.2 * 0.2 / 2);
     EXPECT_NEAR(rmsBetween(left, kRate, 1.0, 3.0), expected, 0.03);
-    QFile::remove(result->path);
+    letGo(result);
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
@@ -115,13 +115,13 @@ TEST_F(ExportAudioAssemblerTest, SpeedRangeKeepsPitchAndChangesDuration) {
     RecordingProject p = project(8);
     // 2× over [2, 6] and a cut over [7, 8]: 2 + 2 + 1 = 5 s of output.
     p.editActions = {editAction(Type::speedChange, 2, 6, 2.0), editAction(Type::cut, 7, 8)};
-    const auto result = assemble(p);
+    auto result = assemble(p);
     ASSERT_TRUE(result);
     EXPECT_NEAR(MediaInfo::probe(result->path).duration, 5.0, 0.05);
     const auto left = channelOf(decodeAudio(result->path), 2, 0);
     EXPECT_NEAR(dominantFrequency(left, kRate, 2.3, 3.7, 200, 1000, 5), 440, 10);
     EXPECT_NEAR(rmsBetween(left, kRate, 2.3, 3.7), kFullRms, 0.05);
-    QFile::remove(result->path);
+    letGo(result);
 }
 
 TEST_F(ExportAudioAssemblerTest, MusicLoopsToLengthAndDucksAroundCaptions) {
@@ -137,7 +137,7 @@ TEST_F(ExportAudioAssemblerTest, MusicLoopsToLengthAndDucksAroundCaptions) {
     p.style.backgroundMusicDuckingEnabled = true;
     p.style.backgroundMusicDuckingVolume = 0.2f;
     writeCaptions(p, media(), {{3.0, 4.0}});
-    const auto result = assemble(p);
+    auto result = assemble(p);
     ASSERT_TRUE(result);
     // The recording's sound could not be read: the result says so.
     EXPECT_TRUE(assembler_.lastMissedRecordingSound());
@@ -150,17 +150,17 @@ TEST_F(ExportAudioAssemblerTest, MusicLoopsToLengthAndDucksAroundCaptions) {
         EXPECT_NEAR(dominantFrequency(left, kRate, from, to, 100, 1000, 5), 300, 10) << from;
     }
     EXPECT_NEAR(rmsBetween(left, kRate, 3.1, 3.9) / level, 0.25, 0.03);
-    QFile::remove(result->path);
+    letGo(result);
 
     // Without looping the music plays once and the rest is silent.
     p.style.backgroundMusicLoop = false;
     p.style.backgroundMusicDuckingEnabled = false;
-    const auto once = assemble(p);
+    auto once = assemble(p);
     ASSERT_TRUE(once);
     const auto single = channelOf(decodeAudio(once->path), 2, 0);
     EXPECT_NEAR(rmsBetween(single, kRate, 0.5, 1.5) / level, 1.0, 0.06);
     EXPECT_LT(rmsBetween(single, kRate, 2.5, 3.5), 0.002);
-    QFile::remove(once->path);
+    letGo(once);
 }
 
 TEST_F(ExportAudioAssemblerTest, FailingClickTrackFailsAndNothingIsLeft) {
@@ -173,12 +173,15 @@ TEST_F(ExportAudioAssemblerTest, FailingClickTrackFailsAndNothingIsLeft) {
         assembler_.prepareFinalAudioFile(p, RenderTimeline::make(p, 3), cancellation, unwritable),
         Error);
     // With a usable folder the click is mixed in over the recording's sound.
-    const auto result =
+    auto result =
         assembler_.prepareFinalAudioFile(p, RenderTimeline::make(p, 3), cancellation, temp());
     ASSERT_TRUE(result);
-    EXPECT_TRUE(QFileInfo(result->path).fileName().startsWith("mixed-audio-"));
-    EXPECT_EQ(tempFiles(), QStringList{QFileInfo(result->path).fileName()});
-    QFile::remove(result->path);
+    const QString name = QFileInfo(result->path).fileName();
+    EXPECT_TRUE(name.startsWith("mixed-audio-"));
+    // The result and, until its receiver lets go, its in-use lock.
+    EXPECT_EQ(tempFiles(), (QStringList{name, name + ".lock"}));
+    letGo(result);
+    EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
 
 TEST_F(ExportAudioAssemblerTest, CancelDuringMixdownEndsCancelledWithoutFiles) {
@@ -241,7 +244,7 @@ TEST(ExportAudioAssemblerClips, EditedAndMusicClips) {
     ASSERT_EQ(looped.size(), 3u);
     EXPECT_DOUBLE_EQ(looped[2].outputStart, 20);
     EXPECT_DOUBLE_EQ(looped[2].sourceDuration, 5);
-    const auto once = ExportAudioAssembler::musicClips("m", 10, 25, false);
+    auto once = ExportAudioAssembler::musicClips("m", 10, 25, false);
     ASSERT_EQ(once.size(), 1u);
     EXPECT_DOUBLE_EQ(once[0].sourceDuration, 10);
     EXPECT_EQ(ExportAudioAssembler::musicClips("m", 30, 25, true).size(), 1u);

@@ -194,6 +194,14 @@ class FixedAudioSource : public ExportAudioSource {
 
 // Whether the file's index ("moov") comes before its media data ("mdat"): it plays while it
 // downloads.
+// Done with a prepared sound, as the mux is: the file and its in-use lock go.
+inline void letGo(std::optional<PreparedAudioFile>& prepared) {
+    if (prepared) {
+        TemporaryExportFile::adopt(prepared->path, std::move(prepared->inUse));
+        prepared.reset();
+    }
+}
+
 inline bool indexAtFront(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

@@ -2,6 +2,7 @@
 
 #include "export/ExportError.h"
 #include "export/ExportTestSupport.h"
+#include "export/HeldExportFiles.h"
 #include "export/VideoWriter.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <cmath>
 
@@ -379,6 +381,60 @@ TEST_F(ExportVMTest, RefusedExportsChangeNothing) {
               "openFailed");
     EXPECT_EQ(QFileInfo(out).size(), 3);
     EXPECT_TRUE(leftovers() == QStringList{"old.mp4"}) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(ExportVMTest, AnExportRemovesWhatKilledExportsLeftAndKeepsWhatOthersHold) {
+    HeldExportFiles killed(destinationFolder(), temporaryFolder());
+    HeldExportFiles running(destinationFolder(), temporaryFolder());
+    ASSERT_EQ(killed.paths().size(), 3);
+    ASSERT_EQ(running.paths().size(), 3);
+    killed.killNow();
+    for (const QString& path : killed.paths()) {
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+
+    // The user's own files beside the destination, however close to a leftover's name, and a
+    // link named like a leftover.
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList users = {".rendered-notes.mp4", "rendered-" + id.toUpper() + ".mp4",
+                               ".rendered-" + id.toLower() + ".mp4",
+                               ".rendered-" + id.toUpper() + ".mp4.bak",
+                               "edited-audio-" + id.toUpper() + ".m4a"};
+    for (const QString& name : users) {
+        QFile own(QDir(destinationFolder()).filePath(name));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the user's own file");
+    }
+    const QString target = dir_.filePath("target.mp4");
+    {
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("target");
+    }
+    const QString link =
+        QDir(destinationFolder())
+            .filePath(".rendered-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                      ".mp4");
+    ASSERT_TRUE(QFile::link(target, link));
+
+    Doubles d;
+    auto vm = controller(d);
+    EXPECT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), destination("new.mp4")),
+              "success");
+
+    for (const QString& path : killed.paths()) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << path.toStdString();
+    }
+    for (const QString& path : running.paths()) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    }
+    for (const QString& name : users) {
+        EXPECT_EQ(QFileInfo(QDir(destinationFolder()).filePath(name)).size(), 19)
+            << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(target).size(), 6);
 }
 
 TEST(ExportVMFolders, DefaultExportFolderIsInTheVideosFolder) {

@@ -58,7 +58,7 @@ double crossingsPerSecond(const std::vector<float>& stereo, double from, double 
 
 TEST_F(RecordingSoundAudioSourceTest, CutsTheRecordingsSoundAlongTheTimeline) {
     // Cut [1, 3]: 1 s of 440 Hz then 1 s of 880 Hz.
-    const auto prepared = prepare(project({editAction(Type::cut, 1, 3)}), cancellation_);
+    auto prepared = prepare(project({editAction(Type::cut, 1, 3)}), cancellation_);
     ASSERT_TRUE(prepared);
     const QJsonObject audio = streamOfType(ffprobe(prepared->path), "audio");
     EXPECT_EQ(audio.value("codec_name").toString(), "aac");
@@ -66,8 +66,11 @@ TEST_F(RecordingSoundAudioSourceTest, CutsTheRecordingsSoundAlongTheTimeline) {
     const std::vector<float> samples = decodeAudio(prepared->path);
     EXPECT_NEAR(crossingsPerSecond(samples, 0.2, 0.9), 880, 20);
     EXPECT_NEAR(crossingsPerSecond(samples, 1.1, 1.8), 1760, 20);
-    EXPECT_EQ(files().size(), 1);
-    QFile::remove(prepared->path);
+    // The result and, until its receiver lets go, its in-use lock.
+    const QString name = QFileInfo(prepared->path).fileName();
+    EXPECT_EQ(files(), (QStringList{name, name + ".lock"}));
+    letGo(prepared);
+    EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();
 }
 
 TEST_F(RecordingSoundAudioSourceTest, GivesNothingItCannotMakeRight) {

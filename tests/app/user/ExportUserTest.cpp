@@ -4,6 +4,7 @@
 #include "UserSession.h"
 
 #include "export/ExportVM.h"
+#include "export/HeldExportFiles.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/editorwindow/ExportSheet.h"
 
@@ -97,5 +98,37 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
     EXPECT_EQ(QStringList(written).removeDuplicates(), 0) << written.join(' ').toStdString();
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(contents(written[i]), bytes[i]) << written[i].toStdString();
+    }
+}
+
+TEST(ExportUser, StartingTheProgramClearsWhatKilledExportsLeft) {
+    // An export killed in an earlier run and one still running in another instance, both into
+    // the default export folder and this session's temporary folder.
+    std::unique_ptr<HeldExportFiles> killed;
+    std::unique_ptr<HeldExportFiles> running;
+    UserSession session([&](UserSession& s) {
+        const QString temporary = s.folder().filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(temporary));
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const QString exports = ExportVM::defaultExportFolder();
+        ASSERT_TRUE(QDir().mkpath(exports));
+        killed = std::make_unique<HeldExportFiles>(exports, temporary);
+        running = std::make_unique<HeldExportFiles>(exports, temporary);
+        killed->killNow();
+    });
+    ASSERT_TRUE(killed && running);
+    ASSERT_EQ(killed->paths().size(), 3);
+    ASSERT_EQ(running->paths().size(), 3);
+    const auto anyLeft = [&] {
+        for (const QString& path : killed->paths()) {
+            if (QFileInfo::exists(path) || QFileInfo::exists(path + ".lock")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(UserSession::waitFor([&] { return !anyLeft(); }));
+    for (const QString& path : running->paths()) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
 }
