@@ -7,6 +7,7 @@
 #include "export/ExportLeftovers.h"
 #include "export/ExportVM.h"
 #include "platform/base/Console.h"
+#include "platform/base/ExceptionBoundary.h"
 #include "platform/base/ProcessMemory.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/SettingsUserDefaults.h"
@@ -68,10 +69,14 @@ QuillOrbitApp::~QuillOrbitApp() {
 void QuillOrbitApp::start() {
     // What killed or crashed exports of earlier runs left in the default export folder and the
     // temporary folder; an export clears its own destination's folder when it starts.
-    QThreadPool::globalInstance()->start(
-        [exports = ExportVM::defaultExportFolder(), temporary = QDir::tempPath()] {
-            ExportLeftovers::removeEarlierRuns(exports, temporary);
-        });
+    QThreadPool::globalInstance()->start([exports = ExportVM::defaultExportFolder(),
+                                          temporary = QDir::tempPath()] {
+        // Housekeeping nobody waits for: a failure is only worth a diagnostic line.
+        catchAtBoundary([&] { ExportLeftovers::removeEarlierRuns(exports, temporary); },
+                        [](const QString& message) {
+                            printLine(QStringLiteral("Export leftovers not cleared: ") + message);
+                        });
+    });
     window_->show();
     // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
     // in one short turn.
