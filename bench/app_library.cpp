@@ -13,7 +13,6 @@
 #include "BenchEventLoop.h"
 #include "app/EditorWindowEditor.h"
 #include "model/ProjectLibrary.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/imaging/InterFont.h"
 #include "recording/RecordingVM.h"
@@ -208,7 +207,6 @@ int stopToEditor(int argc, char** argv, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     QElapsedTimer sinceMain;
     sinceMain.start();
     if (argc > 1 && QByteArray(argv[1]) == "--child") {

@@ -12,7 +12,6 @@
 #include "model/CaptionSegment.h"
 #include "model/CursorRecording.h"
 #include "model/RecordingProject.h"
-#include "platform/base/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +77,6 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QDir d(dir.path());

@@ -7,7 +7,6 @@
 // "--cpu" to time the thread's CPU instead of the wall clock.
 #include "BenchTools.h"
 #include "model/CursorRecording.h"
-#include "platform/base/ProcessMemory.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
 #include "processing/zoom/AutoZoomCalculator.h"
@@ -155,7 +154,6 @@ Figures measure(int hours) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     std::vector<int> hours;
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--cpu") {

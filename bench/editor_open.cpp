@@ -11,7 +11,6 @@
 #include "editor/EditorVM.h"
 #include "editor/FrameTransformRequest.h"
 #include "model/JsonFile.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/cursor/CursorSmoother.h"
@@ -85,7 +84,6 @@ RecordingProject writeProject(const QTemporaryDir& dir, double seconds = kHour) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     InterFont::registerFonts();

@@ -19,7 +19,6 @@
 #include "model/CursorRecording.h"
 #include "model/EditorLookPreset.h"
 #include "model/RecordingProject.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 
 #include <QDir>
@@ -189,7 +188,6 @@ double medianOf(const std::vector<Timing>& runs, double Timing::*field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc == 6 && QByteArray(argv[1]) == "--export") {

@@ -8,7 +8,6 @@
 #include "model/EditorLookPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/StylePreset.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 #include "processing/render/VideoRenderer.h"
 #include "processing/zoom/ZoomTransformer.h"
@@ -184,7 +183,6 @@ void run(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     InterFont::registerFonts();

@@ -7,7 +7,6 @@
 #include "BenchTools.h"
 #include "CancelledFilePanel.h"
 #include "editor/EditorVM.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/imaging/InterFont.h"
 #include "ui/inspector/EditorInspectorView.h"
@@ -73,7 +72,6 @@ void settle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InterFont::registerFonts();

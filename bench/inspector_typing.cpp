@@ -10,7 +10,6 @@
 #include "editor/EditorVM.h"
 #include "model/EditorLookPreset.h"
 #include "platform/base/MediaTime.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
@@ -250,7 +249,6 @@ void run(const QString& movie, bool busy) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     InterFont::registerFonts();

@@ -6,7 +6,6 @@
 // The frames are 60 distinct screen-like pictures (a moving window over a gradient with
 // blocks), each used 10 times; the tool reads them from a raw file in the page cache, looped.
 #include "BenchTools.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/media/MovieWriter.h"
 
 #include <QCoreApplication>
@@ -68,7 +67,6 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const std::vector<QImage> frames = makeFrames();

@@ -12,7 +12,6 @@
 #include "model/EditorLookPreset.h"
 #include "model/JsonFile.h"
 #include "platform/base/MediaTime.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/imaging/InterFont.h"
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureEngine.h"
@@ -223,7 +222,6 @@ SessionFigures measureSession(const RecordingProject& project, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
     InterFont::registerFonts();

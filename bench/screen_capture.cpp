@@ -10,7 +10,6 @@
 // loaded machine, start the other work in a session of its own too (`setsid make ...`), as a
 // terminal's is, so the scheduler shares the processors between sessions as it does there.
 
-#include "platform/base/ProcessMemory.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/CaptureEngine.h"
 
@@ -256,7 +255,6 @@ double perPicture(const Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     QCoreApplication app(argc, argv);
     // Arguments: seconds per run (10), one frame rate to run alone (both 30 and 60), runs of
     // each case (1).

@@ -13,7 +13,6 @@
 #include "platform/audio/AudioCaptureStream.h"
 #include "platform/audio/AudioLevel.h"
 #include "platform/audio/MicrophoneLevelMonitor.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "platform/capture/DisplayStill.h"
 #include "platform/imaging/InterFont.h"
@@ -63,7 +62,6 @@ void finish(QProcess* player) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InterFont::registerFonts();

@@ -6,7 +6,6 @@
 //    whole panel, timed apart.
 #include "BenchTools.h"
 #include "editor/EditorVM.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/UserDefaults.h"
 #include "platform/imaging/InterFont.h"
 #include "platform/media/AudioFile.h"
@@ -85,7 +84,6 @@ QString writeWav(const QString& path, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();  // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InterFont::registerFonts();

@@ -37,6 +37,18 @@ function(qo_library name)
     endif()
 endfunction()
 
+# qo_process_allocator(<target>): links a program with tcmalloc (its minimal form), outside the
+# sanitised build, whose allocator is the sanitizers' own. Its per-thread caches keep the main
+# thread off the lock that loader and decoder threads take, and it keeps freed pages for the next
+# use: a project's cursor track and transforms, made again on a worker thread at each open, then
+# reuse the pages of the last open instead of faulting in fresh ones. The C library's allocator
+# gives one of the two only at the cost of the other.
+function(qo_process_allocator target)
+    if(NOT QUILLORBIT_SANITIZE)
+        target_link_libraries(${target} PRIVATE PkgConfig::TCMALLOC)
+    endif()
+endfunction()
+
 # qo_pixel_kernels(<sources...>): sources of the current folder whose loops touch every pixel of
 # every frame. The sanitised build compiles them optimised as well, its checks still in:
 # unoptimised, they take most of the time of every test that exports or previews a movie.

@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev qt6-svg-dev fonts-inter
     # FFmpeg libraries
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavfilter-dev
+    # the application's memory allocator
+    libgoogle-perftools-dev
     # fast pixel conversion on hot paths
     libyuv-dev
     # X11 through xcb, keyboard layout, cursor theme images

@@ -8,7 +8,6 @@
 #include "export/ExportVM.h"
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
-#include "platform/base/ProcessMemory.h"
 #include "platform/desktop/DataFolders.h"
 #include "platform/desktop/SettingsUserDefaults.h"
 #include "platform/imaging/InterFont.h"
@@ -89,7 +88,6 @@ void QuillOrbitApp::start() {
 }
 
 int QuillOrbitApp::run(int argc, char** argv) {
-    ProcessMemory::keepFreedPagesForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QuillOrbit"));
     QApplication::setDesktopFileName(QStringLiteral("quillorbit"));
