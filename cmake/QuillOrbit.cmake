@@ -108,9 +108,11 @@ function(qo_use_test_helper tests helper macro)
 endfunction()
 
 # qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL]
-#                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>])
+#                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>] [OWN_PROCESSES])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
-# a CTest test carrying the labels. SESSION tests run inside the private X server and
+# a CTest test carrying the labels. The cases of a suite run together in one process, each
+# case's test reporting from there (QuillOrbitSuites.cmake); with RUN_SERIAL or OWN_PROCESSES
+# (the tests of that mechanism itself) each case runs in a process of its own. SESSION tests run inside the private X server and
 # PulseAudio server started by the "session" fixture (tests/support/test-session.sh), one at a
 # time, since they share its screen, pointer, keyboard, clipboard and sound devices; tests that
 # do not use the session run beside them. RUN_SERIAL tests run alone, for those that need the
@@ -119,8 +121,8 @@ endfunction()
 # (views). PLATFORM names the Qt platform the tests run on (offscreen unless given; xcb for
 # tests that show real windows on the session's X server).
 function(qo_test_folder name)
-    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS" "PLATFORM;SERIAL_TESTS" "LABELS;LIBS"
-        ${ARGN})
+    cmake_parse_arguments(ARG "SESSION;RUN_SERIAL;WIDGETS;OWN_PROCESSES" "PLATFORM;SERIAL_TESTS"
+        "LABELS;LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -149,6 +151,17 @@ function(qo_test_folder name)
     if(ARG_RUN_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
     endif()
+    # Each suite's cases run in one process (QuillOrbitSuites.cmake), except in folders whose
+    # every case runs alone and where asked: there each case has a process of its own. A case's
+    # test reports what the process of its suite found, or runs the case alone.
+    set(suites TRUE)
+    if(ARG_RUN_SERIAL OR ARG_OWN_PROCESSES)
+        set(suites FALSE)
+    endif()
+    if(suites)
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR $<TARGET_FILE:qo_test_case>)
+        add_dependencies(${name} qo_test_case)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
@@ -161,17 +174,34 @@ function(qo_test_folder name)
     endif()
     qo_test_environment(environment ${ARG_PLATFORM})
     set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-    file(WRITE "${environment_script}"
+    string(CONCAT script
         "if(${name}_TESTS)\n"
         "    set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
         "endif()\n")
     if(ARG_SERIAL_TESTS)
-        file(APPEND "${environment_script}"
+        string(APPEND script
             "foreach(test IN LISTS ${name}_TESTS)\n"
             "    if(test MATCHES [==[${ARG_SERIAL_TESTS}]==])\n"
             "        set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n"
             "    endif()\n"
             "endforeach()\n")
     endif()
+    if(suites)
+        set(session FALSE)
+        if(ARG_SESSION)
+            set(session TRUE)
+        endif()
+        string(APPEND script
+            "set(qo_suite_list_var ${name}_TESTS)\n"
+            "set(qo_suite_executable [==[$<TARGET_FILE:${name}>]==])\n"
+            "set(qo_suite_runner [==[$<TARGET_FILE:qo_test_case>]==])\n"
+            "set(qo_suite_prefix ${name})\n"
+            "set(qo_suite_environment [==[${environment}]==])\n"
+            "set(qo_suite_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
+            "set(qo_suite_session ${session})\n"
+            "set(qo_suite_serial_regex [==[${ARG_SERIAL_TESTS}]==])\n"
+            "include([==[${PROJECT_SOURCE_DIR}/cmake/QuillOrbitSuites.cmake]==])\n")
+    endif()
+    file(GENERATE OUTPUT "${environment_script}" CONTENT "${script}")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
 endfunction()

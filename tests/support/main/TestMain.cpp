@@ -1,7 +1,9 @@
 // Entry point of every test executable: a Qt application (offscreen platform; a widget
 // application for the view tests) around GoogleTest. Session tests first take the display and sound
-// server of the private test session from its environment file.
+// server of the private test session from its environment file. CTest runs the cases of a suite
+// in one process (support/suite).
 #include "platform/imaging/InterFont.h"
+#include "support/suite/SuiteResults.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
 #ifdef QO_TEST_SESSION_ENV
@@ -36,7 +39,22 @@ int main(int argc, char** argv) {
     }
 #endif
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A suite run in one process (qo_test_case) asks for each case's result in a file.
+    std::string resultsPath;
+    for (int i = 1; i < argc; ++i) {
+        const size_t optionLength = std::strlen(quillorbit::testing::SuiteResults::kOption);
+        if (std::strncmp(argv[i], quillorbit::testing::SuiteResults::kOption, optionLength) == 0) {
+            resultsPath = argv[i] + optionLength;
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
+            --argc;
+            break;
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
+    if (!resultsPath.empty()) {
+        ::testing::UnitTest::GetInstance()->listeners().Append(
+            new quillorbit::testing::SuiteResults(resultsPath));
+    }
 #ifdef QO_TEST_WIDGETS
     QApplication app(argc, argv);
 #else

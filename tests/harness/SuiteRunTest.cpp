@@ -1,0 +1,101 @@
+// A suite's cases run in one process of their executable, and each case's own test then reports
+// it: what each case reports must be what it would have been alone, whatever the suite's process
+// met first (a failure, a crash, a leak found as it exited).
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+namespace {
+
+// GoogleTest's mark of a skipped case. CTest takes a test whose output has it for a skipped
+// test, so this file's failure messages never spell it out.
+const QString kSkipMark = QStringLiteral("[  SKIPPED ]");
+
+struct Outcome {
+    bool passed = false;  // ended normally with status 0
+    QString output;
+};
+
+Outcome runTestCase(const QStringList& arguments, const QString& fault) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"QO_PROBE_FAIL", "QO_PROBE_CRASH", "QO_PROBE_LEAK"}) {
+        environment.remove(QString::fromLatin1(variable));
+    }
+    if (!fault.isEmpty()) {
+        environment.insert(fault, QStringLiteral("1"));
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(QO_TEST_CASE_PROGRAM), arguments);
+    EXPECT_TRUE(process.waitForFinished(120'000));
+    return {process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            QString::fromUtf8(process.readAll())};
+}
+
+// A run's output for a failure message, the skip mark spelled otherwise.
+std::string shown(const Outcome& outcome) {
+    QString output = outcome.output;
+    return output.replace(kSkipMark, QStringLiteral("[ (skipped) ]")).toStdString();
+}
+
+Outcome runSuite(const QString& fault) {
+    return runTestCase(
+        {QStringLiteral("--suite"), QStringLiteral("ProbeSuite"), QStringLiteral("60"),
+         QStringLiteral("ProbeSuite.*"), QStringLiteral(QO_SUITE_PROBE)},
+        fault);
+}
+
+Outcome reportCase(const QString& name, const QString& fault) {
+    return runTestCase(
+        {QStringLiteral(QO_SUITE_PROBE), QStringLiteral("--gtest_filter=ProbeSuite.") + name},
+        fault);
+}
+
+}  // namespace
+
+TEST(SuiteRun, EachCaseReportsWhatItWouldAlone) {
+    const struct {
+        const char* fault;
+        const char* failing;  // the case that fails alone
+    } rows[] = {
+        {"", ""},
+        {"QO_PROBE_FAIL", "A"},
+        {"QO_PROBE_CRASH", "B"},
+        {"QO_PROBE_LEAK", "C"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fault);
+        const QString fault = QString::fromLatin1(row.fault);
+        const Outcome suite = runSuite(fault);
+        // The suite's own test passes: each case's failure belongs to the case.
+        EXPECT_TRUE(suite.passed) << shown(suite);
+        for (const QString& name :
+             {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            SCOPED_TRACE(name.toStdString());
+            const Outcome reported = reportCase(name, fault);
+            EXPECT_EQ(reported.passed, name != QLatin1String(row.failing)) << shown(reported);
+            if (fault.isEmpty()) {
+                // Without a fault nothing runs twice: the result comes from the suite's process.
+                EXPECT_TRUE(reported.output.contains(QStringLiteral("in its suite's process")))
+                    << shown(reported);
+            }
+        }
+        const Outcome skipped = reportCase(QStringLiteral("D"), fault);
+        EXPECT_TRUE(skipped.passed) << shown(skipped);
+        EXPECT_TRUE(skipped.output.contains(kSkipMark)) << shown(skipped);
+        EXPECT_TRUE(skipped.output.contains(QStringLiteral("the probe's skip reason")))
+            << shown(skipped);
+    }
+}
+
+TEST(SuiteRun, ACaseFailedInItsSuiteRunsAgainAloneAndThatRunDecides) {
+    // The suite's process saw A fail; alone, A passes: the case's result is the lone run.
+    ASSERT_TRUE(runSuite(QStringLiteral("QO_PROBE_FAIL")).passed);
+    const Outcome reported = reportCase(QStringLiteral("A"), QString());
+    EXPECT_TRUE(reported.passed) << shown(reported);
+    EXPECT_TRUE(reported.output.contains(QStringLiteral("failed in its suite's process")))
+        << shown(reported);
+}

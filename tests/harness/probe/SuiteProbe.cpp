@@ -1,0 +1,35 @@
+// Four cases for the suite-run tests: each passes unless the environment variable named after
+// its fault is set; the last is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+bool asked(const char* fault) {
+    return std::getenv(fault) != nullptr;
+}
+
+}  // namespace
+
+TEST(ProbeSuite, A) {
+    EXPECT_FALSE(asked("QO_PROBE_FAIL"));
+}
+
+TEST(ProbeSuite, B) {
+    if (asked("QO_PROBE_CRASH")) {
+        std::abort();
+    }
+}
+
+TEST(ProbeSuite, C) {
+    if (asked("QO_PROBE_LEAK")) {
+        int* volatile lost = new int[16];
+        lost[0] = 1;
+        lost = nullptr;
+    }
+}
+
+TEST(ProbeSuite, D) {
+    GTEST_SKIP() << "the probe's skip reason";
+}
