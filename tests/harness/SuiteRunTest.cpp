@@ -3,9 +3,11 @@
 // met first (a failure, a crash, a leak found as it exited).
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -41,22 +43,33 @@ std::string shown(const Outcome& outcome) {
     return output.replace(kSkipMark, QStringLiteral("[ (skipped) ]")).toStdString();
 }
 
-Outcome runSuite(const QString& fault) {
-    return runTestCase(
-        {QStringLiteral("--suite"), QStringLiteral("ProbeSuite"), QStringLiteral("60"),
-         QStringLiteral("ProbeSuite.*"), QStringLiteral(QO_SUITE_PROBE)},
-        fault);
-}
+// The probe, seen through a link in a folder of each test's own: the results of its suite go
+// beside the executable's path, so tests running at once never share them.
+class SuiteRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        ASSERT_TRUE(QFile::link(QStringLiteral(QO_SUITE_PROBE), probe_));
+    }
 
-Outcome reportCase(const QString& name, const QString& fault) {
-    return runTestCase(
-        {QStringLiteral(QO_SUITE_PROBE), QStringLiteral("--gtest_filter=ProbeSuite.") + name},
-        fault);
-}
+    Outcome runSuite(const QString& fault) const {
+        return runTestCase({QStringLiteral("--suite"), QStringLiteral("ProbeSuite"),
+                            QStringLiteral("60"), QStringLiteral("ProbeSuite.*"), probe_},
+                           fault);
+    }
+
+    Outcome reportCase(const QString& name, const QString& fault) const {
+        return runTestCase({probe_, QStringLiteral("--gtest_filter=ProbeSuite.") + name}, fault);
+    }
+
+  private:
+    QTemporaryDir folder_;
+    const QString probe_ = folder_.filePath(QStringLiteral("probe"));
+};
 
 }  // namespace
 
-TEST(SuiteRun, EachCaseReportsWhatItWouldAlone) {
+TEST_F(SuiteRun, EachCaseReportsWhatItWouldAlone) {
     const struct {
         const char* fault;
         const char* failing;  // the case that fails alone
@@ -91,7 +104,7 @@ TEST(SuiteRun, EachCaseReportsWhatItWouldAlone) {
     }
 }
 
-TEST(SuiteRun, ACaseFailedInItsSuiteRunsAgainAloneAndThatRunDecides) {
+TEST_F(SuiteRun, ACaseFailedInItsSuiteRunsAgainAloneAndThatRunDecides) {
     // The suite's process saw A fail; alone, A passes: the case's result is the lone run.
     ASSERT_TRUE(runSuite(QStringLiteral("QO_PROBE_FAIL")).passed);
     const Outcome reported = reportCase(QStringLiteral("A"), QString());
