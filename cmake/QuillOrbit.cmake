@@ -112,10 +112,10 @@ endfunction()
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. The cases of a suite run together in one process, each
 # case's test reporting from there (QuillOrbitSuites.cmake); with RUN_SERIAL or OWN_PROCESSES
-# (the tests of that mechanism itself) each case runs in a process of its own. SESSION tests run inside the private X server and
-# PulseAudio server started by the "session" fixture (tests/support/test-session.sh), one at a
-# time, since they share its screen, pointer, keyboard, clipboard and sound devices; tests that
-# do not use the session run beside them. RUN_SERIAL tests run alone, for those that need the
+# (the tests of that mechanism itself) each case runs in a process of its own. SESSION tests
+# run inside the private X server and PulseAudio server started by the "session" fixture
+# (tests/support/test-session.sh), one at a time, since they share its screen, pointer,
+# keyboard, clipboard and sound devices; tests that do not use the session run beside them. RUN_SERIAL tests run alone, for those that need the
 # machine's time to keep a frame rate or real-time sound; SERIAL_TESTS names such tests in a
 # folder whose other tests may share the machine. WIDGETS tests run inside a QApplication
 # (views). PLATFORM names the Qt platform the tests run on (offscreen unless given; xcb for
@@ -151,9 +151,7 @@ function(qo_test_folder name)
     if(ARG_RUN_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
     endif()
-    # Each suite's cases run in one process (QuillOrbitSuites.cmake), except in folders whose
-    # every case runs alone and where asked: there each case has a process of its own. A case's
-    # test reports what the process of its suite found, or runs the case alone.
+    # A case's test reports what the process of its suite found, or runs the case alone.
     set(suites TRUE)
     if(ARG_RUN_SERIAL OR ARG_OWN_PROCESSES)
         set(suites FALSE)

@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // A suite run in one process (qo_test_case) asks for each case's result in a file.
     std::string resultsPath;
+    const char* resultsOption = quillorbit::testing::SuiteResults::kOption;
+    const size_t optionLength = std::strlen(resultsOption);
     for (int i = 1; i < argc; ++i) {
-        const size_t optionLength = std::strlen(quillorbit::testing::SuiteResults::kOption);
-        if (std::strncmp(argv[i], quillorbit::testing::SuiteResults::kOption, optionLength) == 0) {
+        if (std::strncmp(argv[i], resultsOption, optionLength) == 0) {
             resultsPath = argv[i] + optionLength;
             std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i));
             --argc;

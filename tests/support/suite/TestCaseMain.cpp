@@ -24,7 +24,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 using quillorbit::testing::SuiteResults;
 
