@@ -30,11 +30,31 @@ function(qo_library name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
         qo_warnings(${name})
+        qo_precompiled_headers(${name})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
+endfunction()
+
+# qo_precompiled_headers(<target> [TESTS]): the standard library, Qt and (for TESTS) GoogleTest
+# headers most sources include, parsed once for the target instead of once per source: about a
+# quarter of the processor time of compiling a source went to them. A target of one or two
+# sources compiles without: making the header would cost it more than it saves.
+function(qo_precompiled_headers target)
+    cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count LESS 3)
+        return()
+    endif()
+    set(header Common.h)
+    if(ARG_TESTS)
+        set(header Tests.h)
+    endif()
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled/${header})
 endfunction()
 
 # qo_process_allocator(<target>): links a program with tcmalloc (its minimal form), outside the
@@ -51,8 +71,11 @@ endfunction()
 
 # qo_pixel_kernels(<sources...>): sources of the current folder whose loops touch every pixel of
 # every frame. The sanitised build compiles them optimised as well, its checks still in:
-# unoptimised, they take most of the time of every test that exports or previews a movie.
+# unoptimised, they take most of the time of every test that exports or previews a movie. Their
+# own code-generation flags keep them off their target's precompiled header, which is built
+# without them.
 function(qo_pixel_kernels)
+    set_property(SOURCE ${ARGN} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     if(QUILLORBIT_SANITIZE)
         set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -O2)
     endif()
@@ -141,6 +164,7 @@ function(qo_test_folder name)
     target_compile_definitions(${name} PRIVATE
         QO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     qo_warnings(${name})
+    qo_precompiled_headers(${name} TESTS)
     # Labels go on the folder: a list-valued property does not survive the trip to the
     # discovered tests, while the folder's labels apply to every test in it.
     set_property(DIRECTORY PROPERTY LABELS ${ARG_LABELS})
