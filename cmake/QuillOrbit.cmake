@@ -41,9 +41,15 @@ endfunction()
 # qo_precompiled_headers(<target> [TESTS]): the standard library, Qt and (for TESTS) GoogleTest
 # headers most sources include, parsed once for the target instead of once per source: about a
 # quarter of the processor time of compiling a source went to them. A target of one or two
-# sources compiles without: making the header would cost it more than it saves.
+# sources compiles without: making the header would cost it more than it saves. Clang builds only:
+# GCC's precompiled header is 150-190 MB for each target, and loading it into every source made
+# the Release build of the libraries take 438 s instead of 249 s on 8 cores, most of it in the
+# kernel.
 function(qo_precompiled_headers target)
     cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        return()
+    endif()
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
