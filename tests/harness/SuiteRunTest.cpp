@@ -3,7 +3,9 @@
 // met first (a failure, a crash, a leak found as it exited).
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -62,6 +64,9 @@ class SuiteRun : public ::testing::Test {
         return runTestCase({probe_, QStringLiteral("--gtest_filter=ProbeSuite.") + name}, fault);
     }
 
+    // The file the suite's process wrote its results to.
+    QString results() const { return probe_ + QStringLiteral(".results/ProbeSuite.txt"); }
+
   private:
     QTemporaryDir folder_;
     const QString probe_ = folder_.filePath(QStringLiteral("probe"));
@@ -110,5 +115,20 @@ TEST_F(SuiteRun, ACaseFailedInItsSuiteRunsAgainAloneAndThatRunDecides) {
     const Outcome reported = reportCase(QStringLiteral("A"), QString());
     EXPECT_TRUE(reported.passed) << shown(reported);
     EXPECT_TRUE(reported.output.contains(QStringLiteral("failed in its suite's process")))
+        << shown(reported);
+}
+
+TEST_F(SuiteRun, ResultsOlderThanTheExecutableAreNotReported) {
+    // A suite run left from before the executable was built again: its cases run alone. Here A
+    // passed in that run, yet fails alone now.
+    ASSERT_TRUE(runSuite(QString()).passed);
+    QFile file(results());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QDateTime built = QFileInfo(QStringLiteral(QO_SUITE_PROBE)).lastModified();
+    ASSERT_TRUE(file.setFileTime(built.addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    const Outcome reported = reportCase(QStringLiteral("A"), QStringLiteral("QO_PROBE_FAIL"));
+    EXPECT_FALSE(reported.passed) << shown(reported);
+    EXPECT_TRUE(reported.output.contains(QStringLiteral("older than its executable")))
         << shown(reported);
 }

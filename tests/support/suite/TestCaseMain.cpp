@@ -105,6 +105,21 @@ int runSuite(const std::string& suite, int seconds, const std::string& filter, c
     return 0;
 }
 
+// Whether the results at `path` were written by the executable as it is now: results older than
+// the executable are left from before it was built again (a case run with CTest told to skip
+// fixtures, say), and report nothing about it.
+bool writtenSinceBuilt(const std::string& path, const char* executable) {
+    struct stat results {};
+    struct stat program {};
+    if (stat(path.c_str(), &results) != 0 || stat(executable, &program) != 0) {
+        return false;
+    }
+    const timespec& written = results.st_mtim;
+    const timespec& built = program.st_mtim;
+    return written.tv_sec != built.tv_sec ? written.tv_sec > built.tv_sec
+                                          : written.tv_nsec >= built.tv_nsec;
+}
+
 int reportCase(char** argv) {
     std::string name;
     for (char** arg = argv + 1; *arg != nullptr; ++arg) {
@@ -116,8 +131,14 @@ int reportCase(char** argv) {
     if (name.empty() || dot == std::string::npos) {
         runDirectly(argv);
     }
-    const SuiteResults::Read results =
-        SuiteResults::read(SuiteResults::pathFor(argv[0], name.substr(0, dot)));
+    const std::string path = SuiteResults::pathFor(argv[0], name.substr(0, dot));
+    if (access(path.c_str(), F_OK) == 0 && !writtenSinceBuilt(path, argv[0])) {
+        std::printf("%s: its suite's results are older than its executable; it runs alone:\n",
+                    name.c_str());
+        std::fflush(stdout);
+        runDirectly(argv);
+    }
+    const SuiteResults::Read results = SuiteResults::read(path);
     const auto found = results.cases.find(name);
     if (results.fault) {
         std::printf("%s: its suite's process failed after its last case; it runs again alone:\n",
