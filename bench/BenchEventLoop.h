@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <algorithm>
 #include <ctime>
 #include <utility>
@@ -42,6 +43,13 @@ bool spinUntil(F done, int timeoutMs) {
     check.start();
     loop.exec();
     return done();
+}
+
+// How many times the main thread has waited (for a lock, a reply, another thread) so far.
+inline long threadWaits() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 inline qint64 threadCpuNs() {
@@ -90,6 +98,7 @@ class TimedApplication : public QApplication {
         double ms = 0;
         double cpuMs = 0;    // the main thread's processor time in it
         double startMs = 0;  // since start()
+        long waits = 0;      // the times the main thread waited in it
         QString what;
     };
 
@@ -115,12 +124,14 @@ class TimedApplication : public QApplication {
                      QString::fromLatin1(receiver->metaObject()->className()));
         const qint64 begin = clock_.nsecsElapsed();
         const qint64 cpuBegin = threadCpuNs();
+        const long waitsBegin = threadWaits();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const double ms = static_cast<double>(clock_.nsecsElapsed() - begin) / 1e6;
         const double cpuMs = static_cast<double>(threadCpuNs() - cpuBegin) / 1e6;
-        slowest_.push_back({ms, cpuMs, static_cast<double>(begin) / 1e6, what});
+        slowest_.push_back(
+            {ms, cpuMs, static_cast<double>(begin) / 1e6, threadWaits() - waitsBegin, what});
         std::sort(slowest_.begin(), slowest_.end(),
                   [](const Delivery& a, const Delivery& b) { return a.ms > b.ms; });
         if (slowest_.size() > 5) {

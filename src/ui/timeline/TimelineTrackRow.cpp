@@ -2,6 +2,7 @@
 
 #include "editor/EditorVM.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
@@ -15,6 +16,8 @@ TimelineTrackRow::TimelineTrackRow(EditorVM& editor, int height, QWidget* parent
     setFixedHeight(height);
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    blockLayer_ = new QWidget(this);
+    blockLayer_->setAttribute(Qt::WA_NoSystemBackground);
     overlay_ = new PaintOverlay(
         [this](QPainter& painter) {
             blocksPainted_ = false;
@@ -105,6 +108,17 @@ void TimelineTrackRow::refresh() {
     const QList<BlockEntry> entries = editor_ ? blockEntries() : QList<BlockEntry>{};
     QSet<QUuid> seen;
     order_.clear();
+    // While a button is down or a block has the focus the layer stays: hiding it would end
+    // the press or move the focus.
+    bool layerHidden = false;
+    const auto hideLayerForNewBlock = [this, &layerHidden] {
+        if (!layerHidden && blockLayer_->isVisible() &&
+            QGuiApplication::mouseButtons() == Qt::NoButton &&
+            !blockLayer_->isAncestorOf(QApplication::focusWidget())) {
+            blockLayer_->hide();
+            layerHidden = true;
+        }
+    };
     for (const BlockEntry& entry : entries) {
         if (seen.contains(entry.id)) {
             continue;
@@ -117,7 +131,8 @@ void TimelineTrackRow::refresh() {
                 block->hide();
                 block->deleteLater();
             }
-            block = new EditableTimelineBlock(entry.kind, entry.id, this);
+            hideLayerForNewBlock();
+            block = new EditableTimelineBlock(entry.kind, entry.id, blockLayer_);
             block->setSkipsPaint([this] { return blocksPainted_; });
             connect(block, &EditableTimelineBlock::stateChanged, this,
                     [this] { picture_ = QPixmap(); });
@@ -146,6 +161,10 @@ void TimelineTrackRow::refresh() {
         it.value()->deleteLater();
         it = blocks_.erase(it);
     }
+    blockLayer_->setGeometry(rect());
+    if (layerHidden) {
+        blockLayer_->show();
+    }
     for (QWidget* widget : aboveBlocks_) {
         widget->raise();
     }
@@ -168,7 +187,7 @@ void TimelineTrackRow::drawPicture() {
     painter.setPen(palette().color(foregroundRole()));
     paintBelowBlocks(painter);
     // Bottom first, as the blocks stack; each clipped to itself as its own paint would be.
-    for (QObject* child : children()) {
+    for (QObject* child : blockLayer_->children()) {
         auto* block = qobject_cast<EditableTimelineBlock*>(child);
         if (block == nullptr || !block->isVisibleTo(this)) {
             continue;

@@ -19,6 +19,10 @@ namespace quillorbit {
 // The row keeps a picture of itself with its blocks, drawn again after a change: a paint copies
 // it, and the blocks' own paint events, which follow the row's, draw nothing. The overlay with
 // the playhead, painted last, ends that.
+// The blocks sit on a layer that covers the row and passes the events it gets on to the row.
+// Showing a widget in a window under the pointer asks the display server where the pointer is
+// (a round trip, for the enter and leave events); the blocks a refresh adds are shown with the
+// layer, in one such round trip, instead of one each.
 class TimelineTrackRow : public QWidget {
     Q_OBJECT
 
@@ -88,6 +92,7 @@ class TimelineTrackRow : public QWidget {
     bool extendsWithShift_ = false;
     QHash<QUuid, EditableTimelineBlock*> blocks_;
     QList<QUuid> order_;
+    QWidget* blockLayer_ = nullptr;  // the blocks' parent, under everything else
     PaintOverlay* overlay_ = nullptr;
     QList<QWidget*> aboveBlocks_;
     QPixmap picture_;             // the background and the blocks; null: to be drawn
