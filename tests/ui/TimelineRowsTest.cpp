@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 
 #include <limits>
 
@@ -171,6 +172,36 @@ TEST(ZoomTrack, ADragOnABlockIsOneUndoStep) {
     EXPECT_EQ(row.block(id)->x(), 500);
     f.editor->undo();
     EXPECT_EQ(f.editor->zoomSegments(), before);
+}
+
+TEST(ZoomTrack, BlocksAddedWhileShownTakeTheirClicksThroughTheWindowAndLeaveTheRestToTheRow) {
+    TimelineFixture f;
+    ZoomTrackView row(*f.editor);
+    layOut(row);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    for (const ZoomSegment& z : QList<ZoomSegment>(f.editor->zoomSegments())) {
+        f.editor->removeZoomSegment(z.id);
+    }
+    // Added while the row is on screen.
+    f.editor->addManualZoomSegment(3, 2, Rect(0, 0, 960, 540));  // 2 to 4 s
+    f.editor->addManualZoomSegment(8, 1, Rect(0, 0, 960, 540));  // 7.5 to 8.5 s
+    ASSERT_EQ(row.blockIds().size(), 2);
+    std::optional<QUuid> early;
+    for (const ZoomSegment& z : f.editor->zoomSegments()) {
+        EXPECT_TRUE(row.block(z.id)->isVisible());
+        if (z.startTime == 2) {
+            early = z.id;
+        }
+    }
+    ASSERT_TRUE(early.has_value());
+    // Clicks as the window delivers them: a block takes its own ...
+    f.editor->selectZoomSegment(std::nullopt);
+    QTest::mouseClick(row.windowHandle(), Qt::LeftButton, {}, QPoint(300, 25));
+    EXPECT_EQ(f.editor->selectedZoomSegmentID(), early);
+    EXPECT_EQ(f.editor->zoomSegments().size(), 2);
+    // ... and one on the empty row reaches the row, which adds a zoom there.
+    QTest::mouseClick(row.windowHandle(), Qt::LeftButton, {}, QPoint(560, 25));
+    EXPECT_EQ(f.editor->zoomSegments().size(), 3);
 }
 
 TEST(ZoomTrack, ARowClosedMidDragClosesTheEditBracket) {
