@@ -11,6 +11,7 @@
 #include "ui/editorwindow/ToolPanelArea.h"
 #include "ui/editorwindow/TransportRow.h"
 #include "ui/inspector/EditorInspectorView.h"
+#include "ui/timeline/ZoomTrackView.h"
 #include "ui/tools/CutStrip.h"
 #include "ui/tools/CutTool.h"
 #include "ui/tools/SpeedTool.h"
@@ -57,7 +58,8 @@ QByteArray encoded(const RecordingProject& project) {
 
 }  // namespace
 
-TEST(EditorGesturesUser, AScrubBarClickLandsOnTheClickedTimeAndPaletteReturnRunsTheCommand) {
+TEST(EditorGesturesUser,
+     AScrubBarClickLandsOnTheClickedTimePaletteReturnRunsTheCommandAndZoomsTakeClicks) {
     OpenEditor e;
     QSlider* slider = e.window.transport()->slider();
     for (const double fraction : {0.7, 0.2}) {
@@ -86,6 +88,25 @@ TEST(EditorGesturesUser, AScrubBarClickLandsOnTheClickedTimeAndPaletteReturnRuns
     EXPECT_TRUE(UserSession::waitFor([&] { return e.editor.zoomSegments().size() == 1; }))
         << "Return ran no command";
     EXPECT_TRUE(UserSession::waitFor([&] { return e.session.find<CommandPalette>() == nullptr; }));
+
+    // The zoom's block, added while the row was on screen, takes a click; a click on the empty
+    // row reaches the row, which adds a zoom there.
+    auto* zooms = e.session.find<ZoomTrackView>();
+    ASSERT_NE(zooms, nullptr);
+    const QUuid added = e.editor.zoomSegments().first().id;
+    EditableTimelineBlock* block = zooms->block(added);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->isVisible());
+    e.editor.selectZoomSegment(std::nullopt);
+    e.session.click(block, block->rect().center());
+    EXPECT_TRUE(UserSession::waitFor([&] { return e.editor.selectedZoomSegmentID() == added; }))
+        << "the block did not take its click";
+    const int emptyX = zooms->width() * 17 / 20;
+    ASSERT_FALSE(QRect(block->mapTo(zooms, QPoint(0, 0)), block->size())
+                     .contains(emptyX, zooms->height() / 2));
+    e.session.click(zooms, QPoint(emptyX, zooms->height() / 2));
+    EXPECT_TRUE(UserSession::waitFor([&] { return e.editor.zoomSegments().size() == 2; }))
+        << "the click on the empty row did not reach the row";
 }
 
 TEST(EditorGesturesUser, ACutStripDragCutsThatRangeAndTheSpeedPanelOpensAgainAt1x) {
