@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "export/ExportLeftovers.h"
 #include "export/ExportVM.h"
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/desktop/DataFolders.h"
@@ -26,7 +27,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace quillorbit {
@@ -68,8 +68,8 @@ QuillOrbitApp::~QuillOrbitApp() {
 void QuillOrbitApp::start() {
     // What killed or crashed exports of earlier runs left in the default export folder and the
     // temporary folder; an export clears its own destination's folder when it starts.
-    QThreadPool::globalInstance()->start([exports = ExportVM::defaultExportFolder(),
-                                          temporary = QDir::tempPath()] {
+    backgroundPool().start([exports = ExportVM::defaultExportFolder(),
+                            temporary = QDir::tempPath()] {
         // Housekeeping nobody waits for: a failure is only worth a diagnostic line.
         catchAtBoundary([&] { ExportLeftovers::removeEarlierRuns(exports, temporary); },
                         [](const QString& message) {

@@ -1,5 +1,6 @@
 #include "editor/BackgroundOpenedPlayback.h"
 
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "platform/base/Numeric.h"
@@ -14,7 +15,7 @@ namespace quillorbit {
 
 BackgroundOpenedPlayback::BackgroundOpenedPlayback(const QString& path, Opener open) : path_(path) {
     QObject::connect(&watcher_, &QFutureWatcherBase::finished, [this] { arrived(); });
-    watcher_.setFuture(QtConcurrent::run([open = std::move(open)] {
+    watcher_.setFuture(QtConcurrent::run(&backgroundPool(), [open = std::move(open)] {
         Opened opened;
         try {
             opened.stream = open();

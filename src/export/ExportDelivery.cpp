@@ -8,6 +8,7 @@
 #include "export/ExportVM.h"
 #include "export/LocalSharePackageService.h"
 #include "export/TemporaryExportFile.h"
+#include "platform/base/BackgroundPool.h"
 #include "platform/desktop/SystemPasteboard.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
@@ -51,7 +52,7 @@ struct Outcome {
 template <class Work>
 auto inBackground(Work work) {
     using T = std::invoke_result_t<Work>;
-    return QtConcurrent::run([work = std::move(work)]() mutable {
+    return QtConcurrent::run(&backgroundPool(), [work = std::move(work)]() mutable {
         Outcome<T> out;
         try {
             out.value = work();

@@ -1,6 +1,7 @@
 #include "EditorFixtures.h"
 
 #include "editor/CaptionDocument.h"
+#include "platform/base/BackgroundPool.h"
 #include "platform/media/AudioFile.h"
 
 #include <QFile>
@@ -256,7 +257,7 @@ TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
     editor.reset();
     ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
     EXPECT_TRUE(pending.isCanceled());
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     EXPECT_EQ(contentOf(folder->documentPath()), saved);
 }
 

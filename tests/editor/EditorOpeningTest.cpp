@@ -2,6 +2,7 @@
 
 #include "editor/EditorMediaLoader.h"
 #include "editor/ZoomEditRules.h"
+#include "platform/base/BackgroundPool.h"
 #include "processing/cursor/CursorCoordinateMapper.h"
 #include "processing/render/RenderTracksBuilder.h"
 #include "processing/zoom/AutoZoomCalculator.h"
@@ -107,7 +108,7 @@ TEST(EditorOpeningTest, ClosingWhileLoadingAppliesNothing) {
     EditorVM editor(folder->project);
     editor.cancelBackgroundWork();
     EXPECT_FALSE(editor.isLoadingProjectMedia());
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     spin(50);
     EXPECT_TRUE(editor.frameTransforms().isEmpty());
     EXPECT_TRUE(editor.captionSegments().isEmpty());
@@ -128,7 +129,7 @@ TEST(EditorOpeningTest, ABurstOfDeferredRebuildsGivesOneResultFromTheLastInputs)
     EXPECT_TRUE(editor->isApplyingTimelineChanges());
     EXPECT_EQ(editor->renderRevision(), revision);
     ASSERT_TRUE(waitFor([&] { return !editor->isApplyingTimelineChanges(); }));
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     spin(20);
     EXPECT_EQ(editor->renderRevision(), revision + 1);
     // The third call's zoom (0 to 3 s) is in force at 2.9 s.
@@ -152,7 +153,7 @@ TEST(EditorOpeningTest, AnImmediateRebuildOrCancellationDropsThePendingOne) {
     const QList<FrameTransform> immediate = editor->frameTransforms();
     const qint64 revision = editor->renderRevision();
     spin(200);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     spin(20);
     EXPECT_EQ(editor->frameTransforms(), immediate);
     EXPECT_EQ(editor->renderRevision(), revision);
@@ -163,7 +164,7 @@ TEST(EditorOpeningTest, AnImmediateRebuildOrCancellationDropsThePendingOne) {
     editor->cancelBackgroundWork();
     EXPECT_FALSE(editor->isApplyingTimelineChanges());
     spin(200);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     spin(20);
     EXPECT_EQ(editor->frameTransforms(), immediate);
 }

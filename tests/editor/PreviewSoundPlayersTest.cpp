@@ -3,6 +3,7 @@
 #include "editor/ClickSoundPlayer.h"
 #include "editor/MusicPreviewPlayer.h"
 #include "editor/TrackPreviewPlayer.h"
+#include "platform/base/BackgroundPool.h"
 #include "processing/audio/ClickSoundSynthesizer.h"
 
 #include <QFile>
@@ -225,7 +226,7 @@ TEST(MusicPreviewPlayerTest, APlayerClosedWhileItsFileIsMeasuredDropsTheLength) 
     rig.player.reset();
     // The measurement and whatever follows it on the pool end before anything is looked at.
     release.release();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30'000));
+    ASSERT_TRUE(backgroundPool().waitForDone(30'000));
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.reported, QList<double>{0});
 }

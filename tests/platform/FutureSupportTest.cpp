@@ -1,5 +1,6 @@
 #include "platform/base/FutureSupport.h"
 
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Error.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "support/WaitUntil.h"
@@ -13,7 +14,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace quillorbit;
 
@@ -64,9 +67,37 @@ TEST(FutureSupport, NothingIsHandedToAContextDestroyedBeforeTheFutureFinishes) {
 
     promise.addResult(5);
     promise.finish();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30'000));
+    ASSERT_TRUE(backgroundPool().waitForDone(30'000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(kept.use_count(), 1);  // the hand-off went with its context
+}
+
+// Qt's raster engine hands the parts of large fills to its global pool and waits for them: the
+// application's background work runs on threads of its own, so a painting thread never waits
+// behind a load.
+TEST(FutureSupport, BackgroundWorkLeavesQtsGlobalPoolFree) {
+    QThreadPool* global = QThreadPool::globalInstance();
+    ASSERT_TRUE(global->waitForDone(30'000));
+    const int threads = std::max(global->maxThreadCount(), 2);
+    QSemaphore started;
+    QSemaphore release;
+    std::vector<QFuture<void>> work;
+    for (int i = 0; i < threads; ++i) {
+        work.push_back(runInBackground([&] {
+            started.release();
+            release.acquire();
+        }));
+    }
+    ASSERT_TRUE(started.tryAcquire(std::min(threads, backgroundPool().maxThreadCount()), 30'000));
+    EXPECT_EQ(global->activeThreadCount(), 0);
+    // A fill's part still runs at once.
+    QSemaphore ran;
+    global->start([&] { ran.release(); });
+    EXPECT_TRUE(ran.tryAcquire(1, 30'000));
+    release.release(threads);
+    for (QFuture<void>& f : work) {
+        f.waitForFinished();
+    }
 }

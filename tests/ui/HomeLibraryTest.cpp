@@ -1,6 +1,7 @@
 // The library's texts, the loader of playable recordings and the cards.
 
 #include "HomeHarness.h"
+#include "platform/base/BackgroundPool.h"
 #include "ui/home/LibraryTexts.h"
 #include "ui/home/RecentRecordingLoader.h"
 #include "ui/home/RecordingCard.h"
@@ -217,7 +218,7 @@ TEST(RecordingCard, LeavingTheScreenAbandonsTheThumbnail) {
     EXPECT_FALSE(card.isLoadingThumbnail());
     gate.release();
     ASSERT_TRUE(waitUntil([&] { return made == 1; }));
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(card.thumbnail().isNull());
 }

@@ -2,6 +2,7 @@
 // of the bus, the library's loads, deletion, the editor host and the recording's road.
 
 #include "HomeHarness.h"
+#include "platform/base/BackgroundPool.h"
 #include "ui/commands/ShortcutAction.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/home/DeferredEditorHost.h"
@@ -105,7 +106,7 @@ TEST(HomeView, TheNewestLoadWinsAndAFailedLoadKeepsTheCards) {
     EXPECT_EQ(h.cardTitles(), QStringList({"Added", "Kept"}));
     QFile::remove(ProjectLibrary::documentPath(home.recentProjects()[0].id));
     h.heldListing.release();
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(h.cardTitles(), QStringList({"Added", "Kept"}));
     EXPECT_EQ(h.loads, 2);
@@ -346,7 +347,7 @@ TEST(HomeView, CaptionsArrivingWhileTheEditorIsOpenGoToTheEditorNotTheDocument) 
     EXPECT_TRUE(h.editors.events[1].startsWith("update "));
     EXPECT_EQ(home.editorHost()->project()->id, id);
     ASSERT_TRUE(home.editorHost()->project()->captionsFileURL);
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_EQ(saves, 1);
 }

@@ -4,6 +4,7 @@
 // fake access probes, displays, settings launcher, level streams and camera.
 
 #include "model/JsonReader.h"
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Error.h"
 #include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
@@ -316,7 +317,7 @@ class SetupHarness {
     }
 
     // Probes and listings still under way use the fakes: they finish first.
-    ~SetupHarness() { QThreadPool::globalInstance()->waitForDone(); }
+    ~SetupHarness() { backgroundPool().waitForDone(); }
 
     SourcePickerServices services() {
         SourcePickerServices s;

@@ -1,5 +1,6 @@
 // The recording setup sheet's rules, with the real recording controller on fake recorders and
 // fake access probes.
+#include "platform/base/BackgroundPool.h"
 #include "ui/home/AccessMessages.h"
 #include "ui/home/SourcePickerModel.h"
 
@@ -29,7 +30,7 @@ class SourcePickerModelTest : public ::testing::Test {
     void settle() {
         int idleTurns = 0;
         ASSERT_TRUE(spinUntil([&] {
-            const bool idle = QThreadPool::globalInstance()->activeThreadCount() == 0;
+            const bool idle = backgroundPool().activeThreadCount() == 0;
             idleTurns = idle ? idleTurns + 1 : 0;
             return idleTurns >= 2;
         }));

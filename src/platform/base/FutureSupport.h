@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/BackgroundPool.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -40,10 +42,10 @@ auto runInPool(QThreadPool& pool, Work work) -> QFuture<std::invoke_result_t<Wor
     return future;
 }
 
-// The same on the global thread pool.
+// The same on the application's background pool.
 template <class Work>
 auto runInBackground(Work work) -> QFuture<std::invoke_result_t<Work>> {
-    return runInPool(*QThreadPool::globalInstance(), std::move(work));
+    return runInPool(backgroundPool(), std::move(work));
 }
 
 // A finished future that carries `error`.

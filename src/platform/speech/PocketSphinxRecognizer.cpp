@@ -1,12 +1,12 @@
 #include "platform/speech/PocketSphinxRecognizer.h"
 
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/PcmBuffer.h"
 #include "platform/speech/PocketSphinxDecoder.h"
 
 #include <QStringList>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ SpeechTranscription PocketSphinxRecognizer::transcribeFile(const QString& filePa
 }
 
 void PocketSphinxRecognizer::recognize(const QString& filePath, ResultHandler handler) {
-    QThreadPool::globalInstance()->start(
+    backgroundPool().start(
         [filePath, modelDirectory = modelDirectory_, handler = std::move(handler)] {
             std::optional<SpeechRecognitionResult> result;
             std::exception_ptr error;

@@ -1,5 +1,6 @@
 #include "processing/audio/AudioProcessor.h"
 
+#include "platform/base/BackgroundPool.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
 #include "platform/media/AudioFile.h"
@@ -356,13 +357,14 @@ void AudioProcessor::run(const QString& inputPath, const QString& outputPath,
 
 QFuture<void> AudioProcessor::process(const QString& inputPath, const QString& outputPath,
                                       const Config& config) const {
-    return QtConcurrent::run([inputPath, outputPath, config](QPromise<void>& promise) {
-        try {
-            run(inputPath, outputPath, config);
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
+    return QtConcurrent::run(&backgroundPool(),
+                             [inputPath, outputPath, config](QPromise<void>& promise) {
+                                 try {
+                                     run(inputPath, outputPath, config);
+                                 } catch (...) {
+                                     promise.setException(std::current_exception());
+                                 }
+                             });
 }
 
 }  // namespace quillorbit
