@@ -1,3 +1,4 @@
+#include "ui/common/BusyBar.h"
 #include "ui/inspector/EditorInspectorView.h"
 #include "ui/inspector/look/CursorControls.h"
 #include "ui/inspector/look/WebcamControls.h"
@@ -14,7 +15,6 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>

@@ -1,3 +1,4 @@
+#include "ui/common/BusyBar.h"
 #include "ui/inspector/EditorInspectorView.h"
 #include "ui/inspector/finish/EssentialsControls.h"
 #include "ui/inspector/finish/FeatureStatusControls.h"
@@ -11,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 

@@ -60,11 +60,7 @@ std::vector<std::function<QWidget*()>> controlSamples() {
             box->addItem(QStringLiteral("Sample"));
             return box;
         },
-        [] {
-            auto* bar = new QProgressBar;
-            bar->setRange(0, 0);
-            return bar;
-        },
+        [] { return new QProgressBar; },
         [] { return new QScrollArea; },
         [] { return new QLabel(QStringLiteral("Sample")); },
     };

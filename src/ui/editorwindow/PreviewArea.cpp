@@ -1,6 +1,7 @@
 #include "ui/editorwindow/PreviewArea.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BusyBar.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/editorwindow/VideoPreviewView.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,9 +48,7 @@ PreviewArea::PreviewArea(EditorVM& editor, PreviewFrameGate::Clock clock, QWidge
     auto* column = new QVBoxLayout(badge_);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
-    auto* spinner = new QProgressBar(badge_);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
+    auto* spinner = new BusyBar(badge_);
     spinner->setFixedSize(120, 6);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     badgeLabel_ = new QLabel(badge_);

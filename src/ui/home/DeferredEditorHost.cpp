@@ -1,10 +1,10 @@
 #include "ui/home/DeferredEditorHost.h"
 
+#include "ui/common/BusyBar.h"
 #include "ui/common/Style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -29,10 +29,8 @@ DeferredEditorHost::DeferredEditorHost(EditorFactory factory, int delayMs, QWidg
     auto* column = new QVBoxLayout(placeholder_);
     column->setSpacing(12);
     column->addStretch();
-    auto* busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(160);
+    auto* busy = new BusyBar;
+    busy->setFixedSize(160, 8);
     column->addWidget(busy, 0, Qt::AlignHCenter);
     auto* opening = new QLabel(QStringLiteral("Opening editor"));
     Style::apply(opening, TextStyle::headline);

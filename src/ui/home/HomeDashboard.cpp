@@ -1,5 +1,6 @@
 #include "ui/home/HomeDashboard.h"
 
+#include "ui/common/BusyBar.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/home/EmptyRecordingsView.h"
@@ -9,7 +10,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -125,9 +125,7 @@ QWidget* HomeDashboard::makeStatusRow() {
     auto* recent = new QLabel(QStringLiteral("Recent"));
     Style::apply(recent, TextStyle::headline);
     row->addWidget(recent);
-    spinner_ = new QProgressBar;
-    spinner_->setRange(0, 0);
-    spinner_->setTextVisible(false);
+    spinner_ = new BusyBar;
     spinner_->setFixedSize(48, 8);
     spinner_->hide();
     row->addWidget(spinner_);

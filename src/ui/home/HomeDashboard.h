@@ -12,7 +12,6 @@
 
 class QGridLayout;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -20,6 +19,7 @@ class QToolButton;
 
 namespace quillorbit {
 
+class BusyBar;
 class EmptyRecordingsView;
 
 // The home screen's dashboard: the header with "New Recording" and the shortcuts button, the
@@ -77,7 +77,7 @@ class HomeDashboard : public QWidget {
     QPushButton* newRecording_ = nullptr;
     QPushButton* shortcuts_ = nullptr;
     QToolButton* refresh_ = nullptr;
-    QProgressBar* spinner_ = nullptr;
+    BusyBar* spinner_ = nullptr;
     QLabel* status_ = nullptr;
     QString statusFull_;
     QStackedWidget* content_ = nullptr;

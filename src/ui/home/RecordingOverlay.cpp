@@ -1,6 +1,7 @@
 #include "ui/home/RecordingOverlay.h"
 
 #include "recording/RecordingVM.h"
+#include "ui/common/BusyBar.h"
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,9 +70,7 @@ RecordingOverlay::RecordingOverlay(RecordingVM& vm, QWidget* parent) : QWidget(p
     stop_->setToolTip(QStringLiteral("Stop recording"));
     connect(stop_, &QToolButton::clicked, this, &RecordingOverlay::stop);
     stopArea_->addWidget(stop_);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
+    auto* spinner = new BusyBar;
     spinner->setFixedSize(kButtonSize, 8);
     spinner_ = spinner;
     stopArea_->addWidget(spinner_);

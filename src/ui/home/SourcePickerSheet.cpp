@@ -1,5 +1,6 @@
 #include "ui/home/SourcePickerSheet.h"
 
+#include "ui/common/BusyBar.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/home/AccessMessages.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -143,9 +143,7 @@ QWidget* SourcePickerSheet::sourceColumn() {
     auto* loadingLayout = new QVBoxLayout(loading);
     loadingLayout->setSpacing(10);
     loadingLayout->addStretch(1);
-    auto* busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
+    auto* busy = new BusyBar;
     busy->setFixedSize(48, 6);
     loadingLayout->addWidget(busy, 0, Qt::AlignHCenter);
     auto* loadingText = new QLabel(QStringLiteral("Loading displays"));
@@ -235,9 +233,7 @@ QWidget* SourcePickerSheet::footer() {
     start_->setPalette(palette);
     auto* inside = new QHBoxLayout(start_);
     inside->setContentsMargins(12, 0, 12, 0);
-    auto* busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
+    auto* busy = new BusyBar;
     busy->setFixedSize(48, 6);
     inside->addWidget(busy, 0, Qt::AlignCenter);
     busy_ = busy;

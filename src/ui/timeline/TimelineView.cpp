@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BusyBar.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -189,9 +189,7 @@ void TimelineView::buildControls() {
     Style::apply(scaleLabel_, TextStyle::caption, NamedColor::secondary);
     scaleLabel_->setFixedWidth(38);
     scaleLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    busy_ = new QProgressBar(controls_);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
+    busy_ = new BusyBar(controls_);
     busy_->setFixedSize(90, 8);
     modeLabel_ = new QLabel(controls_);
     for (QWidget* w : QList<QWidget*>{zoomOut_, slider_, zoomIn_, scaleLabel_, busy_}) {

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QScrollArea;
 class QSlider;
 class QToolButton;
@@ -16,6 +15,7 @@ class QToolButton;
 namespace quillorbit {
 
 class AudioTimelineTrackView;
+class BusyBar;
 class EditRegionsTrackView;
 class EditorVM;
 class ItemTrackView;
@@ -62,7 +62,7 @@ class TimelineView : public QWidget {
     QToolButton* zoomOutButton() const { return zoomOut_; }
     QSlider* zoomSlider() const { return slider_; }
     QLabel* zoomLabel() const { return scaleLabel_; }
-    QProgressBar* busyIndicator() const { return busy_; }
+    BusyBar* busyIndicator() const { return busy_; }
 
     // The modifier modes handed to every item row (from the tracker).
     void setModes(TimelineModifierModes modes);
@@ -98,7 +98,7 @@ class TimelineView : public QWidget {
     QToolButton* zoomIn_ = nullptr;
     QSlider* slider_ = nullptr;
     QLabel* scaleLabel_ = nullptr;
-    QProgressBar* busy_ = nullptr;
+    BusyBar* busy_ = nullptr;
     QLabel* modeLabel_ = nullptr;
 
     TimelineRuler* ruler_ = nullptr;

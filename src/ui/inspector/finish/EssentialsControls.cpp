@@ -1,6 +1,7 @@
 #include "ui/inspector/finish/EssentialsControls.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BusyBar.h"
 #include "ui/common/RoundedPanel.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -71,9 +71,7 @@ EssentialsControls::EssentialsControls(InspectorSectionCard& card, InspectorCard
                      [this] { context_.editor.generateCaptions(); });
     generate_->setMinimumWidth(generate_->sizeHint().width());
     // The small busy indicator that stands in for the label while captions are made.
-    busy_ = new QProgressBar(generate_);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
+    busy_ = new BusyBar(generate_);
     busy_->setFixedSize(44, 6);
     line->addWidget(transcript_);
     line->addWidget(generate_);

@@ -7,9 +7,10 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QProgressBar;
 
 namespace quillorbit {
+
+class BusyBar;
 
 // The smart "Essentials" card: switches for captions, key badges and the webcam, each a framed
 // row with its symbol, title and a subtitle saying what the recording offers, disabled while
@@ -33,14 +34,14 @@ class EssentialsControls : public InspectorCardControls {
     const QList<SwitchRow>& switches() const { return switches_; }
     QPushButton* transcriptButton() const { return transcript_; }
     QPushButton* generateButton() const { return generate_; }
-    QProgressBar* busyIndicator() const { return busy_; }
+    BusyBar* busyIndicator() const { return busy_; }
 
   private:
     InspectorCardContext& context_;
     QList<SwitchRow> switches_;
     QPushButton* transcript_ = nullptr;
     QPushButton* generate_ = nullptr;
-    QProgressBar* busy_ = nullptr;
+    BusyBar* busy_ = nullptr;
 };
 
 }  // namespace quillorbit

@@ -1,6 +1,7 @@
 #include "ui/inspector/story/CaptionBadgeControls.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BusyBar.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/inspector/EditorInspectorView.h"
@@ -18,7 +19,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,9 +61,7 @@ CaptionBadgeControls::CaptionBadgeControls(InspectorSectionCard& card,
     generate_->setFixedSize(28, 22);
     QObject::connect(generate_, &QToolButton::clicked, generate_,
                      [this] { context_.editor.generateCaptions(); });
-    busy_ = new QProgressBar(generate_);
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
+    busy_ = new BusyBar(generate_);
     busy_->setGeometry(3, 8, 22, 6);
     line->addWidget(subtitles_);
     line->addStretch();

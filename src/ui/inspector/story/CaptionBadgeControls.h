@@ -4,18 +4,18 @@
 
 class QCheckBox;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
 namespace quillorbit {
 
+class BusyBar;
 class DeferredDoubleSliderRow;
 class DeferredFloatSliderRow;
+class InspectorColorWell;
 class InspectorPickerRow;
 class InspectorSoundRows;
 class InspectorToggleRow;
-class InspectorColorWell;
 
 // The captions and keyboard-badge rows at the top of the advanced "Overlays" card: the
 // subtitle switch with caption generation and the editor's caption status, the way into the
@@ -33,7 +33,7 @@ class CaptionBadgeControls : public InspectorCardControls {
 
     QCheckBox* subtitlesToggle() const { return subtitles_; }
     QToolButton* generateButton() const { return generate_; }
-    QProgressBar* busyIndicator() const { return busy_; }
+    BusyBar* busyIndicator() const { return busy_; }
     QLabel* captionStatus() const { return captionStatus_; }
     QPushButton* editTranscriptButton() const { return editTranscript_; }
     QWidget* subtitleRows() const { return subtitleRows_; }
@@ -53,7 +53,7 @@ class CaptionBadgeControls : public InspectorCardControls {
     InspectorCardContext& context_;
     QCheckBox* subtitles_ = nullptr;
     QToolButton* generate_ = nullptr;
-    QProgressBar* busy_ = nullptr;
+    BusyBar* busy_ = nullptr;
     QLabel* captionStatus_ = nullptr;
     QPushButton* editTranscript_ = nullptr;
     QWidget* subtitleRows_ = nullptr;
