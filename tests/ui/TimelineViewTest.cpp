@@ -1,3 +1,4 @@
+#include "GlobalPoolHold.h"
 #include "MemoryDefaults.h"
 #include "TimelineTestSupport.h"
 #include "UiTestSupport.h"
@@ -334,6 +335,21 @@ TEST(TimelineSnapshots, FullPanelAtOneAndFourTimesZoom) {
     view.setCompact(true);
     testing::renderToPng(view, "timeline-panel-compact");
     EXPECT_EQ(view.height(), 190);
+}
+
+// The rows' blocks, waveforms and key badges are painted without waiting on Qt's global pool
+// (see BandedPaint), even while every thread of that pool is busy.
+TEST(TimelineView, RowsPaintWithoutWaitingOnQtsGlobalPool) {
+    PanelFixture p;
+    EditorVM& e = openEveryKind(p);
+    e.selectTitleCard(e.titleCards()[1].id);
+    TimelineView view(e, p.settings, false);
+    ASSERT_NO_FATAL_FAILURE(showWithWaveforms(view));
+    QCoreApplication::processEvents();
+    testing::GlobalPoolHold hold;
+    const QImage picture = view.scrollArea()->widget()->grab().toImage();
+    EXPECT_FALSE(hold.stalled());
+    EXPECT_FALSE(picture.isNull());
 }
 
 // The rectangles a widget is asked to repaint, united.

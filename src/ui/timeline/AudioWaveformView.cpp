@@ -1,6 +1,7 @@
 #include "ui/timeline/AudioWaveformView.h"
 
 #include "platform/base/Console.h"
+#include "ui/common/BandedPaint.h"
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -29,9 +29,18 @@ struct Analysis {
     QString error;                        // set when failed
 };
 
-void addBar(QPainterPath& path, const QRectF& rect) {
+// One bar, with the painter's brush and no pen. Every bar is a fill of its own, and a tall bar is
+// filled in bands (see BandedPaint): a fill of many bars makes thousands of spans, which the
+// raster engine splits across Qt's pool and waits for, while a bar is about three spans a row.
+void drawBar(QPainter& painter, const QRectF& rect) {
+    constexpr int kBandRows = 24;
     const double r = rect.width() / 2;
-    path.addRoundedRect(rect, r, std::min(r, rect.height() / 2));
+    const auto fill = [&] { painter.drawRoundedRect(rect, r, std::min(r, rect.height() / 2)); };
+    if (rect.height() * std::abs(painter.deviceTransform().m22()) < kBandRows) {
+        fill();
+    } else {
+        BandedPaint::paint(painter, rect.toAlignedRect(), fill, kBandRows);
+    }
 }
 
 }  // namespace
@@ -271,9 +280,8 @@ void AudioWaveformView::drawBars(QPainter& painter, const QColor& color, double 
     const qsizetype n = samples_.size();
     const qsizetype k = barsShown();
     const double bw = std::max(w / double(k) - 1.2, 1.5);
-    // One path for the bars: they never share a pixel, so one fill draws what a fill per bar
-    // would, in one pass of the rasterizer.
-    QPainterPath bars;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
     const qsizetype first = std::max<qsizetype>(qsizetype(left / w * double(k)) - 1, 0);
     const qsizetype last = std::min<qsizetype>(qsizetype(right / w * double(k)) + 2, k);
     for (qsizetype b = first; b < last; ++b) {
@@ -285,9 +293,8 @@ void AudioWaveformView::drawBars(QPainter& painter, const QColor& color, double 
             a = std::max(a, samples_[j]);
         }
         const double bh = std::max((h - 8) * double(a), 2.0);
-        addBar(bars, QRectF(double(b) * w / double(k), h / 2 - bh / 2, bw, bh));
+        drawBar(painter, QRectF(double(b) * w / double(k), h / 2 - bh / 2, bw, bh));
     }
-    painter.fillPath(bars, color);
 }
 
 void AudioWaveformView::drawTile(QPainter& painter, const QRect& tile, bool played) const {
@@ -306,14 +313,13 @@ void AudioWaveformView::drawTile(QPainter& painter, const QRect& tile, bool play
         const int count = std::max(24, static_cast<int>(w / 5));
         const double bw = std::max(w / count - 2, 2.0);
         secondary.setAlphaF(0.18F);
-        // Narrow strips put these bars over each other: each is filled on its own.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(secondary);
         for (int i = 0; i < count; ++i) {
             const double bh = std::max((h - 10) * (std::abs(std::sin(0.42 * i)) * 0.45 + 0.2), 3.0);
             const QRectF rect(i * w / count, h / 2 - bh / 2, bw, bh);
             if (rect.right() >= tile.left() && rect.left() <= tile.right() + 1) {
-                QPainterPath bar;
-                addBar(bar, rect);
-                painter.fillPath(bar, secondary);
+                drawBar(painter, rect);
             }
         }
         return;
@@ -392,7 +398,8 @@ void AudioWaveformView::paintEvent(QPaintEvent* event) {
         copy(played, playedPicture_);
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(playheadX(), 0, 2, height()), Style::color(NamedColor::accent));
+    BandedPaint::fillRect(painter, QRectF(playheadX(), 0, 2, height()),
+                          Style::color(NamedColor::accent));
 }
 
 }  // namespace quillorbit

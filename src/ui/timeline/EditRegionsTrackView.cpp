@@ -1,6 +1,7 @@
 #include "ui/timeline/EditRegionsTrackView.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BandedPaint.h"
 #include "ui/common/Style.h"
 #include "ui/timeline/RangeSelection.h"
 #include "ui/timeline/TimelineBlockLabels.h"
@@ -93,8 +94,8 @@ void EditRegionsTrackView::paintBelowBlocks(QPainter& painter) const {
         const auto* e = editor();
         const double w = std::abs(*e->selectedRangeEnd() - *e->selectedRangeStart()) /
                          placementDuration() * width();
-        painter.fillRect(QRectF(band->x(), 0, w, height()),
-                         TimelineColors::color(TimelineColor::accent, 0.12));
+        BandedPaint::fillRect(painter, QRectF(band->x(), 0, w, height()),
+                              TimelineColors::color(TimelineColor::accent, 0.12));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/timeline/EditableTimelineBlock.h"
 
+#include "ui/common/BandedPaint.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/timeline/TimelineBlockLabels.h"
@@ -126,14 +127,17 @@ void EditableTimelineBlock::paintEvent(QPaintEvent*) {
 void EditableTimelineBlock::paint(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF content = contentRect();
-    if (isItemBlock()) {
-        paintItemBlock(painter, content);
-    } else {
-        paintRangeBlock(painter, content);
-    }
-    if (showsDeleteButton()) {
-        paintTimelineDeleteButton(painter, deleteButtonRect());
-    }
+    // In bands: whole, the rounded shapes of a block are fills the raster engine would wait on.
+    BandedPaint::paint(painter, rect(), [&] {
+        if (isItemBlock()) {
+            paintItemBlock(painter, content);
+        } else {
+            paintRangeBlock(painter, content);
+        }
+        if (showsDeleteButton()) {
+            paintTimelineDeleteButton(painter, deleteButtonRect());
+        }
+    });
 }
 
 void EditableTimelineBlock::paintItemBlock(QPainter& painter, const QRectF& content) const {

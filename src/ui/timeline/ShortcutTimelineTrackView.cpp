@@ -1,6 +1,7 @@
 #include "ui/timeline/ShortcutTimelineTrackView.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BandedPaint.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/timeline/EditableTimelineBlock.h"
@@ -194,6 +195,19 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
         painter.setPen(secondary);
         painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter, countText(hidden));
     }
+    // In bands: whole, the rounded badges are fills the raster engine would wait on.
+    BandedPaint::paint(painter, rect(), [&] { paintBadges(painter, shown); });
+    if (editor_) {
+        const double px = editor_->playheadTime() / placementDuration() * width();
+        playhead_.paintedAt(px);
+        if (std::isfinite(px)) {
+            BandedPaint::fillRect(painter, QRectF(px - 1, 0, 2, height()),
+                                  TimelineColors::color(TimelineColor::accent, 0.8));
+        }
+    }
+}
+
+void ShortcutTimelineTrackView::paintBadges(QPainter& painter, const QList<Badge>& shown) const {
     const QColor accent = TimelineColors::color(TimelineColor::accent);
     for (const Badge& badge : shown) {
         const double r = badge.rect.height() / 2;
@@ -210,14 +224,6 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
                          badge.text);
         if (showsDeleteControls_) {
             paintTimelineDeleteButton(painter, deleteButtonRect(badge));
-        }
-    }
-    if (editor_) {
-        const double px = editor_->playheadTime() / placementDuration() * width();
-        playhead_.paintedAt(px);
-        if (std::isfinite(px)) {
-            painter.fillRect(QRectF(px - 1, 0, 2, height()),
-                             TimelineColors::color(TimelineColor::accent, 0.8));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineRuler.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BandedPaint.h"
 #include "ui/common/Style.h"
 #include "ui/timeline/TimelineColors.h"
 #include "ui/timeline/TimelineTickPlanner.h"
@@ -60,7 +61,7 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
     playhead_.paintedAt(x);
     if (std::isfinite(x)) {
         const QColor red = TimelineColors::color(TimelineColor::red);
-        painter.fillRect(QRectF(x - 1, 0, 2, h), red);
+        BandedPaint::fillRect(painter, QRectF(x - 1, 0, 2, h), red);
         painter.setPen(Qt::NoPen);
         painter.setBrush(red);
         painter.drawEllipse(QPointF(x, h / 2), 6, 6);

@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineTrackRow.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BandedPaint.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -76,7 +77,7 @@ void TimelineTrackRow::paintPlayhead(QPainter& painter, const QColor& color) con
     const double x = xOf(editor_->playheadTime());
     playhead_.paintedAt(x);
     if (std::isfinite(x)) {
-        painter.fillRect(QRectF(x - 1, 0, 2, height()), color);
+        BandedPaint::fillRect(painter, QRectF(x - 1, 0, 2, height()), color);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/timeline/TimelineView.h"
 
 #include "editor/EditorVM.h"
+#include "ui/common/BandedPaint.h"
 #include "ui/common/BusyBar.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/common/Style.h"
@@ -109,9 +110,12 @@ TimelineView::TimelineView(EditorVM& editor, SettingsStore& settings, bool compa
             if (!rect) {
                 return;
             }
-            painter.fillRect(*rect, TimelineColors::color(TimelineColor::red, 0.12));
-            painter.setPen(QPen(TimelineColors::color(TimelineColor::red, 0.45), 1));
-            painter.drawRect(rect->adjusted(0.5, 0.5, -0.5, -0.5));
+            // In bands: the band is as high as every row together.
+            BandedPaint::paint(painter, rect->toAlignedRect(), [&] {
+                painter.fillRect(*rect, TimelineColors::color(TimelineColor::red, 0.12));
+                painter.setPen(QPen(TimelineColors::color(TimelineColor::red, 0.45), 1));
+                painter.drawRect(rect->adjusted(0.5, 0.5, -0.5, -0.5));
+            });
         },
         content_);
 

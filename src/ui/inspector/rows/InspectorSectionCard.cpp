@@ -1,5 +1,6 @@
 #include "ui/inspector/rows/InspectorSectionCard.h"
 
+#include "ui/common/BandedPaint.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/inspector/InspectorSections.h"
@@ -36,7 +37,8 @@ class InspectorSectionCard::Box : public QWidget {
             outline.setAlphaF(0.2f);
             painter.setPen(QPen(outline, 1));
             painter.setBrush(fill);
-            painter.drawRoundedRect(r, 8, 8);
+            // In bands: whole, a card's rounded box is a fill the raster engine would wait on.
+            BandedPaint::paint(painter, rect(), [&] { painter.drawRoundedRect(r, 8, 8); });
         }
         QPainter painter(this);
         const QRect area = event->rect();
