@@ -24,6 +24,7 @@
 #include "ui/tools/SegmentEffectsTool.h"
 #include "ui/tools/SpeedTool.h"
 
+#include "GlobalPoolHold.h"
 #include "ToolFixtures.h"
 #include "support/SliderGeometry.h"
 #include "support/WaitUntil.h"
@@ -31,6 +32,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
@@ -204,6 +206,54 @@ TEST(EditorWindowTest, WhilePlayingThePreviewFollowsThePlayhead) {
         return shownNumber() == playheadNumber() && preview->imageIsExact() &&
                !preview->gate().pendingTime();
     }));
+}
+
+// Paused, the preview shows the frame scaled smoothly on black, as Qt's smooth scaling draws it
+// (within rounding), and painting it waits on nothing of Qt's global pool.
+TEST(EditorWindowTest, APausedFrameIsScaledSmoothlyOnBlackWithoutWaitingOnQtsPool) {
+    WindowHarness h;
+    EditorVM& editor = h.editor();
+    VideoPreviewView* preview = h.window->previewArea()->preview();
+    ASSERT_NE(preview, nullptr);
+    editor.seek(1.0);
+    ASSERT_TRUE(waitFor([&] {
+        return NumberedPreviewCompositor::number(preview->image()) == 24 && preview->imageIsExact();
+    }));
+    const QImage frame = preview->image();
+    const QSize fitted = frame.size().scaled(preview->size(), Qt::KeepAspectRatio);
+    ASSERT_NE(fitted, frame.size());
+    QImage shown;
+    {
+        GlobalPoolHold hold;
+        shown = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(hold.stalled());
+    }
+    QImage expected(preview->size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint((preview->width() - fitted.width()) / 2,
+                                       (preview->height() - fitted.height()) / 2),
+                                fitted),
+                          frame);
+    }
+    ASSERT_EQ(shown.size(), expected.size());
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            total += d;
+            worst = std::max(worst, d);
+        }
+    }
+    const double mean = total / (double(shown.width()) * shown.height());
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LE(worst, 40);
 }
 
 TEST(EditorWindowTest, AToolOpensItsKeptPanelUnderACompactTimelineAtMost180High) {

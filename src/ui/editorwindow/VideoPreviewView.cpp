@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace quillorbit {
 
 VideoPreviewView::VideoPreviewView(PreviewSession& session, PreviewFrameGate::Clock clock,
@@ -56,8 +58,40 @@ void VideoPreviewView::paintEvent(QPaintEvent*) {
     const QSize fitted = image_.size().scaled(size(), Qt::KeepAspectRatio);
     const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
                        fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, !playing_);
-    painter.drawImage(target, image_);
+    if (playing_) {
+        painter.drawImage(target, image_);
+        return;
+    }
+    // Qt's own smooth scaling splits the picture across the raster engine's thread pool and
+    // this thread waits for the parts; a paused picture is scaled here once instead.
+    const double dpr = devicePixelRatioF();
+    painter.drawImage(target.topLeft(), smoothPicture((QSizeF(target.size()) * dpr).toSize()));
+}
+
+const QImage& VideoPreviewView::smoothPicture(QSize pixels) {
+    if (smoothKey_ == image_.cacheKey() && smooth_.size() == pixels) {
+        return smooth_;
+    }
+    smoothKey_ = image_.cacheKey();
+    const QImage source = image_.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  image_.format() == QImage::Format_RGB32
+                              ? image_
+                              : image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (smoothArea_.mask.size() != pixels) {
+        smoothArea_ = ScaledImageDraw::Coverage::roundedRect(QRectF(QPointF(), QSizeF(pixels)), 0,
+                                                             QRect(QPoint(), pixels));
+    }
+    smooth_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    smooth_.fill(Qt::black);
+    if (source.width() >= 2 && !smoothArea_.mask.isNull()) {
+        const double scale = std::min(double(pixels.width()) / source.width(),
+                                      double(pixels.height()) / source.height());
+        scaler_.draw(source, scale, QPointF(), nullptr, smoothArea_, false, smooth_);
+    }
+    // Composed over opaque black, every pixel is opaque: copied to the screen as it stands.
+    smooth_.reinterpretAsFormat(QImage::Format_RGB32);
+    smooth_.setDevicePixelRatio(devicePixelRatioF());
+    return smooth_;
 }
 
 }  // namespace quillorbit

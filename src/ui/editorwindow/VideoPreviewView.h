@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PreviewSession.h"
+#include "platform/imaging/ScaledImageDraw.h"
 #include "ui/editorwindow/PreviewFrameGate.h"
 
 #include <QImage>
@@ -12,7 +13,8 @@
 namespace quillorbit {
 
 // Shows the editor's preview frames: the newest picture, fitted into the view on black, scaled
-// smoothly only while playback is paused. It never sizes the layout (it asks for no room and
+// smoothly only while playback is paused (the smooth picture is made once per frame and size,
+// on this thread alone). It never sizes the layout (it asks for no room and
 // takes what it gets). A new time or render revision asks the gate for a render, which asks the
 // preview session for the frame; the view shows the session's answers as they come, an answer
 // older than the one on screen never (the session drops answers of an older generation).
@@ -46,6 +48,9 @@ class VideoPreviewView : public QWidget {
   private:
     PreviewFrameGate::Outcome render(double seconds);
     void show(const PreviewTicket& ticket, const QImage& frame, bool exact);
+    // The picture scaled smoothly to `pixels` (device pixels), kept until the picture or the
+    // size changes.
+    const QImage& smoothPicture(QSize pixels);
 
     QPointer<PreviewSession> session_;
     PreviewFrameGate gate_;
@@ -55,6 +60,10 @@ class VideoPreviewView : public QWidget {
     bool imageExact_ = false;
     bool playing_ = false;
     int framesShown_ = 0;
+    QImage smooth_;
+    qint64 smoothKey_ = 0;
+    ScaledImageDraw scaler_;
+    ScaledImageDraw::Coverage smoothArea_;
 };
 
 }  // namespace quillorbit
