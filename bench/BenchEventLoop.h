@@ -46,11 +46,22 @@ bool spinUntil(F done, int timeoutMs) {
 }
 
 // How many times the main thread has waited (for a lock, a reply, another thread) so far.
-inline long threadWaits() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
+// What the calling thread has gone through so far: times it waited (gave up the processor
+// itself), times it was preempted, and page faults (each a trip into the kernel).
+struct ThreadCounts {
+    long waits = 0;
+    long preempted = 0;
+    long faults = 0;
+
+    static ThreadCounts now() {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {usage.ru_nvcsw, usage.ru_nivcsw, usage.ru_minflt + usage.ru_majflt};
+    }
+    ThreadCounts operator-(const ThreadCounts& earlier) const {
+        return {waits - earlier.waits, preempted - earlier.preempted, faults - earlier.faults};
+    }
+};
 
 inline qint64 threadCpuNs() {
     timespec t{};
@@ -96,9 +107,9 @@ class TimedApplication : public QApplication {
 
     struct Delivery {
         double ms = 0;
-        double cpuMs = 0;    // the main thread's processor time in it
-        double startMs = 0;  // since start()
-        long waits = 0;      // the times the main thread waited in it
+        double cpuMs = 0;     // the main thread's processor time in it
+        double startMs = 0;   // since start()
+        ThreadCounts counts;  // what the main thread went through in it
         QString what;
     };
 
@@ -124,14 +135,14 @@ class TimedApplication : public QApplication {
                      QString::fromLatin1(receiver->metaObject()->className()));
         const qint64 begin = clock_.nsecsElapsed();
         const qint64 cpuBegin = threadCpuNs();
-        const long waitsBegin = threadWaits();
+        const ThreadCounts countsBegin = ThreadCounts::now();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const double ms = static_cast<double>(clock_.nsecsElapsed() - begin) / 1e6;
         const double cpuMs = static_cast<double>(threadCpuNs() - cpuBegin) / 1e6;
         slowest_.push_back(
-            {ms, cpuMs, static_cast<double>(begin) / 1e6, threadWaits() - waitsBegin, what});
+            {ms, cpuMs, static_cast<double>(begin) / 1e6, ThreadCounts::now() - countsBegin, what});
         std::sort(slowest_.begin(), slowest_.end(),
                   [](const Delivery& a, const Delivery& b) { return a.ms > b.ms; });
         if (slowest_.size() > 5) {
