@@ -127,25 +127,26 @@ void EditableTimelineBlock::paintEvent(QPaintEvent*) {
 void EditableTimelineBlock::paint(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF content = contentRect();
-    // In bands: whole, the rounded shapes of a block are fills the raster engine would wait on.
-    BandedPaint::paint(painter, rect(), [&] {
-        if (isItemBlock()) {
-            paintItemBlock(painter, content);
-        } else {
-            paintRangeBlock(painter, content);
-        }
-        if (showsDeleteButton()) {
-            paintTimelineDeleteButton(painter, deleteButtonRect());
-        }
-    });
+    if (isItemBlock()) {
+        paintItemBlock(painter, content);
+    } else {
+        paintRangeBlock(painter, content);
+    }
+    if (showsDeleteButton()) {
+        paintTimelineDeleteButton(painter, deleteButtonRect());
+    }
 }
 
 void EditableTimelineBlock::paintItemBlock(QPainter& painter, const QRectF& content) const {
     const BlockLook& look = state_.look;
     const QColor kind = TimelineColors::color(look.color);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(TimelineColors::color(look.color, look.fillOpacity));
-    painter.drawRoundedRect(content, 5, 5);
+    // The shapes in bands (whole, they are fills the raster engine would wait on), the text
+    // once.
+    BandedPaint::paint(painter, rect(), [&] {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TimelineColors::color(look.color, look.fillOpacity));
+        painter.drawRoundedRect(content, 5, 5);
+    });
     // Symbol and text side by side, centred, with 8 points on each side.
     const QRectF inner = content.adjusted(8, 0, -8, 0);
     const QFont font = Style::font(TextStyle::caption2Semibold);
@@ -165,26 +166,32 @@ void EditableTimelineBlock::paintItemBlock(QPainter& painter, const QRectF& cont
     painter.setPen(kind);
     painter.drawText(QRectF(x, content.top(), inner.right() - x + 1, content.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-    paintHandles(painter, content);
-    if (state_.isSelected) {
-        painter.setPen(QPen(kind, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(content.adjusted(1, 1, -1, -1), 4, 4);
-    }
+    BandedPaint::paint(painter, rect(), [&] {
+        paintHandles(painter, content);
+        if (state_.isSelected) {
+            painter.setPen(QPen(kind, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(content.adjusted(1, 1, -1, -1), 4, 4);
+        }
+    });
 }
 
 void EditableTimelineBlock::paintRangeBlock(QPainter& painter, const QRectF& content) const {
     const BlockLook& look = state_.look;
     const QColor kind = TimelineColors::color(look.color);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(TimelineColors::color(look.color, look.fillOpacity));
-    painter.drawRoundedRect(content, 4, 4);
-    if (state_.isSelected) {
-        painter.setPen(QPen(look.whiteOutline ? QColor(Qt::white) : kind, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(content.adjusted(1, 1, -1, -1), 3, 3);
-    }
-    paintHandles(painter, content);
+    // The shapes in bands (whole, they are fills the raster engine would wait on), the text
+    // once.
+    BandedPaint::paint(painter, rect(), [&] {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TimelineColors::color(look.color, look.fillOpacity));
+        painter.drawRoundedRect(content, 4, 4);
+        if (state_.isSelected) {
+            painter.setPen(QPen(look.whiteOutline ? QColor(Qt::white) : kind, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(content.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        paintHandles(painter, content);
+    });
     if (!look.text.isEmpty()) {
         painter.setFont(Style::font(TextStyle::caption2Semibold));
         painter.setPen(look.whiteText ? QColor(Qt::white) : kind);

@@ -195,35 +195,33 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
         painter.setPen(secondary);
         painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter, countText(hidden));
     }
-    // In bands: whole, the rounded badges are fills the raster engine would wait on.
-    BandedPaint::paint(painter, rect(), [&] { paintBadges(painter, shown); });
+    const QColor accent = TimelineColors::color(TimelineColor::accent);
+    for (const Badge& badge : shown) {
+        const double r = badge.rect.height() / 2;
+        // In bands: whole, a badge is a fill the raster engine would wait on.
+        BandedPaint::paint(painter, badge.rect.toAlignedRect(), [&] {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(TimelineColors::color(TimelineColor::accent, 0.26));
+            painter.drawRoundedRect(badge.rect, r, r);
+            if (badge.isSelected) {
+                painter.setPen(QPen(accent, 2));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(badge.rect.adjusted(1, 1, -1, -1), r - 1, r - 1);
+            }
+        });
+        painter.setPen(accent);
+        painter.drawText(badge.rect.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                         badge.text);
+        if (showsDeleteControls_) {
+            paintTimelineDeleteButton(painter, deleteButtonRect(badge));
+        }
+    }
     if (editor_) {
         const double px = editor_->playheadTime() / placementDuration() * width();
         playhead_.paintedAt(px);
         if (std::isfinite(px)) {
             BandedPaint::fillRect(painter, QRectF(px - 1, 0, 2, height()),
                                   TimelineColors::color(TimelineColor::accent, 0.8));
-        }
-    }
-}
-
-void ShortcutTimelineTrackView::paintBadges(QPainter& painter, const QList<Badge>& shown) const {
-    const QColor accent = TimelineColors::color(TimelineColor::accent);
-    for (const Badge& badge : shown) {
-        const double r = badge.rect.height() / 2;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(TimelineColors::color(TimelineColor::accent, 0.26));
-        painter.drawRoundedRect(badge.rect, r, r);
-        if (badge.isSelected) {
-            painter.setPen(QPen(accent, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(badge.rect.adjusted(1, 1, -1, -1), r - 1, r - 1);
-        }
-        painter.setPen(accent);
-        painter.drawText(badge.rect.adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                         badge.text);
-        if (showsDeleteControls_) {
-            paintTimelineDeleteButton(painter, deleteButtonRect(badge));
         }
     }
 }

@@ -59,7 +59,6 @@ class ShortcutTimelineTrackView : public QWidget {
   private:
     double placementDuration() const;
     QRectF countRect() const;
-    void paintBadges(QPainter& painter, const QList<Badge>& shown) const;
     qsizetype hiddenCount(const QList<Badge>& shown) const;
     std::optional<Badge> badgeAt(QPointF position) const;
     void hide(const std::function<void(EditorVM&)>& removal);
