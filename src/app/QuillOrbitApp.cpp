@@ -19,6 +19,7 @@
 #include "ui/common/SettingsStore.h"
 #include "ui/common/UiWarmUp.h"
 #include "ui/common/WheelFocusGuard.h"
+#include "ui/editorwindow/EditorWarmUp.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/HomeView.h"
@@ -77,9 +78,10 @@ void QuillOrbitApp::start() {
                         });
     });
     window_->show();
-    // Fonts, symbols and controls loaded ahead in short steps, so the first setup sheet opens
-    // in one short turn.
-    warmUp_ = std::make_unique<UiWarmUp>(SourcePickerSheet::symbolNames());
+    // Fonts, symbols, controls and an editor made ahead in short steps, so the first setup
+    // sheet and the first editor open in short turns.
+    warmUp_ = std::make_unique<UiWarmUp>(SourcePickerSheet::symbolNames(),
+                                         EditorWarmUp::steps(*settings_, *shortcuts_));
     warmUp_->start();
     // Brought forward on the loop's next turn and once more a moment later, when a window
     // manager that starts slowly may have refused the first time.

@@ -59,6 +59,11 @@ qint64 PreviewSession::composedFrameCount() const {
     return composed_;
 }
 
+bool PreviewSession::isIdle() const {
+    const std::scoped_lock lock(mutex_);
+    return !wanted_ && ahead_.empty() && working_ == 0;
+}
+
 bool PreviewSession::isCached(double gridSeconds) const {
     const std::scoped_lock lock(mutex_);
     return frames_.contains(gridSeconds);
@@ -189,6 +194,7 @@ void PreviewSession::run(const std::stop_token& stop) {
                 }
             }
             inFlight_.insert(job.gridTime);
+            ++working_;
             if (job.ticket) {
                 owed_.insert_or_assign(job.gridTime, *job.ticket);
             }
@@ -218,6 +224,7 @@ void PreviewSession::drawn(double gridTime, quint64 revision, const std::optiona
     {
         const std::scoped_lock lock(mutex_);
         ++composed_;
+        --working_;
         if (revision != documentRevision_) {
             return;  // the document changed meanwhile: whoever asked asks again
         }

@@ -107,6 +107,9 @@ class PreviewSession : public QObject {
     qint64 droppedAnswerCount() const { return dropped_; }
     // Whether the frame at grid time `gridSeconds` is composed and cached. Any thread.
     bool isCached(double gridSeconds) const;
+    // Whether no frame is wanted, planned or being composed, for this document or an older one:
+    // the session then goes away without waiting for a drawing. Any thread.
+    bool isIdle() const;
 
   signals:
     // The answer to `ticket`: the exact frame at its time, or (not `exact`) a frame standing in
@@ -160,6 +163,7 @@ class PreviewSession : public QObject {
     std::map<double, QImage> frames_;       // guarded by mutex_
     double anchor_ = 0;                     // guarded by mutex_
     qint64 composed_ = 0;                   // guarded by mutex_
+    int working_ = 0;                       // guarded by mutex_: jobs taken, not yet drawn
 
     // Frames drawn at once, each on a thread of the pool.
     QThreadPool drawing_;

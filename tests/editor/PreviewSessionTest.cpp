@@ -129,8 +129,10 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
     QSemaphore entered;
     QSemaphore go;
     SessionRig rig(std::make_unique<HeldCompositor>(entered, go));
+    EXPECT_TRUE(rig.session.isIdle());
     const PreviewTicket first = rig.session.request(1.0);
-    EXPECT_TRUE(rig.answers.empty());          // never inside the request
+    EXPECT_TRUE(rig.answers.empty());  // never inside the request
+    EXPECT_FALSE(rig.session.isIdle());
     ASSERT_TRUE(entered.tryAcquire(1, 5000));  // the session's thread composes 1.0 s
     // A seek while the first frame is composed: a new generation, the first answer is stale.
     const PreviewTicket second = rig.session.request(2.0);
@@ -157,6 +159,7 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
     const PreviewTicket owed = rig.session.request(3.0);
     ASSERT_TRUE(entered.tryAcquire(1, 5000));
     rig.session.documentChanged();
+    EXPECT_FALSE(rig.session.isIdle());  // the dropped frame is still being composed
     go.release();
     const PreviewTicket redrawn = rig.session.request(2.0);
     EXPECT_GT(redrawn.generation, owed.generation);
@@ -168,6 +171,7 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
     EXPECT_FALSE(rig.session.isCached(grid(3.0)));
     // 2 s composed again, beside the dropped 3 s (whose drawing may finish after the answer).
     EXPECT_TRUE(waitFor([&] { return rig.session.composedFrameCount() >= composed + 2; }));
+    EXPECT_TRUE(waitFor([&] { return rig.session.isIdle(); }));
 }
 
 TEST(PreviewSessionTest, PlayingComposesAheadAndEveryFrameIsTheOneAtThePlayhead) {

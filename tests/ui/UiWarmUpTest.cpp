@@ -7,11 +7,22 @@
 namespace quillorbit {
 namespace {
 
-// The warm-up reports its end once however often it is started while it runs, and a start
+// The warm-up runs the windows' steps last, in order, each again on later turns until it says
+// it is done; it reports its end once however often it is started while it runs, and a start
 // after the end reports it again without loading anything anew.
-TEST(UiWarmUp, ReportsTheEndOncePerRunAndAgainWhenStartedAfterIt) {
-    UiWarmUp warmUp({QStringLiteral("display"), QStringLiteral("mic"), QStringLiteral("nonesuch")});
+TEST(UiWarmUp, RunsTheWindowStepsLastAndReportsTheEndOncePerRun) {
     int finished = 0;
+    QStringList calls;
+    int firstCalls = 0;
+    UiWarmUp warmUp({QStringLiteral("display"), QStringLiteral("mic"), QStringLiteral("nonesuch")},
+                    {[&] {
+                         calls.append(QStringLiteral("first"));
+                         return ++firstCalls == 3;
+                     },
+                     [&] {
+                         calls.append(finished ? QStringLiteral("late") : QStringLiteral("second"));
+                         return true;
+                     }});
     QObject::connect(&warmUp, &UiWarmUp::finished, [&] { ++finished; });
     EXPECT_FALSE(warmUp.isFinished());
     warmUp.start();
@@ -20,9 +31,11 @@ TEST(UiWarmUp, ReportsTheEndOncePerRunAndAgainWhenStartedAfterIt) {
     ASSERT_TRUE(testing::spinUntil([&] { return warmUp.isFinished(); }, 20000));
     testing::spinFor(30);
     EXPECT_EQ(finished, 1);
+    EXPECT_EQ(calls, (QStringList{"first", "first", "first", "second"}));
     warmUp.start();
     ASSERT_TRUE(testing::spinUntil([&] { return finished == 2; }, 1000));
     EXPECT_TRUE(warmUp.isFinished());
+    EXPECT_EQ(calls.size(), 4);  // nothing is run again
 }
 
 }  // namespace

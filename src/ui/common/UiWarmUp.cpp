@@ -14,9 +14,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 
-#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace quillorbit {
@@ -71,8 +70,12 @@ constexpr int kSymbolSizes[] = {12, 14, 16, 20, 28};
 
 }  // namespace
 
-UiWarmUp::UiWarmUp(QStringList symbols, QObject* parent)
-    : QObject(parent), symbols_(std::move(symbols)) {}
+UiWarmUp::UiWarmUp(QStringList symbols, std::vector<Step> windowSteps, QObject* parent)
+    : QObject(parent), symbols_(std::move(symbols)), windowSteps_(std::move(windowSteps)) {
+    nextStep_.setSingleShot(true);
+    nextStep_.setInterval(0);
+    connect(&nextStep_, &QTimer::timeout, this, &UiWarmUp::runNextStep);
+}
 
 void UiWarmUp::start() {
     if (started_) {
@@ -85,7 +88,10 @@ void UiWarmUp::start() {
     // Font engines and their glyph caches belong to a thread: each text style is drawn once
     // here on the main thread, one per turn.
     for (TextStyle style : kStyles) {
-        steps_.push_back([style] { drawSample(style, QImage::Format_RGB32); });
+        steps_.push_back([style] {
+            drawSample(style, QImage::Format_RGB32);
+            return true;
+        });
     }
     // One symbol per turn, at every size the views use: the first also loads the icon theme's
     // index and the picture engine.
@@ -100,6 +106,7 @@ void UiWarmUp::start() {
             for (int size : kSymbolSizes) {
                 Symbols::pixmap(name, size);
             }
+            return true;
         });
     }
     // The first paint of each kind of standard control draws and keeps the style's pictures of
@@ -111,9 +118,12 @@ void UiWarmUp::start() {
             control->resize(control->sizeHint().expandedTo(QSize(120, 24)));
             QImage scratch(control->size(), QImage::Format_RGB32);
             control->render(&scratch);
+            return true;
         });
     }
-    std::reverse(steps_.begin(), steps_.end());
+    steps_.insert(steps_.end(), std::make_move_iterator(windowSteps_.begin()),
+                  std::make_move_iterator(windowSteps_.end()));
+    windowSteps_.clear();
     // The font database (fontconfig reads its configuration and lists every font) is shared by
     // all threads: it is filled on a worker, with the text styles' font files read once there.
     runInBackground(
@@ -134,10 +144,10 @@ void UiWarmUp::runNextStep() {
         emit finished();
         return;
     }
-    const std::function<void()> step = std::move(steps_.back());
-    steps_.pop_back();
-    step();
-    QTimer::singleShot(0, this, &UiWarmUp::runNextStep);
+    if (steps_.front()()) {
+        steps_.pop_front();
+    }
+    nextStep_.start();
 }
 
 }  // namespace quillorbit
