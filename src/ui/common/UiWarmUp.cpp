@@ -1,5 +1,7 @@
 #include "ui/common/UiWarmUp.h"
 
+#include "platform/base/Console.h"
+#include "platform/base/ExceptionBoundary.h"
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
@@ -144,7 +146,13 @@ void UiWarmUp::runNextStep() {
         emit finished();
         return;
     }
-    if (steps_.front()()) {
+    // A step that fails only leaves its part cold: it is dropped, and the others still run.
+    bool done = true;
+    catchAtBoundary([&] { done = steps_.front()(); },
+                    [](const QString& message) {
+                        printLine(QStringLiteral("A warm-up step failed: ") + message);
+                    });
+    if (done) {
         steps_.pop_front();
     }
     nextStep_.start();
