@@ -62,7 +62,12 @@ std::vector<UiWarmUp::Step> EditorWarmUp::steps(SettingsStore& settings,
             state->sinceMade.start();
             return true;
         },
+        // The steps after the first have nothing to do when it failed (the warm-up drops a step
+        // that throws).
         [state] {
+            if (!state->window) {
+                return true;
+            }
             EditorWindow& window = *state->window;
             window.resize(kWindowSize);
             window.ensurePolished();
@@ -93,7 +98,7 @@ std::vector<UiWarmUp::Step> EditorWarmUp::steps(SettingsStore& settings,
         // first frame loads its own resources); the window goes once it is done, so that nothing
         // waits for it.
         [state] {
-            if (!state->window->editor().previewSession().isIdle() &&
+            if (state->window && !state->window->editor().previewSession().isIdle() &&
                 state->sinceMade.elapsed() < kDrawingWaitMs) {
                 return false;
             }
