@@ -4,6 +4,8 @@
 #include "export/TemporaryExportFile.h"
 #include "model/InUseLock.h"
 
+#include "support/ReturnsWithin.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,10 +15,16 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace quillorbit {
 namespace {
+
+using namespace std::chrono_literals;
 
 QString newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -171,6 +179,33 @@ TEST_F(ExportLeftoversTest, HeldFilesStayAndStaleLocksGo) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
         EXPECT_FALSE(QFileInfo::exists(ExportLeftovers::lockPath(path))) << path.toStdString();
     }
+}
+
+TEST_F(ExportLeftoversTest, LocksThatAreNoFilesNeverBlockAndHoldNothing) {
+    const QString besideFifo = QDir(destination()).filePath(".rendered-" + newId() + ".mp4");
+    const QString besideFolder = QDir(temporary()).filePath("music-" + newId() + ".m4a");
+    write(besideFifo);
+    write(besideFolder);
+    const QByteArray fifo = QFile::encodeName(ExportLeftovers::lockPath(besideFifo));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0) << std::strerror(errno);
+    ASSERT_TRUE(QDir().mkdir(ExportLeftovers::lockPath(besideFolder)));
+
+    // Opening the FIFO's other end lets a reader blocked in opening it go on.
+    const auto unblock = [&] {
+        const int fd = ::open(fifo.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    };
+    EXPECT_TRUE(testing::returnsWithin([this] { removeEarlierRuns(); }, 10s, unblock));
+    // Nobody holds them, so the leftovers go; what sits at their lock paths is no file of the
+    // export's and stays.
+    EXPECT_FALSE(QFileInfo::exists(besideFifo));
+    EXPECT_FALSE(QFileInfo::exists(besideFolder));
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(ExportLeftovers::lockPath(besideFolder)).isDir());
 }
 
 }  // namespace

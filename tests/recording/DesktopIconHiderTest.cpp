@@ -4,6 +4,7 @@
 #include "platform/desktop/FileOperations.h"
 
 #include "support/QtPrinters.h"
+#include "support/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,18 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace quillorbit;
 
 namespace {
 
-class DesktopIconHiderTest : public testing::Test {
+class DesktopIconHiderTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(QDir().mkdir(desktop())); }
 
@@ -116,6 +122,33 @@ TEST_F(DesktopIconHiderTest, RestoreAfterACrash) {
     EXPECT_NO_THROW(hider()->restoreIcons());  // no backup, not hiding: nothing to do
 }
 
+TEST_F(DesktopIconHiderTest, AHidingLockThatIsNoFileNeitherBlocksNorStopsARestore) {
+    touch("a.txt");
+    hider()->hideIcons();  // gone without restoring, as after a crash
+    const QByteArray lock = QFile::encodeName(backup() + ".lock");
+    ASSERT_EQ(::mkfifo(lock.constData(), 0600), 0) << std::strerror(errno);
+
+    auto next = hider();
+    QString error;
+    const auto restore = [&] {
+        try {
+            next->restoreIcons();
+        } catch (const Error& e) {
+            error = e.userMessage();
+        }
+    };
+    // Opening the FIFO's other end lets a reader blocked in opening it go on.
+    const auto unblock = [&] {
+        const int fd = ::open(lock.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    };
+    EXPECT_TRUE(quillorbit::testing::returnsWithin(restore, std::chrono::seconds(10), unblock));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(names(), QStringList{"a.txt"});
+}
+
 TEST_F(DesktopIconHiderTest, ARestoreElsewhereLeavesARunningHideAlone) {
     touch("a.txt");
     auto running = hider();
@@ -150,9 +183,9 @@ TEST_F(DesktopIconHiderTest, FailedRenamesArePrintedAndSkipped) {
     touch("stuck.txt");
     touch("z.txt");
     auto h = hider({"stuck.txt"});
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     h->hideIcons();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Failed to hide icon file://" + desktop().toStdString() +
                        "/stuck.txt: Injected failure\n");
     EXPECT_TRUE(h->isHiding());
@@ -160,7 +193,7 @@ TEST_F(DesktopIconHiderTest, FailedRenamesArePrintedAndSkipped) {
 
     // Restoring onto a name that was taken meanwhile fails without replacing it.
     touch("a.txt", "new");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         h->restoreIcons();
         ADD_FAILURE() << "a failed restore is reported to the caller";
@@ -169,7 +202,7 @@ TEST_F(DesktopIconHiderTest, FailedRenamesArePrintedAndSkipped) {
         EXPECT_TRUE(e.userMessage().contains(QStringLiteral("(1)")))
             << e.userMessage().toStdString();
     }
-    const std::string restoreOut = testing::internal::GetCapturedStdout();
+    const std::string restoreOut = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(
         restoreOut.find("Failed to restore icon file://" + desktop().toStdString() + "/a.txt: "),
         std::string::npos)
