@@ -27,7 +27,6 @@
 #include "ui/home/SourcePickerSheet.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 namespace quillorbit {
@@ -68,11 +67,11 @@ QuillOrbitApp::~QuillOrbitApp() {
 
 void QuillOrbitApp::start() {
     // What killed or crashed exports of earlier runs left in the default export folder and the
-    // temporary folder; an export clears its own destination's folder when it starts.
-    backgroundPool().start([exports = ExportVM::defaultExportFolder(),
-                            temporary = QDir::tempPath()] {
+    // export's private temporary folder; an export clears its own destination's folder when it
+    // starts.
+    backgroundPool().start([exports = ExportVM::defaultExportFolder()] {
         // Housekeeping nobody waits for: a failure is only worth a diagnostic line.
-        catchAtBoundary([&] { ExportLeftovers::removeEarlierRuns(exports, temporary); },
+        catchAtBoundary([&] { ExportLeftovers::removeAfterRestart(exports); },
                         [](const QString& message) {
                             printLine(QStringLiteral("Export leftovers not cleared: ") + message);
                         });

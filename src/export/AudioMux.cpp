@@ -72,9 +72,9 @@ void AudioMux::mux(TemporaryExportFile renderedMovie, std::optional<TemporaryExp
     cancellation.check();
 
     const QFileInfo destination(request.destination);
-    TemporaryExportFile staged(
-        destination.absolutePath(), QStringLiteral(".quillorbit-export-"),
-        destination.suffix().isEmpty() ? QStringLiteral("tmp") : destination.suffix());
+    // Named after the container, not the destination, so a leftover is known by its name.
+    TemporaryExportFile staged(destination.absolutePath(), QStringLiteral(".quillorbit-export-"),
+                               request.quickTime ? QStringLiteral("mov") : QStringLiteral("mp4"));
     RemuxOptions options;
     options.quickTime = request.quickTime;
     options.videoPath = renderedMovie.path();

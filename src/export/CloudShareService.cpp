@@ -1,13 +1,14 @@
 #include "export/CloudShareService.h"
 
 #include "export/CloudShareError.h"
+#include "export/ExportTemporaryFolder.h"
 #include "export/FileNameParts.h"
+#include "export/TemporaryExportFile.h"
 #include "model/TextLength.h"
 #include "platform/base/Console.h"
 #include "platform/net/CurlHttpUploader.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -25,18 +26,6 @@ namespace {
 constexpr qint64 kCopyChunkBytes = 1'048'576;
 constexpr qint64 kMaxReplyBytes = 1'048'576;
 constexpr qsizetype kMaxFilenameCharacters = 180;
-
-// Removes the body file however the upload ends; a failure to remove it is ignored.
-class BodyFileRemover {
-  public:
-    explicit BodyFileRemover(QString path) : path_(std::move(path)) {}
-    ~BodyFileRemover() { QFile::remove(path_); }
-    BodyFileRemover(const BodyFileRemover&) = delete;
-    BodyFileRemover& operator=(const BodyFileRemover&) = delete;
-
-  private:
-    QString path_;
-};
 
 Error writeError(const QFile& file) {
     return Error(QStringLiteral("writeFailed"),
@@ -93,6 +82,47 @@ std::optional<QList<QUrl>> jsonLinks(const QByteArray& body) {
     return links;
 }
 
+// The multipart body for `filePath` with `boundary` as a new file in `folder`, holding its
+// in-use lock; removed again when building it fails.
+TemporaryExportFile writeBody(const QString& filePath, const QString& boundary,
+                              const QString& folder) {
+    QFile source(filePath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        throw readError(source);
+    }
+    TemporaryExportFile bodyFile(folder, QStringLiteral("quillorbit-upload-"),
+                                 QStringLiteral("multipart"));
+    QFile body(bodyFile.path());
+    // A new file only: nothing already at the path (a planted link included) is followed.
+    if (!body.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        bodyFile.release();  // not ours: left alone
+        throw writeError(body);
+    }
+    const QString name =
+        CloudShareService::sanitizedMultipartFilename(QFileInfo(filePath).fileName());
+    writeAll(body, "--" + boundary.toUtf8() + "\r\n");
+    writeAll(body, "Content-Disposition: form-data; name=\"file\"; filename=\"" + name.toUtf8() +
+                       "\"\r\n");
+    writeAll(body,
+             "Content-Type: " + CloudShareService::contentType(filePath).toUtf8() + "\r\n\r\n");
+    while (true) {
+        const QByteArray chunk = source.read(kCopyChunkBytes);
+        if (source.error() != QFileDevice::NoError) {
+            throw readError(source);
+        }
+        if (chunk.isEmpty()) {
+            break;
+        }
+        writeAll(body, chunk);
+    }
+    writeAll(body, "\r\n--" + boundary.toUtf8() + "--\r\n");
+    if (!body.flush()) {
+        throw writeError(body);
+    }
+    return bodyFile;
+}
+
 }  // namespace
 
 CloudShareService::Config CloudShareService::Config::environment() {
@@ -106,10 +136,13 @@ CloudShareService::Config CloudShareService::Config::environment() {
     return config;
 }
 
-CloudShareService::CloudShareService(Config config, std::shared_ptr<HttpUploader> uploader)
+CloudShareService::CloudShareService(Config config, std::shared_ptr<HttpUploader> uploader,
+                                     QString temporaryFolder)
     : config_(std::move(config)),
       uploader_(uploader ? std::move(uploader)
-                         : std::shared_ptr<HttpUploader>(CurlHttpUploader::create())) {}
+                         : std::shared_ptr<HttpUploader>(CurlHttpUploader::create())),
+      temporaryFolder_(temporaryFolder.isEmpty() ? ExportTemporaryFolder::defaultPath()
+                                                 : std::move(temporaryFolder)) {}
 
 QUrl CloudShareService::upload(const QUrl& fileURL, const HttpUploadProgress& progress) const {
     if (!config_.uploadEndpoint) {
@@ -131,8 +164,10 @@ QUrl CloudShareService::upload(const QUrl& fileURL, const HttpUploadProgress& pr
     }
     request.idleTimeout = std::chrono::seconds(60);
     request.maxReplyBytes = kMaxReplyBytes;
-    request.bodyFilePath = makeMultipartBodyFile(fileURL.toLocalFile(), boundary);
-    const BodyFileRemover remover(request.bodyFilePath);
+    // Removed however the upload ends; a failure to remove it is ignored.
+    const TemporaryExportFile body = writeBody(fileURL.toLocalFile(), boundary,
+                                               ExportTemporaryFolder::prepare(temporaryFolder_));
+    request.bodyFilePath = body.path();
 
     printLine(QStringLiteral("Uploading %1 to %2")
                   .arg(fileURL.fileName(), HttpEndpointPolicy::displayForm(request.url)));
@@ -172,46 +207,9 @@ QFuture<QUrl> CloudShareService::uploadAsync(const QUrl& fileURL) const {
 }
 
 QString CloudShareService::makeMultipartBodyFile(const QString& filePath, const QString& boundary) {
-    QFile source(filePath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw readError(source);
-    }
-    const QString bodyPath =
-        QDir(QDir::tempPath())
-            .filePath(QStringLiteral("quillorbit-upload-%1.multipart")
-                          .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()));
-    QFile body(bodyPath);
-    // A new file only: nothing already at the path (a planted link included) is followed.
-    if (!body.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw writeError(body);
-    }
-    try {
-        const QString name = sanitizedMultipartFilename(QFileInfo(filePath).fileName());
-        writeAll(body, "--" + boundary.toUtf8() + "\r\n");
-        writeAll(body, "Content-Disposition: form-data; name=\"file\"; filename=\"" +
-                           name.toUtf8() + "\"\r\n");
-        writeAll(body, "Content-Type: " + contentType(filePath).toUtf8() + "\r\n\r\n");
-        while (true) {
-            const QByteArray chunk = source.read(kCopyChunkBytes);
-            if (source.error() != QFileDevice::NoError) {
-                throw readError(source);
-            }
-            if (chunk.isEmpty()) {
-                break;
-            }
-            writeAll(body, chunk);
-        }
-        writeAll(body, "\r\n--" + boundary.toUtf8() + "--\r\n");
-        if (!body.flush()) {
-            throw writeError(body);
-        }
-    } catch (...) {
-        body.close();
-        QFile::remove(bodyPath);
-        throw;
-    }
-    return bodyPath;
+    return writeBody(filePath, boundary,
+                     ExportTemporaryFolder::prepare(ExportTemporaryFolder::defaultPath()))
+        .release();
 }
 
 QUrl CloudShareService::shareURL(const QByteArray& body) {

@@ -15,9 +15,10 @@ namespace quillorbit {
 
 // Uploads an exported file in one multipart POST to the endpoint named in the environment and
 // returns the share link the endpoint replies with. The body is one part named "file" holding
-// the whole file, built on disk beside the other temporary files and removed after the
-// request. The token goes only over https (plain http only to this computer), never to a
-// redirect target elsewhere, and is never printed; neither is the endpoint's query.
+// the whole file, built on disk in the export's private temporary folder (ExportTemporaryFolder),
+// held there by its in-use lock (so the leftovers clean-up of another run leaves it alone) and
+// removed after the request. The token goes only over https (plain http only to this computer),
+// never to a redirect target elsewhere, and is never printed; neither is the endpoint's query.
 // Holds only its settings, fixed when made, and a shared uploader: copies are cheap and every
 // upload is independent.
 class CloudShareService {
@@ -32,8 +33,10 @@ class CloudShareService {
         static Config environment();
     };
 
-    // The uploader defaults to the libcurl one.
-    explicit CloudShareService(Config config, std::shared_ptr<HttpUploader> uploader = nullptr);
+    // The uploader defaults to the libcurl one; the folder for the body to the export's private
+    // temporary folder (ExportTemporaryFolder::defaultPath), made ready at each upload.
+    explicit CloudShareService(Config config, std::shared_ptr<HttpUploader> uploader = nullptr,
+                               QString temporaryFolder = {});
 
     const Config& config() const { return config_; }
 
@@ -42,7 +45,8 @@ class CloudShareService {
     // or use uploadAsync. `progress` is as for HttpUploader. Throws CloudShareError
     // (missingEndpoint before any work; uploadFailed for a status outside 200 to 299;
     // invalidResponse when the reply holds no http or https link or is longer than 1 MiB),
-    // Error "notLocalFile", the policy's and transport's errors of HttpUploader, or Error
+    // Error "notLocalFile", the policy's and transport's errors of HttpUploader,
+    // ExportTemporaryFolder's errors for an unsafe temporary folder, or Error
     // "writeFailed"/"readFailed" while the body is built.
     QUrl upload(const QUrl& fileURL, const HttpUploadProgress& progress = {}) const;
 
@@ -56,9 +60,10 @@ class CloudShareService {
     static QThreadPool& transferPool();
 
     // Builds the multipart body for `filePath` with `boundary` as a new file
-    // "quillorbit-upload-<UUID>.multipart" in the temporary folder, readable by the user only,
-    // copying the file in reads of at most 1 MiB; returns its path. A partly written body is
-    // removed when building fails. Throws Error "readFailed" or "writeFailed".
+    // "quillorbit-upload-<UUID>.multipart" in the export's private temporary folder at its
+    // default place, readable by the user only, copying the file in reads of at most 1 MiB;
+    // returns its path (the caller removes it). A partly written body is removed when building
+    // fails. Throws Error "readFailed" or "writeFailed", or ExportTemporaryFolder's errors.
     static QString makeMultipartBodyFile(const QString& filePath, const QString& boundary);
 
     // The share link in a reply body: the first of the JSON keys "url", "shareURL" and "link"
@@ -80,6 +85,7 @@ class CloudShareService {
   private:
     Config config_;
     std::shared_ptr<HttpUploader> uploader_;
+    QString temporaryFolder_;
 };
 
 }  // namespace quillorbit

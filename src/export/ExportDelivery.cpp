@@ -5,6 +5,7 @@
 #include "export/CloudShareError.h"
 #include "export/ExportError.h"
 #include "export/ExportProfileRules.h"
+#include "export/ExportTemporaryFolder.h"
 #include "export/ExportVM.h"
 #include "export/LocalSharePackageService.h"
 #include "export/TemporaryExportFile.h"
@@ -107,7 +108,7 @@ ExportDeliveryServices ExportDeliveryServices::withDefaults() const {
                                 .filePath(QStringLiteral("Clipboard Exports"));
     }
     if (s.temporaryFolder.isEmpty()) {
-        s.temporaryFolder = QDir::tempPath();
+        s.temporaryFolder = ExportTemporaryFolder::defaultPath();
     }
     if (!s.now) {
         s.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -189,7 +190,7 @@ QFuture<ExportDelivery::Result> ExportDelivery::start(const RecordingProject& pr
                 HttpEndpointPolicy::checkUploadTarget(*run->uploadConfig.uploadEndpoint, true);
                 run->renderShare = kProgressEnd / 2;
                 run->temporary = std::make_shared<TemporaryExportFile>(
-                    services_.temporaryFolder, kRenderPrefix,
+                    ExportTemporaryFolder::prepare(services_.temporaryFolder), kRenderPrefix,
                     ExportProfileRules::extension(profile.format));
                 render(run, run->temporary->path());
                 break;
@@ -302,7 +303,8 @@ void ExportDelivery::makeSharePackage(const RunPtr& run, const QUrl& written) {
 }
 
 void ExportDelivery::upload(const RunPtr& run, const QUrl& written) {
-    const CloudShareService service(run->uploadConfig, services_.uploader);
+    const CloudShareService service(run->uploadConfig, services_.uploader,
+                                    services_.temporaryFolder);
     run->upload = service.uploadAsync(written);
     // The rendered file goes once the upload has ended, however it ends, delivery or not.
     (void)QtConcurrent::run(

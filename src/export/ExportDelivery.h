@@ -31,7 +31,9 @@ struct ExportDeliveryServices {
     // Where clipboard exports stay for pasting; default: "Clipboard Exports" in the cache
     // folder. Files there older than a day are removed at the next clipboard export.
     QString clipboardFolder;
-    // Where uploads are rendered before they are sent; default: the temporary folder.
+    // Where uploads are rendered and their request body is built before they are sent, made
+    // ready by ExportTemporaryFolder::prepare when an upload starts; default: the export's
+    // private temporary folder (ExportTemporaryFolder::defaultPath).
     QString temporaryFolder;
     std::function<QDateTime()> now;  // default: the current time
 

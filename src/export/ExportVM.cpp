@@ -6,6 +6,7 @@
 #include "export/ExportError.h"
 #include "export/ExportLeftovers.h"
 #include "export/ExportProfileRules.h"
+#include "export/ExportTemporaryFolder.h"
 #include "export/GifWriter.h"
 #include "export/TemporaryExportFile.h"
 #include "export/VideoWriter.h"
@@ -40,7 +41,7 @@ ExportServices withDefaults(ExportServices s) {
         s.audio = std::make_shared<ExportAudioAssembler>();
     }
     if (s.temporaryFolder.isEmpty()) {
-        s.temporaryFolder = QDir::tempPath();
+        s.temporaryFolder = ExportTemporaryFolder::defaultPath();
     }
     return s;
 }
@@ -153,8 +154,9 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
                          quint64 generation) {
     const QString folder = QFileInfo(destination).absolutePath();
     QDir().mkpath(folder);
+    const QString temporary = ExportTemporaryFolder::prepare(services_.temporaryFolder);
     // What killed or crashed exports left beside this destination and in the temporary folder.
-    ExportLeftovers::removeEarlierRuns(folder, services_.temporaryFolder);
+    ExportLeftovers::removeEarlierRuns(folder, temporary);
     std::vector<ExportFrameCompositor*> compositors;
     for (const auto& c : compositors_) {
         compositors.push_back(c.get());
@@ -172,8 +174,8 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
     std::exception_ptr soundError;
     std::jthread soundThread([&] {
         try {
-            if (auto prepared = services_.audio->prepareFinalAudioFile(
-                    project, plan.timeline, cancellation, services_.temporaryFolder)) {
+            if (auto prepared = services_.audio->prepareFinalAudioFile(project, plan.timeline,
+                                                                       cancellation, temporary)) {
                 sound.emplace(TemporaryExportFile::adopt(prepared->path, prepared->inUse));
             }
         } catch (...) {
@@ -195,7 +197,7 @@ QUrl ExportVM::runExport(const RecordingProject& project, const ExportProfile& p
         std::rethrow_exception(soundError);
     }
     const AudioMux::Request request{destination, profile.format == ExportFormat::mov,
-                                    plan.outputDuration, services_.temporaryFolder};
+                                    plan.outputDuration, temporary};
     AudioMux::mux(std::move(*movie), std::move(sound), request, cancellation);
     return QUrl::fromLocalFile(destination);
 }

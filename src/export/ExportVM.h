@@ -31,7 +31,9 @@ struct ExportServices {
     std::shared_ptr<ExportAudioSource> audio;
     // Bounds of the recorded display for the cursor mapping; default: none known.
     std::shared_ptr<const DisplayBoundsProvider> displays;
-    // Where intermediate sound files go; default: the system's temporary folder.
+    // Where intermediate sound files go, made ready by ExportTemporaryFolder::prepare when an
+    // export starts (an export into an unsafe one fails with its error); default: the export's
+    // private temporary folder (ExportTemporaryFolder::defaultPath).
     QString temporaryFolder;
 };
 

@@ -2,6 +2,7 @@
 
 #include "export/CloudShareError.h"
 #include "export/CloudShareService.h"
+#include "export/ExportLeftovers.h"
 #include "platform/net/CurlHttpUploader.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
 #include <optional>
 
 using namespace quillorbit;
@@ -54,7 +56,15 @@ class CloudShareTest : public ::testing::Test {
         f.write(content);
         return QUrl::fromLocalFile(path);
     }
-    QStringList leftovers() const { return QDir(temp_.filePath("tmp")).entryList(QDir::Files); }
+    // The export's private folder in this test's temporary folder, where bodies are built.
+    QString privateFolder() const {
+        return QDir(temp_.filePath("tmp"))
+            .filePath(QStringLiteral("quillorbit-%1").arg(::geteuid()));
+    }
+    QStringList leftovers() const {
+        return QDir(temp_.filePath("tmp")).entryList(QDir::Files) +
+               QDir(privateFolder()).entryList(QDir::Files | QDir::Hidden);
+    }
 
     static CloudShareService service(const QUrl& endpoint,
                                      std::optional<QString> token = std::nullopt) {
@@ -85,7 +95,7 @@ TEST_F(CloudShareTest, BodyFileHoldsExactlyOnePartWithTheWholeFile) {
               "abc\r\n"
               "--B--\r\n");
     const QFileInfo info(body);
-    EXPECT_EQ(info.absolutePath(), QDir(temp_.filePath("tmp")).absolutePath());
+    EXPECT_EQ(info.absolutePath(), privateFolder());
     EXPECT_TRUE(QRegularExpression("^quillorbit-upload-[0-9A-F-]{36}\\.multipart$")
                     .match(info.fileName())
                     .hasMatch())
@@ -177,6 +187,39 @@ TEST(CloudShareConfigTest, SettingsComeFromTheEnvironmentAtEachCall) {
     EXPECT_EQ(config.authToken, QString("abc"));
     qunsetenv("QUILLORBIT_UPLOAD_ENDPOINT");
     qunsetenv("QUILLORBIT_UPLOAD_TOKEN");
+}
+
+// Answers every upload with a link, after the leftovers clean-up of another run has looked at
+// the body's folder.
+class CleaningUploader : public HttpUploader {
+  public:
+    HttpUploadReply post(const HttpUploadRequest& request, const HttpUploadProgress&) override {
+        bodyPath = request.bodyFilePath;
+        ExportLeftovers::removeEarlierRuns({}, QFileInfo(bodyPath).absolutePath());
+        bodyKept = QFileInfo::exists(bodyPath);
+        return {200, "https://share.example/x", true};
+    }
+    QString bodyPath;
+    bool bodyKept = false;
+};
+
+TEST_F(CloudShareTest, TheBodyIsBuiltInThePrivateFolderAndHeldWhileItIsSent) {
+    auto uploader = std::make_shared<CleaningUploader>();
+    const CloudShareService::Config config{QUrl("https://upload.example/in"), std::nullopt};
+    EXPECT_EQ(CloudShareService(config, uploader).upload(file("clip.mp4", "abc")),
+              QUrl("https://share.example/x"));
+    EXPECT_EQ(QFileInfo(uploader->bodyPath).absolutePath(), privateFolder());
+    EXPECT_TRUE(uploader->bodyKept);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
+
+    // A folder for the body that is a link is refused before anything is sent.
+    const QString link = temp_.filePath("link");
+    ASSERT_TRUE(QFile::link(temp_.filePath("tmp"), link));
+    uploader->bodyPath.clear();
+    EXPECT_EQ(failure(CloudShareService(config, uploader, link), file("clip.mp4", "abc")),
+              "The temporary folder “" + link + "” is a link, so exports can’t use it.");
+    EXPECT_TRUE(uploader->bodyPath.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
 }
 
 TEST_F(CloudShareTest, MissingEndpointFailsBeforeAnyWork) {

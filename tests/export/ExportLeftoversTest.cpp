@@ -1,9 +1,11 @@
 #include "export/ExportLeftovers.h"
 
 #include "export/ExportAudioSource.h"
+#include "export/ExportTemporaryFolder.h"
 #include "export/TemporaryExportFile.h"
 #include "model/InUseLock.h"
 
+#include "export/ExportTestSupport.h"
 #include "support/ReturnsWithin.h"
 
 #include <gtest/gtest.h>
@@ -80,14 +82,19 @@ TEST_F(ExportLeftoversTest, OnlyUnheldFilesNamedLikeTheExportsOwnAreRemoved) {
         {true, ".rendered-" + newId() + ".mp4", true},
         {true, ".rendered-" + newId() + ".mov", true},
         {true, ".quillorbit-export-" + newId() + ".gif", true},
-        {true, ".quillorbit-export-" + newId() + ".lock", true},
+        {true, ".quillorbit-export-" + newId() + ".mp4", true},
+        {true, ".quillorbit-export-" + newId() + ".mov", true},
         {false, "edited-audio-" + newId() + ".m4a", true},
+        {false, "edited-audio-" + newId() + ".wav", true},
         {false, "mic-denoised-" + newId() + ".wav", true},
         {false, "music-" + newId() + ".m4a", true},
         {false, "mixed-audio-" + newId() + ".m4a", true},
         {false, "aac-audio-" + newId() + ".m4a", true},
         {false, "clicks-" + newId() + ".wav", true},
         {false, "keys-" + newId() + ".wav", true},
+        {false, "screen-recording-" + newId() + ".mp4", true},
+        {false, "screen-recording-" + newId() + ".gif", true},
+        {false, "quillorbit-upload-" + newId() + ".multipart", true},
         // Close to the export's names, but not theirs.
         {true, ".rendered-" + id.toLower() + ".mp4", false},
         {true, "rendered-" + id + ".mp4", false},
@@ -96,8 +103,20 @@ TEST_F(ExportLeftoversTest, OnlyUnheldFilesNamedLikeTheExportsOwnAreRemoved) {
         {true, ".rendered-" + id, false},
         {true, ".rendered-notes.mp4", false},
         {true, "x.rendered-" + id + ".mp4", false},
-        // Sound file names are the temporary folder's only; movie names the destination's only.
+        {true, ".rendered-" + id + ".mov copy", false},
+        {true, ".rendered-" + id + ".mov\n", false},
+        {true, ".rendered-" + id + ".gif", false},
+        {true, ".quillorbit-export-" + id + ".lock", false},
+        {true, ".quillorbit-export-" + id + ".tmp", false},
+        {false, "music-" + id + ".m4a\n", false},
+        {false, "music-" + id + ".mp3", false},
+        {false, "keys-" + id + ".txt", false},
+        {false, "quillorbit-upload-" + id + ".multipart.part", false},
+        {false, "quillorbit-upload-" + id + ".multipart.lock\n", false},
+        // Sound and upload names are the temporary folder's only; movie names the destination's
+        // only.
         {true, "edited-audio-" + id + ".m4a", false},
+        {true, "screen-recording-" + id + ".mp4", false},
         {false, ".rendered-" + id + ".mp4", false},
     };
     for (const Case& c : cases) {
@@ -206,6 +225,45 @@ TEST_F(ExportLeftoversTest, LocksThatAreNoFilesNeverBlockAndHoldNothing) {
     ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_TRUE(QFileInfo(ExportLeftovers::lockPath(besideFolder)).isDir());
+}
+
+TEST_F(ExportLeftoversTest, AfterARestartTheSharedTemporaryFolderIsLeftAlone) {
+    const QString shared = dir_.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const testing::TemporaryFolderOverride tmpdir(shared);
+    const QString own = ExportTemporaryFolder::defaultPath();
+    ASSERT_EQ(QFileInfo(own).absolutePath(), QFileInfo(shared).absoluteFilePath());
+    ASSERT_EQ(ExportTemporaryFolder::prepare(own), own);
+
+    // Other programs' files in the shared folder, named exactly as the export names its own.
+    const QStringList others = {"music-" + newId() + ".m4a",
+                                "keys-" + newId() + ".wav",
+                                "edited-audio-" + newId() + ".m4a",
+                                "screen-recording-" + newId() + ".mp4",
+                                "quillorbit-upload-" + newId() + ".multipart",
+                                ".rendered-" + newId() + ".mp4"};
+    // What killed exports and uploads left in the private folder (an upload's movie is staged
+    // there too) and in the export folder.
+    const QStringList ownLeftovers = {
+        "music-" + newId() + ".m4a", "screen-recording-" + newId() + ".mov",
+        "quillorbit-upload-" + newId() + ".multipart", ".rendered-" + newId() + ".mov"};
+    const QString exported = QDir(destination()).filePath(".quillorbit-export-" + newId() + ".gif");
+    for (const QString& name : others) {
+        write(QDir(shared).filePath(name));
+    }
+    for (const QString& name : ownLeftovers) {
+        write(QDir(own).filePath(name));
+    }
+    write(exported);
+
+    ExportLeftovers::removeAfterRestart(destination());
+    for (const QString& name : others) {
+        EXPECT_TRUE(QFileInfo::exists(QDir(shared).filePath(name))) << name.toStdString();
+    }
+    for (const QString& name : ownLeftovers) {
+        EXPECT_FALSE(QFileInfo::exists(QDir(own).filePath(name))) << name.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(exported));
 }
 
 }  // namespace

@@ -24,10 +24,35 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <vector>
 
 namespace quillorbit::testing {
+
+// Points TMPDIR, and so the system's temporary folder (QDir::tempPath()), at `folder` for the
+// life of the object.
+class TemporaryFolderOverride {
+  public:
+    explicit TemporaryFolderOverride(const QString& folder) {
+        if (qEnvironmentVariableIsSet("TMPDIR")) {
+            old_ = qgetenv("TMPDIR");
+        }
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~TemporaryFolderOverride() {
+        if (old_) {
+            qputenv("TMPDIR", *old_);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
+    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
+
+  private:
+    std::optional<QByteArray> old_;
+};
 
 // An edit of a time range made at `createdAt` (default: 10:00 on 1 January 2026, UTC).
 inline EditAction editAction(EditAction::EditType type, double start, double end,

@@ -4,6 +4,7 @@
 #include "export/ExportTestSupport.h"
 #include "export/HeldExportFiles.h"
 #include "export/VideoWriter.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <unistd.h>
 #include <cmath>
 
 namespace quillorbit {
@@ -435,6 +437,74 @@ TEST_F(ExportVMTest, AnExportRemovesWhatKilledExportsLeftAndKeepsWhatOthersHold)
     }
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFileInfo(target).size(), 6);
+}
+
+TEST_F(ExportVMTest, OnlyTheExportsPrivateTemporaryFolderIsCleared) {
+    const QString shared = dir_.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const TemporaryFolderOverride tmpdir(shared);
+    const QString own = QDir(shared).filePath(QStringLiteral("quillorbit-%1").arg(::geteuid()));
+    const auto newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+    // Other programs' files in the shared temporary folder, named exactly as the export names
+    // its own, and what a killed export left in its private folder.
+    const QStringList others = {
+        "music-" + newId() + ".m4a",        "keys-" + newId() + ".wav",
+        "clicks-" + newId() + ".wav",       "edited-audio-" + newId() + ".m4a",
+        "mixed-audio-" + newId() + ".m4a",  "aac-audio-" + newId() + ".m4a",
+        "mic-denoised-" + newId() + ".wav", "screen-recording-" + newId() + ".mp4"};
+    const QString killed = QDir(own).filePath("mixed-audio-" + newId() + ".m4a");
+    ASSERT_TRUE(QDir().mkpath(own));
+    for (const QString& path : QStringList{killed} + others) {
+        QFile f(path.contains('/') ? path : QDir(shared).filePath(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("media");
+    }
+
+    // The recording's own sound, assembled in the private folder.
+    Doubles d;
+    ExportServices services;
+    services.makeCompositor = [log = d.log] { return std::make_unique<RecordingCompositor>(log); };
+    ExportVM vm(std::move(services));
+    EXPECT_EQ(run(vm, projectFor(threeSeconds(), 3), profile(160, 90), destination("new.mp4")),
+              "success");
+    EXPECT_EQ(streamOfType(ffprobe(destination("new.mp4")), "audio").value("codec_name").toString(),
+              "aac");
+
+    QStringList expected = others;
+    expected.append(QFileInfo(own).fileName());
+    expected.sort();
+    EXPECT_EQ(
+        QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
+    EXPECT_TRUE(QDir(own).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(own)
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(' ')
+               .toStdString();
+}
+
+TEST_F(ExportVMTest, AnUnsafeTemporaryFolderStopsTheExportBeforeItStarts) {
+    // The temporary folder is a link to a folder of the user's.
+    const QString target = dir_.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(QDir(temporaryFolder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(target, temporaryFolder()));
+    const QString kept = QDir(target).filePath(
+        "mixed-audio-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".m4a");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    Doubles d;
+    auto vm = controller(d);
+    EXPECT_EQ(run(*vm, projectFor(threeSeconds(), 3), profile(160, 90), destination("new.mp4")),
+              "unsafeTemporaryFolder");
+    EXPECT_EQ(d.log->count(), 0U);
+    EXPECT_TRUE(
+        QDir(destinationFolder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(kept).fileName()});
 }
 
 TEST(ExportVMFolders, DefaultExportFolderIsInTheVideosFolder) {

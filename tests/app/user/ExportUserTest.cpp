@@ -3,6 +3,7 @@
 
 #include "UserSession.h"
 
+#include "export/ExportTemporaryFolder.h"
 #include "export/ExportVM.h"
 #include "export/HeldExportFiles.h"
 #include "ui/editorwindow/EditorWindow.h"
@@ -103,18 +104,27 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
 
 TEST(ExportUser, StartingTheProgramClearsWhatKilledExportsLeft) {
     // An export killed in an earlier run and one still running in another instance, both into
-    // the default export folder and this session's temporary folder.
+    // the default export folder and the export's private folder in this session's temporary
+    // folder; beside that folder, another program's files named as the export names its own.
     std::unique_ptr<HeldExportFiles> killed;
     std::unique_ptr<HeldExportFiles> running;
+    QStringList others;
     UserSession session([&](UserSession& s) {
-        const QString temporary = s.folder().filePath("tmp");
-        ASSERT_TRUE(QDir().mkpath(temporary));
-        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const QString shared = s.folder().filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(shared));
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        const QString temporary =
+            ExportTemporaryFolder::prepare(ExportTemporaryFolder::defaultPath());
         const QString exports = ExportVM::defaultExportFolder();
         ASSERT_TRUE(QDir().mkpath(exports));
         killed = std::make_unique<HeldExportFiles>(exports, temporary);
         running = std::make_unique<HeldExportFiles>(exports, temporary);
         killed->killNow();
+        for (const QString& name : killed->paths()) {
+            others.append(QDir(shared).filePath(QFileInfo(name).fileName()));
+            QFile other(others.last());
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        }
     });
     ASSERT_TRUE(killed && running);
     ASSERT_EQ(killed->paths().size(), 3);
@@ -128,7 +138,7 @@ TEST(ExportUser, StartingTheProgramClearsWhatKilledExportsLeft) {
         return false;
     };
     EXPECT_TRUE(UserSession::waitFor([&] { return !anyLeft(); }));
-    for (const QString& path : running->paths()) {
+    for (const QString& path : running->paths() + others) {
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
 }
