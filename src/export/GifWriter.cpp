@@ -14,7 +14,6 @@
 #include "model/RecordingProject.h"
 #include "platform/media/FrameSource.h"
 #include "platform/media/GifEncoder.h"
-#include "platform/media/MediaError.h"
 
 #include <QFileInfo>
 
@@ -41,12 +40,9 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
     const QFileInfo target(destination);
     TemporaryExportFile staged(target.absolutePath(), QStringLiteral(".quillorbit-export-"),
                                QStringLiteral("gif"));
-    std::unique_ptr<GifEncoder> gif;
-    try {
-        gif = GifEncoder::create(staged.path(), profile.width, profile.height);
-    } catch (const MediaError&) {
-        throw ExportError::renderingFailed();
-    }
+    // The encoder's errors carry the system's reason (a full or read-only disk): passed on.
+    const std::unique_ptr<GifEncoder> gif =
+        GifEncoder::create(staged.path(), profile.width, profile.height);
     ExportFramePipeline frames(assembler, timeline, *source, webcam.get(), n, rate,
                                services.compositors, QSize(profile.width, profile.height));
     const qint64 step = std::max<qint64>(1, static_cast<qint64>(rate) / 10);
@@ -56,21 +52,13 @@ void GifWriter::write(const RecordingProject& project, const ExportProfile& prof
         if (picture.isNull()) {
             throw ExportError::renderingFailed();
         }
-        try {
-            gif->addFrame(picture, delays[static_cast<size_t>(k)]);
-        } catch (const MediaError&) {
-            throw ExportError::renderingFailed();
-        }
+        gif->addFrame(picture, delays[static_cast<size_t>(k)]);
         if (k % step == 0 && progress) {
             const double p = static_cast<double>(k) / static_cast<double>(n) * 0.8;
             progress(std::isfinite(p) && p > 0 ? std::min(p, 1.0) : 0.0);
         }
     }
-    try {
-        gif->finish();
-    } catch (const MediaError&) {
-        throw ExportError::renderingFailed();
-    }
+    gif->finish();
     cancellation.commit([&] { ExportFileOps::renameOver(staged.path(), destination); });
     staged.release();
 }

@@ -31,11 +31,13 @@ class GifWriter {
     // once the file is in place.
     using Progress = std::function<void(double)>;
 
-    // Blocks. Throws the media layer's error when the recording cannot be opened;
-    // ExportError::renderingFailed() for a recording or output without a positive, finite
-    // length or a frame that cannot be encoded; ExportError::nothingToExport() when the cuts
-    // remove the whole recording; ExportError::cancelled() at the first frame after
-    // `cancellation` is set; Error "saveFailed" when the final rename fails.
+    // Blocks. Throws the media layer's error when the recording cannot be opened, or when the
+    // GIF file cannot be made, written or finished (its message is the system's reason, such as
+    // "No space left on device"); ExportError::renderingFailed() for a recording or output
+    // without a positive, finite length or a frame that cannot be composed;
+    // ExportError::nothingToExport() when the cuts remove the whole recording;
+    // ExportError::cancelled() at the first frame after `cancellation` is set; Error
+    // "saveFailed" when the final rename fails.
     static void write(const RecordingProject& project, const ExportProfile& profile,
                       const QString& destination, Services& services,
                       ExportCancellation& cancellation, const Progress& progress);

@@ -2,12 +2,17 @@
 
 #include "export/ExportTestSupport.h"
 #include "export/GifFrameTiming.h"
+#include "support/QtPrinters.h"
+#include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
@@ -90,6 +95,20 @@ class GifExportTest : public ::testing::Test {
         auto vm = std::make_unique<ExportVM>(std::move(services));
         vm->setOutputURL(QUrl::fromLocalFile(destination()));
         return vm;
+    }
+
+    // The message a GIF export to `out` fails with; empty when it succeeds.
+    QString failureExportingTo(const QString& out) {
+        auto vm = controller(std::make_shared<FrameLog>());
+        vm->setOutputURL(QUrl::fromLocalFile(out));
+        QFuture<QUrl> f = vm->startExport(projectFor(twoSeconds(), 2), gifProfile());
+        waitFor(f);
+        try {
+            f.waitForFinished();
+        } catch (const Error& e) {
+            return e.userMessage();
+        }
+        return {};
     }
 
     static inline QTemporaryDir* fixtures_ = nullptr;
@@ -217,6 +236,39 @@ TEST_F(GifExportTest, CancelLeavesNoNewFileAndKeepsTheOldOne) {
     QFile old(destination());
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old export"));
+}
+
+// The disk's own reason reaches the user, and nothing is left behind.
+TEST_F(GifExportTest, AFullDiskFailsWithTheSystemsReason) {
+    const SmallTmpfs disk;
+    if (disk.unavailableReason()) {
+        GTEST_SKIP() << disk.unavailableReason()->toStdString();
+    }
+    disk.fill();
+    EXPECT_EQ(failureExportingTo(disk.filePath("out.gif")), "No space left on device");
+    EXPECT_EQ(
+        QDir(disk.filePath(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"filler"});
+}
+
+TEST_F(GifExportTest, AReadOnlyFolderFailsWithTheSystemsReason) {
+    if (::geteuid() != 0) {
+        // Permissions hold for everybody but root.
+        const QString folder = dir_.filePath("locked");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        EXPECT_EQ(failureExportingTo(QDir(folder).filePath("out.gif")), "Permission denied");
+        EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        return;
+    }
+    const SmallTmpfs disk;
+    if (disk.unavailableReason()) {
+        GTEST_SKIP() << disk.unavailableReason()->toStdString();
+    }
+    disk.remountReadOnly();
+    EXPECT_EQ(failureExportingTo(disk.filePath("out.gif")), "Read-only file system");
+    EXPECT_TRUE(
+        QDir(disk.filePath(".")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 }  // namespace

@@ -49,3 +49,11 @@ void SmallTmpfs::fill() const {
     }
     ::close(fd);
 }
+
+void SmallTmpfs::remountReadOnly() const {
+    ASSERT_TRUE(mounted_) << "not mounted";
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs",
+                      MS_REMOUNT | MS_RDONLY, nullptr),
+              0)
+        << std::strerror(errno);
+}

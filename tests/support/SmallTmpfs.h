@@ -20,6 +20,9 @@ class SmallTmpfs {
 
     // Writes a filler file until the file system reports that no space is left.
     void fill() const;
+    // Mounts the file system again read-only, as a disk that cannot be written (root ignores a
+    // folder's permissions, not this).
+    void remountReadOnly() const;
 
   private:
     QTemporaryDir dir_;

@@ -288,6 +288,7 @@ void GifEncoder::finish() {
         }
     }
     rc = av_write_trailer(s.out.get());
+    s.headerWritten = false;  // the trailer is written once, even when it fails
     if (rc >= 0) {
         rc = avio_closep(&s.out->pb);
     }
