@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -209,14 +208,8 @@ TEST_F(ExportLeftoversTest, LocksThatAreNoFilesNeverBlockAndHoldNothing) {
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0) << std::strerror(errno);
     ASSERT_TRUE(QDir().mkdir(ExportLeftovers::lockPath(besideFolder)));
 
-    // Opening the FIFO's other end lets a reader blocked in opening it go on.
-    const auto unblock = [&] {
-        const int fd = ::open(fifo.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    };
-    EXPECT_TRUE(testing::returnsWithin([this] { removeEarlierRuns(); }, 10s, unblock));
+    EXPECT_TRUE(testing::returnsWithin([this] { removeEarlierRuns(); }, 10s,
+                                       [&] { testing::openFifoOtherEnd(fifo); }));
     // Nobody holds them, so the leftovers go; what sits at their lock paths is no file of the
     // export's and stays.
     EXPECT_FALSE(QFileInfo::exists(besideFifo));

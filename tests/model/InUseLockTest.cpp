@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -44,14 +43,7 @@ class InUseLockAtOtherThings : public ::testing::TestWithParam<Thing> {
         ASSERT_TRUE(QFileInfo(lockPath()).isSymLink() || QFileInfo::exists(lockPath()));
     }
     QString lockPath() const { return dir_.filePath("movie.mp4.lock"); }
-    // Opens a FIFO's other end for a moment, so a reader blocked in opening it goes on.
-    void unblock() const {
-        const int fd =
-            ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    void unblock() const { testing::openFifoOtherEnd(QFile::encodeName(lockPath())); }
     // The file type at the lock path, the link itself when it is one.
     mode_t type() const {
         struct stat st {};

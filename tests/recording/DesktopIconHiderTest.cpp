@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -137,14 +136,8 @@ TEST_F(DesktopIconHiderTest, AHidingLockThatIsNoFileNeitherBlocksNorStopsARestor
             error = e.userMessage();
         }
     };
-    // Opening the FIFO's other end lets a reader blocked in opening it go on.
-    const auto unblock = [&] {
-        const int fd = ::open(lock.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    };
-    EXPECT_TRUE(quillorbit::testing::returnsWithin(restore, std::chrono::seconds(10), unblock));
+    EXPECT_TRUE(quillorbit::testing::returnsWithin(
+        restore, std::chrono::seconds(10), [&] { quillorbit::testing::openFifoOtherEnd(lock); }));
     EXPECT_EQ(error, "");
     EXPECT_EQ(names(), QStringList{"a.txt"});
 }

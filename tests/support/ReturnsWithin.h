@@ -6,6 +6,9 @@
 
 #include "support/WaitUntil.h"
 
+#include <QByteArray>
+
+#include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
@@ -25,6 +28,15 @@ inline long long residentBytes() {
     long long resident = 0;
     statm >> pages >> resident;
     return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Opens the FIFO at `path` for a moment from this side too, so a reader blocked in opening it
+// goes on (and then reads its end): the `unblock` of a call that meets a FIFO.
+inline void openFifoOtherEnd(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+    }
 }
 
 // Whether `call` returned within `timeout`. When it did not, `unblock` is called (for example
