@@ -3,6 +3,7 @@
 #include "model/CaptionImportError.h"
 #include "model/JsonFile.h"
 #include "model/JsonReader.h"
+#include "processing/captions/WebVttText.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -47,7 +48,14 @@ QList<CaptionSegment> CaptionDocument::importedCaptionSegments(const QString& pa
     if (extension == QLatin1String("srt") || extension == QLatin1String("vtt")) {
         // Invalid UTF-8 becomes U+FFFD; decoding never fails.
         auto decode = QStringDecoder(QStringDecoder::Utf8);
-        return parseCaptionDocument(decode(bytes));
+        QList<CaptionSegment> captions = parseCaptionDocument(decode(bytes));
+        // WebVTT cue text writes "&", "<" and ">" as character references; SubRip has none.
+        if (extension == QLatin1String("vtt")) {
+            for (CaptionSegment& caption : captions) {
+                caption.text = WebVttText::unescaped(caption.text);
+            }
+        }
+        return captions;
     }
     return fromJsonBytes(bytes);
 }

@@ -24,9 +24,10 @@ class CaptionDocument {
     static constexpr double kMinimumLength = 0.2;
 
     // The captions of the file at `path`, read by its extension (any letter case): "srt" and
-    // "vtt" as text, anything else as a JSON caption list, returned as decoded. Throws
-    // CaptionImportError (fileTooLarge) before reading anything larger than kMaxImportBytes,
-    // Error "readFailed" when the file cannot be read, JsonDecodeError for a bad list.
+    // "vtt" as text (WebVTT's character references read back, WebVttText::unescaped), anything
+    // else as a JSON caption list, returned as decoded. Throws CaptionImportError (fileTooLarge)
+    // before reading anything larger than kMaxImportBytes, Error "readFailed" when the file
+    // cannot be read, JsonDecodeError for a bad list.
     static QList<CaptionSegment> importedCaptionSegments(const QString& path);
 
     // The captions an import puts in place of the editor's: importedCaptionSegments() of the

@@ -3,6 +3,7 @@
 #include "model/JsonFile.h"
 #include "model/JsonReader.h"
 #include "processing/captions/CaptionFileWriter.h"
+#include "processing/captions/WebVttText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,10 @@ QString ShareCaptionTrack::cleanedText(const QString& text) {
     return cleaned.trimmed();
 }
 
+QString ShareCaptionTrack::cueText(const QString& text) {
+    return WebVttText::escaped(cleanedText(text));
+}
+
 QString ShareCaptionTrack::vttTime(double seconds) {
     // The shared writer already treats a negative or non-finite time as 0 and rounds halves
     // away from zero; the package adds the one-day ceiling.
@@ -94,7 +99,7 @@ QByteArray ShareCaptionTrack::vttContent(const QList<CaptionSegment>& captions) 
     for (const CaptionSegment& caption : captions) {
         cues << QString::number(++number) + QLatin1Char('\n') + vttTime(caption.start) +
                     QStringLiteral(" --> ") + vttTime(caption.end) + QLatin1Char('\n') +
-                    cleanedText(caption.text);
+                    cueText(caption.text);
     }
     return (QStringLiteral("WEBVTT\n\n") + cues.join(QStringLiteral("\n\n")) + QLatin1Char('\n'))
         .toUtf8();

@@ -42,12 +42,17 @@ class ShareCaptionTrack {
     // trimmed.
     static QString cleanedText(const QString& text);
 
+    // The text as it stands in a cue of the package's WebVTT file and of the page's own copy of
+    // the cues: cleanedText() with "&", "<" and ">" as character references, so the browser shows
+    // it as typed.
+    static QString cueText(const QString& text);
+
     // "HH:MM:SS.mmm". A time that is not finite or is negative counts as 0 and one beyond a
     // day as a day; milliseconds are rounded, halves away from zero.
     static QString vttTime(double seconds);
 
-    // "WEBVTT", an empty line, then one numbered cue per caption in list order separated by
-    // empty lines, and a final line feed.
+    // "WEBVTT", an empty line, then one numbered cue per caption (cueText()) in list order
+    // separated by empty lines, and a final line feed.
     static QByteArray vttContent(const QList<CaptionSegment>& captions);
 
     // Writes "captions.vtt" into `folder` (replacing it atomically) and returns its path, or

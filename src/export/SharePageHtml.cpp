@@ -1,5 +1,6 @@
 #include "export/SharePageHtml.h"
 
+#include "export/ShareCaptionTrack.h"
 #include "model/JsonReader.h"
 #include "model/SharePageSettings.h"
 
@@ -161,9 +162,10 @@ QString cardsJson(const QList<TitleCardSegment>& cards) {
 QString captionsJson(const QList<CaptionSegment>& captions) {
     QJsonArray list;
     for (const CaptionSegment& caption : captions) {
-        list.append(QJsonObject{{QStringLiteral("start"), caption.start},
-                                {QStringLiteral("end"), caption.end},
-                                {QStringLiteral("text"), caption.text}});
+        list.append(
+            QJsonObject{{QStringLiteral("start"), caption.start},
+                        {QStringLiteral("end"), caption.end},
+                        {QStringLiteral("text"), ShareCaptionTrack::cueText(caption.text)}});
     }
     return jsonList(list);
 }

@@ -1,7 +1,9 @@
 #include "editor/CaptionDocument.h"
+#include "editor/CaptionFiles.h"
 #include "editor/FillerWordCleaner.h"
 #include "model/CaptionImportError.h"
 #include "model/JsonFile.h"
+#include "support/QtPrinters.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -137,6 +139,33 @@ TEST_F(ImportFixture, TheSizeLimitComesBeforeAnyParsing) {
         EXPECT_EQ(e.userMessage(),
                   QStringLiteral("Caption file is too large. Choose a file under 10 MB."));
     }
+}
+
+// Captions exported and imported again keep texts that are markup to a browser, in WebVTT
+// (written with character references, read back) as in SubRip (written and read as they are).
+// A WebVTT file of another program reads the same.
+TEST_F(ImportFixture, AnExportImportedAgainKeepsMarkupCharacters) {
+    const QStringList texts = {QStringLiteral("</script>"), QStringLiteral("<!--"),
+                               QStringLiteral("a<b & c>d"), QStringLiteral("&amp;"),
+                               QStringLiteral("&lrm; &nbsp; stay typed")};
+    QList<CaptionSegment> captions;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        captions.append({QUuid::createUuid(), double(i), i + 0.5, texts[i]});
+    }
+    for (const char* name : {"round.vtt", "round.srt"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        CaptionFiles::exportTo(path, captions);
+        QStringList read;
+        for (const CaptionSegment& c : CaptionDocument::importedCaptionSegments(path)) {
+            read << c.text;
+        }
+        EXPECT_EQ(read, texts);
+    }
+    const auto foreign = CaptionDocument::importedCaptionSegments(
+        write("other.vtt", "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na&lt;b &amp; c&gt;d\n"));
+    ASSERT_EQ(foreign.size(), 1);
+    EXPECT_EQ(foreign[0].text, QStringLiteral("a<b & c>d"));
 }
 
 TEST(CaptionDocumentTest, ImportedCaptionsAreClampedIntoTheRecording) {

@@ -295,11 +295,12 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
         LocalSharePackageService::createPackage(QUrl::fromLocalFile(video("clip.mp4")), p);
     const QDir package = QFileInfo(index.toLocalFile()).dir();
 
-    EXPECT_EQ(readFile(package.filePath("assets/captions.vtt")),
-              "WEBVTT\n\n"
-              "1\n00:00:01.500 --> 00:00:01.750\narrow - -> here\n\n"
-              "2\n00:00:02.000 --> 00:00:02.050\nends before it starts\n\n"
-              "3\n00:00:03.000 --> 00:00:04.000\nend </script> tag\n");  // "late" is past the end
+    EXPECT_EQ(
+        readFile(package.filePath("assets/captions.vtt")),
+        "WEBVTT\n\n"
+        "1\n00:00:01.500 --> 00:00:01.750\narrow - -&gt; here\n\n"
+        "2\n00:00:02.000 --> 00:00:02.050\nends before it starts\n\n"
+        "3\n00:00:03.000 --> 00:00:04.000\nend &lt;/script&gt; tag\n");  // "late" is past the end
     const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
     EXPECT_TRUE(
         html.contains("<track label=\"Captions\" kind=\"subtitles\" srclang=\"en\" "
@@ -309,9 +310,9 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
     EXPECT_EQ(meta["captionsPath"].toString(), "assets/captions.vtt");
     // The page carries the same cues for browsers that refuse the file from disk, script-safe.
     EXPECT_TRUE(html.contains(
-        R"(const captionCues = [{"end":1.75,"start":1.5,"text":"arrow - -\u003e here"},)"))
+        R"(const captionCues = [{"end":1.75,"start":1.5,"text":"arrow - -\u0026gt; here"},)"))
         << html.toStdString();
-    EXPECT_TRUE(html.contains(R"("text":"end \u003c/script\u003e tag")"));
+    EXPECT_TRUE(html.contains(R"("text":"end \u0026lt;/script\u0026gt; tag")"));
     EXPECT_EQ(html.count("</script>"), 1);
 }
 

@@ -109,6 +109,27 @@ TEST(CaptionFileWriterTest, AHostileTextStaysInsideItsCue) {
               "\n2\n00:00:01,000 --> 00:00:02,000\nsecond\n");
 }
 
+// A browser reads WebVTT cue text as markup: "&", "<" and ">" are written as character
+// references there, so the text shows as typed. SubRip cue text has no references and is written
+// as it is.
+TEST(CaptionFileWriterTest, WebVttCueTextWritesMarkupCharactersAsReferences) {
+    const QList<CaptionSegment> captions = {caption(0, 1, QStringLiteral("</script>")),
+                                            caption(1, 2, QStringLiteral("<!--")),
+                                            caption(2, 3, QStringLiteral("a<b & c>d\nx --> y")),
+                                            caption(3, 4, QStringLiteral("&amp;"))};
+    EXPECT_EQ(CaptionFileWriter::vttContent(captions),
+              "WEBVTT\n\n"
+              "00:00:00.000 --> 00:00:01.000\n&lt;/script&gt;\n\n"
+              "00:00:01.000 --> 00:00:02.000\n&lt;!--\n\n"
+              "00:00:02.000 --> 00:00:03.000\na&lt;b &amp; c&gt;d\nx - -&gt; y\n\n"
+              "00:00:03.000 --> 00:00:04.000\n&amp;amp;\n");
+    EXPECT_EQ(CaptionFileWriter::srtContent(captions),
+              "1\n00:00:00,000 --> 00:00:01,000\n</script>\n\n"
+              "2\n00:00:01,000 --> 00:00:02,000\n<!--\n\n"
+              "3\n00:00:02,000 --> 00:00:03,000\na<b & c>d\nx - -> y\n\n"
+              "4\n00:00:03,000 --> 00:00:04,000\n&amp;\n");
+}
+
 TEST(CaptionFileWriterTest, AFailedWriteThrowsAndLeavesTheTargetAlone) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("captions.srt"));

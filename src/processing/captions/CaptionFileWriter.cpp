@@ -2,6 +2,7 @@
 
 #include "model/JsonFile.h"
 #include "platform/base/Numeric.h"
+#include "processing/captions/WebVttText.h"
 
 #include <QStringList>
 
@@ -27,7 +28,8 @@ QString timestamp(double seconds, char separator) {
                              static_cast<long long>(ms % 1000));
 }
 
-// SubRip and WebVTT share everything but the header, the cue numbers and the separator.
+// SubRip and WebVTT share everything but the header, the cue numbers, the separator and the
+// character references of WebVTT cue text.
 QByteArray content(const QList<CaptionSegment>& segments, bool webVtt) {
     QStringList lines;
     if (webVtt) {
@@ -39,9 +41,10 @@ QByteArray content(const QList<CaptionSegment>& segments, bool webVtt) {
             lines << QString::number(++number);
         }
         const char separator = webVtt ? '.' : ',';
+        const QString text = CaptionFileWriter::cueText(caption.text);
         lines << timestamp(caption.start, separator) + QStringLiteral(" --> ") +
                      timestamp(caption.end, separator)
-              << CaptionFileWriter::cueText(caption.text) << QString();
+              << (webVtt ? WebVttText::escaped(text) : text) << QString();
     }
     // One line feed between lines: every cue's closing empty line gives the line feed after its
     // text, so the file ends with exactly one, and an empty list gives an empty SubRip file and

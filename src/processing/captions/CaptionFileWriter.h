@@ -26,6 +26,8 @@ class CaptionFileWriter {
     static QString vttTimestamp(double seconds);
 
     // The whole file content, UTF-8 without a byte-order mark, each line ended by a line feed.
+    // WebVTT cue text is cueText() with "&", "<" and ">" as character references
+    // (WebVttText::escaped); SubRip cue text is cueText() as it is.
     static QByteArray srtContent(const QList<CaptionSegment>& segments);
     static QByteArray vttContent(const QList<CaptionSegment>& segments);
 

@@ -63,24 +63,34 @@ bool makeMovie(const QString& path) {
     return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
 }
 
-// A 2 s 640 × 360 project over `movie` titled `title` with one caption, `captionText` from 0.2
-// to 1.8 s, written to `dir`; the video does not show the captions, the page does.
+// A 2 s 640 × 360 project over `movie` titled `title` with one caption per text of
+// `captionTexts`, in turn, sharing the time from 0.2 to 1.8 s evenly, written to `dir`; the video
+// does not show the captions, the page does.
 RecordingProject pageProject(const QTemporaryDir& dir, const QString& movie, const QString& title,
-                             const QString& captionText) {
+                             const QStringList& captionTexts) {
+    QJsonArray list;
+    const double length = 1.6 / captionTexts.size();
+    for (qsizetype i = 0; i < captionTexts.size(); ++i) {
+        list.append(
+            QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                        {"start", 0.2 + i * length},
+                        {"end", 0.2 + (i + 1) * length},
+                        {"text", captionTexts[i]}});
+    }
     QFile captions(dir.filePath("captions.json"));
     EXPECT_TRUE(captions.open(QIODevice::WriteOnly));
-    captions.write(
-        QJsonDocument(QJsonArray{QJsonObject{{"id", "6F9619FF-8B86-D011-B42D-00C04FC964FF"},
-                                             {"start", 0.2},
-                                             {"end", 1.8},
-                                             {"text", captionText}}})
-            .toJson());
+    captions.write(QJsonDocument(list).toJson());
     RecordingProject project = quillorbit::testing::projectFor(movie, 2, 640, 360);
     project.title = title;
     project.style = StylePreset::defaults();
     project.captionsFileURL = QUrl::fromLocalFile(captions.fileName());
     project.subtitlesEnabled = false;
     return project;
+}
+
+RecordingProject pageProject(const QTemporaryDir& dir, const QString& movie, const QString& title,
+                             const QString& captionText) {
+    return pageProject(dir, movie, title, QStringList{captionText});
 }
 
 QJsonObject object(const std::optional<QString>& json) {
@@ -364,7 +374,7 @@ TEST_F(SharePageBrowserTest, MarkupInTextsLeavesThePageScriptRunning) {
         views: document.getElementById("views").textContent,
         chapters: first("#chapters .chapter"),
         cards: first("#cards .chapter"),
-        cues: showing.length && showing[0].cues ? Array.from(showing[0].cues).map((c) => c.text) : [],
+        cues: showing.length && showing[0].cues ? Array.from(showing[0].cues).map((c) => c.getCueAsHTML().textContent) : [],
         comments: Array.from(document.querySelectorAll("#comments .comment")).map((r) => r.textContent)
       };
     })())");
@@ -386,6 +396,58 @@ TEST_F(SharePageBrowserTest, MarkupInTextsLeavesThePageScriptRunning) {
         << browser->lastError().toStdString();
     state = object(browser->evaluate(session, labels));
     EXPECT_EQ(list(state["comments"]), QStringList{"0:00 " + opening});
+}
+
+// Caption texts that are markup to a browser show as typed: in the cues the page shows and in
+// the cues a browser reads from the package's caption file (given to a track of its own, since
+// Chromium refuses the file itself to a page opened from disk).
+TEST_F(SharePageBrowserTest, CaptionTextsShowAsTyped) {
+    const QString binary = browserBinary();
+    if (binary.isEmpty()) {
+        GTEST_SKIP() << "no headless Chromium installed (chromium-headless-shell)";
+    }
+    const QStringList texts = {"</script>", "<!--", "a<b & c>d", "&amp;"};
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("clip.mp4");
+    ASSERT_TRUE(makeMovie(movie));
+    const QUrl index = LocalSharePackageService::createPackage(
+        QUrl::fromLocalFile(movie), pageProject(dir, movie, "Captions", texts));
+    QFile file(QFileInfo(index.toLocalFile()).dir().filePath("assets/captions.vtt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString vtt = QString::fromLatin1(file.readAll().toBase64());
+
+    const std::unique_ptr<DevToolsPipe> browser = startBrowser(binary, dir);
+    ASSERT_TRUE(browser->isRunning());
+    const QString session = openPage(*browser, index);
+    ASSERT_FALSE(session.isEmpty());
+    const QString shown = QStringLiteral(R"((() => {
+      const v = document.getElementById("video");
+      const showing = v ? Array.from(v.textTracks).filter((t) => t.mode === "showing") : [];
+      const cues = showing.length && showing[0].cues ? Array.from(showing[0].cues) : [];
+      return { ready: document.readyState, cues: cues.map((c) => c.getCueAsHTML().textContent) };
+    })())");
+    const QJsonObject state = waitFor(*browser, session, shown, [](const QJsonObject& s) {
+        return s["ready"] == "complete" && !s["cues"].toArray().isEmpty();
+    });
+    EXPECT_EQ(state["cues"].toVariant().toStringList(), texts);
+
+    const std::optional<QString> fromFile = browser->evaluate(session, QStringLiteral(R"(
+      new Promise((done) => {
+        const video = document.createElement("video");
+        const track = document.createElement("track");
+        track.kind = "subtitles";
+        track.src = "data:text/vtt;base64,%1";
+        track.addEventListener("load", () => done(
+            Array.from(track.track.cues).map((c) => c.getCueAsHTML().textContent)));
+        track.addEventListener("error", () => done("the caption file was not read"));
+        video.appendChild(track);
+        document.body.appendChild(video);
+        track.track.mode = "hidden";
+      }))")
+                                                                           .arg(vtt));
+    ASSERT_TRUE(fromFile) << browser->lastError().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(fromFile->toUtf8()).toVariant().toStringList(), texts)
+        << fromFile->toStdString();
 }
 
 }  // namespace
