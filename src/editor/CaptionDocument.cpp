@@ -5,11 +5,14 @@
 #include "model/JsonReader.h"
 #include "processing/captions/WebVttText.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,15 +28,36 @@ double numberOrZero(const QString& piece) {
     return ok ? value : 0.0;
 }
 
+// The kind of item a file mode names, or nothing for a regular file.
+std::optional<CaptionImportError::ItemKind> notAFileKind(mode_t mode) {
+    using Kind = CaptionImportError::ItemKind;
+    if (S_ISREG(mode)) {
+        return std::nullopt;
+    }
+    if (S_ISDIR(mode)) {
+        return Kind::folder;
+    }
+    if (S_ISFIFO(mode)) {
+        return Kind::namedPipe;
+    }
+    return S_ISSOCK(mode) ? Kind::socket : Kind::device;
+}
+
 }  // namespace
 
 QByteArray CaptionDocument::captionImportData(const QString& path) {
-    // The size comes first: nothing larger is read. An item without a file size (a folder) is
-    // refused the same way; a missing or unreadable file fails in the read, in the system's
-    // words.
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || info.size() > kMaxImportBytes)) {
-        throw CaptionImportError::fileTooLarge(kMaxImportBytes);
+    // What the path names comes first, then its size: nothing larger than the limit is read, and
+    // a folder, a pipe (whose opening would wait for a writer) or a device is never opened. A
+    // link is judged by what it leads to. A missing or unreadable file fails in the read, in
+    // the system's words.
+    struct stat item {};
+    if (::stat(QFile::encodeName(path).constData(), &item) == 0) {
+        if (const auto kind = notAFileKind(item.st_mode)) {
+            throw CaptionImportError::notAFile(QFileInfo(path).fileName(), *kind);
+        }
+        if (item.st_size > kMaxImportBytes) {
+            throw CaptionImportError::fileTooLarge(kMaxImportBytes);
+        }
     }
     const auto bytes = JsonFile::readAll(path, kMaxImportBytes);
     if (!bytes) {  // it grew meanwhile

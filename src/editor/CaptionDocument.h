@@ -25,9 +25,10 @@ class CaptionDocument {
 
     // The captions of the file at `path`, read by its extension (any letter case): "srt" and
     // "vtt" as text (WebVTT's character references read back, WebVttText::unescaped), anything
-    // else as a JSON caption list, returned as decoded. Throws CaptionImportError (fileTooLarge)
-    // before reading anything larger than kMaxImportBytes, Error "readFailed" when the file
-    // cannot be read, JsonDecodeError for a bad list.
+    // else as a JSON caption list, returned as decoded. Throws CaptionImportError before opening
+    // anything that is not a regular file (notAFile) or before reading anything larger than
+    // kMaxImportBytes (fileTooLarge), Error "readFailed" when the file cannot be read,
+    // JsonDecodeError for a bad list.
     static QList<CaptionSegment> importedCaptionSegments(const QString& path);
 
     // The captions an import puts in place of the editor's: importedCaptionSegments() of the
@@ -37,7 +38,7 @@ class CaptionDocument {
     // "noCaptions": "No captions could be read from “<file name>”.".
     static QList<CaptionSegment> importableCaptions(const QString& path, double duration);
 
-    // The file's bytes after the size check above.
+    // The file's bytes after the type and size checks above.
     static QByteArray captionImportData(const QString& path);
 
     // Blocks separated by an empty line; in each, the first line holding "-->" is the time line

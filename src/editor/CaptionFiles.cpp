@@ -19,7 +19,7 @@ CaptionFiles::Encoded CaptionFiles::encoded(const QList<CaptionSegment>& caption
                                             qint64 maxJsonBytes) {
     Encoded files{CaptionDocument::jsonBytes(captions), {}, {}};
     if (files.json.size() > maxJsonBytes) {
-        throw CaptionImportError::fileTooLarge(static_cast<quint64>(maxJsonBytes));
+        throw CaptionImportError::tooManyCaptions(static_cast<quint64>(maxJsonBytes));
     }
     files.srt = CaptionFileWriter::srtContent(captions);
     files.vtt = CaptionFileWriter::vttContent(captions);

@@ -32,8 +32,8 @@ class CaptionFiles {
         QByteArray srt;
         QByteArray vtt;
     };
-    // Throws JsonEncodeError, or CaptionImportError (fileTooLarge) when "captions.json" would be
-    // larger than `maxJsonBytes`: a file the editor and the export would not read back.
+    // Throws JsonEncodeError, or CaptionImportError (tooManyCaptions) when "captions.json" would
+    // be larger than `maxJsonBytes`: a file the editor and the export would not read back.
     static Encoded encoded(const QList<CaptionSegment>& captions,
                            qint64 maxJsonBytes = CaptionSegment::kMaxListFileBytes);
     // Writes "captions.json" in `folder`, then its SubRip and WebVTT siblings. Throws Error

@@ -21,6 +21,7 @@ TEST(CaptionFilesTest, TheListFileIsHeldToItsLimit) {
         CaptionFiles::encoded(captions, size - 1);
         FAIL() << "no size error";
     } catch (const CaptionImportError& e) {
+        EXPECT_EQ(e.caseName(), "tooManyCaptions");
         EXPECT_EQ(e.maxBytes(), quint64(size - 1));
     }
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <limits>
 
 namespace quillorbit {
@@ -261,10 +263,11 @@ TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
     EXPECT_EQ(contentOf(folder->documentPath()), saved);
 }
 
-// An import that yields no caption, or whose list would make a file over the limit the editor
-// and the export read back, is refused before anything changes. Each control character of a
-// cue's text takes six bytes in the list ("\u0001"), so a SubRip file far within the import
-// limit can make a list over it.
+// An import that yields no caption, whose list would make a file over the limit the editor and
+// the export read back, or whose path names no file or too large a one is refused before
+// anything changes, with a message that says which. Each control character of a cue's text takes
+// six bytes in the list ("\u0001"), so a SubRip file far within the import limit can make a list
+// over it. A pipe is refused without being opened (its opening would wait for a writer).
 TEST_F(CaptionsFixture, ARefusedImportChangesNothing) {
     editor->addCaptionSegment(5);  // the three files are on disk
     const QByteArray document = encoded(editor->project());
@@ -283,21 +286,45 @@ TEST_F(CaptionsFixture, ARefusedImportChangesNothing) {
         return QStringLiteral("No captions could be read from \u201C") + name +
                QStringLiteral("\u201D.");
     };
+    // What stands at the path: a file with the content, a folder, a named pipe, or the item
+    // already there.
+    enum class Item { file, folder, pipe, existing };
     const struct {
         const char* name;
+        Item item;
         QByteArray content;
         QString failure;
     } imports[] = {
-        {"garbage.srt", noise, noCaptions("garbage.srt")},
-        {"notes.vtt", "Just some words,\nand no cue at all.\n", noCaptions("notes.vtt")},
-        {"empty.srt", "", noCaptions("empty.srt")},
-        {"object.json", "{\"start\": 1}", noCaptions("object.json")},
-        {"dense.srt", dense, "Caption file is too large. Choose a file under 10 MB."},
+        {"garbage.srt", Item::file, noise, noCaptions("garbage.srt")},
+        {"notes.vtt", Item::file, "Just some words,\nand no cue at all.\n",
+         noCaptions("notes.vtt")},
+        {"empty.srt", Item::file, "", noCaptions("empty.srt")},
+        {"object.json", Item::file, "{\"start\": 1}", noCaptions("object.json")},
+        {"dense.srt", Item::file, dense,
+         "There are too many captions: their list would be larger than 10 MB."},
+        {"big.srt", Item::file, QByteArray(CaptionDocument::kMaxImportBytes + 1, ' '),
+         "Caption file is too large. Choose a file under 10 MB."},
+        {"Clips.srt", Item::folder, {}, "\u201CClips.srt\u201D is a folder, not a caption file."},
+        {"feed.vtt", Item::pipe, {}, "\u201Cfeed.vtt\u201D is a named pipe, not a caption file."},
+        {"/dev/zero", Item::existing, {}, "\u201Czero\u201D is a device, not a caption file."},
     };
     for (const auto& file : imports) {
         SCOPED_TRACE(file.name);
-        const QString path = folder->dir.filePath(file.name);
-        JsonFile::write(path, file.content);
+        const QString path = QDir(folder->dir.path()).filePath(file.name);
+        switch (file.item) {
+            case Item::file:
+                JsonFile::write(path, file.content);
+                break;
+            case Item::folder:
+                ASSERT_TRUE(QDir().mkdir(path));
+                break;
+            case Item::pipe:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                break;
+            case Item::existing:
+                ASSERT_TRUE(QFileInfo::exists(path));
+                break;
+        }
         auto refused = editor->importCaptionsAsync(path);
         ASSERT_TRUE(waitFor([&] { return refused.isFinished(); }));
         QString failure;
