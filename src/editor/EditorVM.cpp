@@ -132,6 +132,7 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
 }
 
 EditorVM::~EditorVM() {
+    captionImportCancelled_->store(true);
     // The next project opened maps its cursor track into this one's storage.
     if (renderCursorRecording_) {
         EditorMediaLoader::recycleCursorFrames(std::exchange(renderCursorRecording_->frames, {}));
@@ -309,6 +310,8 @@ void EditorVM::cancelBackgroundWork() {
     ++cursorSmoothingGeneration_;
     frameTransformTask_.cancel();
     captionGenerationToken_.reset();
+    captionImportCancelled_->store(true);
+    captionImportCancelled_ = std::make_shared<std::atomic<bool>>(false);
     setLoadingProjectMedia(false);
     setApplyingTimelineChanges(false);
     setGeneratingCaptions(false);

@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -165,8 +166,9 @@ class EditorVM : public QObject {
     VideoFrameReader* sourceFrameReader() const { return session_->sourceReader(); }
     VideoFrameReader* webcamFrameReader() const { return session_->webcamReader(); }
 
-    // Stops the side-file load and a pending transform rebuild (their results are dropped)
-    // and lets a running transcription discard its result. For the window's closing.
+    // Stops the side-file load and a pending transform rebuild (their results are dropped),
+    // lets a running transcription discard its result and makes running caption imports stop
+    // without writing anything. For the window's closing.
     void cancelBackgroundWork();
 
     // History. Every change a person makes is one undo step, taken before it changes anything:
@@ -268,9 +270,11 @@ class EditorVM : public QObject {
     // start and at most D, its text trimmed. No undo step.
     void updateCaptionSegment(const CaptionSegment& caption);
     void removeCaptionSegment(const QUuid& id);
-    // Reads the file and writes the caption files off the main thread (see CaptionDocument and
-    // CaptionFiles) and replaces the captions with it, clamped into the recording, as one undo
-    // step. The future fails, changing nothing, with the read's error, with Error "noCaptions"
+    // Reads the file off the main thread (see CaptionDocument and CaptionFiles) and replaces the
+    // captions with it, clamped into the recording, as one undo step; the caption files are
+    // written on the main thread as that step is taken, so an import the editor closed or
+    // cancelled (cancelBackgroundWork) meanwhile writes nothing and its future is cancelled.
+    // The future fails, changing nothing, with the read's error, with Error "noCaptions"
     // ("No captions could be read from “name”.") when the file yields no caption with text,
     // with CaptionImportError when the caption list file would be over its limit, or with the
     // caption file's write error.
@@ -500,6 +504,9 @@ class EditorVM : public QObject {
     bool interactiveUndoCaptured_ = false;
     // Identifies the running transcription; cleared to make it discard its result.
     std::optional<QUuid> captionGenerationToken_;
+    // Shared with the running caption imports; set to make them stop and write nothing.
+    std::shared_ptr<std::atomic<bool>> captionImportCancelled_ =
+        std::make_shared<std::atomic<bool>>(false);
     DeferredTransformRebuild frameTransformTask_;
     // Counts side-file loads and cancellations; a result of an older number is dropped.
     quint64 mediaLoadGeneration_ = 0;
@@ -521,15 +528,13 @@ class EditorVM : public QObject {
     qsizetype captionIndex(const QUuid& id) const;
     // Points the document at the caption files written and saves it, subtitles on or off.
     void adoptCaptionFiles(const CaptionFiles::Persisted& persisted, bool subtitles);
-    // An import as its background work leaves it: the list, the files as they were before and
-    // what the write did.
+    // An import as its background work leaves it: the list and the contents of its files.
     struct ImportedCaptions {
         QList<CaptionSegment> captions;
-        SideFileSnapshot filesBefore;
-        CaptionFiles::Persisted persisted;
+        CaptionFiles::Encoded files;
     };
-    // The import's captions in place of the list, as one step, reporting `status`; throws the
-    // document's save failure, with everything put back.
+    // The import's captions in place of the list and its files written, as one step, reporting
+    // `status`; throws the write's or the document's save failure, with everything put back.
     void adoptImportedCaptions(const ImportedCaptions& imported, const QString& status);
     // Emits problemReported with the messages joined, when there are any.
     void reportProblems(const QStringList& problems);

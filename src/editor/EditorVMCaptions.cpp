@@ -189,7 +189,8 @@ void EditorVM::removeCaptionSegment(const QUuid& id) {
 
 QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
     // The read's failure is handed on unchanged, so the caller sees the read's own error. When
-    // the editor goes first, the caller's future is cancelled.
+    // the editor goes first, or its background work is cancelled, the caller's future is
+    // cancelled.
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // The captions the recording makes after its stop arrive in the media folder's own
@@ -199,28 +200,31 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
         QFileInfo(path) == QFileInfo(folder.filePath(CaptionFiles::jsonFileName()))
             ? CaptionStatus::generated()
             : CaptionStatus::imported();
-    // Reading, encoding and writing the files all happen off the main thread; the work holds
-    // nothing of the editor. A list whose file would be over the limit is refused before
-    // anything is written. Should the editor close meanwhile, the files are in place but the
-    // document it saved does not take them up.
-    QFuture<ImportedCaptions> written =
-        runInBackground([path, folder, d = duration()]() -> ImportedCaptions {
+    // Reading, parsing and encoding happen off the main thread; the work holds nothing of the
+    // editor. A list whose file would be over the limit is refused there. The files are written
+    // only back here, by the editor that takes the captions up as its undo step: an import the
+    // editor no longer waits for writes nothing, and stops before encoding.
+    const std::shared_ptr<std::atomic<bool>> cancelled = captionImportCancelled_;
+    QFuture<ImportedCaptions> read =
+        runInBackground([path, d = duration(), cancelled]() -> ImportedCaptions {
             ImportedCaptions imported;
             imported.captions =
                 CaptionDocument::savedCaptions(CaptionDocument::importableCaptions(path, d));
-            const CaptionFiles::Encoded files = CaptionFiles::encoded(imported.captions);
-            for (const QString& name : CaptionFiles::fileNames()) {
-                imported.filesBefore.capture(folder.filePath(name));
+            if (!*cancelled) {
+                imported.files = CaptionFiles::encoded(imported.captions);
             }
-            imported.persisted = CaptionFiles::write(folder, files);
             return imported;
         });
-    whenFinished(this, written, [this, promise, status](QFuture<ImportedCaptions> done) {
+    whenFinished(this, read, [this, promise, status, cancelled](QFuture<ImportedCaptions> done) {
         try {
             if (const std::exception_ptr failure = failureOf(done)) {
                 std::rethrow_exception(failure);
             }
-            adoptImportedCaptions(done.result(), status);
+            if (*cancelled) {
+                promise->future().cancel();
+            } else {
+                adoptImportedCaptions(done.result(), status);
+            }
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -230,15 +234,18 @@ QFuture<void> EditorVM::importCaptionsAsync(const QString& path) {
 }
 
 void EditorVM::adoptImportedCaptions(const ImportedCaptions& imported, const QString& status) {
-    saveState();
-    SideState& step = undoSides_.last();
-    if (!step.captions) {
-        step.captions = captionSegments_;
-        step.files.add(imported.filesBefore);
+    saveCaptionState();
+    CaptionFiles::Persisted persisted;
+    try {
+        persisted = CaptionFiles::write(mediaFolder(), imported.files);
+    } catch (...) {
+        // The list file is written first: when it fails, nothing was written.
+        dropLastStep();
+        throw;
     }
     setCaptionSegments(imported.captions);
     try {
-        adoptCaptionFiles(imported.persisted, !imported.captions.isEmpty());
+        adoptCaptionFiles(persisted, !imported.captions.isEmpty());
     } catch (...) {
         // The document, the list, the files and the history go back as they were.
         project_ = undoStack_.last();

@@ -18,14 +18,6 @@ void SideFileSnapshot::capture(const QString& path) {
     files_.append({path, std::move(bytes)});
 }
 
-void SideFileSnapshot::add(const SideFileSnapshot& other) {
-    for (const auto& file : other.files_) {
-        if (!holds(file.first)) {
-            files_.append(file);
-        }
-    }
-}
-
 bool SideFileSnapshot::holds(const QString& path) const {
     return std::any_of(files_.cbegin(), files_.cend(),
                        [&](const auto& file) { return file.first == path; });

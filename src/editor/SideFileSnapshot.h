@@ -18,8 +18,6 @@ class SideFileSnapshot {
   public:
     // Reads the file at `path` unless this snapshot already holds it.
     void capture(const QString& path);
-    // Takes the files of `other` this snapshot does not hold yet.
-    void add(const SideFileSnapshot& other);
     bool holds(const QString& path) const;
     QList<QString> paths() const;
 

@@ -13,6 +13,7 @@
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/RecordingOverlay.h"
 
+#include "support/HeldBackgroundPool.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -325,4 +326,50 @@ TEST_F(AppShell, CaptionsMadeAfterTheStopReachTheOpenEditorWindow) {
     const RecordingProject saved =
         RecordingProject::readFile(ProjectLibrary::documentPath(r.project.id));
     EXPECT_EQ(saved.captionsFileURL, captioned.captionsFileURL);
+}
+
+// Quitting while a caption import still waits to run: the application's end closes the editor
+// window and deletes it with its editor, then waits for the background pool. The import held in
+// the pool's queue until then writes nothing: the caption files and the document are as the
+// editor's close left them.
+TEST_F(AppShell, QuittingDuringACaptionImportWritesNothingMore) {
+    const StoredRecording r = h.store("Talk", QDateTime::currentDateTimeUtc(), 0, 2.0);
+    const QDir media = QFileInfo(r.moviePath).dir();
+    const QString srt = media.filePath(QStringLiteral("import.srt"));
+    {
+        QFile f(srt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:00,500 --> 00:00:01,500\nImported\n");
+    }
+    QWidget parent;
+    std::unique_ptr<HostedEditor> editor =
+        EditorWindowEditor::factory(h.settings, h.bus, h.shortcuts)(r.project, &parent);
+    auto* window = qobject_cast<EditorWindow*>(editor->widget());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(spinUntil([&] { return !window->editor().isLoadingProjectMedia(); }, 20000));
+    window->editor().addCaptionSegment(0.2);  // the user's caption, saved with its files
+
+    const QString document = ProjectLibrary::documentPath(r.project.id);
+    const auto onDisk = [&] {
+        QByteArray all;
+        for (const QString& path :
+             {document, media.filePath("captions.json"), media.filePath("captions.srt"),
+              media.filePath("captions.vtt")}) {
+            QFile f(path);
+            all += path.toUtf8() + (f.open(QIODevice::ReadOnly) ? ":" + f.readAll() : " missing");
+        }
+        return all;
+    };
+    QByteArray closed;
+    {
+        HeldBackgroundPool held;
+        ASSERT_TRUE(held.holds());
+        const QFuture<void> pending = window->editor().importCaptionsAsync(srt);
+        editor.reset();
+        closed = onDisk();
+        EXPECT_TRUE(pending.isCanceled());
+    }
+    backgroundPool().waitForDone();
+    EXPECT_EQ(onDisk(), closed);
+    EXPECT_TRUE(closed.contains("New caption")) << closed.toStdString();
 }

@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "support/HeldBackgroundPool.h"
 
 #include "editor/CaptionDocument.h"
 #include "platform/base/BackgroundPool.h"
@@ -46,7 +47,7 @@ QByteArray captionFilesOf(const ProjectFolder& folder) {
     return all;
 }
 
-struct CaptionsFixture : testing::Test {
+struct CaptionsFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make(FolderLayout::recordings);
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project, folder->services());
 
@@ -121,9 +122,9 @@ TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
     QString reported;
     QObject::connect(editor.get(), &EditorVM::problemReported,
                      [&](const QString& message) { reported = message; });
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     editor->addCaptionSegment(5);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(reported.toStdString() + "\n", printed);
     EXPECT_EQ(printed.rfind("Failed to save captions.srt: The file “captions.srt” couldn’t be "
                             "saved",
@@ -261,6 +262,43 @@ TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
     EXPECT_TRUE(pending.isCanceled());
     backgroundPool().waitForDone();
     EXPECT_EQ(contentOf(folder->documentPath()), saved);
+}
+
+// An import the editor no longer waits for writes nothing: neither when the editor is closed
+// (destroyed) nor when its background work is cancelled (the window's closing, the editor still
+// there). The import is held in the background pool's queue until then; afterwards the caption
+// files and the saved document are byte for byte as they were.
+TEST_F(CaptionsFixture, AnImportTheEditorNoLongerWaitsForWritesNothing) {
+    const QString srt = folder->dir.filePath("import.srt");
+    JsonFile::write(srt, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "cancelled");
+        editor = openSynchronously(folder->project, folder->services());
+        editor->addCaptionSegment(5);  // the document and the three files are on disk
+        const QByteArray document = contentOf(folder->documentPath());
+        const QByteArray files = captionFilesOf(*folder);
+        const QList<CaptionSegment> captions = editor->captionSegments();
+        QFuture<void> pending;
+        {
+            testing::HeldBackgroundPool held;
+            ASSERT_TRUE(held.holds());
+            pending = editor->importCaptionsAsync(srt);
+            if (closed) {
+                editor.reset();
+            } else {
+                editor->cancelBackgroundWork();
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }, 30000));
+        EXPECT_TRUE(pending.isCanceled());
+        backgroundPool().waitForDone();
+        EXPECT_EQ(contentOf(folder->documentPath()), document);
+        EXPECT_EQ(captionFilesOf(*folder), files);
+        if (editor) {
+            EXPECT_EQ(editor->captionSegments(), captions);
+            EXPECT_EQ(editor->undoStack().size(), 1);
+        }
+    }
 }
 
 // An import that yields no caption, whose list would make a file over the limit the editor and
