@@ -18,10 +18,13 @@ namespace {
 struct Registry {
     EditorActionRegistry actions;
     QStringList statuses;
+    QList<ActionSurface> reportedTo;  // the place of each status
     Registry() {
-        QObject::connect(
-            &actions, &EditorActionRegistry::statusReported,
-            [this](const QString& id, const QString& s) { statuses << id + ": " + s; });
+        QObject::connect(&actions, &EditorActionRegistry::statusReported,
+                         [this](const QString& id, const QString& s, ActionSurface from) {
+                             statuses << id + ": " + s;
+                             reportedTo << from;
+                         });
     }
 };
 
@@ -36,11 +39,11 @@ TEST(EditorActionRegistryTest, RunsOnlyEnabledActionsAndReportsTheirStatus) {
                    {},
                    {},
                    [&] { return allowed; },
-                   [&] {
+                   [&](ActionSurface) {
                        ++runs;
                        return ActionRun::done(QStringLiteral("Ran."));
                    }});
-    r.actions.add({"quiet", "Quiet", {}, {}, {}, [&] { return ActionRun::done(); }});
+    r.actions.add({"quiet", "Quiet", {}, {}, {}, [&](ActionSurface) { return ActionRun::done(); }});
     EXPECT_FALSE(r.actions.trigger("a"));
     EXPECT_FALSE(r.actions.trigger("missing"));
     EXPECT_EQ(runs, 0);
@@ -55,7 +58,7 @@ TEST(EditorActionRegistryTest, RunsOnlyEnabledActionsAndReportsTheirStatus) {
 TEST(EditorActionRegistryTest, BackgroundRunDisablesTheActionUntilItReports) {
     Registry r;
     QList<std::shared_ptr<QPromise<QString>>> promises;
-    r.actions.add({"copy", "Copy", {}, {}, {}, [&] {
+    r.actions.add({"copy", "Copy", {}, {}, {}, [&](ActionSurface) {
                        promises.append(std::make_shared<QPromise<QString>>());
                        promises.last()->start();
                        return ActionRun::later(QStringLiteral("Copying..."),
@@ -86,6 +89,31 @@ TEST(EditorActionRegistryTest, BackgroundRunDisablesTheActionUntilItReports) {
     ASSERT_TRUE(waitFor([&] { return !r.actions.isRunning("copy"); }));
     EXPECT_TRUE(r.statuses.last().startsWith("copy: ") && r.statuses.last().contains("Disk full."))
         << r.statuses.last().toStdString();
+}
+
+// The place that started a run words it and gets its statuses, the late outcome included.
+TEST(EditorActionRegistryTest, ARunIsWordedForAndReportedToThePlaceThatStartedIt) {
+    Registry r;
+    std::shared_ptr<QPromise<QString>> promise;
+    r.actions.add({"save", "Save", {}, {}, {}, [&](ActionSurface from) {
+                       if (from == ActionSurface::window) {
+                           return ActionRun::done(QStringLiteral("Saved in the window."));
+                       }
+                       promise = std::make_shared<QPromise<QString>>();
+                       promise->start();
+                       return ActionRun::later(QStringLiteral("Saving..."), promise->future());
+                   }});
+    ASSERT_TRUE(r.actions.trigger("save", ActionSurface::inspector));
+    ASSERT_TRUE(promise);
+    promise->addResult(QStringLiteral("Saved in the panel."));
+    promise->finish();
+    ASSERT_TRUE(waitFor([&] { return !r.actions.isRunning("save"); }));
+    ASSERT_TRUE(r.actions.trigger("save"));
+    EXPECT_EQ(r.statuses, (QStringList{"save: Saving...", "save: Saved in the panel.",
+                                       "save: Saved in the window."}));
+    EXPECT_EQ(r.reportedTo,
+              (QList<ActionSurface>{ActionSurface::inspector, ActionSurface::inspector,
+                                    ActionSurface::window}));
 }
 
 TEST(EditorActionRegistryTest, KeysFindTheirAction) {

@@ -17,6 +17,8 @@
 #include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/FullPreviewSheet.h"
 #include "ui/editorwindow/ToolPanelArea.h"
+#include "ui/inspector/EditorInspectorView.h"
+#include "ui/inspector/rows/InspectorSectionCard.h"
 #include "ui/tools/SegmentEffectsTool.h"
 
 #include <QAbstractButton>
@@ -36,6 +38,19 @@ namespace {
 qsizetype countOf(EditorVM& e, EditAction::EditType type) {
     return std::count_if(e.editActions().cbegin(), e.editActions().cend(),
                          [type](const EditAction& a) { return a.type == type; });
+}
+
+// A document naming two files outside its recording's folder (its cursor track and key events).
+WindowHarness::Options withTwoFilesOutsideTheRecording() {
+    WindowHarness::Options options;
+    options.configure = [](RecordingProject& p) {
+        const QDir media = QFileInfo(p.videoFileURL.toLocalFile()).dir();
+        const QString secret = QFileInfo(media.path()).dir().filePath("secret.json");
+        JsonFile::write(secret, "secret");
+        p.cursorDataFileURL = QUrl::fromLocalFile(secret);
+        p.keyEventsFileURL = QUrl::fromLocalFile("/etc/passwd");
+    };
+    return options;
 }
 
 }  // namespace
@@ -302,15 +317,7 @@ TEST(EditorToolbarTest, ExtractRawAssetsFromThePaletteRunsInTheBackground) {
 // A document naming files outside its recording's folder: those stay behind, and the status
 // line says how many.
 TEST(EditorToolbarTest, ExtractRawAssetsLeavesOutFilesOutsideTheRecording) {
-    WindowHarness::Options options;
-    options.configure = [](RecordingProject& p) {
-        const QDir media = QFileInfo(p.videoFileURL.toLocalFile()).dir();
-        const QString secret = QFileInfo(media.path()).dir().filePath("secret.json");
-        JsonFile::write(secret, "secret");
-        p.cursorDataFileURL = QUrl::fromLocalFile(secret);
-        p.keyEventsFileURL = QUrl::fromLocalFile("/etc/passwd");
-    };
-    WindowHarness h(options);
+    WindowHarness h(withTwoFilesOutsideTheRecording());
     const QString assets = h.sheet.folder(QStringLiteral("Assets"));
     h.panel->answer = assets;
     ASSERT_TRUE(h.window->actions().trigger(QStringLiteral("assets.extract")));
@@ -321,4 +328,54 @@ TEST(EditorToolbarTest, ExtractRawAssetsLeavesOutFilesOutsideTheRecording) {
     QStringList files = QDir(assets).entryList(QDir::Files);
     files.sort();
     EXPECT_EQ(files, (QStringList{"captions.json", "project.json"}));
+}
+
+// One frame save and one raw-asset copy, started from two places: the inspector's Utilities
+// buttons and the window's menu. Each place shows what it started, in its own words, and
+// nothing of what the other started.
+TEST(EditorToolbarTest, FileCommandsReportInTheWordsOfThePlaceThatStartedThem) {
+    WindowHarness h(withTwoFilesOutsideTheRecording());
+    EditorActionRegistry& actions = h.window->actions();
+    EditorInspectorView* inspector = h.window->inspector();
+    inspector->setMode(InspectorMode::advanced);
+    const auto cardButton = [&](const QString& text) {
+        QPushButton* found = nullptr;
+        for (QPushButton* b :
+             inspector->card(QStringLiteral("Utilities"))->findChildren<QPushButton*>()) {
+            found = b->text() == text ? b : found;
+        }
+        return found;
+    };
+    const auto ended = [&](const char* id) {
+        return waitFor([&] { return !actions.isRunning(QString::fromLatin1(id)); });
+    };
+    EditorActionsMenu* menu = h.window->toolbar()->actionsMenu();
+    const std::optional<QString> windowLine = h.status();
+
+    h.panel->answer = h.sheet.folder(QStringLiteral("card.png"));
+    ASSERT_TRUE(cardButton(QStringLiteral("Save Current Frame")));
+    cardButton(QStringLiteral("Save Current Frame"))->click();
+    ASSERT_TRUE(ended("frame.save"));
+    EXPECT_EQ(inspector->statusMessage(), "Frame saved.");
+    EXPECT_TRUE(QFileInfo::exists(*h.panel->answer));
+    h.panel->answer = h.sheet.folder(QStringLiteral("CardAssets"));
+    ASSERT_TRUE(cardButton(QStringLiteral("Extract Raw Assets")));
+    cardButton(QStringLiteral("Extract Raw Assets"))->click();
+    ASSERT_TRUE(ended("assets.extract"));
+    EXPECT_EQ(inspector->statusMessage(),
+              "Raw assets exported; skipped 2 files outside the recording.");
+    EXPECT_TRUE(QFileInfo::exists(*h.panel->answer + "/project.json"));
+    EXPECT_EQ(h.status(), windowLine);
+
+    h.panel->answer = h.sheet.folder(QStringLiteral("menu.png"));
+    menu->action(QStringLiteral("Save Current Frame"))->trigger();
+    ASSERT_TRUE(ended("frame.save"));
+    EXPECT_EQ(h.status(), "Saved current frame: menu.png.");
+    h.panel->answer = h.sheet.folder(QStringLiteral("MenuAssets"));
+    menu->action(QStringLiteral("Extract Raw Assets"))->trigger();
+    ASSERT_TRUE(ended("assets.extract"));
+    EXPECT_EQ(h.status(),
+              "Raw assets extracted to MenuAssets; skipped 2 files outside the recording.");
+    EXPECT_EQ(inspector->statusMessage(),
+              "Raw assets exported; skipped 2 files outside the recording.");
 }

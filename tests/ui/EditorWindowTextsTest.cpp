@@ -73,6 +73,36 @@ TEST(EditorWindowTextsTest, FinishSummaryAndTypingTexts) {
               "Raw assets extracted to %2 %3; skipped 2 files outside the recording.");
 }
 
+// The frame save and the raw-asset copy, worded by the place that started them.
+TEST(EditorWindowTextsTest, FileCommandOutcomesInTheWordsOfEachPlace) {
+    constexpr ActionSurface window = ActionSurface::window;
+    constexpr ActionSurface inspector = ActionSurface::inspector;
+    const struct {
+        QString text;
+        const char* expected;
+    } cases[] = {
+        {EditorWindowTexts::frameSavedText("a.png", window), "Saved current frame: a.png."},
+        {EditorWindowTexts::frameSavedText("a.png", inspector), "Frame saved."},
+        {EditorWindowTexts::frameSaveFailedText("Disk full.", window),
+         "Could not save frame: Disk full."},
+        {EditorWindowTexts::frameSaveFailedText("Disk full.", inspector),
+         "Frame save failed: Disk full."},
+        {EditorWindowTexts::rawAssetsText("Assets", 0, window), "Raw assets extracted to Assets."},
+        {EditorWindowTexts::rawAssetsText("Assets", 0, inspector), "Raw assets exported."},
+        {EditorWindowTexts::rawAssetsText("Assets", 1, inspector),
+         "Raw assets exported; skipped 1 file outside the recording."},
+        {EditorWindowTexts::rawAssetsText("Assets", 3, inspector),
+         "Raw assets exported; skipped 3 files outside the recording."},
+        {EditorWindowTexts::rawAssetsFailedText("No room.", window),
+         "Could not extract raw assets: No room."},
+        {EditorWindowTexts::rawAssetsFailedText("No room.", inspector),
+         "Raw export failed: No room."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(EditorWindowTextsTest, StatusLineShowsTheMessageElseTheTimeReadout) {
     EXPECT_EQ(EditorWindowTexts::statusLine(std::nullopt, 7.9, 92), "0:07 / 1:32");
     EXPECT_EQ(EditorWindowTexts::statusLine(std::nullopt, 0, kNaN), "0:00 / 0:00");

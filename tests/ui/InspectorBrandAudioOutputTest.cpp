@@ -337,19 +337,18 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     EXPECT_FALSE(u.saveFrameButton()->isEnabled());
     ASSERT_TRUE(finished(u.saveFrameButton(), 2));
     if (renderable) {
-        EXPECT_EQ(h.lastStatus(), "Saved current frame: thumbnail.png.");
+        EXPECT_EQ(h.lastStatus(), "Frame saved.");
         QFile png(*h.files.answer);
         ASSERT_TRUE(png.open(QIODevice::ReadOnly));
         EXPECT_EQ(png.read(8), QByteArray("\x89PNG\r\n\x1a\n"));
     } else {
-        EXPECT_EQ(h.lastStatus(), "Could not save frame: Current frame could not be rendered.");
+        EXPECT_EQ(h.lastStatus(), "Frame save failed: Current frame could not be rendered.");
     }
     // A place that cannot be written is reported with the system's reason.
     h.files.answer = dir.filePath(QStringLiteral("no/such/folder/thumbnail.png"));
     u.saveFrameButton()->click();
     ASSERT_TRUE(finished(u.saveFrameButton(), 4));
-    EXPECT_TRUE(h.lastStatus().startsWith("Could not save frame: "))
-        << h.lastStatus().toStdString();
+    EXPECT_TRUE(h.lastStatus().startsWith("Frame save failed: ")) << h.lastStatus().toStdString();
 
     h.files.answer = dir.filePath(QStringLiteral("assets"));
     h.statuses.clear();
@@ -357,7 +356,7 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     EXPECT_EQ(h.statuses, QStringList{"Extracting raw assets..."});
     EXPECT_FALSE(u.rawAssetsButton()->isEnabled());
     ASSERT_TRUE(finished(u.rawAssetsButton(), 2));
-    EXPECT_EQ(h.lastStatus(), "Raw assets extracted to assets.");
+    EXPECT_EQ(h.lastStatus(), "Raw assets exported.");
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("assets/project.json"))));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("assets/cursor-data.json"))));
 
@@ -368,8 +367,7 @@ TEST(UtilityControlsTest, FrameSaveAndRawExportResults) {
     h.files.answer = dir.filePath(QStringLiteral("file/assets"));
     u.rawAssetsButton()->click();
     ASSERT_TRUE(finished(u.rawAssetsButton(), 4));
-    EXPECT_TRUE(h.lastStatus().startsWith("Could not extract raw assets: "))
-        << h.lastStatus().toStdString();
+    EXPECT_TRUE(h.lastStatus().startsWith("Raw export failed: ")) << h.lastStatus().toStdString();
 }
 
 TEST(OutputControlsTest, ExportSavesBeforeTheSheetEvenWhenTheSaveFails) {

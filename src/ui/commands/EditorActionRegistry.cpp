@@ -24,7 +24,7 @@ bool EditorActionRegistry::isEnabled(const QString& id) const {
     return action && !running_.contains(id) && (!action->enabled || action->enabled());
 }
 
-bool EditorActionRegistry::trigger(const QString& id) {
+bool EditorActionRegistry::trigger(const QString& id, ActionSurface from) {
     if (!isEnabled(id)) {
         return false;
     }
@@ -32,17 +32,17 @@ bool EditorActionRegistry::trigger(const QString& id) {
     if (!action.run) {
         return true;
     }
-    ActionRun run = action.run();
+    ActionRun run = action.run(from);
     if (!run.pending) {
         if (run.status) {
-            emit statusReported(id, *run.status);
+            emit statusReported(id, *run.status, from);
         }
         return true;
     }
     running_.insert(id);
     emit stateChanged();
-    emit statusReported(id, run.runningStatus);
-    whenFinished(this, *run.pending, [this, id](QFuture<QString> finished) {
+    emit statusReported(id, run.runningStatus, from);
+    whenFinished(this, *run.pending, [this, id, from](QFuture<QString> finished) {
         running_.remove(id);
         const QString failure = failureMessage(finished);
         const QString status = !failure.isEmpty()
@@ -50,7 +50,7 @@ bool EditorActionRegistry::trigger(const QString& id) {
                                    : (finished.resultCount() > 0 ? finished.result() : QString());
         emit stateChanged();
         if (!status.isEmpty()) {
-            emit statusReported(id, status);
+            emit statusReported(id, status, from);
         }
     });
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/commands/ActionSurface.h"
+
 #include <QFuture>
 #include <QKeySequence>
 #include <QList>
@@ -30,7 +32,7 @@ struct ActionRun {
 };
 
 // One command of the editor: its identifier, title, symbol, default keys, when it may run,
-// and what it does.
+// and what it does for the place that started it.
 struct EditorAction {
     QString id;
     QString title;
@@ -38,13 +40,14 @@ struct EditorAction {
     QList<QKeySequence> shortcuts;
     // Whether it may run now; none: always.
     std::function<bool()> enabled;
-    std::function<ActionRun()> run;
+    std::function<ActionRun(ActionSurface from)> run;
 };
 
 // The editor's commands, one implementation each, for every place that offers them: the
 // actions menu, the command palette, the window's keys and the inspector's buttons. An action
-// whose work runs in the background is disabled until it ends; its status lines (the running
-// one, then the outcome) are reported through statusReported. Main thread only.
+// whose work runs in the background is disabled until it ends, whoever started it; its status
+// lines (the running one, then the outcome) are reported through statusReported with the place
+// that started it. Main thread only.
 class EditorActionRegistry : public QObject {
     Q_OBJECT
 
@@ -61,8 +64,8 @@ class EditorActionRegistry : public QObject {
     // Known, not running, and its own rule allows it.
     bool isEnabled(const QString& id) const;
 
-    // Runs the action when it is enabled; whether it ran.
-    bool trigger(const QString& id);
+    // Runs the action for `from` when it is enabled; whether it ran.
+    bool trigger(const QString& id, ActionSurface from = ActionSurface::window);
     // Runs the enabled action whose default keys are `key` with `modifiers` (Shift is
     // dropped when no action names it, and the keypad flag always); whether one ran.
     bool triggerKey(int key, Qt::KeyboardModifiers modifiers);
@@ -72,7 +75,8 @@ class EditorActionRegistry : public QObject {
   signals:
     // An action may have changed whether it is enabled (a run started or ended).
     void stateChanged();
-    void statusReported(const QString& id, const QString& status);
+    // A status line of a run of `id` that `from` started, worded for `from`.
+    void statusReported(const QString& id, const QString& status, ActionSurface from);
 
   private:
     QString actionForKeys(const QKeySequence& keys) const;

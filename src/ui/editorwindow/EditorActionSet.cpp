@@ -25,7 +25,7 @@ class Adder {
                     std::function<void()> run, std::function<bool()> enabled = {},
                     QList<QKeySequence> keys = {}) {
         registry_.add({q(id), q(title), q(symbol), std::move(keys), std::move(enabled),
-                       [run = std::move(run)] {
+                       [run = std::move(run)](ActionSurface) {
                            if (run) {
                                run();
                            }
@@ -34,7 +34,7 @@ class Adder {
     }
 
     void running(const char* id, const char* title, const char* symbol,
-                 std::function<ActionRun()> run) {
+                 std::function<ActionRun(ActionSurface)> run) {
         registry_.add({q(id), q(title), q(symbol), {}, {}, std::move(run)});
     }
 
@@ -180,9 +180,9 @@ void addShare(Adder& add, EditorOperations& ops, const EditorActionHooks& hooks)
     add("frame.copy", "Copy Current Frame", "photo.on.rectangle",
         [&ops] { ops.copyCurrentFrame(); });
     add.running("frame.save", "Save Current Frame", "photo",
-                [&ops] { return ops.saveThumbnail(); });
+                [&ops](ActionSurface from) { return ops.saveThumbnail(from); });
     add.running("assets.extract", "Extract Raw Assets", "shippingbox",
-                [&ops] { return ops.exportRawAssets(); });
+                [&ops](ActionSurface from) { return ops.exportRawAssets(from); });
     add("project.save", "Save Project", "tray.and.arrow.down", [&ops] { ops.saveProject(); });
     add("project.export", "Export", "square.and.arrow.up", hooks.exportVideo);
 }

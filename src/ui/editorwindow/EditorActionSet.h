@@ -18,7 +18,7 @@ struct EditorActionHooks {
 
 // The editor's commands, put into a registry: every row of the actions menu and the command
 // palette, the window's own keys and the inspector's utility buttons. Each runs through the
-// editor operations, so it reports in the window's status line.
+// editor operations; what it reports is worded for the place that started it.
 class EditorActionSet {
   public:
     EditorActionSet() = delete;

@@ -170,7 +170,7 @@ void EditorOperations::selectBackgroundMusic() {
     setStatusMessage(QStringLiteral("Music added: ") + fileName(*path) + QLatin1Char('.'));
 }
 
-ActionRun EditorOperations::saveThumbnail() {
+ActionRun EditorOperations::saveThumbnail(ActionSurface from) {
     const auto path = panels_.saveFile(panelParent_, QStringLiteral("Save Current Frame"),
                                        {QStringLiteral("image/png"), QStringLiteral("png")},
                                        QStringLiteral("thumbnail.png"));
@@ -180,19 +180,19 @@ ActionRun EditorOperations::saveThumbnail() {
     // The frame is composed here, where the readers live; the encoding and the write run in
     // the background.
     const std::optional<QImage> frame = editor_.getFrame(editor_.playheadTime());
-    return ActionRun::later(
-        QStringLiteral("Saving current frame..."), runInBackground([frame, file = *path] {
-            try {
-                FramePngWriter::write(frame, file);
-                return QStringLiteral("Saved current frame: ") + fileName(file) + QLatin1Char('.');
-            } catch (...) {
-                return QStringLiteral("Could not save frame: ") +
-                       errorMessage(std::current_exception());
-            }
-        }));
+    return ActionRun::later(QStringLiteral("Saving current frame..."),
+                            runInBackground([frame, file = *path, from] {
+                                try {
+                                    FramePngWriter::write(frame, file);
+                                    return EditorWindowTexts::frameSavedText(fileName(file), from);
+                                } catch (...) {
+                                    return EditorWindowTexts::frameSaveFailedText(
+                                        errorMessage(std::current_exception()), from);
+                                }
+                            }));
 }
 
-ActionRun EditorOperations::exportRawAssets() {
+ActionRun EditorOperations::exportRawAssets(ActionSurface from) {
     const auto path = panels_.chooseFolder(panelParent_, QStringLiteral("Extract Raw Assets"));
     if (!path) {
         return ActionRun::done();
@@ -201,13 +201,13 @@ ActionRun EditorOperations::exportRawAssets() {
     return ActionRun::later(
         QStringLiteral("Extracting raw assets..."),
         runInBackground(
-            [project = editor_.project(), media = editor_.mediaFolder(), folder = *path] {
+            [project = editor_.project(), media = editor_.mediaFolder(), folder = *path, from] {
                 try {
                     const int skipped = RawAssetExporter::exportRawAssets(project, media, folder);
-                    return EditorWindowTexts::rawAssetsText(fileName(folder), skipped);
+                    return EditorWindowTexts::rawAssetsText(fileName(folder), skipped, from);
                 } catch (...) {
-                    return QStringLiteral("Could not extract raw assets: ") +
-                           errorMessage(std::current_exception());
+                    return EditorWindowTexts::rawAssetsFailedText(
+                        errorMessage(std::current_exception()), from);
                 }
             }));
 }

@@ -62,9 +62,9 @@ class EditorOperations : public QObject {
     // Panels; a cancelled panel changes nothing and reports nothing.
     void selectBackgroundMusic();
     // The frame save and the raw-asset copy run in the background: what they report comes
-    // with the run.
-    ActionRun saveThumbnail();
-    ActionRun exportRawAssets();
+    // with the run, worded for the place that started it (`from`).
+    ActionRun saveThumbnail(ActionSurface from = ActionSurface::window);
+    ActionRun exportRawAssets(ActionSurface from = ActionSurface::window);
 
     // The selected timeline item.
     void deleteSelectedTimelineItem();

@@ -75,9 +75,13 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
     EditorActionSet::install(*actions_, *operations_,
                              {[this] { showCaptionEditor(); }, [this] { openExportSheet(); },
                               [this] { showFullPreview(); }, [this] { return currentTime(); }});
-    connect(
-        actions_.get(), &EditorActionRegistry::statusReported, operations_.get(),
-        [this](const QString&, const QString& status) { operations_->setStatusMessage(status); });
+    // What the inspector started, the inspector shows.
+    connect(actions_.get(), &EditorActionRegistry::statusReported, operations_.get(),
+            [this](const QString&, const QString& status, ActionSurface from) {
+                if (from == ActionSurface::window) {
+                    operations_->setStatusMessage(status);
+                }
+            });
     keyFilter_ = std::make_unique<EditorKeyFilter>(
         this,
         [this](int key, Qt::KeyboardModifiers modifiers) {

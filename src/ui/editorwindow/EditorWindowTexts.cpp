@@ -1,6 +1,7 @@
 #include "ui/editorwindow/EditorWindowTexts.h"
 
 #include "model/TimecodeFormatter.h"
+#include "ui/inspector/story/InspectorMarkTexts.h"
 #include "ui/tools/EffectsToolRules.h"
 
 #include <QStringList>
@@ -67,12 +68,37 @@ QString EditorWindowTexts::speedUpText(int count) {
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString EditorWindowTexts::rawAssetsText(const QString& folderName, int skipped) {
-    if (skipped <= 0) {
-        return QStringLiteral("Raw assets extracted to ") + folderName + QLatin1Char('.');
+QString EditorWindowTexts::frameSavedText(const QString& fileName, ActionSurface from) {
+    if (from == ActionSurface::inspector) {
+        return InspectorMarkTexts::frameSaved();
     }
-    return QStringLiteral("Raw assets extracted to %1; skipped %2 file%3 outside the recording.")
-        .arg(folderName, QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Saved current frame: ") + fileName + QLatin1Char('.');
+}
+
+QString EditorWindowTexts::frameSaveFailedText(const QString& reason, ActionSurface from) {
+    if (from == ActionSurface::inspector) {
+        return InspectorMarkTexts::frameSaveFailed(reason);
+    }
+    return QStringLiteral("Could not save frame: ") + reason;
+}
+
+QString EditorWindowTexts::rawAssetsText(const QString& folderName, int skipped,
+                                         ActionSurface from) {
+    QString text = from == ActionSurface::inspector
+                       ? QStringLiteral("Raw assets exported")
+                       : QStringLiteral("Raw assets extracted to ") + folderName;
+    if (skipped > 0) {
+        text += QStringLiteral("; skipped %1 file%2 outside the recording")
+                    .arg(QString::number(skipped), skipped == 1 ? QString() : QStringLiteral("s"));
+    }
+    return text + QLatin1Char('.');
+}
+
+QString EditorWindowTexts::rawAssetsFailedText(const QString& reason, ActionSurface from) {
+    if (from == ActionSurface::inspector) {
+        return InspectorMarkTexts::rawExportFailed(reason);
+    }
+    return QStringLiteral("Could not extract raw assets: ") + reason;
 }
 
 }  // namespace quillorbit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ProductionReadiness.h"
+#include "ui/commands/ActionSurface.h"
 
 #include <QString>
 
@@ -27,9 +28,25 @@ class EditorWindowTexts {
     static QString finishSummaryText(const ProductionFinishSummary& summary);
     // The "Speed Up Typing" outcome for `count` typing segments.
     static QString speedUpText(int count);
-    // The raw-asset outcome: "Raw assets extracted to <folder name>.", naming how many files
-    // outside the recording were skipped when there were any.
-    static QString rawAssetsText(const QString& folderName, int skipped);
+
+    // The outcomes of the frame save and the raw-asset copy, worded for the place that started
+    // them: the window names the file or folder, the inspector's card does not. A failure is
+    // the place's prefix followed by the error's description (`reason`).
+    //
+    // "Saved current frame: <file name>." / "Frame saved."
+    static QString frameSavedText(const QString& fileName,
+                                  ActionSurface from = ActionSurface::window);
+    // "Could not save frame: <reason>" / "Frame save failed: <reason>"
+    static QString frameSaveFailedText(const QString& reason,
+                                       ActionSurface from = ActionSurface::window);
+    // "Raw assets extracted to <folder name>." / "Raw assets exported.", naming how many files
+    // outside the recording were skipped when there were any ("...; skipped 2 files outside the
+    // recording.").
+    static QString rawAssetsText(const QString& folderName, int skipped,
+                                 ActionSurface from = ActionSurface::window);
+    // "Could not extract raw assets: <reason>" / "Raw export failed: <reason>"
+    static QString rawAssetsFailedText(const QString& reason,
+                                       ActionSurface from = ActionSurface::window);
 };
 
 }  // namespace quillorbit

@@ -26,17 +26,19 @@ UtilityControls::UtilityControls(InspectorSectionCard& card, InspectorCardContex
     if (EditorActionRegistry* actions = context.actions) {
         for (const auto& [button, id] :
              {std::pair{saveFrame_, kSaveFrame}, {rawAssets_, kRawAssets}}) {
-            QObject::connect(button, &QPushButton::clicked, &card,
-                             [actions, id = id] { actions->trigger(id); });
+            QObject::connect(button, &QPushButton::clicked, &card, [actions, id = id] {
+                actions->trigger(id, ActionSurface::inspector);
+            });
         }
         QObject::connect(actions, &EditorActionRegistry::stateChanged, &card,
                          [this] { refresh(); });
-        QObject::connect(actions, &EditorActionRegistry::statusReported, &card,
-                         [this](const QString& id, const QString& status) {
-                             if (id == kSaveFrame || id == kRawAssets) {
-                                 context_.status(status);
-                             }
-                         });
+        QObject::connect(
+            actions, &EditorActionRegistry::statusReported, &card,
+            [this](const QString& id, const QString& status, ActionSurface from) {
+                if (from == ActionSurface::inspector && (id == kSaveFrame || id == kRawAssets)) {
+                    context_.status(status);
+                }
+            });
     }
     refresh();
 }

@@ -9,7 +9,8 @@ namespace quillorbit {
 // The advanced "Utilities" card: the frame under the playhead saved as a PNG file, and the
 // recording's raw files copied into a folder, through the editor's actions (the same ones as
 // the menu's and the palette's). Both run in the background; while one runs its button is
-// disabled, and the card's status line says it is running, then how it ended.
+// disabled. What the card started, the panel's status line shows, in the card's words: the
+// running line, then "Frame saved." or "Raw assets exported." (or the failure's text).
 class UtilityControls : public InspectorCardControls {
   public:
     UtilityControls(InspectorSectionCard& card, InspectorCardContext& context);

@@ -49,8 +49,6 @@ class InspectorMarkTexts {
     static QString frameSaveFailed(const QString& reason) {
         return QStringLiteral("Frame save failed: ") + reason;
     }
-    static QString rawAssetsCopying() { return QStringLiteral("Extracting raw assets..."); }
-    static QString rawAssetsExported() { return QStringLiteral("Raw assets exported."); }
     static QString rawExportFailed(const QString& reason) {
         return QStringLiteral("Raw export failed: ") + reason;
     }
