@@ -136,6 +136,13 @@ bool ExportDelivery::isUploadAvailable() const {
     return HttpEndpointPolicy::isUploadAvailable(services_.uploadConfig().uploadEndpoint);
 }
 
+std::optional<ExportDelivery::Running> ExportDelivery::running() const {
+    if (!run_) {
+        return std::nullopt;
+    }
+    return Running{run_->promise.future(), run_->destination};
+}
+
 bool ExportDelivery::isUploading() const {
     return run_ && run_->uploading;
 }
@@ -377,6 +384,7 @@ void ExportDelivery::end(const RunPtr& run) {
         run_.reset();
     }
     emit stateChanged();
+    emit ended(run->destination, run->promise.future());
 }
 
 }  // namespace quillorbit

@@ -61,7 +61,9 @@ struct ExportDeliveryServices {
 // A failure fails the future with the step's error (ExportError, ClipboardError,
 // CloudShareError, the policy's, transport's or file system's Error), whose message is meant
 // for the user. One delivery at a time: a second start fails with
-// ExportError::alreadyExporting(). Destroying the object cancels a running delivery.
+// ExportError::alreadyExporting(); while one runs, running() gives its future to anyone who
+// wants to follow or stop it, and `ended` tells when it is over. Destroying the object cancels
+// a running delivery.
 //
 // Threads: main thread only; the future finishes on the main thread.
 class ExportDelivery : public QObject {
@@ -73,6 +75,10 @@ class ExportDelivery : public QObject {
         std::optional<QUrl> sharePage;  // the share page's "index.html"
         std::optional<QUrl> link;       // the upload's share link
     };
+    struct Running {
+        QFuture<Result> future;
+        ExportDestination destination;
+    };
 
     ExportDelivery(ExportVM& exportVM, ExportDeliveryServices services = {},
                    QObject* parent = nullptr);
@@ -83,6 +89,8 @@ class ExportDelivery : public QObject {
     // Whether the configured endpoint allows uploads (HttpEndpointPolicy's rule).
     bool isUploadAvailable() const;
     bool isRunning() const { return run_ != nullptr; }
+    // The running delivery; none while idle.
+    std::optional<Running> running() const;
     bool isUploading() const;
 
     // Delivers `project` rendered with `profile` to `destination`; `file` is the movie's
@@ -99,6 +107,9 @@ class ExportDelivery : public QObject {
     void fileWritten(const QUrl& file);
     // isRunning or isUploading changed.
     void stateChanged();
+    // A delivery to `destination` is over, however it ended; `future` has finished.
+    void ended(quillorbit::ExportDestination destination,
+               const QFuture<quillorbit::ExportDelivery::Result>& future);
 
   private:
     struct Run;

@@ -1,5 +1,6 @@
 // The editor window over a real editor model and export controller: layout, preview while the
-// media load, the scrub protocol, the tool panel, export hand-over and shutting down.
+// media load, the scrub protocol, the tool panel, export hand-over, an export outliving its
+// sheet, and shutting down.
 #include "EditorWindowHarness.h"
 
 #include "editor/EditorVM.h"
@@ -24,6 +25,7 @@
 #include "ui/tools/SegmentEffectsTool.h"
 #include "ui/tools/SpeedTool.h"
 
+#include "../export/ExportTestSupport.h"
 #include "GlobalPoolHold.h"
 #include "ToolFixtures.h"
 #include "support/SliderGeometry.h"
@@ -513,6 +515,56 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
                          ::testing::Values(ExportRoute::toolbar, ExportRoute::menu,
                                            ExportRoute::palette, ExportRoute::shortcut,
                                            ExportRoute::inspector));
+
+// A movie export goes on when its sheet is closed and tells the window's status line how it
+// ended. Closing the window stops a running export, which leaves nothing in the export folder.
+TEST(EditorWindowTest, AnExportOutlivesItsSheetButNotTheWindow) {
+    QTemporaryDir media;
+    const QString movie = media.filePath(QStringLiteral("raw_video.mov"));
+    makeRecording(movie, 2, QStringLiteral("320x180"));
+    WindowHarness::Options options;
+    options.configure = [&](RecordingProject& p) {
+        p.videoFileURL = QUrl::fromLocalFile(movie);
+        p.duration = MediaTime::fromSeconds(2);
+        p.sourceRect = Rect(0, 0, 320, 180);
+    };
+    WindowHarness h(options);
+    ExportVM& vm = h.window->exportVM();
+    ExportProfile profile = ExportProfile::custom4K();
+    profile.width = 640;
+    profile.height = 360;
+    profile.fps = 60;
+    vm.setSelectedProfile(profile);
+    const auto startThenEscape = [&] {
+        h.window->openExportSheet();
+        ExportSheet* sheet = h.window->exportSheet();
+        EXPECT_TRUE(sheet && sheet->canStartExport());
+        sheet->exportButton()->click();
+        const QString path = vm.outputURL()->toLocalFile();
+        EXPECT_TRUE(waitFor([&] { return vm.progress() > 0; }, 120000));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(waitFor([&] { return h.window->exportSheet() == nullptr; }));
+        EXPECT_TRUE(vm.isExporting());
+        return path;
+    };
+
+    const QString whole = startThenEscape();
+    const QString completed = QStringLiteral("Export completed: ") + QFileInfo(whole).fileName();
+    ASSERT_TRUE(waitFor([&] { return h.status() == completed; }, 240000))
+        << h.status().value_or("(none)").toStdString();
+    EXPECT_NEAR(number(ffprobe(whole).value(QStringLiteral("format")).toObject(), "duration"), 2.0,
+                0.2);
+
+    const QString stopped = startThenEscape();
+    h.window->shutdown();
+    ASSERT_TRUE(waitFor([&] { return !vm.isExporting(); }, 60000));
+    EXPECT_FALSE(QFileInfo::exists(stopped));
+    EXPECT_EQ(QDir(QFileInfo(whole).absolutePath())
+                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(whole).fileName()});
+    EXPECT_EQ(h.status(), completed);  // a stopped export of a closed window reports nothing
+    h.window.reset();
+}
 
 TEST(EditorWindowTest, AFailedSaveBeforeTheExportSheetIsReportedAndTheSheetStillOpens) {
     WindowHarness h(WindowHarness::Options::unwritableDocument());

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -44,10 +45,12 @@ class ExportSheetExportTest : public ::testing::Test {
 
     ExportSheetExportTest() { vm.setProject(projectFor(movie(), 2, 320, 180)); }
 
-    // A small custom profile keeps the rendering quick.
+    // A small custom profile keeps the rendering quick. The sheet exports through `delivery`
+    // when given, else through its own.
     std::unique_ptr<ExportSheet> sheet(const QString& format, int width = 320, int height = 180,
-                                       const QString& fps = QStringLiteral("15")) {
-        auto s = std::make_unique<ExportSheet>(vm, env.services());
+                                       const QString& fps = QStringLiteral("15"),
+                                       ExportDelivery* delivery = nullptr) {
+        auto s = std::make_unique<ExportSheet>(vm, env.services(), nullptr, delivery);
         pick(s->profilePicker(), QStringLiteral("4K Custom"));
         s->widthField()->setValue(width);
         s->heightField()->setValue(height);
@@ -275,6 +278,49 @@ TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
     EXPECT_EQ(s->statusMessage(), QStringLiteral("Export cancelled."));
     EXPECT_TRUE(s->isVisible());
     EXPECT_EQ(s->cancelButton()->text(), QStringLiteral("Cancel"));
+}
+
+// Closing the sheet does not stop a file export: the movie is written whole and the delivery
+// tells how it ended. A sheet opened meanwhile shows the running export as its own and stops
+// it; the stopped export leaves no file.
+TEST_F(ExportSheetExportTest, ClosingTheSheetLeavesAFileExportRunning) {
+    ExportDelivery delivery(vm, env.services());
+    QStringList outcomes;
+    QObject::connect(&delivery, &ExportDelivery::ended,
+                     [&](ExportDestination d, const QFuture<ExportDelivery::Result>& f) {
+                         outcomes << ExportSheetLogic::outcomeText(
+                             d, ExportSheetLogic::deliveryOutcome(f));
+                     });
+    const auto startThenEscape = [&] {
+        auto s = sheet(QStringLiteral("MP4"), 1280, 720, QStringLiteral("60"), &delivery);
+        s->exportButton()->click();
+        const QString path = vm.outputURL()->toLocalFile();
+        EXPECT_TRUE(spinUntil([&] { return vm.progress() > 0; }, 120000));
+        QTest::keyClick(s.get(), Qt::Key_Escape);
+        EXPECT_FALSE(s->isVisible());
+        EXPECT_TRUE(vm.isExporting() && delivery.isRunning());
+        return path;
+    };
+
+    const QString whole = startThenEscape();
+    ASSERT_TRUE(spinUntil([&] { return !delivery.isRunning(); }, 240000));
+    EXPECT_EQ(outcomes, QStringList{"Export completed: " + QFileInfo(whole).fileName()});
+    const QJsonObject probe = ffprobe(whole);
+    EXPECT_NEAR(number(probe.value(QStringLiteral("format")).toObject(), "duration"), 2.0, 0.2);
+    EXPECT_EQ(streamOfType(probe, QStringLiteral("video")).value("nb_frames").toString(), "120");
+
+    const QString stopped = startThenEscape();
+    ExportSheet reopened(vm, env.services(), nullptr, &delivery);
+    reopened.show();
+    EXPECT_TRUE(reopened.isBusy());
+    EXPECT_EQ(reopened.cancelButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(reopened.progressBar()->isVisible());
+    EXPECT_FALSE(reopened.exportButton()->isEnabled());
+    reopened.cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !reopened.isBusy(); }, 120000));
+    EXPECT_EQ(reopened.statusMessage(), QStringLiteral("Export cancelled."));
+    EXPECT_EQ(outcomes.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(stopped));
 }
 
 TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {

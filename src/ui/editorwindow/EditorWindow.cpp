@@ -2,6 +2,7 @@
 
 #include "editor/EditorPreviewServices.h"
 #include "editor/EditorVM.h"
+#include "export/ExportDelivery.h"
 #include "export/ExportVM.h"
 #include "model/ProjectLibrary.h"
 #include "platform/base/ExceptionBoundary.h"
@@ -242,8 +243,21 @@ void EditorWindow::openExportSheet() {
         exportSheet_->activateWindow();
         return;
     }
-    exportSheet_ = new ExportSheet(
-        *exportVM_, exportSheetServices_ ? exportSheetServices_() : ExportSheetServices{}, this);
+    ExportSheetServices services =
+        exportSheetServices_ ? exportSheetServices_() : ExportSheetServices{};
+    if (!exportDelivery_) {
+        exportDelivery_ = std::make_unique<ExportDelivery>(*exportVM_, services);
+        // An export whose sheet was closed reports here.
+        connect(
+            exportDelivery_.get(), &ExportDelivery::ended, this,
+            [this](ExportDestination destination, const QFuture<ExportDelivery::Result>& future) {
+                if (!shutDown_ && !isOpen(exportSheet_)) {
+                    operations_->setStatusMessage(ExportSheet::outcomeText(
+                        ExportSheetLogic::deliveryOutcome(future), destination));
+                }
+            });
+    }
+    exportSheet_ = new ExportSheet(*exportVM_, std::move(services), this, exportDelivery_.get());
     present(exportSheet_);
 }
 
@@ -346,6 +360,10 @@ std::optional<QString> EditorWindow::shutdown() {
         if (sheet) {
             sheet->reject();
         }
+    }
+    // The export goes with the project: a cancelled export removes its partial files.
+    if (auto running = exportDelivery_ ? exportDelivery_->running() : std::nullopt) {
+        running->future.cancel();
     }
     std::optional<QString> failure;
     try {

@@ -25,6 +25,7 @@ class EditorKeyFilter;
 class EditorOperations;
 class EditorToolbar;
 class EditorVM;
+class ExportDelivery;
 class ExportSheet;
 class ExportVM;
 class FilePanel;
@@ -59,17 +60,20 @@ struct EditorWindowServices {
     PreviewFrameGate::Clock previewClock;
 };
 
-// The window in which one project is edited. It owns the project's editor model and export
-// controller, and lays out the toolbar (full width), the preview with its transport row, the
-// timeline (compact while a tool is open) with the tool panel under it, and the inspector. It
-// presents the export sheet, the caption editor, the command palette, the shortcut settings and
-// the full preview as window-modal sheets, follows the command bus's "Shortcut." commands, and
-// handles its own keys (F, Backspace, Delete, Escape, the arrows) while it is shown and active.
+// The window in which one project is edited. It owns the project's editor model, export
+// controller and export delivery, and lays out the toolbar (full width), the preview with its
+// transport row, the timeline (compact while a tool is open) with the tool panel under it, and
+// the inspector. It presents the export sheet, the caption editor, the command palette, the
+// shortcut settings and the full preview as window-modal sheets, follows the command bus's
+// "Shortcut." commands, and handles its own keys (F, Backspace, Delete, Escape, the arrows)
+// while it is shown and active. An export other than an upload goes on when its sheet closes;
+// how it ended then shows in the window's status line.
 //
 // The host makes it with the project to open and the application's settings, command bus and
 // shortcut manager (which must outlive it), shows it, and calls shutdown() before it goes away
 // (closing the window calls it too); shutdown() pauses, stops the model's background work,
-// closes the sheets, saves the document and removes the key filter. Main thread only.
+// closes the sheets, stops a running export (which removes what it had written), saves the
+// document and removes the key filter. Main thread only.
 //
 // This header includes no export header, so a view of the recording layer may include it too
 // (the export profile's and the movie writer's codec enums cannot meet in one file).
@@ -105,9 +109,10 @@ class EditorWindow : public QWidget {
     void showCaptionEditor();
 
     // Closes the editor's work: pauses playback, cancels the model's background work, closes
-    // the sheets, writes the document (sanitised, `modifiedAt` unchanged) to its file through
-    // a temporary file, and removes the key filter. Returns the failure to show ("Save failed:
-    // ..."), or nothing when the document was written. A second call does nothing.
+    // the sheets, stops a running export, writes the document (sanitised, `modifiedAt`
+    // unchanged) to its file through a temporary file, and removes the key filter. Returns the
+    // failure to show ("Save failed: ..."), or nothing when the document was written. A second
+    // call does nothing.
     std::optional<QString> shutdown();
     bool isShutDown() const { return shutDown_; }
 
@@ -157,6 +162,8 @@ class EditorWindow : public QWidget {
     std::function<QString(const QUuid&)> documentPath_;
     std::unique_ptr<EditorVM> editor_;
     std::unique_ptr<ExportVM> exportVM_;
+    // Made with the services of the first export sheet; goes before the controller it uses.
+    std::unique_ptr<ExportDelivery> exportDelivery_;
     std::unique_ptr<EditorOperations> operations_;
     std::unique_ptr<EditorActionRegistry> actions_;
     std::unique_ptr<EditorKeyFilter> keyFilter_;

@@ -1,6 +1,5 @@
 #include "ui/editorwindow/ExportSheet.h"
 
-#include "export/ExportError.h"
 #include "export/ExportProfileRules.h"
 #include "export/ExportVM.h"
 #include "ui/common/FileReveal.h"
@@ -84,11 +83,12 @@ bool sameFolder(const QString& a, const QString& b) {
 
 }  // namespace
 
-ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidget* parent)
+ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidget* parent,
+                         ExportDelivery* delivery)
     : QDialog(parent),
       exportVM_(exportVM),
       services_(withDefaults(std::move(services))),
-      delivery_(new ExportDelivery(exportVM, services_, this)),
+      delivery_(delivery ? delivery : new ExportDelivery(exportVM, services_, this)),
       selectedPreset_(exportVM.selectedProfile()) {
     setWindowTitle(QStringLiteral("Export Video"));
     setWindowModality(Qt::WindowModal);
@@ -149,11 +149,16 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
         }
     }
     useFreshDefaultName(folder);
+    // An export started before the sheet opened is shown as if started here.
+    if (const auto running = delivery_->running()) {
+        selectDestination(running->destination);
+        follow(running->future, running->destination);
+    }
     refresh();
 }
 
 ExportSheet::~ExportSheet() {
-    stopDelivery();
+    stopUpload();
 }
 
 QWidget* ExportSheet::makeForm() {
@@ -500,9 +505,15 @@ void ExportSheet::startExport() {
         refresh();
         return;
     }
+    follow(
+        delivery_->start(*exportVM_.project(), selectedPreset_, destination, exportVM_.outputURL()),
+        destination);
+}
+
+void ExportSheet::follow(const QFuture<ExportDelivery::Result>& future,
+                         ExportDestination destination) {
     busy_ = true;
-    delivering_ =
-        delivery_->start(*exportVM_.project(), selectedPreset_, destination, exportVM_.outputURL());
+    delivering_ = future;
     auto* watcher = new QFutureWatcher<ExportDelivery::Result>(this);
     connect(watcher, &QFutureWatcher<ExportDelivery::Result>::progressValueChanged, this,
             [this](int value) {
@@ -515,50 +526,28 @@ void ExportSheet::startExport() {
                 deliveryEnded(watcher->future(), destination);
             });
     watcher->setFuture(delivering_);
-    progress_->setValue(0);
-    percent_->setText(ExportSheetLogic::percentText(0));
+    progress_->setValue(delivering_.progressValue());
+    percent_->setText(ExportSheetLogic::percentText(delivering_.progressValue() / 1000.0));
     refresh();
 }
 
-void ExportSheet::deliveryEnded(QFuture<ExportDelivery::Result> future,
+void ExportSheet::deliveryEnded(const QFuture<ExportDelivery::Result>& future,
                                 ExportDestination destination) {
-    ExportDelivery::Result result;
-    try {
-        future.waitForFinished();  // rethrows the delivery's failure
-        if (future.isCanceled() || future.resultCount() == 0) {
-            throw ExportError::cancelled();
-        }
-        result = future.result();
-    } catch (...) {
-        fail(std::current_exception());
-        return;
+    const ExportSheetLogic::DeliveryOutcome outcome = ExportSheetLogic::deliveryOutcome(future);
+    if (outcome.result) {
+        lastSharePageURL_ = outcome.result->sharePage;
     }
-    switch (destination) {
-        case ExportDestination::file:
-            setStatusMessage(QStringLiteral("Export completed: ") +
-                             result.file.value_or(QUrl()).fileName());
-            break;
-        case ExportDestination::localSharePage:
-            lastSharePageURL_ = result.sharePage;
-            setStatusMessage(QStringLiteral("Created local share page and copied its file link: ") +
-                             result.sharePage.value_or(QUrl()).fileName());
-            break;
-        case ExportDestination::clipboardFile:
-            setStatusMessage(QStringLiteral("Copied exported file reference to clipboard."));
-            break;
-        case ExportDestination::cloudLink:
-            setStatusMessage(QStringLiteral("Uploaded and copied share link: ") +
-                             result.link.value_or(QUrl()).toString());
-            break;
-    }
+    setStatusMessage(outcomeText(outcome, destination));
     endBusy();
 }
 
-void ExportSheet::fail(std::exception_ptr error) {
-    setStatusMessage(ExportSheetLogic::exportFailureMessage(error));
-    std::cout << "Export failed: " << ExportSheetLogic::errorDescription(error).toStdString()
-              << std::endl;
-    endBusy();
+QString ExportSheet::outcomeText(const ExportSheetLogic::DeliveryOutcome& outcome,
+                                 ExportDestination destination) {
+    if (outcome.error) {
+        std::cout << "Export failed: "
+                  << ExportSheetLogic::errorDescription(outcome.error).toStdString() << std::endl;
+    }
+    return ExportSheetLogic::outcomeText(destination, outcome);
 }
 
 void ExportSheet::endBusy() {
@@ -576,13 +565,20 @@ void ExportSheet::endBusy() {
 }
 
 void ExportSheet::done(int result) {
-    stopDelivery();  // nothing is delivered once the sheet has closed
+    stopUpload();
     QDialog::done(result);
 }
 
 void ExportSheet::stopDelivery() {
     if (!delivering_.isFinished()) {
         delivering_.cancel();
+    }
+}
+
+void ExportSheet::stopUpload() {
+    if (auto running = delivery_->running();
+        running && running->destination == ExportDestination::cloudLink) {
+        running->future.cancel();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "model/RecordingProject.h"
 #include "ui/common/FilePanel.h"
 #include "ui/editorwindow/ExportDestination.h"
+#include "ui/editorwindow/ExportSheetLogic.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -41,9 +42,9 @@ struct ExportSheetServices : ExportDeliveryServices {
     QString defaultFolder;
 };
 
-// The export sheet over the editor's ExportVM and an ExportDelivery of its own: preset, custom
-// settings, format, orientation, codec and one of four destinations (a file, a local share page, a
-// file reference on the clipboard, an upload whose link is copied), with progress, Stop and one
+// The export sheet over the editor's ExportVM and an ExportDelivery: preset, custom settings,
+// format, orientation, codec and one of four destinations (a file, a local share page, a file
+// reference on the clipboard, an upload whose link is copied), with progress, Stop and one
 // status line.
 //
 // Export is disabled from the click until the export and its follow-up have ended. Nothing is
@@ -52,14 +53,24 @@ struct ExportSheetServices : ExportDeliveryServices {
 // the chosen format; and a chosen name whose file exists is replaced only once the user has
 // confirmed that in the save panel (at export the panel is shown again when it has not).
 // The delivery does the export and what follows it; the sheet shows its progress (rendering
-// and upload as one), stops it on Stop and when it closes (so no link is copied afterwards),
-// and reports its end on the status line with Reveal Export and Open Share Page.
+// and upload as one), stops it on Stop, and reports its end on the status line with Reveal
+// Export and Open Share Page. Closing the sheet stops an upload (its render too, so no link is
+// copied afterwards); any other export goes on, and a sheet opened over the same delivery
+// meanwhile shows it as its own.
 class ExportSheet : public QDialog {
     Q_OBJECT
 
   public:
-    ExportSheet(ExportVM& exportVM, ExportSheetServices services = {}, QWidget* parent = nullptr);
+    // `delivery`: the delivery to export through, when exports are to outlive the sheet (it
+    // must outlive the sheet); none: the sheet makes its own, which goes with the sheet.
+    ExportSheet(ExportVM& exportVM, ExportSheetServices services = {}, QWidget* parent = nullptr,
+                ExportDelivery* delivery = nullptr);
     ~ExportSheet() override;
+
+    // The status line of a finished delivery (ExportSheetLogic::outcomeText); a failure is also
+    // printed on standard output: "Export failed: " and the error's description.
+    static QString outcomeText(const ExportSheetLogic::DeliveryOutcome& outcome,
+                               ExportDestination destination);
 
     // State, for the editor window and tests.
     const ExportProfile& selectedPreset() const { return selectedPreset_; }
@@ -118,9 +129,12 @@ class ExportSheet : public QDialog {
     void setChosenPath(const QString& path);
     SavePanelRequest savePanelRequest() const;
     void confirmReplacing(const QString& path);
-    void deliveryEnded(QFuture<ExportDelivery::Result> future, ExportDestination destination);
-    void fail(std::exception_ptr error);
+    // Shows `future`'s progress and, once it has finished, its outcome.
+    void follow(const QFuture<ExportDelivery::Result>& future, ExportDestination destination);
+    void deliveryEnded(const QFuture<ExportDelivery::Result>& future,
+                       ExportDestination destination);
     void stopDelivery();
+    void stopUpload();
     void endBusy();
     void setStatusMessage(const QString& message);
     void refresh();
@@ -128,7 +142,7 @@ class ExportSheet : public QDialog {
     ExportVM& exportVM_;
     ExportSheetServices services_;
     ExportDelivery* delivery_ = nullptr;
-    QFuture<ExportDelivery::Result> delivering_;  // the latest delivery
+    QFuture<ExportDelivery::Result> delivering_;  // the latest delivery followed
 
     ExportProfile selectedPreset_;
     qint64 customWidth_ = 3840;

@@ -129,6 +129,42 @@ QString ExportSheetLogic::exportFailureMessage(std::exception_ptr error) {
     }
 }
 
+ExportSheetLogic::DeliveryOutcome ExportSheetLogic::deliveryOutcome(
+    QFuture<ExportDelivery::Result> future) {
+    DeliveryOutcome outcome;
+    try {
+        future.waitForFinished();  // rethrows the delivery's failure
+        if (future.isCanceled() || future.resultCount() == 0) {
+            throw ExportError::cancelled();
+        }
+        outcome.result = future.result();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+QString ExportSheetLogic::outcomeText(ExportDestination destination,
+                                      const DeliveryOutcome& outcome) {
+    if (!outcome.result) {
+        return exportFailureMessage(outcome.error);
+    }
+    const ExportDelivery::Result& result = *outcome.result;
+    switch (destination) {
+        case ExportDestination::file:
+            return QStringLiteral("Export completed: ") + result.file.value_or(QUrl()).fileName();
+        case ExportDestination::localSharePage:
+            return QStringLiteral("Created local share page and copied its file link: ") +
+                   result.sharePage.value_or(QUrl()).fileName();
+        case ExportDestination::clipboardFile:
+            return QStringLiteral("Copied exported file reference to clipboard.");
+        case ExportDestination::cloudLink:
+            return QStringLiteral("Uploaded and copied share link: ") +
+                   result.link.value_or(QUrl()).toString();
+    }
+    return {};
+}
+
 QString ExportSheetLogic::errorDescription(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);

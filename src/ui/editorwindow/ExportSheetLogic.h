@@ -1,9 +1,11 @@
 #pragma once
 
+#include "export/ExportDelivery.h"
 #include "model/ExportProfile.h"
 #include "ui/editorwindow/ExportDestination.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 #include <QUrl>
 
@@ -45,6 +47,19 @@ class ExportSheetLogic {
 
     // "Export cancelled." or "Export failed: " + the error's message.
     static QString exportFailureMessage(std::exception_ptr error);
+
+    // How a finished delivery ended: its result, or the error it failed with (a delivery
+    // cancelled without one: ExportError::cancelled()).
+    struct DeliveryOutcome {
+        std::optional<ExportDelivery::Result> result;
+        std::exception_ptr error;
+    };
+    static DeliveryOutcome deliveryOutcome(QFuture<ExportDelivery::Result> future);
+    // The status line of a finished delivery to `destination`: "Export completed: " + the
+    // file's name, "Created local share page and copied its file link: index.html", "Copied
+    // exported file reference to clipboard.", "Uploaded and copied share link: " + the link,
+    // or exportFailureMessage of its error.
+    static QString outcomeText(ExportDestination destination, const DeliveryOutcome& outcome);
 
     // The error's own text for diagnostics: its case name and message, or what() of others.
     static QString errorDescription(std::exception_ptr error);

@@ -1,11 +1,14 @@
 // Exporting as a user does it: the sheet from the editor's Export button, a preset picked in
-// its list, Export clicked twice in a row, the sheet closed and opened again, Export once more.
+// its list, Export clicked twice in a row, the sheet closed and opened again, Export once more;
+// and a movie export whose sheet is closed with Escape while it runs.
 
 #include "UserSession.h"
 
 #include "export/ExportTemporaryFolder.h"
 #include "export/ExportVM.h"
 #include "export/HeldExportFiles.h"
+#include "platform/MediaTestSupport.h"
+#include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/editorwindow/ExportSheet.h"
 
@@ -100,6 +103,55 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(contents(written[i]), bytes[i]) << written[i].toStdString();
     }
+}
+
+// Escape closes the sheet of a running movie export: the export goes on, the movie appears whole
+// in the export folder, and the editor's status line says so.
+TEST(ExportUser, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
+    UserSession session([](UserSession& s) {
+        s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 6.0});
+    });
+    EditorWindow& editor = session.openRecording("Counting");
+    session.click(visibleButton(&editor, QStringLiteral("Export")));
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); }));
+    ExportSheet* sheet = editor.exportSheet();
+
+    // "Web 720p", second in the list: 1280 × 720 at 60 frames per second.
+    session.click(sheet->profilePicker());
+    session.key(QStringLiteral("Home"));
+    session.key(QStringLiteral("Down"));
+    session.key(QStringLiteral("Return"));
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return sheet->profilePicker()->currentText() == QLatin1String("Web 720p"); }));
+    session.click(sheet->exportButton());
+    // About a tenth of the way, as the sheet's percentage shows it.
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] { return sheet->progressLabel()->text().chopped(1).toInt() >= 10; },
+        std::chrono::minutes(2)))
+        << sheet->progressLabel()->text().toStdString();
+    session.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(UserSession::waitFor([&] { return editor.exportSheet() == nullptr; }));
+    EXPECT_TRUE(editor.exportVM().isExporting());  // closed while the export ran
+
+    const QString completed = QStringLiteral("Export completed: ");
+    ASSERT_TRUE(
+        UserSession::waitFor([&] { return editor.toolbar()->statusText().startsWith(completed); },
+                             std::chrono::minutes(4)))
+        << editor.toolbar()->statusText().toStdString();
+    const QString movie = QDir(ExportVM::defaultExportFolder())
+                              .filePath(editor.toolbar()->statusText().mid(completed.size()));
+    ASSERT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
+    const QJsonObject probe = ffprobe(movie);
+    const QJsonObject video = streamOfType(probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 1280);
+    EXPECT_EQ(video.value(QStringLiteral("nb_frames")).toString(), QStringLiteral("360"));
+    EXPECT_NEAR(probe.value(QStringLiteral("format"))
+                    .toObject()
+                    .value(QStringLiteral("duration"))
+                    .toString()
+                    .toDouble(),
+                6.0, 0.1);
 }
 
 TEST(ExportUser, StartingTheProgramClearsWhatKilledExportsLeft) {
