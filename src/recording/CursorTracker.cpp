@@ -91,7 +91,7 @@ CursorTracker::~CursorTracker() {
 }
 
 void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
-                          const Rect& displayBounds) {
+                          const Rect& displayBounds, bool paused) {
     stopSources();
     outputPath_ = outputPath;
     displayBounds_ = displayBounds;
@@ -109,8 +109,8 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
     {
         const std::scoped_lock lock(mutex_);
         startTime_ = services_.clock();
-        paused_ = false;
-        pauseStartedAt_.reset();
+        paused_ = paused;
+        pauseStartedAt_ = paused ? std::optional(startTime_) : std::nullopt;
         accumulatedPause_ = 0;
         frames_.clear();
     }

@@ -66,8 +66,10 @@ class CursorTracker {
 
     // Starts a new track written to `outputPath` at stop (empty: a new file in the temporary
     // folder). `captureRect` is the captured area relative to the display, `displayBounds`
-    // the display in root-window pixels. Never fails.
-    void start(const QString& outputPath, const Rect& captureRect, const Rect& displayBounds);
+    // the display in root-window pixels. With `paused` the track starts as after pause(): its
+    // time stands still until resume(). Never fails.
+    void start(const QString& outputPath, const Rect& captureRect, const Rect& displayBounds,
+               bool paused = false);
     // Main thread, while a track runs: starts or ends seeing this application's own mouse
     // events. Return at once.
     void watchInAppEvents();

@@ -22,8 +22,8 @@ DeviceTrackRecorder::DeviceTrackRecorder(Kind kind, CaptureSources sources,
 DeviceTrackRecorder::~DeviceTrackRecorder() = default;
 
 QFuture<void> DeviceTrackRecorder::start(const QUrl& outputURL,
-                                         const std::optional<CaptureDevice>& device) {
-    return runInBackground([shared = shared_, outputURL, device] {
+                                         const std::optional<CaptureDevice>& device, bool paused) {
+    return runInBackground([shared = shared_, outputURL, device, paused] {
         const Kind& kind = shared->kind;
         const std::optional<CaptureDevice> chosen =
             device ? device
@@ -31,9 +31,9 @@ QFuture<void> DeviceTrackRecorder::start(const QUrl& outputURL,
         if (!chosen) {
             kind.throwDeviceUnavailable();
         }
-        shared->recorder.start(outputURL, kind.writerOptions, [&] {
-            return kind.startStream(shared->sources, *chosen, shared->recorder);
-        });
+        shared->recorder.start(
+            outputURL, kind.writerOptions,
+            [&] { return kind.startStream(shared->sources, *chosen, shared->recorder); }, paused);
     });
 }
 

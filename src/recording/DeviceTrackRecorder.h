@@ -40,9 +40,11 @@ class DeviceTrackRecorder {
     DeviceTrackRecorder& operator=(const DeviceTrackRecorder&) = delete;
 
     // Ends a recording in progress (removing its file), removes a file at `outputURL` and
-    // records `device` (absent: the default device). The future finishes once the stream
-    // records, or carries the kind's deviceUnavailable error or the backend's error.
-    QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device);
+    // records `device` (absent: the default device), from the start or, with `paused`, from
+    // the first resume(). The future finishes once the stream records, or carries the kind's
+    // deviceUnavailable error or the backend's error.
+    QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device,
+                        bool paused = false);
     // The file when at least one sample was written and the file completed (else no file is
     // left), with the problems met, each prefixed by the track's name. Never fails.
     QFuture<RecordedFile> stop();

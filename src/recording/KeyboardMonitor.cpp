@@ -51,7 +51,7 @@ KeyboardMonitor::~KeyboardMonitor() {
     stopSources();
 }
 
-void KeyboardMonitor::start(const QString& outputPath) {
+void KeyboardMonitor::start(const QString& outputPath, bool paused) {
     stopSources();
     outputPath_ = outputPath;
     if (!outputPath_.isEmpty()) {
@@ -63,8 +63,8 @@ void KeyboardMonitor::start(const QString& outputPath) {
         eventPresses_.clear();
         forgotten_.clear();
         startTime_ = services_.clock();
-        paused_ = false;
-        pauseStartedAt_.reset();
+        paused_ = paused;
+        pauseStartedAt_ = paused ? std::optional(startTime_) : std::nullopt;
         accumulatedPause_ = 0;
     }
     watchInAppEvents();

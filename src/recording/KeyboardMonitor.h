@@ -54,8 +54,9 @@ class KeyboardMonitor {
     KeyboardMonitor& operator=(const KeyboardMonitor&) = delete;
 
     // Starts a new list written to `outputPath` at stop; a file already there is removed.
-    // Called on the main thread, it also watches this application's own keys.
-    void start(const QString& outputPath);
+    // With `paused` it starts as after pause(): no key is recorded before resume(). Called on
+    // the main thread, it also watches this application's own keys.
+    void start(const QString& outputPath, bool paused = false);
     // Main thread, while recording: starts or ends seeing this application's own keys.
     void watchInAppEvents();
     void unwatchInAppEvents();

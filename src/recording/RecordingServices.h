@@ -43,9 +43,10 @@ class InputTrackService {
   public:
     virtual ~InputTrackService() = default;
     // Worker thread: starts recording into `outputPath`; never fails. The rectangles (the
-    // captured area and the display's bounds) matter to the cursor track only.
+    // captured area and the display's bounds) matter to the cursor track only. With `paused`
+    // the track starts as after pause(): nothing is recorded before resume().
     virtual void start(const QString& outputPath, const Rect& captureRect,
-                       const Rect& displayBounds) = 0;
+                       const Rect& displayBounds, bool paused) = 0;
     // Main thread, right after start() and right before stop(): this application's own
     // input events. Return at once.
     virtual void watchInAppEvents() = 0;
@@ -67,9 +68,10 @@ class MediaTrackService {
   public:
     virtual ~MediaTrackService() = default;
     // `device` is the resolved device, or nothing when the machine has none; fails with the
-    // recorder's error when it cannot start.
+    // recorder's error when it cannot start. With `paused` the track starts as after pause():
+    // its file begins with the first sample after resume().
     virtual QFuture<void> start(const QString& outputPath,
-                                const std::optional<CaptureDevice>& device) = 0;
+                                const std::optional<CaptureDevice>& device, bool paused) = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
     // The complete file, or nothing, with the problems met; never fails.

@@ -10,6 +10,20 @@
 
 namespace quillorbit {
 
+namespace {
+
+// A track starts in the controller's pause state of the moment its start began. A pause or
+// resume that came while it was starting may have reached it before it could take it, so once
+// started it takes the state the controller has now when that differs.
+template <class Track>
+void followPause(Track& track, bool startedPaused, bool pausedNow) {
+    if (pausedNow != startedPaused) {
+        pausedNow ? track.pause() : track.resume();
+    }
+}
+
+}  // namespace
+
 RecordingStart::RecordingStart(RecordingVM& vm, quint64 generation)
     : vm_(&vm), generation_(generation) {}
 
@@ -210,9 +224,10 @@ void RecordingStart::startInputTracks() {
     auto keys = services.keyboardMonitor;
     auto icons = services.desktopIcons;
     const bool hideIcons = vm->hideDesktopIcons_;
+    const bool paused = vm->isPaused_;
     whenFinished(vm, runInBackground([=, cursorPath = cursorPath_, keysPath = keysPath_] {
-                     cursor->start(cursorPath, captureRect, displayBounds);
-                     keys->start(keysPath, captureRect, displayBounds);
+                     cursor->start(cursorPath, captureRect, displayBounds, paused);
+                     keys->start(keysPath, captureRect, displayBounds, paused);
                      // The recording goes on with the icons as they are.
                      if (hideIcons) {
                          try {
@@ -232,12 +247,14 @@ void RecordingStart::startInputTracks() {
                          }
                      }
                  }),
-                 [self = shared_from_this(), cursor, keys](QFuture<void>) {
+                 [self = shared_from_this(), cursor, keys, paused](QFuture<void>) {
                      RecordingVM* vm = self->current();
                      if (!vm) {
                          return;
                      }
                      vm->session_.inputTracksStarted = true;
+                     followPause(*cursor, paused, vm->isPaused_);
+                     followPause(*keys, paused, vm->isPaused_);
                      cursor->watchInAppEvents();
                      keys->watchInAppEvents();
                      self->startMicrophone();
@@ -286,9 +303,10 @@ void RecordingStart::startMicrophone() {
 void RecordingStart::startMicrophoneRecorder() {
     RecordingVM* vm = current();
     auto microphone = vm->services_.microphone;
+    const bool paused = vm->isPaused_;
     whenFinished(
-        vm, futureOf([&] { return microphone->start(micPath_, microphone_); }),
-        [self = shared_from_this()](QFuture<void> started) {
+        vm, futureOf([&] { return microphone->start(micPath_, microphone_, paused); }),
+        [self = shared_from_this(), microphone, paused](QFuture<void> started) {
             RecordingVM* vm = self->current();
             if (!vm) {
                 return;
@@ -302,6 +320,7 @@ void RecordingStart::startMicrophoneRecorder() {
                           errorPlainText(error));
             } else {
                 vm->session_.micAudioActive = true;
+                followPause(*microphone, paused, vm->isPaused_);
             }
             self->startWebcam();
         });
@@ -323,9 +342,10 @@ void RecordingStart::startWebcam() {
         return;
     }
     auto webcam = vm->services_.webcam;
+    const bool paused = vm->isPaused_;
     whenFinished(
-        vm, futureOf([&] { return webcam->start(webcamPath_, camera_); }),
-        [self = shared_from_this()](QFuture<void> started) {
+        vm, futureOf([&] { return webcam->start(webcamPath_, camera_, paused); }),
+        [self = shared_from_this(), webcam, paused](QFuture<void> started) {
             RecordingVM* vm = self->current();
             if (!vm) {
                 return;
@@ -339,6 +359,7 @@ void RecordingStart::startWebcam() {
                           errorPlainText(error));
             } else {
                 vm->session_.activeWebcamPath = self->webcamPath_;
+                followPause(*webcam, paused, vm->isPaused_);
             }
             self->finish();
         });

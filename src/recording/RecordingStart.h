@@ -19,10 +19,12 @@ class RecordingVM;
 // The start sequence of one recording, after the controller's guards: speech authorisation,
 // the media folder and the device lists (background), the display capture with its
 // screen-only retry, the cursor and key tracks and the Desktop icons (background), then the
-// microphone and the webcam. Each step's result is applied to the controller on the main
-// thread; a step that finds the controller gone or a newer start or stop under way does
-// nothing more, and one that finds the start abandoned brings nothing more up and finishes
-// (the controller then removes what was brought up).
+// microphone and the webcam. The recording is announced once the display capture runs; each
+// track brought up after that starts in the controller's pause state, so a pause on the first
+// turn after the announcement holds for every track. Each step's result is applied to the
+// controller on the main thread; a step that finds the controller gone or a newer start or
+// stop under way does nothing more, and one that finds the start abandoned brings nothing more
+// up and finishes (the controller then removes what was brought up).
 class RecordingStart : public std::enable_shared_from_this<RecordingStart> {
   public:
     // Runs the sequence for the controller's `generation`; the future finishes with it.

@@ -203,20 +203,16 @@ QFuture<void> RecordingVM::startRecording() {
     return startFuture_;
 }
 
+// Only a recording that is announced pauses: the start sets the pause state as it announces
+// the recording, and starts each later track in the state the controller has then.
 void RecordingVM::togglePause() {
-    if (!isRecording_ && !session_.captureEngine) {
+    if (!isRecording_) {
         return;
     }
     publish(isPaused_, !isPaused_, &RecordingVM::isPausedChanged);
     if (isPaused_) {
         timer_.stop();
-        if (session_.captureEngine) {
-            session_.captureEngine->pause();
-        }
-        services_.cursorTracker->pause();
-        services_.keyboardMonitor->pause();
-        services_.microphone->pause();
-        services_.webcam->pause();
+        pauseTracks();
     } else {
         if (session_.captureEngine) {
             session_.captureEngine->resume();
@@ -227,6 +223,16 @@ void RecordingVM::togglePause() {
         services_.webcam->resume();
         startDurationTimer();
     }
+}
+
+void RecordingVM::pauseTracks() {
+    if (session_.captureEngine) {
+        session_.captureEngine->pause();
+    }
+    services_.cursorTracker->pause();
+    services_.keyboardMonitor->pause();
+    services_.microphone->pause();
+    services_.webcam->pause();
 }
 
 void RecordingVM::forgetKeyPress(quint32 nativeKeycode, quint64 time) {
@@ -282,6 +288,10 @@ QFuture<void> RecordingVM::endRecording(RecordingStop::Ending ending) {
     ++generation_;
     setStopping(true);
     timer_.stop();
+    // The tracks are stopped one after the other; paused together first, they all end here.
+    if (isRecording_ && !isPaused_) {
+        pauseTracks();
+    }
     setRecordingState(false, false);
     stopFuture_ = RecordingStop::begin(*this, std::exchange(session_, RecordingSession()), ending);
     return stopFuture_;

@@ -112,12 +112,15 @@ class RecordingVM : public QObject {
     // MissingPrivacyUsageDescriptionError, a folder error or the display capture's error.
     QFuture<void> startRecording();
     // Stops the recording, saves its project and publishes it in `finishedProject`; fails only
-    // with the display capture's stop error (after the controller is reset). A stop while a
+    // with the display capture's stop error (after the controller is reset). Every track ends
+    // at the moment the stop begins. A stop while a
     // start is under way waits for that start and then stops what it started. Problems of
     // the side tracks (a stream that ended early, a file that could not be written) are
     // published in `lastErrorMessage`.
     QFuture<void> stopRecording();
-    // Pauses or resumes every track; nothing happens unless a recording is in progress.
+    // Pauses or resumes every track; nothing happens unless `isRecording` (so not while a
+    // start is still bringing up the display capture). A track that starts while the
+    // recording is paused starts paused.
     void togglePause();
     // A key press this application took as its own command (a shortcut), named by its native
     // key code and the window system's time, is no key event of the recording.
@@ -183,6 +186,8 @@ class RecordingVM : public QObject {
     void setRecordingState(bool recording, bool paused);
     void setStopping(bool stopping);
     void startDurationTimer();
+    // Every track stops taking samples (those not running ignore it).
+    void pauseTracks();
     // Stops the recording in progress (or removes the media folder of a start that ended
     // before its capture ran) without building a project.
     QFuture<void> discardRecording();

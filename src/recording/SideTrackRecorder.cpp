@@ -36,7 +36,7 @@ void SideTrackRecorder::cancelRunning() {
 }
 
 void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options,
-                              const StreamStarter& startStream) {
+                              const StreamStarter& startStream, bool paused) {
     std::lock_guard lifecycle(lifecycleMutex_);
     cancelRunning();
     {
@@ -57,6 +57,9 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
         std::lock_guard lock(mutex_);
         writer_ = std::move(writer);
         running_ = true;
+        if (paused) {
+            retimer_.pause();
+        }
     }
     try {
         stream_ = startStream();

@@ -31,9 +31,11 @@ class SideTrackRecorder {
 
     // Ends a recording still in progress (its file is removed), removes a file at `url` (its
     // error is thrown), creates the writer and starts the stream through `startStream`, which
-    // calls appendVideo()/appendAudio() from its thread. A failure leaves nothing running.
-    void start(const QUrl& url, const MovieWriterOptions& options,
-               const StreamStarter& startStream);
+    // calls appendVideo()/appendAudio() from its thread. With `paused` it starts as after
+    // pause(): the file begins with the first sample after resume(). A failure leaves nothing
+    // running.
+    void start(const QUrl& url, const MovieWriterOptions& options, const StreamStarter& startStream,
+               bool paused = false);
     // Ends the stream and finishes the file: its path when it holds at least one sample and
     // completed, else absent with no file left. A stream that ended early, samples the writer
     // refused and a file that could not be finished are listed as problems. Never throws.

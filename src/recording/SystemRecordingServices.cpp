@@ -31,8 +31,9 @@ class ScreenCapture : public ScreenCaptureService {
 
 class CursorTrack : public InputTrackService {
   public:
-    void start(const QString& path, const Rect& captureRect, const Rect& displayBounds) override {
-        tracker_.start(path, captureRect, displayBounds);
+    void start(const QString& path, const Rect& captureRect, const Rect& displayBounds,
+               bool paused) override {
+        tracker_.start(path, captureRect, displayBounds, paused);
     }
     void watchInAppEvents() override { tracker_.watchInAppEvents(); }
     void unwatchInAppEvents() override { tracker_.unwatchInAppEvents(); }
@@ -46,7 +47,9 @@ class CursorTrack : public InputTrackService {
 
 class KeyTrack : public InputTrackService {
   public:
-    void start(const QString& path, const Rect&, const Rect&) override { monitor_.start(path); }
+    void start(const QString& path, const Rect&, const Rect&, bool paused) override {
+        monitor_.start(path, paused);
+    }
     void watchInAppEvents() override { monitor_.watchInAppEvents(); }
     void unwatchInAppEvents() override { monitor_.unwatchInAppEvents(); }
     void pause() override { monitor_.pause(); }
@@ -64,8 +67,9 @@ class KeyTrack : public InputTrackService {
 template <class Recorder>
 class MediaTrack : public MediaTrackService {
   public:
-    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>& device) override {
-        return recorder_.start(QUrl::fromLocalFile(path), device);
+    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>& device,
+                        bool paused) override {
+        return recorder_.start(QUrl::fromLocalFile(path), device, paused);
     }
     void pause() override { recorder_.pause(); }
     void resume() override { recorder_.resume(); }

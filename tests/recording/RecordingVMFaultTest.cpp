@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <vector>
+
 using namespace quillorbit;
 using namespace quillorbit::testing;
 
@@ -17,31 +19,13 @@ namespace {
 
 TEST_F(RecordingVMTest, StopWhileStartingWaitsForTheStartAndStopsWhatItStarted) {
     // The stop arrives while each step of the start is still open.
-    struct Step {
-        const char* name;
-        std::function<Gate&()> gate;
-    };
-    const Step steps[] = {
-        {"speech authorisation", [this]() -> Gate& { return transcription->authorizationGate; }},
-        {"media folder", [this]() -> Gate& { return environment->folderGate; }},
-        {"display capture", [this]() -> Gate& { return *screen.startGate; }},
-        {"cursor track", [this]() -> Gate& { return cursor->startGate; }},
-        {"microphone access", [this]() -> Gate& { return environment->micAccessGate; }},
-        {"microphone", [this]() -> Gate& { return mic->startGate; }},
-        {"webcam", [this]() -> Gate& { return webcam->startGate; }},
-    };
-    for (const Step& step : steps) {
+    for (const StartStep& step : startSteps()) {
         SCOPED_TRACE(step.name);
-        SetUp();
-        vm->setCapturesWebcam(true);
-        Gate& gate = step.gate();
-        gate.close();
-        const QFuture<void> started = vm->startRecording();
-        spinUntil([] { return false; }, 50);  // the start reaches the closed step
+        const QFuture<void> started = startHeldAt(step);
         const QFuture<void> stopped = vm->stopRecording();
         const QFuture<void> again = vm->stopRecording();
         EXPECT_FALSE(stopped.isFinished()) << "the stop waits for the start";
-        gate.open();
+        step.gate().open();
         waitFor(started);
         waitFor(stopped);
         waitFor(again);
@@ -62,6 +46,38 @@ TEST_F(RecordingVMTest, StopWhileStartingWaitsForTheStartAndStopsWhatItStarted) 
         }
         // The controller can record again.
         start();
+        stop();
+        vm.reset();
+    }
+}
+
+TEST_F(RecordingVMTest, APauseDuringTheStartHoldsForEveryTrackOnceTheRecordingIsAnnounced) {
+    // The pause arrives while each step of the start is still open. Before the display
+    // capture runs the recording is not announced and the pause is refused; after it every
+    // track ends up paused, those that start later included.
+    for (const StartStep& step : startSteps()) {
+        SCOPED_TRACE(step.name);
+        const QFuture<void> started = startHeldAt(step);
+        EXPECT_EQ(vm->isRecording(), step.announced);
+        vm->togglePause();
+        EXPECT_EQ(vm->isPaused(), step.announced);
+        step.gate().open();
+        waitFor(started);
+        ASSERT_EQ(failureCase(started), QString());
+        ASSERT_TRUE(vm->isRecording());
+        const auto states = [&] {
+            return std::vector<bool>{vm->isPaused(),        screen.paused,
+                                     cursor->paused.load(), keys->paused.load(),
+                                     mic->paused.load(),    webcam->paused.load()};
+        };
+        EXPECT_EQ(states(), std::vector<bool>(6, step.announced))
+            << "controller, screen, cursor, keys, microphone, webcam";
+        if (!step.announced) {
+            EXPECT_EQ(log.all().filter(QStringLiteral(".pause")).join(' '), QString());
+        }
+        // One more toggle brings every track to the other state.
+        vm->togglePause();
+        EXPECT_EQ(states(), std::vector<bool>(6, !step.announced));
         stop();
         vm.reset();
     }

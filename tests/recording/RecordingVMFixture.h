@@ -29,6 +29,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quillorbit::testing {
 
@@ -105,6 +106,8 @@ struct Gate {
     std::condition_variable opened;
     bool closed = false;  // guarded by mutex
     std::shared_ptr<QPromise<void>> pending;
+    // A step came to the gate while it was closed.
+    std::atomic<bool> reached = false;
     void close() {
         std::lock_guard lock(mutex);
         closed = true;
@@ -127,6 +130,7 @@ struct Gate {
     // Blocks the calling worker while closed.
     void pass() {
         std::unique_lock lock(mutex);
+        reached = closed;
         opened.wait(lock, [this] { return !closed; });
     }
     // The future to return: pending while closed, then `then()` of it.
@@ -135,6 +139,7 @@ struct Gate {
         if (!isClosed()) {
             return then();
         }
+        reached = true;
         pending = std::make_shared<QPromise<void>>();
         pending->start();
         return pending->future().then([then](QFuture<void>) { return then().result(); });
@@ -143,6 +148,7 @@ struct Gate {
         if (!isClosed()) {
             return then();
         }
+        reached = true;
         pending = std::make_shared<QPromise<void>>();
         pending->start();
         return pending->future().then([then](QFuture<void>) { then().waitForFinished(); });
@@ -173,6 +179,7 @@ struct ScreenScript {
     QStringList stopProblems;
     int starts = 0;
     QList<bool> audioRequests;
+    bool paused = false;
     std::shared_ptr<Gate> startGate = std::make_shared<Gate>();
 };
 
@@ -193,8 +200,14 @@ class FakeScreen : public ScreenCaptureService {
         touch(path_);
         return script_.startGate->hold([] { return readyVoid(); });
     }
-    void pause() override { log_.add(QStringLiteral("screen.pause")); }
-    void resume() override { log_.add(QStringLiteral("screen.resume")); }
+    void pause() override {
+        script_.paused = true;
+        log_.add(QStringLiteral("screen.pause"));
+    }
+    void resume() override {
+        script_.paused = false;
+        log_.add(QStringLiteral("screen.resume"));
+    }
     QFuture<RecordedFile> stop() override {
         log_.add(QStringLiteral("screen.stop"));
         if (script_.failStop) {
@@ -215,17 +228,25 @@ class FakeScreen : public ScreenCaptureService {
 class FakeInputTrack : public InputTrackService {
   public:
     FakeInputTrack(QString name, Log& log) : name_(std::move(name)), log_(log) {}
-    void start(const QString& path, const Rect& captureRect, const Rect&) override {
+    void start(const QString& path, const Rect& captureRect, const Rect&, bool paused) override {
         blockingCalls.note("input track start");
         startGate.pass();
         path_ = path;
         captureRect_ = captureRect;
-        log_.add(name_ + QStringLiteral(".start"));
+        // As the real tracks do, the start sets the pause state whatever came before it.
+        this->paused = paused;
+        log_.add(name_ + QStringLiteral(".start") + (paused ? QStringLiteral(" paused") : ""));
     }
     void watchInAppEvents() override { log_.add(name_ + QStringLiteral(".watch")); }
     void unwatchInAppEvents() override { log_.add(name_ + QStringLiteral(".unwatch")); }
-    void pause() override { log_.add(name_ + QStringLiteral(".pause")); }
-    void resume() override { log_.add(name_ + QStringLiteral(".resume")); }
+    void pause() override {
+        paused = true;
+        log_.add(name_ + QStringLiteral(".pause"));
+    }
+    void resume() override {
+        paused = false;
+        log_.add(name_ + QStringLiteral(".resume"));
+    }
     RecordedFile stop() override {
         blockingCalls.note("input track stop");
         log_.add(name_ + QStringLiteral(".stop"));
@@ -236,6 +257,7 @@ class FakeInputTrack : public InputTrackService {
         return {path_, problems};
     }
     std::atomic<bool> writesFile = true;
+    std::atomic<bool> paused = false;
     QStringList problems;
     Gate startGate;
     QString path_;
@@ -249,19 +271,35 @@ class FakeInputTrack : public InputTrackService {
 class FakeTrack : public MediaTrackService {
   public:
     FakeTrack(QString name, Log& log) : name_(std::move(name)), log_(log) {}
-    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>& device) override {
+    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>& device,
+                        bool paused) override {
         log_.add(name_ + QStringLiteral(".start ") +
-                 (device ? device->uniqueID : QStringLiteral("none")));
+                 (device ? device->uniqueID : QStringLiteral("none")) +
+                 (paused ? QStringLiteral(" paused") : ""));
         if (failStart) {
             return failed<void>(
                 Error(QStringLiteral("deviceUnavailable"), name_ + QStringLiteral(" is busy")));
         }
         path_ = path;
+        // As the real recorders do, a pause or resume counts only once the start has begun.
+        running = true;
+        this->paused = paused;
         return startGate.hold([] { return readyVoid(); });
     }
-    void pause() override { log_.add(name_ + QStringLiteral(".pause")); }
-    void resume() override { log_.add(name_ + QStringLiteral(".resume")); }
+    void pause() override {
+        if (running) {
+            paused = true;
+        }
+        log_.add(name_ + QStringLiteral(".pause"));
+    }
+    void resume() override {
+        if (running) {
+            paused = false;
+        }
+        log_.add(name_ + QStringLiteral(".resume"));
+    }
     QFuture<RecordedFile> stop() override {
+        running = false;
         log_.add(name_ + QStringLiteral(".stop"));
         if (path_.isEmpty() || !returnsPath) {
             return ready(RecordedFile{std::nullopt, problems});
@@ -276,6 +314,8 @@ class FakeTrack : public MediaTrackService {
     std::atomic<bool> failStart = false;
     std::atomic<bool> returnsPath = true;
     std::atomic<bool> writesFile = true;
+    std::atomic<bool> running = false;
+    std::atomic<bool> paused = false;
     QString path_;
 
   private:
@@ -432,6 +472,37 @@ class RecordingVMTest : public ::testing::Test {
             DisplayInfo{7, QStringLiteral("HDMI-1"), QRect(0, 0, 2560, 1440), true});
         // The device lists arrive from the background.
         ASSERT_TRUE(spinUntil([&] { return !vm->microphoneDevices().isEmpty(); }));
+    }
+
+    // The steps of a start that can be held open, in their order, each with its gate and
+    // whether the recording is announced (its display capture runs) while it is open.
+    struct StartStep {
+        const char* name;
+        std::function<Gate&()> gate;
+        bool announced;
+    };
+    std::vector<StartStep> startSteps() {
+        return {
+            {"speech authorisation", [this]() -> Gate& { return transcription->authorizationGate; },
+             false},
+            {"media folder", [this]() -> Gate& { return environment->folderGate; }, false},
+            {"display capture", [this]() -> Gate& { return *screen.startGate; }, false},
+            {"cursor track", [this]() -> Gate& { return cursor->startGate; }, true},
+            {"microphone access", [this]() -> Gate& { return environment->micAccessGate; }, true},
+            {"microphone", [this]() -> Gate& { return mic->startGate; }, true},
+            {"webcam", [this]() -> Gate& { return webcam->startGate; }, true},
+        };
+    }
+
+    // A fresh controller, webcam on, whose start is held open at `step`; the start's future.
+    QFuture<void> startHeldAt(const StartStep& step) {
+        SetUp();
+        vm->setCapturesWebcam(true);
+        Gate& gate = step.gate();
+        gate.close();
+        QFuture<void> started = vm->startRecording();
+        EXPECT_TRUE(spinUntil([&] { return gate.reached.load(); })) << "the step was not reached";
+        return started;
     }
 
     QString recordingsFolder() const {

@@ -168,6 +168,20 @@ TEST_F(RecordingVMTest, DurationCountsWholeTicksAndStopsWhilePaused) {
                                    "webcam.pause"}));
 }
 
+// The tracks are stopped one after the other, each taking its time to finish its file; so
+// that they all end at the same moment, the stop pauses them together first.
+TEST_F(RecordingVMTest, EveryTrackEndsWhenTheStopBegins) {
+    vm->setCapturesWebcam(true);
+    start();
+    stop();
+    const QStringList calls = log.all();
+    const qsizetype firstStop = calls.indexOf(QRegularExpression(".*\\.stop"));
+    ASSERT_GE(firstStop, 0);
+    EXPECT_EQ(
+        calls.mid(0, firstStop).filter(QStringLiteral(".pause")),
+        (QStringList{"screen.pause", "cursor.pause", "keys.pause", "mic.pause", "webcam.pause"}));
+}
+
 TEST_F(RecordingVMTest, StopOnIdleAndDuringStop) {
     QFuture<void> idle = vm->stopRecording();
     EXPECT_TRUE(idle.isFinished());

@@ -88,7 +88,7 @@ class FakeScreenRecording : public ScreenCaptureService {
 class FakeInputTrack : public InputTrackService {
   public:
     explicit FakeInputTrack(bool writesFile) : writesFile_(writesFile) {}
-    void start(const QString& path, const Rect&, const Rect&) override { path_ = path; }
+    void start(const QString& path, const Rect&, const Rect&, bool) override { path_ = path; }
     void watchInAppEvents() override {}
     void unwatchInAppEvents() override {}
     void pause() override {}
@@ -113,7 +113,7 @@ class FakeInputTrack : public InputTrackService {
 class FakeMediaTrack : public MediaTrackService {
   public:
     FakeMediaTrack(QString name, SetupLog& log) : name_(std::move(name)), log_(log) {}
-    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>&) override {
+    QFuture<void> start(const QString& path, const std::optional<CaptureDevice>&, bool) override {
         log_.calls.append(name_ + QStringLiteral(".start"));
         path_ = path;
         return readyFuture();

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 using namespace quillorbit;
 
@@ -35,6 +36,16 @@ QByteArray run(const QString& program, const QStringList& arguments) {
     EXPECT_EQ(process.exitCode(), 0)
         << program.toStdString() << ": " << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
+}
+
+// The duration in seconds ffprobe reads from a file's container.
+double probedDuration(const QString& path) {
+    return run(QStringLiteral("ffprobe"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"),
+                path})
+        .trimmed()
+        .toDouble();
 }
 
 template <class T>
@@ -140,6 +151,54 @@ TEST(RecordingVMSession, RecordsPausesStopsAndCaptions) {
     for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
         EXPECT_TRUE(media.exists(QString::fromLatin1(name))) << name;
     }
+}
+
+// Paused on the first turn of the event loop after the recording is announced, before the
+// side tracks have started: every track holds the pause, so the movie and the microphone file
+// keep the same length and a key typed during the pause is not recorded.
+TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QList<DisplayInfo> displays = DisplayCatalog::displays();
+    ASSERT_FALSE(displays.isEmpty());
+
+    RecordingVM vm(makeSystemRecordingServices(), true);
+    vm.setSelectedDisplay(displays.first());
+    vm.setCapturesMic(true);
+    vm.setGeneratesSubtitles(false);
+    QElapsedTimer pausedFor;
+    QObject::connect(&vm, &RecordingVM::isRecordingChanged, &vm, [&] {
+        if (vm.isRecording()) {
+            QTimer::singleShot(0, &vm, [&] {
+                vm.togglePause();
+                pausedFor.start();
+            });
+        }
+    });
+
+    const QFuture<void> started = vm.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }, 30000));
+    ASSERT_EQ(failureText(started), QString());
+    ASSERT_TRUE(vm.isPaused());
+    ASSERT_TRUE(vm.capturesMic()) << vm.lastErrorMessage().value_or(QString()).toStdString();
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")});
+    spinUntil([&] { return pausedFor.elapsed() >= 3000; }, 10000);
+    vm.togglePause();
+    ASSERT_FALSE(vm.isPaused());
+    spinFor(1500);
+
+    const QFuture<void> stopped = vm.stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }, 60000));
+    ASSERT_EQ(failureText(stopped), QString());
+    ASSERT_TRUE(vm.finishedProject().has_value());
+    const RecordingProject project = *vm.finishedProject();
+    ASSERT_TRUE(project.micAudioFileURL.has_value());
+    const double movie = probedDuration(project.videoFileURL.toLocalFile());
+    const double microphone = probedDuration(project.micAudioFileURL->toLocalFile());
+    EXPECT_GT(movie, 1.0);
+    EXPECT_NEAR(microphone, movie, 0.05);
+    EXPECT_FALSE(project.keyEventsFileURL.has_value()) << "a key of the pause was recorded";
 }
 
 }  // namespace
