@@ -3,6 +3,7 @@
 #include "model/InUseLock.h"
 #include "model/JsonReader.h"
 #include "model/ProjectLibrary.h"
+#include "model/RecordingStartSettings.h"
 #include "model/StylePreset.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
@@ -60,15 +61,27 @@ RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QStr
     project.keyEventsFileURL = sideFile(folder, "key_events.json");
     project.micAudioFileURL = sideFile(folder, "mic_audio.m4a");
     project.webcamFileURL = sideFile(folder, "webcam.mov");
+    if (movie.hasAudio) {
+        project.systemAudioFileURL = project.videoFileURL;
+    }
     project.duration = MediaTime::fromSeconds(movie.durationSeconds);
     const bool sized = movie.frameSize.width > 0 && movie.frameSize.height > 0;
     project.sourceRect = sized ? Rect(Point{0, 0}, movie.frameSize) : Rect(0, 0, 1920, 1080);
     project.displayID = 0;
     project.style = StylePreset();
     project.hideDesktopIcons = false;
+    try {
+        if (const auto settings = RecordingStartSettings::readFile(mediaFolder)) {
+            settings->applyTo(project);
+        }
+    } catch (const Error& e) {
+        printLine(QStringLiteral("Settings of recording %1 could not be read: %2")
+                      .arg(json::uuidText(id), e.userMessage()));
+    }
     project.showKeyboardShortcuts = project.keyEventsFileURL.has_value();
     project.webcamEnabled = project.webcamFileURL.has_value();
     project.subtitlesEnabled = false;
+    project.systemAudioEnabled = movie.hasAudio;
     return project;
 }
 
@@ -98,6 +111,11 @@ QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
             project.writeFile(ProjectLibrary::documentPath(id));
             recovered.append(id);
             printLine(QStringLiteral("Recovered interrupted recording %1").arg(name));
+            try {
+                RecordingStartSettings::removeFile(folder);
+            } catch (const Error&) {
+                // The document is what counts from now on; the settings are read no more.
+            }
         } catch (const Error& e) {
             printLine(
                 QStringLiteral("Failed to recover recording %1: %2").arg(name, e.userMessage()));

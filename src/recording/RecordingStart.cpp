@@ -78,9 +78,19 @@ void RecordingStart::prepare() {
         vm->capturesMic_ ? std::optional(vm->selectedMicrophoneID_) : std::nullopt;
     const std::optional<QString> cameraID =
         vm->capturesWebcam_ ? std::optional(vm->selectedCameraID_) : std::nullopt;
-    whenFinished(vm, runInBackground([environment, id, micID, cameraID] {
+    const RecordingStartSettings settings = vm->startSettings();
+    whenFinished(vm, runInBackground([environment, id, micID, cameraID, settings] {
                      Prepared found;
                      found.folder = environment->createMediaFolder(id);
+                     // Kept for the recovery of a recording cut off before its document is
+                     // written; like a checkpoint, a failure to write it is printed.
+                     try {
+                         settings.writeFile(found.folder);
+                     } catch (const Error& e) {
+                         printLine(QStringLiteral("Recording settings could not be saved to %1: %2")
+                                       .arg(RecordingStartSettings::filePath(found.folder),
+                                            e.userMessage()));
+                     }
                      found.microphones = environment->microphoneOptions();
                      found.cameras = environment->cameraOptions();
                      if (micID) {

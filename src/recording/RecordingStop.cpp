@@ -50,6 +50,20 @@ void RecordingStop::saveDocument(RecordingEnvironment& environment,
     copy.writeFile(environment.documentPath(project.id));
 }
 
+void RecordingStop::saveDocumentOver(RecordingEnvironment& environment,
+                                     const RecordingProject& project,
+                                     const std::optional<QString>& mediaFolder) {
+    saveDocument(environment, project);
+    if (!mediaFolder) {
+        return;
+    }
+    try {
+        RecordingStartSettings::removeFile(*mediaFolder);
+    } catch (const Error& e) {
+        printLine(QStringLiteral("Recording settings could not be removed: ") + e.userMessage());
+    }
+}
+
 void RecordingStop::stopMovie() {
     if (!session_.captureEngine) {
         stopInputTracks();
@@ -214,22 +228,8 @@ RecordingProject RecordingStop::buildProject(const Finished& finished, double se
         project.webcamFileURL = QUrl::fromLocalFile(*finished.webcamPath);
     }
     project.duration = MediaTime::fromSeconds(seconds);
-    if (vm.cropRect_) {
-        project.sourceRect = *vm.cropRect_;
-    } else if (vm.selectedDisplay_) {
-        project.sourceRect =
-            Rect(0, 0, vm.selectedDisplay_->width(), vm.selectedDisplay_->height());
-    } else {
-        project.sourceRect = Rect(0, 0, 1920, 1080);
-    }
-    project.displayID = vm.selectedDisplay_ ? vm.selectedDisplay_->displayID : 0;
-    const QString notes = vm.speakerNotes_.trimmed();
-    if (!notes.isEmpty()) {
-        project.speakerNotes = notes;
-    }
-    project.cropRect = vm.cropRect_;
+    vm.startSettings().applyTo(project);
     project.style = StylePreset();
-    project.hideDesktopIcons = vm.hideDesktopIcons_;
     project.showKeyboardShortcuts = keys_.path.has_value();
     project.webcamEnabled = finished.webcamPath.has_value();
     project.subtitlesEnabled = false;
@@ -250,27 +250,28 @@ void RecordingStop::saveProject(const Finished& finished) {
         QDir(session_.projectDir.value_or(QFileInfo(moviePath).absolutePath()))
             .filePath(QStringLiteral("captions.json"));
     auto environment = services_.environment;
-    whenFinished(
-        vm, runInBackground([environment, project] { saveDocument(*environment, project); }),
-        [self = shared_from_this(), project, seconds, wantsCaptions, moviePath,
-         captionsPath](QFuture<void> saved) {
-            RecordingVM* vm = self->vm_;
-            if (const std::exception_ptr error = failureOf(saved)) {
-                self->messages_.append(
-                    QStringLiteral("Recording finished, but saving project metadata "
-                                   "failed: ") +
-                    errorMessage(error));
-                printLine(QStringLiteral("Failed to save finalized project: ") +
-                          errorPlainText(error));
-            }
-            vm->setFinishedProject(project);
-            printLine(QStringLiteral("Recording finalized: %1, duration: %2s")
-                          .arg(moviePath, secondsText(seconds)));
-            if (wantsCaptions) {
-                CaptionStep::begin(*vm, project, self->micPath_.value_or(moviePath), captionsPath);
-            }
-            self->done();
-        });
+    const std::optional<QString> folder = session_.projectDir;
+    whenFinished(vm, runInBackground([=] { saveDocumentOver(*environment, project, folder); }),
+                 [self = shared_from_this(), project, seconds, wantsCaptions, moviePath,
+                  captionsPath](QFuture<void> saved) {
+                     RecordingVM* vm = self->vm_;
+                     if (const std::exception_ptr error = failureOf(saved)) {
+                         self->messages_.append(
+                             QStringLiteral("Recording finished, but saving project metadata "
+                                            "failed: ") +
+                             errorMessage(error));
+                         printLine(QStringLiteral("Failed to save finalized project: ") +
+                                   errorPlainText(error));
+                     }
+                     vm->setFinishedProject(project);
+                     printLine(QStringLiteral("Recording finalized: %1, duration: %2s")
+                                   .arg(moviePath, secondsText(seconds)));
+                     if (wantsCaptions) {
+                         CaptionStep::begin(*vm, project, self->micPath_.value_or(moviePath),
+                                            captionsPath);
+                     }
+                     self->done();
+                 });
 }
 
 void RecordingStop::removeFiles() {

@@ -34,6 +34,10 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
 
     // Writes a sanitised copy of `project` as its document. Worker thread; throws Error.
     static void saveDocument(RecordingEnvironment& environment, const RecordingProject& project);
+    // saveDocument, after which the document holds what the recording started with: the
+    // settings kept in its media folder are removed (a failure to is printed).
+    static void saveDocumentOver(RecordingEnvironment& environment, const RecordingProject& project,
+                                 const std::optional<QString>& mediaFolder);
 
   private:
     // What the background step after the recorders found.

@@ -93,6 +93,22 @@ void RecordingVM::setFinishedProject(const RecordingProject& project) {
     emit finishedProjectChanged();
 }
 
+RecordingStartSettings RecordingVM::startSettings() const {
+    RecordingStartSettings settings;
+    if (cropRect_) {
+        settings.sourceRect = *cropRect_;
+    } else if (selectedDisplay_) {
+        settings.sourceRect = Rect(0, 0, selectedDisplay_->width(), selectedDisplay_->height());
+    } else {
+        settings.sourceRect = Rect(0, 0, 1920, 1080);
+    }
+    settings.displayID = selectedDisplay_ ? selectedDisplay_->displayID : 0;
+    settings.cropRect = cropRect_;
+    settings.speakerNotes = RecordingStartSettings::keptNotes(speakerNotes_);
+    settings.hideDesktopIcons = hideDesktopIcons_;
+    return settings;
+}
+
 void RecordingVM::clearFinishedProject() {
     if (!finishedProject_) {
         return;

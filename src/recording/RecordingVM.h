@@ -2,6 +2,7 @@
 
 #include "model/Geometry.h"
 #include "model/RecordingProject.h"
+#include "model/RecordingStartSettings.h"
 #include "platform/base/Error.h"
 #include "recording/RecordingServices.h"
 #include "recording/RecordingSession.h"
@@ -183,6 +184,8 @@ class RecordingVM : public QObject {
     // `id` while `options` list it, else "default".
     static QString listedSelection(const QList<MediaDeviceOption>& options, const QString& id);
     void setFinishedProject(const RecordingProject& project);
+    // The recording choices a project keeps, as they are now.
+    RecordingStartSettings startSettings() const;
     void setRecordingState(bool recording, bool paused);
     void setStopping(bool stopping);
     void startDurationTimer();

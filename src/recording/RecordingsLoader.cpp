@@ -29,8 +29,8 @@ std::optional<RecordingRecovery::Movie> RecordingsLoader::probeMovie(const QStri
             return std::nullopt;
         }
         const QSize size = info.displaySize();
-        return RecordingRecovery::Movie{info.duration,
-                                        Size{double(size.width()), double(size.height())}};
+        return RecordingRecovery::Movie{
+            info.duration, Size{double(size.width()), double(size.height())}, info.hasAudio};
     } catch (const Error&) {
         return std::nullopt;
     }

@@ -23,8 +23,8 @@ class RecordingsLoader {
     // back; a recording comes back once, as its document is written then.
     static qsizetype recover();
 
-    // The movie's duration and picture size read from its container; nothing when it cannot
-    // be read.
+    // The movie's duration, picture size and whether it has a sound track, read from its
+    // container; nothing when it cannot be read.
     static std::optional<RecordingRecovery::Movie> probeMovie(const QString& path);
 };
 

@@ -3,6 +3,7 @@
 #include "model/JsonReader.h"
 #include "model/ProjectLibrary.h"
 #include "model/RecordingRecovery.h"
+#include "model/RecordingStartSettings.h"
 
 #include "support/QtPrinters.h"
 
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 using namespace quillorbit;
@@ -84,6 +87,65 @@ TEST_F(RecordingRecoveryTest, AMovieWithoutADocumentBecomesANewRecordingWithItsS
     testing::internal::CaptureStdout();
     EXPECT_EQ(ProjectLibrary::loadRecordingProjects(false, probe()).size(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// What the interrupted recording knew comes back: the system audio from the movie's sound
+// track, the area, display, notes and Desktop-icon choice from the settings it started with.
+TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartSettings) {
+    RecordingStartSettings started;
+    started.sourceRect = Rect(100, 50, 800, 600);
+    started.cropRect = Rect(100, 50, 800, 600);
+    started.displayID = 42;
+    started.speakerNotes = QStringLiteral("Intro, then the demo");
+    started.hideDesktopIcons = true;
+    struct Case {
+        const char* name;
+        bool hasAudio;
+        std::optional<QByteArray> settingsFile;  // none: no file
+        // What the project shows of the settings, or nothing when it shows the defaults.
+        std::optional<RecordingStartSettings> expected;
+    };
+    const Case cases[] = {
+        {"sound and settings", true, QJsonDocument(started.toJson()).toJson(), started},
+        {"no sound, no settings", false, std::nullopt, std::nullopt},
+        {"settings that cannot be read", true, QByteArray("{\"sourceRect\": 3}"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUuid id = QUuid::createUuid();
+        const QString folder = mediaFolder(json::uuidText(id));
+        if (c.settingsFile) {
+            QFile f(RecordingStartSettings::filePath(folder));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.settingsFile);
+        }
+        const bool hasAudio = c.hasAudio;
+        testing::internal::CaptureStdout();
+        const QList<QUuid> recovered = RecordingRecovery::recoverInterrupted(
+            [hasAudio](const QString&) -> std::optional<RecordingRecovery::Movie> {
+                return RecordingRecovery::Movie{12.5, Size{1280, 720}, hasAudio};
+            });
+        const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+        ASSERT_EQ(recovered, QList<QUuid>{id});
+        EXPECT_EQ(printed.contains("Settings of recording " + json::uuidText(id) +
+                                   " could not be read: "),
+                  c.settingsFile && !c.expected)
+            << printed.toStdString();
+
+        const RecordingProject p = RecordingProject::readFile(ProjectLibrary::documentPath(id));
+        EXPECT_EQ(p.systemAudioEnabled, c.hasAudio);
+        EXPECT_EQ(p.systemAudioFileURL,
+                  c.hasAudio ? std::optional(p.videoFileURL) : std::optional<QUrl>());
+        const RecordingStartSettings shown = c.expected.value_or(
+            RecordingStartSettings{Rect(0, 0, 1280, 720), 0, std::nullopt, std::nullopt, false});
+        EXPECT_EQ(p.sourceRect, shown.sourceRect);
+        EXPECT_EQ(p.cropRect, shown.cropRect);
+        EXPECT_EQ(p.displayID, shown.displayID);
+        EXPECT_EQ(p.speakerNotes, shown.speakerNotes);
+        EXPECT_EQ(p.hideDesktopIcons, shown.hideDesktopIcons);
+        // The document supersedes the settings file.
+        EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+    }
 }
 
 TEST_F(RecordingRecoveryTest, OnlyAnInterruptedRecordingIsRecovered) {

@@ -2,6 +2,7 @@
 #include "model/JsonReader.h"
 #include "model/KeyPressEvent.h"
 #include "model/ProjectLibrary.h"
+#include "model/RecordingStartSettings.h"
 #include "recording/RecordingsLoader.h"
 
 #include "support/QtPrinters.h"
@@ -86,6 +87,12 @@ TEST_F(InterruptedRecordingTest, ARecordingKilledMidWayComesBackWhenTheLibraryLo
     EXPECT_GE(p.duration.seconds(), 1.5);
     EXPECT_EQ(p.sourceRect, Rect(0, 0, 320, 240));
     EXPECT_FALSE(p.micAudioFileURL.has_value());
+    // The movie's sound track is the system audio; the settings it started with are kept.
+    EXPECT_EQ(p.systemAudioEnabled, true);
+    EXPECT_EQ(p.systemAudioFileURL, p.videoFileURL);
+    EXPECT_EQ(p.displayID, 7u);
+    EXPECT_EQ(p.speakerNotes, QStringLiteral("Intro, then the demo"));
+    EXPECT_TRUE(p.hideDesktopIcons);
     // The side files as of the last checkpoint are linked and read.
     EXPECT_FALSE(CursorRecording::readFile(p.cursorDataFileURL.toLocalFile()).frames.isEmpty());
     ASSERT_TRUE(p.keyEventsFileURL.has_value());
@@ -97,6 +104,8 @@ TEST_F(InterruptedRecordingTest, ARecordingKilledMidWayComesBackWhenTheLibraryLo
     EXPECT_EQ(RecordingsLoader::load(false).size(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(id)));
+    EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(media)))
+        << "the document supersedes the settings";
 }
 
 }  // namespace

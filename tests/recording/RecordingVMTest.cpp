@@ -294,6 +294,31 @@ TEST_F(RecordingVMTest, ProjectFields) {
     EXPECT_GE(q.duration.seconds(), 0.0) << "wall-clock duration when the movie's is unknown";
 }
 
+// A recording cut off before its document is written can only be recovered with what it
+// started with, so that is kept beside its media until the document holds it.
+TEST_F(RecordingVMTest, TheSettingsARecordingStartedWithAreKeptUntilItsDocumentIsSaved) {
+    vm->setSpeakerNotes(QStringLiteral(" Intro notes \n"));
+    vm->setHideDesktopIcons(true);
+    vm->setCropRect(Rect(10, 20, 640, 480));
+    start();
+    ASSERT_EQ(mediaFolders().size(), 1);
+    const QString folder = QDir(recordingsFolder()).filePath(mediaFolders().first());
+    const std::optional<RecordingStartSettings> kept = RecordingStartSettings::readFile(folder);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->sourceRect, Rect(10, 20, 640, 480));
+    EXPECT_EQ(kept->cropRect, Rect(10, 20, 640, 480));
+    EXPECT_EQ(kept->displayID, 7u);
+    EXPECT_EQ(kept->speakerNotes, QStringLiteral("Intro notes"));
+    EXPECT_TRUE(kept->hideDesktopIcons);
+
+    const RecordingProject saved = savedDocument(stop().id);
+    EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+    EXPECT_EQ(saved.sourceRect, kept->sourceRect);
+    EXPECT_EQ(saved.cropRect, kept->cropRect);
+    EXPECT_EQ(saved.speakerNotes, kept->speakerNotes);
+    EXPECT_TRUE(saved.hideDesktopIcons);
+}
+
 TEST_F(RecordingVMTest, CaptionsFromTheMicrophoneFileUpdateTheSavedDocument) {
     CaptionSegment cue;
     cue.id = QUuid::createUuid();

@@ -1,0 +1,86 @@
+#include "model/RecordingStartSettings.h"
+
+#include "model/JsonFile.h"
+#include "model/JsonReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <limits>
+
+namespace quillorbit {
+
+std::optional<QString> RecordingStartSettings::keptNotes(const QString& notes) {
+    const QString trimmed = notes.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+}
+
+void RecordingStartSettings::applyTo(RecordingProject& project) const {
+    project.sourceRect = sourceRect;
+    project.displayID = displayID;
+    project.cropRect = cropRect;
+    project.speakerNotes = speakerNotes;
+    project.hideDesktopIcons = hideDesktopIcons;
+}
+
+QJsonObject RecordingStartSettings::toJson() const {
+    JsonWriter w;
+    w.set(QStringLiteral("sourceRect"), json::fromRect(sourceRect));
+    w.set(QStringLiteral("displayID"), static_cast<qint64>(displayID));
+    w.setOptional(QStringLiteral("cropRect"), cropRect, json::fromRect);
+    w.setOptional(QStringLiteral("speakerNotes"), speakerNotes);
+    w.set(QStringLiteral("hideDesktopIcons"), hideDesktopIcons);
+    json::requireFinite(w.object());
+    return w.object();
+}
+
+RecordingStartSettings RecordingStartSettings::fromJson(const QJsonObject& object) {
+    const JsonReader r(object);
+    return {
+        .sourceRect = r.rect(u"sourceRect"),
+        .displayID = static_cast<quint32>(
+            r.get(u"displayID",
+                  [](const QJsonValue& v, const QString& p) {
+                      return json::toInteger(v, p, 0, std::numeric_limits<quint32>::max());
+                  })),
+        .cropRect = r.optRect(u"cropRect"),
+        .speakerNotes = r.optString(u"speakerNotes"),
+        .hideDesktopIcons = r.boolean(u"hideDesktopIcons"),
+    };
+}
+
+QString RecordingStartSettings::filePath(const QString& mediaFolder) {
+    return QDir(mediaFolder).filePath(QStringLiteral(".recording_settings.json"));
+}
+
+void RecordingStartSettings::writeFile(const QString& mediaFolder) const {
+    JsonFile::write(filePath(mediaFolder), QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+}
+
+std::optional<RecordingStartSettings> RecordingStartSettings::readFile(const QString& mediaFolder) {
+    const QString path = filePath(mediaFolder);
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return std::nullopt;
+    }
+    // Only a plain file is opened: a link is never followed, and a pipe or device could
+    // block the reader.
+    if (info.isSymLink() || !info.isFile()) {
+        throw Error(QStringLiteral("readFailed"),
+                    QStringLiteral("The recording settings “%1” are not a plain file.")
+                        .arg(info.fileName()));
+    }
+    const auto bytes = JsonFile::readAll(path, kMaxFileBytes);
+    if (!bytes) {
+        throw Error(QStringLiteral("fileTooLarge"),
+                    QStringLiteral("The recording settings file is too large to be read."));
+    }
+    return fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+}
+
+void RecordingStartSettings::removeFile(const QString& mediaFolder) {
+    JsonFile::removeIfPresent(filePath(mediaFolder));
+}
+
+}  // namespace quillorbit

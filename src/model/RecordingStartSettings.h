@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/Geometry.h"
+#include "model/RecordingProject.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace quillorbit {
+
+// What a recording started with that its project keeps and its media cannot show: the recorded
+// area and display, the speaker notes and whether the Desktop icons were hidden. The recording
+// controller writes it into the recording's media folder as the recording starts (written
+// whole, atomically) and removes it once the project document is saved; the recovery of a
+// recording cut off before its document was written reads it back.
+struct RecordingStartSettings {
+    Rect sourceRect;
+    quint32 displayID = 0;
+    std::optional<Rect> cropRect;
+    // Trimmed of white space; absent when nothing else was typed.
+    std::optional<QString> speakerNotes;
+    bool hideDesktopIcons = false;
+
+    // The largest settings file readFile reads.
+    static constexpr qint64 kMaxFileBytes = 16'777'216;
+
+    // The speaker notes as a project keeps them: trimmed, absent when only white space.
+    static std::optional<QString> keptNotes(const QString& notes);
+
+    // Sets the project's fields of these settings.
+    void applyTo(RecordingProject& project) const;
+
+    QJsonObject toJson() const;
+    // Throws JsonDecodeError.
+    static RecordingStartSettings fromJson(const QJsonObject& object);
+
+    // Where the settings of the recording in `mediaFolder` are kept.
+    static QString filePath(const QString& mediaFolder);
+    // Writes the file whole into `mediaFolder`; throws Error.
+    void writeFile(const QString& mediaFolder) const;
+    // The settings kept in `mediaFolder`, or nothing when there are none. Throws Error when
+    // the file cannot be read (not a plain file, too large, malformed).
+    static std::optional<RecordingStartSettings> readFile(const QString& mediaFolder);
+    // Removes the file, if any; throws Error when that fails.
+    static void removeFile(const QString& mediaFolder);
+};
+
+}  // namespace quillorbit
