@@ -29,23 +29,15 @@ QString systemMessage(const std::error_code& ec) {
 }
 
 // The project in one document, or nothing when it is to be skipped silently. Throws Error with
-// the reason for the failure line.
+// the reason the document cannot be read.
 std::optional<RecordingProject> loadDocument(const QString& path, bool includeInvalid) {
+    // Only a regular file is read: a pipe or a device could block the reader.
     std::error_code ec;
-    const auto size = fs::file_size(nativePath(path), ec);
+    (void)fs::file_size(nativePath(path), ec);
     if (ec) {
         throw Error(QStringLiteral("readFailed"), systemMessage(ec));
     }
-    if (size > static_cast<std::uintmax_t>(ProjectLibrary::kMaxDocumentBytes)) {
-        return std::nullopt;
-    }
-    // The file may have grown since its size was read: such a document is skipped too.
-    const auto bytes = JsonFile::readAll(path, ProjectLibrary::kMaxDocumentBytes);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    RecordingProject project =
-        RecordingProject::fromJson(json::toObject(JsonFile::parse(*bytes), QString()));
+    RecordingProject project = RecordingProject::readFile(path);
     // Saving and deleting go by the identifier: a document under another name would stand for
     // the project of that identifier, and deleting it would take that project's media.
     const QString expectedName = json::uuidText(project.id) + QStringLiteral(".json");
@@ -64,6 +56,16 @@ std::optional<RecordingProject> loadDocument(const QString& path, bool includeIn
         return std::nullopt;
     }
     return project;
+}
+
+// The identifier a document's name stands for ("<ID>.json", ID in upper case), if any.
+std::optional<QUuid> identifierOfName(const QString& name) {
+    const QString text = name.chopped(QStringLiteral(".json").size());
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() || json::uuidText(id) != text) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 void removeIfPresent(const QString& path, bool recursive) {
@@ -109,6 +111,11 @@ QString ProjectLibrary::createMediaFolder(const QUuid& id) {
 
 QList<RecordingProject> ProjectLibrary::loadRecordingProjects(
     bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith) {
+    return listRecordings(includeInvalid, recoverWith).projects;
+}
+
+ProjectLibrary::Listing ProjectLibrary::listRecordings(
+    bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith) {
     const QString folder = recordingsFolder();
     if (recoverWith) {
         RecordingRecovery::recoverInterrupted(recoverWith);
@@ -120,18 +127,27 @@ QList<RecordingProject> ProjectLibrary::loadRecordingProjects(
             QStringLiteral("listFailed"),
             QStringLiteral("The recordings folder couldn’t be listed: %1").arg(systemMessage(ec)));
     }
-    QList<RecordingProject> projects;
+    Listing listing;
+    QList<RecordingProject>& projects = listing.projects;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const QString name = QFile::decodeName(it->path().filename().c_str());
         if (QFileInfo(name).suffix() != QLatin1String("json")) {
             continue;
         }
+        const QString path = folder + QLatin1Char('/') + name;
         try {
-            if (auto project = loadDocument(folder + QLatin1Char('/') + name, includeInvalid)) {
+            if (auto project = loadDocument(path, includeInvalid)) {
                 projects.append(std::move(*project));
             }
         } catch (const Error& e) {
-            printLine(QStringLiteral("Failed to load project %1: %2").arg(name, e.userMessage()));
+            if (e.caseName() != QLatin1String("fileTooLarge")) {
+                printLine(
+                    QStringLiteral("Failed to load project %1: %2").arg(name, e.userMessage()));
+            }
+            if (const std::optional<QUuid> id = identifierOfName(name)) {
+                listing.unreadable.append(
+                    {*id, path, e.userMessage(), QFileInfo(path).lastModified().toUTC()});
+            }
         }
     }
     if (ec) {
@@ -143,7 +159,11 @@ QList<RecordingProject> ProjectLibrary::loadRecordingProjects(
                      [](const RecordingProject& a, const RecordingProject& b) {
                          return a.createdAt > b.createdAt;
                      });
-    return projects;
+    std::stable_sort(listing.unreadable.begin(), listing.unreadable.end(),
+                     [](const UnreadableDocument& a, const UnreadableDocument& b) {
+                         return a.modifiedAt > b.modifiedAt;
+                     });
+    return listing;
 }
 
 void ProjectLibrary::deleteRecordingProject(const QUuid& id) {

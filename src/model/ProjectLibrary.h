@@ -3,6 +3,7 @@
 #include "model/RecordingProject.h"
 #include "model/RecordingRecovery.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,8 +16,8 @@ namespace quillorbit {
 // upper case. Lists and deletes projects. Stateless and synchronous; any thread.
 class ProjectLibrary {
   public:
-    // Documents larger than this are skipped by the listing.
-    static constexpr qint64 kMaxDocumentBytes = 5'242'880;
+    // The largest document the listing reads: the project reader's own limit.
+    static constexpr qint64 kMaxDocumentBytes = RecordingProject::kMaxFileBytes;
     // A movie of this size or smaller is not usable.
     static constexpr qint64 kMaxUnusableMovieBytes = 1024;
 
@@ -28,15 +29,34 @@ class ProjectLibrary {
     // Error "createFailed" when it cannot be created.
     static QString createMediaFolder(const QUuid& id);
 
+    // A document named as a project's ("<ID>.json", ID in upper case) that the project reader
+    // refuses, with the reader's reason.
+    struct UnreadableDocument {
+        QUuid id;
+        QString path;
+        QString reason;
+        QDateTime modifiedAt;  // the file's last change; invalid when unknown
+    };
+    // What the recordings folder holds.
+    struct Listing {
+        QList<RecordingProject> projects;
+        // Newest change first.
+        QList<UnreadableDocument> unreadable;
+    };
+
     // Every readable project of the recordings folder, sanitised, newest first (a stable sort:
     // equal creation dates keep the folder's listing order). Skipped without a word: names not
-    // ending in ".json", documents over kMaxDocumentBytes, projects whose movie is missing and,
-    // unless `includeInvalid`, projects whose movie is not usable. A document that cannot be
-    // read or decoded, is a symbolic link, or whose identifier does not match its file name
-    // ("<ID>.json") prints "Failed to load project <name>: <reason>" and is skipped. Throws
-    // Error "listFailed" only when the folder itself cannot be listed.
-    // With a movie probe, interrupted recordings are first made projects again
-    // (RecordingRecovery::recoverInterrupted).
+    // ending in ".json", projects whose movie is missing and, unless `includeInvalid`,
+    // projects whose movie is not usable. A document the reader refuses (over
+    // kMaxDocumentBytes, not readable, not decodable, a symbolic link, or whose identifier does
+    // not match its file name) is not a project; it prints "Failed to load project <name>:
+    // <reason>" (except when it is only too large), and when its name is that of a project
+    // it is listed as unreadable with the reader's reason. Throws Error "listFailed" only when
+    // the folder itself cannot be listed. With a movie probe, interrupted recordings are first
+    // made projects again (RecordingRecovery::recoverInterrupted).
+    static Listing listRecordings(bool includeInvalid,
+                                  const RecordingRecovery::MovieProbe& recoverWith = {});
+    // The projects of listRecordings.
     static QList<RecordingProject> loadRecordingProjects(
         bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith = {});
 

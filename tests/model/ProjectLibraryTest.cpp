@@ -241,3 +241,51 @@ TEST_F(ProjectLibraryTest, ADocumentUnderAnotherNameOrBehindALinkIsSkippedWithAL
     EXPECT_TRUE(QFileInfo::exists(recordings() + "/" + otherName));
     EXPECT_TRUE(QFileInfo::exists(other.videoFileURL.toLocalFile()));
 }
+
+TEST_F(ProjectLibraryTest, ADocumentTheReaderRefusesIsListedWithTheReadersReason) {
+    ProjectLibrary::recordingsFolder();
+    const RecordingProject kept = addProject(1);
+    const RecordingProject large = addProject(2, 4096, {}, ProjectLibrary::kMaxDocumentBytes + 1);
+    const RecordingProject malformed = addProject(3);
+    writeRaw(json::uuidText(malformed.id) + ".json", "{\"id\": ");
+    const RecordingProject misnamed = addProject(4);
+    ASSERT_TRUE(QFile::remove(ProjectLibrary::documentPath(misnamed.id)));
+    ASSERT_TRUE(QFile::copy(ProjectLibrary::documentPath(kept.id),
+                            ProjectLibrary::documentPath(misnamed.id)));
+    // Not a project's name: printed and skipped, as before.
+    writeRaw("notes.json", "{");
+
+    testing::internal::CaptureStdout();
+    const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(titles(listing.projects), QStringList{kept.title});
+
+    // The reason is the reader's own.
+    const auto readerRefusal = [](const QUuid& id) {
+        try {
+            RecordingProject::readFile(ProjectLibrary::documentPath(id));
+        } catch (const Error& e) {
+            return e.userMessage();
+        }
+        return QString();
+    };
+    QMap<QUuid, QString> listed;
+    for (const ProjectLibrary::UnreadableDocument& document : listing.unreadable) {
+        EXPECT_EQ(document.path, ProjectLibrary::documentPath(document.id));
+        EXPECT_TRUE(document.modifiedAt.isValid());
+        listed.insert(document.id, document.reason);
+    }
+    const QString tooLarge =
+        "The file “" + json::uuidText(large.id) + ".json” is too large to be a project document.";
+    EXPECT_EQ(readerRefusal(large.id), tooLarge);
+    QMap<QUuid, QString> expected{
+        {large.id, tooLarge},
+        {malformed.id, readerRefusal(malformed.id)},
+        {misnamed.id,
+         "The document’s identifier " + json::uuidText(kept.id) + " doesn’t match its file name."},
+    };
+    EXPECT_FALSE(expected[malformed.id].isEmpty());
+    EXPECT_EQ(listed, expected);
+    // The plain listing of projects is unchanged.
+    EXPECT_EQ(titles(ProjectLibrary::loadRecordingProjects(false)), QStringList{kept.title});
+}

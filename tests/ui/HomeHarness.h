@@ -112,7 +112,7 @@ class HomeHarness {
             if (listingFails) {
                 throw Error(QStringLiteral("listFailed"), QStringLiteral("The folder is gone."));
             }
-            return ProjectLibrary::loadRecordingProjects(false);
+            return ProjectLibrary::listRecordings(false);
         };
         s.reveal = [this](const QUrl& url, std::function<void(bool)> done) {
             revealed << url;

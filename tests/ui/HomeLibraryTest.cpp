@@ -2,6 +2,7 @@
 
 #include "HomeHarness.h"
 #include "platform/base/BackgroundPool.h"
+#include "ui/home/HomeDashboard.h"
 #include "ui/home/LibraryTexts.h"
 #include "ui/home/RecentRecordingLoader.h"
 #include "ui/home/RecordingCard.h"
@@ -9,6 +10,11 @@
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -157,8 +163,8 @@ TEST(RecentRecordingLoader, RealFolderListsPlayableRecordingsNewestFirst) {
     const HomeServices s = h.services();
     std::atomic<bool> cancelled = false;
     QStringList titles;
-    for (const RecordingProject& p :
-         RecentRecordingLoader::loadPlayableProjects(s.listProjects, s.movieDuration, cancelled)) {
+    for (const RecordingProject& p : RecentRecordingLoader::loadPlayableProjects(
+             [&] { return s.listProjects().projects; }, s.movieDuration, cancelled)) {
         titles << p.title;
     }
     EXPECT_EQ(titles, QStringList({"Newest", "Middle", "Older"}));
@@ -166,9 +172,91 @@ TEST(RecentRecordingLoader, RealFolderListsPlayableRecordingsNewestFirst) {
     // An empty folder gives an empty list.
     HomeHarness empty;
     const HomeServices e = empty.services();
-    EXPECT_TRUE(
-        RecentRecordingLoader::loadPlayableProjects(e.listProjects, e.movieDuration, cancelled)
-            .isEmpty());
+    EXPECT_TRUE(RecentRecordingLoader::loadPlayableProjects(
+                    [&] { return e.listProjects().projects; }, e.movieDuration, cancelled)
+                    .isEmpty());
+}
+
+// A document the reader refuses is a card that says why; it opens no editor, and its files can
+// still be revealed and deleted.
+TEST(RecordingCard, ADocumentThatCannotBeReadIsACardThatSaysWhy) {
+    HomeHarness h;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    h.store("Readable", now);
+    const StoredRecording big = h.store("Oversized", now.addSecs(-60));
+    const QString document = ProjectLibrary::documentPath(big.project.id);
+    {
+        QFile doc(document);
+        ASSERT_TRUE(doc.open(QIODevice::Append));
+        doc.write(QByteArray(ProjectLibrary::kMaxDocumentBytes, ' '));
+    }
+    const QString name = QFileInfo(document).fileName();
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+
+    const QList<RecordingCard*> cards = home.dashboard()->cards();
+    ASSERT_EQ(cards.size(), 2);
+    RecordingCard* card = cards[0];
+    EXPECT_EQ(card->unreadableReason(),
+              "The file “" + name + "” is too large to be a project document.");
+    EXPECT_EQ(card->project().id, big.project.id);
+    EXPECT_FALSE(cards[1]->unreadableReason().has_value());
+    EXPECT_EQ(h.cardTitles(), QStringList{"Readable"}) << "the readable projects are unchanged";
+    const QString shots = QStringLiteral(QO_BINARY_DIR "/ui-snapshots");
+    QDir().mkpath(shots);
+    ASSERT_TRUE(home.dashboard()->grab().save(shots + "/library-unreadable-card.png"));
+    // The reason is painted where the picture would be, in the secondary text colour.
+    const QImage shot = card->grab().toImage();
+    int inked = 0;
+    for (int y = 12 + 60; y < 12 + RecordingCard::kThumbnailHeight; ++y) {
+        for (int x = 12; x < shot.width() - 12; ++x) {
+            inked += shot.pixelColor(x, y).lightness() < 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 100) << "no text under the warning sign";
+
+    // A click opens nothing.
+    QTest::mouseClick(card, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+    EXPECT_FALSE(home.selectedProject().has_value());
+    EXPECT_TRUE(h.editors.events.isEmpty());
+
+    // The menu offers Reveal Files and Delete; a readable card's offers Open first.
+    const auto entries = [](RecordingCard& c, QMenu& menu) {
+        c.buildContextMenu(menu);
+        QMap<QString, QAction*> byText;
+        for (QAction* action : menu.actions()) {
+            if (!action->isSeparator()) {
+                byText.insert(action->text(), action);
+            }
+        }
+        return byText;
+    };
+    QMenu readableMenu;
+    EXPECT_EQ(entries(*cards[1], readableMenu).keys(),
+              QStringList({"Delete", "Open", "Reveal Files"}));
+    QMenu menu;
+    const QMap<QString, QAction*> actions = entries(*card, menu);
+    ASSERT_EQ(actions.keys(), QStringList({"Delete", "Reveal Files"}));
+    actions["Reveal Files"]->trigger();
+    EXPECT_EQ(h.revealed, QList<QUrl>{QUrl::fromLocalFile(document)});
+    EXPECT_EQ(home.statusMessage(), "Revealed " + name + ".");
+
+    actions["Delete"]->trigger();
+    QMessageBox* box = home.deleteConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->informativeText(), "This removes " + name + " and its local recording files.");
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == "Delete") {
+            b->click();
+        }
+    }
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_FALSE(QFileInfo::exists(document));
+    EXPECT_FALSE(QFileInfo::exists(big.moviePath));
+    ASSERT_EQ(home.dashboard()->cards().size(), 1);
+    EXPECT_EQ(home.dashboard()->cards()[0]->project().title, "Readable");
 }
 
 TEST(RecordingCard, ShowsTheFirstPictureOrKeepsThePlaceholder) {

@@ -27,10 +27,15 @@ namespace {
 // shows it.
 bool cardShows(const RecordingCard& card, const RecordingProject& project) {
     const RecordingProject& shown = card.project();
-    return shown.id == project.id && shown.title == project.title &&
+    return !card.unreadableReason() && shown.id == project.id && shown.title == project.title &&
            shown.modifiedAt == project.modifiedAt && shown.duration == project.duration &&
            shown.videoFileURL == project.videoFileURL &&
            LibraryTexts::featureBadges(shown) == LibraryTexts::featureBadges(project);
+}
+
+bool cardShows(const RecordingCard& card, const ProjectLibrary::UnreadableDocument& document) {
+    return card.unreadableReason() == document.reason && card.project().id == document.id &&
+           card.project().modifiedAt == document.modifiedAt;
 }
 }  // namespace
 
@@ -177,24 +182,34 @@ int HomeDashboard::columnsFor(int width) {
     return std::max(1, room / (kMinimumColumnWidth + kSpacing));
 }
 
-void HomeDashboard::setProjects(const QList<RecordingProject>& projects) {
+RecordingCard* HomeDashboard::adopt(RecordingCard* card) {
+    card->setOnScreen(false);
+    connect(card, &RecordingCard::openRequested, this, &HomeDashboard::openRequested);
+    connect(card, &RecordingCard::revealRequested, this, &HomeDashboard::revealRequested);
+    connect(card, &RecordingCard::deleteRequested, this, &HomeDashboard::deleteRequested);
+    return card;
+}
+
+void HomeDashboard::setProjects(const QList<RecordingProject>& projects,
+                                const QList<ProjectLibrary::UnreadableDocument>& unreadable) {
     QHash<QUuid, RecordingCard*> kept;
     for (RecordingCard* card : std::as_const(cards_)) {
         kept.insert(card->project().id, card);
     }
     QList<RecordingCard*> next;
+    for (const ProjectLibrary::UnreadableDocument& document : unreadable) {
+        RecordingCard* card = kept.take(document.id);
+        if (!card || !cardShows(*card, document)) {
+            delete card;
+            card = adopt(new RecordingCard(document, grid_));
+        }
+        next.append(card);
+    }
     for (const RecordingProject& project : projects) {
         RecordingCard* card = kept.take(project.id);
-        if (card && !cardShows(*card, project)) {
+        if (!card || !cardShows(*card, project)) {
             delete card;
-            card = nullptr;
-        }
-        if (!card) {
-            card = new RecordingCard(project, thumbnails_, grid_);
-            card->setOnScreen(false);
-            connect(card, &RecordingCard::openRequested, this, &HomeDashboard::openRequested);
-            connect(card, &RecordingCard::revealRequested, this, &HomeDashboard::revealRequested);
-            connect(card, &RecordingCard::deleteRequested, this, &HomeDashboard::deleteRequested);
+            card = adopt(new RecordingCard(project, thumbnails_, grid_));
         }
         next.append(card);
     }

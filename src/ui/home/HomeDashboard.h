@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
 #include "ui/home/RecordingCard.h"
 
@@ -32,8 +33,10 @@ class HomeDashboard : public QWidget {
   public:
     explicit HomeDashboard(RecordingCard::ThumbnailMaker thumbnails, QWidget* parent = nullptr);
 
-    // The cards in this order; a card whose project is unchanged is kept with its picture.
-    void setProjects(const QList<RecordingProject>& projects);
+    // The cards of the documents that cannot be read, then those of the projects, in these
+    // orders; a card whose project is unchanged is kept with its picture.
+    void setProjects(const QList<RecordingProject>& projects,
+                     const QList<ProjectLibrary::UnreadableDocument>& unreadable = {});
     void setRefreshing(bool refreshing);
     void setStatusMessage(const std::optional<QString>& message);
 
@@ -69,6 +72,8 @@ class HomeDashboard : public QWidget {
   private:
     QWidget* makeHeader();
     QWidget* makeStatusRow();
+    // Makes `card` one of the grid's: off screen until laid out, its requests passed on.
+    RecordingCard* adopt(RecordingCard* card);
     void layOutCards();
     // Tells each card whether it is in the scroll area's view.
     void updateOnScreen();

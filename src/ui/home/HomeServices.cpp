@@ -12,7 +12,7 @@ namespace quillorbit {
 HomeServices HomeServices::system(EditorFactory makeEditor) {
     HomeServices s;
     s.recoverInterrupted = [] { return RecordingsLoader::recover(); };
-    s.listProjects = [] { return ProjectLibrary::loadRecordingProjects(false); };
+    s.listProjects = [] { return ProjectLibrary::listRecordings(false); };
     s.movieDuration = [](const QString& path) -> std::optional<double> {
         try {
             return MediaInfo::probe(path).duration;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
 #include "ui/home/HostedEditor.h"
 #include "ui/home/SourcePickerServices.h"
@@ -22,9 +23,9 @@ struct HomeServices {
     // Brings back the recordings an interruption cut off before their document was written;
     // returns how many came back. Runs before each listing. Blocks.
     std::function<qsizetype()> recoverInterrupted;
-    // The projects of the recordings folder, newest first; throws Error when the folder
-    // cannot be listed. Blocks.
-    std::function<QList<RecordingProject>()> listProjects;
+    // The projects of the recordings folder, newest first, and its documents that cannot be
+    // read; throws Error when the folder cannot be listed. Blocks.
+    std::function<ProjectLibrary::Listing()> listProjects;
     // The movie's duration in seconds, or nothing when it cannot be read. Blocks.
     std::function<std::optional<double>(const QString& moviePath)> movieDuration;
     // The movie's first picture fitted into `maxSize`, or a null image. Blocks.

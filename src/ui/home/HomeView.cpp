@@ -156,7 +156,7 @@ void HomeView::loadRecentRecordings() {
     loadCancelled_ = cancelled;
     const quint64 generation = ++loadGeneration_;
     struct Loaded {
-        QList<RecordingProject> projects;
+        ProjectLibrary::Listing listing;
         std::optional<QString> failure;
         bool wasCancelled = false;
         qsizetype recovered = 0;
@@ -168,8 +168,7 @@ void HomeView::loadRecentRecordings() {
             Loaded loaded;
             try {
                 loaded.recovered = recover ? recover() : 0;
-                loaded.projects =
-                    RecentRecordingLoader::loadPlayableProjects(list, duration, *cancelled);
+                loaded.listing = RecentRecordingLoader::loadLibrary(list, duration, *cancelled);
             } catch (const RecordingLoadCancelled&) {
                 loaded.wasCancelled = true;
             } catch (...) {
@@ -195,8 +194,8 @@ void HomeView::loadRecentRecordings() {
                 printLine(QStringLiteral("Failed to load recordings: ") + *loaded.failure);
                 setStatusMessage(QStringLiteral("Could not load recordings: ") + *loaded.failure);
             } else {
-                recentProjects_ = loaded.projects;
-                dashboard_->setProjects(recentProjects_);
+                recentProjects_ = loaded.listing.projects;
+                dashboard_->setProjects(recentProjects_, loaded.listing.unreadable);
             }
             emit libraryLoaded();
         });

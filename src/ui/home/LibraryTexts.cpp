@@ -52,6 +52,10 @@ QString LibraryTexts::deleteQuestion(const QString& title) {
            QStringLiteral(" and its local recording files.");
 }
 
+QString LibraryTexts::unreadableTitle() {
+    return QStringLiteral("Recording can’t be opened");
+}
+
 QString LibraryTexts::recoveredText(qsizetype count) {
     return count == 1 ? QStringLiteral("Recovered an interrupted recording.")
                       : QStringLiteral("Recovered %1 interrupted recordings.").arg(count);

@@ -22,6 +22,8 @@ class LibraryTexts {
     // The speaker notes are shown only when something but white space was typed.
     static bool showsNotes(const QString& notes);
     static QString deleteQuestion(const QString& title);
+    // The title of the card of a project document that cannot be read.
+    static QString unreadableTitle();
     // "Recovered an interrupted recording." for one, "Recovered <n> interrupted recordings."
     // for more.
     static QString recoveredText(qsizetype count);

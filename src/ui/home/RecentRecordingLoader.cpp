@@ -27,4 +27,13 @@ QList<RecordingProject> RecentRecordingLoader::loadPlayableProjects(
     return playable;
 }
 
+ProjectLibrary::Listing RecentRecordingLoader::loadLibrary(const LibraryListing& list,
+                                                           const DurationProbe& duration,
+                                                           const std::atomic<bool>& cancelled) {
+    ProjectLibrary::Listing listing = list();
+    listing.projects =
+        loadPlayableProjects([&listing] { return listing.projects; }, duration, cancelled);
+    return listing;
+}
+
 }  // namespace quillorbit

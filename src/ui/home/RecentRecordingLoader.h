@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
 #include "platform/base/Error.h"
 
@@ -31,6 +32,13 @@ class RecentRecordingLoader {
     static QList<RecordingProject> loadPlayableProjects(const Listing& list,
                                                         const DurationProbe& duration,
                                                         const std::atomic<bool>& cancelled);
+
+    using LibraryListing = std::function<ProjectLibrary::Listing()>;
+    // What the library shows: the playable projects of the listing (as loadPlayableProjects
+    // keeps them) and, unchanged, its documents that cannot be read.
+    static ProjectLibrary::Listing loadLibrary(const LibraryListing& list,
+                                               const DurationProbe& duration,
+                                               const std::atomic<bool>& cancelled);
 };
 
 }  // namespace quillorbit

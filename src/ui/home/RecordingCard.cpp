@@ -55,12 +55,24 @@ RecordingCard::RecordingCard(const RecordingProject& project, ThumbnailMaker thu
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+RecordingCard::RecordingCard(const ProjectLibrary::UnreadableDocument& document, QWidget* parent)
+    : QWidget(parent), unreadableReason_(document.reason) {
+    project_.id = document.id;
+    project_.title = QFileInfo(document.path).fileName();
+    project_.videoFileURL = QUrl::fromLocalFile(document.path);
+    project_.createdAt = document.modifiedAt;
+    project_.modifiedAt = document.modifiedAt;
+    setAttribute(Qt::WA_Hover);
+    setToolTip(QStringLiteral("<p>") + document.reason.toHtmlEscaped() + QStringLiteral("</p>"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 RecordingCard::~RecordingCard() {
     cancelThumbnail();
 }
 
 QStringList RecordingCard::featureBadges() const {
-    return LibraryTexts::featureBadges(project_);
+    return unreadableReason_ ? QStringList() : LibraryTexts::featureBadges(project_);
 }
 
 QString RecordingCard::durationText() const {
@@ -103,7 +115,7 @@ void RecordingCard::hideEvent(QHideEvent* event) {
 
 void RecordingCard::loadThumbnail() {
     cancelThumbnail();
-    if (!thumbnails_ || !project_.videoFileURL.isLocalFile()) {
+    if (!thumbnails_ || unreadableReason_ || !project_.videoFileURL.isLocalFile()) {
         return;
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -157,20 +169,28 @@ void RecordingCard::leaveEvent(QEvent* event) {
 
 void RecordingCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit openRequested(project_);
+        if (!unreadableReason_) {
+            emit openRequested(project_);
+        }
         return;
     }
     QWidget::mouseReleaseEvent(event);
 }
 
-void RecordingCard::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Open"), this, [this] { emit openRequested(project_); });
+void RecordingCard::buildContextMenu(QMenu& menu) {
+    if (!unreadableReason_) {
+        menu.addAction(QStringLiteral("Open"), this, [this] { emit openRequested(project_); });
+    }
     menu.addAction(QStringLiteral("Reveal Files"), this,
                    [this] { emit revealRequested(project_); });
     menu.addSeparator();
     menu.addAction(Symbols::icon(QStringLiteral("trash")), QStringLiteral("Delete"), this,
                    [this] { emit deleteRequested(project_); });
+}
+
+void RecordingCard::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    buildContextMenu(menu);
     menu.exec(event->globalPos());
 }
 
@@ -204,6 +224,23 @@ void RecordingCard::paintThumbnailArea(QPainter& painter, const QRectF& area) {
     painter.restore();
 }
 
+// In place of the picture: a warning sign over why the document cannot be read.
+void RecordingCard::paintUnreadableArea(QPainter& painter, const QRectF& area) {
+    painter.save();
+    QPainterPath clip;
+    clip.addRoundedRect(area, kRadius, kRadius);
+    painter.setClipPath(clip);
+    painter.fillRect(area, withAlpha(Qt::black, 0.12));
+    const QColor tint = withAlpha(Style::color(NamedColor::secondary), 0.7);
+    const QPixmap symbol = Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), 28, tint);
+    painter.drawPixmap(QPointF(area.center().x() - 14, area.top() + 18), symbol);
+    painter.setFont(Style::font(TextStyle::caption));
+    painter.setPen(Style::color(NamedColor::secondary));
+    const QRectF text = area.adjusted(12, 18 + 28 + 8, -12, -8);
+    painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, *unreadableReason_);
+    painter.restore();
+}
+
 void RecordingCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -219,7 +256,11 @@ void RecordingCard::paintEvent(QPaintEvent*) {
 
     const QRectF content = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QRectF thumb(content.topLeft(), QSizeF(content.width(), kThumbnailHeight));
-    paintThumbnailArea(painter, thumb);
+    if (unreadableReason_) {
+        paintUnreadableArea(painter, thumb);
+    } else {
+        paintThumbnailArea(painter, thumb);
+    }
 
     const QFont titleFont = Style::font(TextStyle::headline);
     const QFontMetricsF titleMetrics(titleFont);
@@ -227,13 +268,14 @@ void RecordingCard::paintEvent(QPaintEvent*) {
                            titleMetrics.height());
     painter.setFont(titleFont);
     painter.setPen(Style::color(NamedColor::text));
+    const QString title = unreadableReason_ ? LibraryTexts::unreadableTitle() : project_.title;
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(project_.title, Qt::ElideRight, titleRect.width()));
+                     titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     const QFont badgeFont = Style::font(TextStyle::caption2Semibold);
     const QColor accent = Style::color(NamedColor::accent);
     QPointF at(content.left(), titleRect.bottom() + kSpacing);
-    double rowHeight = 0;
+    double rowHeight = capsuleRect(badgeFont, QStringLiteral("Raw"), at).height();
     for (const QString& badge : featureBadges()) {
         const QRectF r = capsuleRect(badgeFont, badge, at);
         paintCapsule(painter, r, badge, badgeFont, withAlpha(accent, 0.13), accent);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
 
 #include <QImage>
 #include <QSize>
 #include <QWidget>
 
+class QMenu;
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillorbit {
 
@@ -18,6 +22,10 @@ namespace quillorbit {
 // opens the recording; the context menu offers Open, Reveal Files and Delete. The picture is
 // made off the main thread each time the card comes on screen, and the work is abandoned when
 // the card leaves the screen or goes.
+//
+// A document that cannot be read gets a card of the same shape that says so and why, in place
+// of the picture, dated by the document's last change. It opens nothing; its context menu
+// offers Reveal Files (the document) and Delete.
 class RecordingCard : public QWidget {
     Q_OBJECT
 
@@ -28,9 +36,15 @@ class RecordingCard : public QWidget {
 
     RecordingCard(const RecordingProject& project, ThumbnailMaker thumbnails,
                   QWidget* parent = nullptr);
+    explicit RecordingCard(const ProjectLibrary::UnreadableDocument& document,
+                           QWidget* parent = nullptr);
     ~RecordingCard() override;
 
+    // For a document that cannot be read, what is known of it: its identifier, its file name
+    // as the title, the document itself as the file to reveal and its last change as the date.
     const RecordingProject& project() const { return project_; }
+    // Why the card's document cannot be read; nothing for a readable project.
+    const std::optional<QString>& unreadableReason() const { return unreadableReason_; }
     const QImage& thumbnail() const { return thumbnail_; }
     bool isHovering() const { return hovering_; }
     bool isLoadingThumbnail() const { return loading_ != nullptr; }
@@ -41,6 +55,9 @@ class RecordingCard : public QWidget {
     // while it is, and made again each time it comes back into view.
     void setOnScreen(bool onScreen);
     bool isOnScreen() const { return onScreen_; }
+
+    // The context menu's entries: Open (for a readable project), Reveal Files, Delete.
+    void buildContextMenu(QMenu& menu);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -65,8 +82,10 @@ class RecordingCard : public QWidget {
     void loadThumbnail();
     void cancelThumbnail();
     void paintThumbnailArea(QPainter& painter, const QRectF& area);
+    void paintUnreadableArea(QPainter& painter, const QRectF& area);
 
     RecordingProject project_;
+    std::optional<QString> unreadableReason_;
     ThumbnailMaker thumbnails_;
     QImage thumbnail_;
     bool hovering_ = false;
