@@ -222,11 +222,15 @@ TEST(MicrophoneRecorderSessionTest, RecordsTheDefaultSourceIntoAMonoM4A) {
     std::this_thread::sleep_for(200ms);
     const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("mic_audio.m4a")));
     MicrophoneRecorder mic;
+    const auto starting = std::chrono::steady_clock::now();
     mic.start(url, std::nullopt).waitForFinished();
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(2s);
-    const double elapsed = secondsSince(started);
+    // The stream runs from within start() to within stop(): at least from start returning to
+    // stop being called, at most from start being called to stop returning.
+    const double atLeast = secondsSince(started);
     const RecordedFile file = mic.stop().result();
+    const double atMost = secondsSince(starting);
     ASSERT_EQ(file.path, url.toLocalFile());
     EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join(' ').toStdString();
     const testing::Probe probe = testing::probe(url.toLocalFile());
@@ -236,9 +240,9 @@ TEST(MicrophoneRecorderSessionTest, RecordsTheDefaultSourceIntoAMonoM4A) {
     EXPECT_EQ(audio->sampleRate, 48000);
     EXPECT_EQ(audio->channels, 1);
     // Sound still on its way when the stream ends is not in the file: never longer than the
-    // time recorded, and most of it there.
-    EXPECT_LE(probe.duration, elapsed + 0.1);
-    EXPECT_GE(probe.duration, elapsed - 0.5);
+    // stream ran (and an AAC frame), and most of it there.
+    EXPECT_LE(probe.duration, atMost + 0.1);
+    EXPECT_GE(probe.duration, atLeast - 0.5);
     EXPECT_GT(testing::audioPeakDb(url.toLocalFile()), -30.0);
 }
 
