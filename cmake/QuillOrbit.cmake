@@ -136,6 +136,10 @@ function(qo_use_test_helper tests helper macro)
     endif()
 endfunction()
 
+# How long the process running a suite's cases may take, in seconds: it is then stopped, and
+# the cases it did not finish run alone, each within the test run's own timeout.
+set(QUILLORBIT_SUITE_DEADLINE 180 CACHE STRING "Seconds a suite's process may run")
+
 # qo_test_folder(<name> LABELS <labels...> LIBS <targets...> [SESSION] [RUN_SERIAL]
 #                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>] [OWN_PROCESSES])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
@@ -227,6 +231,7 @@ function(qo_test_folder name)
             "set(qo_suite_environment [==[${environment}]==])\n"
             "set(qo_suite_workdir [==[${CMAKE_CURRENT_BINARY_DIR}]==])\n"
             "set(qo_suite_session ${session})\n"
+            "set(qo_suite_deadline ${QUILLORBIT_SUITE_DEADLINE})\n"
             "set(qo_suite_serial_regex [==[${ARG_SERIAL_TESTS}]==])\n"
             "include([==[${PROJECT_SOURCE_DIR}/cmake/QuillOrbitSuites.cmake]==])\n")
     endif()

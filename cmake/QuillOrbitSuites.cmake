@@ -7,7 +7,8 @@
 #
 # Set by the folder's script: qo_suite_list_var (the variable holding the discovered tests),
 # qo_suite_executable, qo_suite_runner, qo_suite_prefix, qo_suite_environment,
-# qo_suite_workdir, qo_suite_session, qo_suite_serial_regex (cases that run alone and apart).
+# qo_suite_workdir, qo_suite_session, qo_suite_serial_regex (cases that run alone and apart),
+# qo_suite_deadline (seconds the suite's process may run).
 
 set(qo_suites "")
 foreach(test IN LISTS ${qo_suite_list_var})
@@ -29,9 +30,10 @@ foreach(suite IN LISTS qo_suites)
     string(MAKE_C_IDENTIFIER "${suite}" key)
     set(cases "${qo_cases_${key}}")
     list(LENGTH cases count)
-    # The suite gets the time its cases would have had one by one.
-    math(EXPR timeout "300 * ${count}")
-    math(EXPR seconds "${timeout} - 20")
+    # The suite's process is stopped at its deadline; its test's own timeout leaves the time to
+    # stop it and read what it left.
+    set(seconds ${qo_suite_deadline})
+    math(EXPR timeout "${seconds} + 60")
     set(filter "${suite}.*")
     if(qo_apart_${key})
         string(JOIN ":" apart ${qo_apart_${key}})

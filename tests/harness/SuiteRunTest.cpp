@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -131,4 +132,49 @@ TEST_F(SuiteRun, ResultsOlderThanTheExecutableAreNotReported) {
     EXPECT_FALSE(reported.passed) << shown(reported);
     EXPECT_TRUE(reported.output.contains(QStringLiteral("older than its executable")))
         << shown(reported);
+}
+
+TEST(SuiteRegistration, ASuitesProcessGetsTheDeadlineWhateverItsNumberOfCases) {
+    // The registration script, run with CTest's commands recorded instead of made.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const int count : {1, 21}) {
+        SCOPED_TRACE(count);
+        QStringList cases;
+        for (int i = 0; i < count; ++i) {
+            cases << QStringLiteral("Big.Case%1").arg(i);
+        }
+        const QString script = folder.filePath(QStringLiteral("register.cmake"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(
+            QStringLiteral("function(add_test)\n  message(\"add_test;${ARGN}\")\nendfunction()\n"
+                           "function(set_tests_properties)\n  message(\"properties;${ARGN}\")\n"
+                           "endfunction()\n"
+                           "set(cases \"%1\")\nset(qo_suite_list_var cases)\n"
+                           "set(qo_suite_executable exe)\nset(qo_suite_runner runner)\n"
+                           "set(qo_suite_prefix exe)\nset(qo_suite_environment \"\")\n"
+                           "set(qo_suite_workdir .)\nset(qo_suite_session FALSE)\n"
+                           "set(qo_suite_serial_regex \"\")\nset(qo_suite_deadline 180)\n"
+                           "include([==[%2/cmake/QuillOrbitSuites.cmake]==])\n")
+                .arg(cases.join(QLatin1Char(';')), QStringLiteral(QO_SOURCE_DIR))
+                .toUtf8());
+        file.close();
+        QProcess cmake;
+        cmake.setProcessChannelMode(QProcess::MergedChannels);
+        cmake.start(QStringLiteral(QO_CMAKE_COMMAND), {QStringLiteral("-P"), script});
+        ASSERT_TRUE(cmake.waitForFinished(60'000));
+        const QString output = QString::fromUtf8(cmake.readAll());
+        ASSERT_EQ(cmake.exitCode(), 0) << output.toStdString();
+        // The runner's own deadline, and a timeout for its test that leaves it the time to stop.
+        EXPECT_TRUE(
+            output.contains(QStringLiteral("add_test;exe:Big;runner;--suite;Big;180;Big.*;exe\n")))
+            << output.toStdString();
+        const QRegularExpressionMatch timeout =
+            QRegularExpression(QStringLiteral("properties;exe:Big;.*;TIMEOUT;(\\d+);"))
+                .match(output);
+        ASSERT_TRUE(timeout.hasMatch()) << output.toStdString();
+        EXPECT_GT(timeout.captured(1).toInt(), 180);
+        EXPECT_LE(timeout.captured(1).toInt(), 180 + 60);
+    }
 }
