@@ -20,13 +20,18 @@ build-asan: build/asan/build.ninja
 build-release: build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
+# A test that fails gets a second try; the tests that passed only when run again (there, or alone
+# after failing in their suite's process) are listed at the end. The run's status is ctest's.
 test: build-asan
-	cd build/asan && \
+	cd build/asan && since=$$(date +%s%3N) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/support/ubsan.supp \
 	  QT_QPA_PLATFORM=offscreen \
-	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT) --repeat until-pass:2
+	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT) --repeat until-pass:2; \
+	  status=$$?; \
+	  tests/support/qo_test_case --passed-when-run-again Testing/Tries $$since; \
+	  exit $$status
 
 # Only the application is built, not the tests and benchmarks.
 run: build/release/build.ninja

@@ -88,14 +88,15 @@ function(qo_pixel_kernels)
 endfunction()
 
 # qo_test_environment(<variable>): the environment every test runs in, so `ctest` alone behaves
-# as `make test`: the offscreen Qt platform and, in a sanitizer build, the sanitizers' options
+# as `make test`: the offscreen Qt platform, the folder where the tries of each test are
+# recorded (tests/support/suite/TestTries.h) and, in a sanitizer build, the sanitizers' options
 # and our suppression files.
 function(qo_test_environment variable)
     set(platform offscreen)
     if(ARGC GREATER 1)
         set(platform ${ARGV1})
     endif()
-    set(environment "QT_QPA_PLATFORM=${platform}")
+    set(environment "QT_QPA_PLATFORM=${platform}" "QO_TEST_TRIES=${QUILLORBIT_TEST_TRIES}")
     if(QUILLORBIT_SANITIZE)
         list(APPEND environment
             "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
@@ -103,6 +104,17 @@ function(qo_test_environment variable)
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/support/ubsan.supp")
     endif()
     set(${variable} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# Where the test run records the tries of each test (tests/support/suite/TestTries.h).
+set(QUILLORBIT_TEST_TRIES "${PROJECT_BINARY_DIR}/Testing/Tries")
+
+# qo_command_test(<name> <command> [<arguments>...]): a test that is not a GoogleTest case (a
+# script, say), run through qo_test_case, which records its tries as it does a case's.
+function(qo_command_test name)
+    add_test(NAME ${name} COMMAND $<TARGET_FILE:qo_test_case> --test ${name} ${ARGN})
+    set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION
+        "QO_TEST_TRIES=set:${QUILLORBIT_TEST_TRIES}")
 endfunction()
 
 # qo_test_executable(<target>): an executable the tests start, linked as a fixed-address
@@ -144,8 +156,9 @@ set(QUILLORBIT_SUITE_DEADLINE 180 CACHE STRING "Seconds a suite's process may ru
 #                [SERIAL_TESTS <regex>] [WIDGETS] [PLATFORM <qpa>] [OWN_PROCESSES])
 # One GoogleTest executable made of every .cpp in the current folder; each test case becomes
 # a CTest test carrying the labels. The cases of a suite run together in one process, each
-# case's test reporting from there (QuillOrbitSuites.cmake); with RUN_SERIAL or OWN_PROCESSES
-# (the tests of that mechanism itself) each case runs in a process of its own. SESSION tests
+# case's test reporting from there (QuillOrbitSuites.cmake); with RUN_SERIAL each case runs in
+# a process of its own, still through qo_test_case, which records its tries, and with
+# OWN_PROCESSES (the tests of that program itself) each case runs directly. SESSION tests
 # run inside the private X server and PulseAudio server started by the "session" fixture
 # (tests/support/test-session.sh), one at a time, since they share its screen, pointer,
 # keyboard, clipboard and sound devices; tests that do not use the session run beside them. RUN_SERIAL tests run alone, for those that need the
@@ -192,6 +205,10 @@ function(qo_test_folder name)
     endif()
     if(suites)
         set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR $<TARGET_FILE:qo_test_case>)
+        add_dependencies(${name} qo_test_case)
+    elseif(NOT ARG_OWN_PROCESSES)
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+            $<TARGET_FILE:qo_test_case> --alone)
         add_dependencies(${name} qo_test_case)
     endif()
     gtest_discover_tests(${name}

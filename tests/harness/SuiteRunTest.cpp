@@ -1,9 +1,14 @@
 // A suite's cases run in one process of their executable, and each case's own test then reports
 // it: what each case reports must be what it would have been alone, whatever the suite's process
-// met first (a failure, a crash, a leak found as it exited).
+// met first (a failure, a crash, a leak found as it exited, a hang). The tests that passed only
+// when run again are listed at the end of the run.
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,7 +17,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <vector>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 // GoogleTest's mark of a skipped case. CTest takes a test whose output has it for a skipped
 // test, so this file's failure messages never spell it out.
@@ -23,16 +33,26 @@ struct Outcome {
     QString output;
 };
 
-Outcome runTestCase(const QStringList& arguments, const QString& fault) {
+// The environment of a qo_test_case run: the probe's `fault` ("NAME" or "NAME=value") and the
+// folder of the records of tries.
+QProcessEnvironment environmentFor(const QString& fault, const QString& records) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* variable : {"QO_PROBE_FAIL", "QO_PROBE_CRASH", "QO_PROBE_LEAK"}) {
+    for (const char* variable :
+         {"QO_PROBE_FAIL", "QO_PROBE_CRASH", "QO_PROBE_LEAK", "QO_PROBE_HANG"}) {
         environment.remove(QString::fromLatin1(variable));
     }
     if (!fault.isEmpty()) {
-        environment.insert(fault, QStringLiteral("1"));
+        const qsizetype equals = fault.indexOf(QLatin1Char('='));
+        environment.insert(fault.left(equals),
+                           equals < 0 ? QStringLiteral("1") : fault.mid(equals + 1));
     }
+    environment.insert(QStringLiteral("QO_TEST_TRIES"), records);
+    return environment;
+}
+
+Outcome runTestCase(const QStringList& arguments, const QString& fault, const QString& records) {
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(environmentFor(fault, records));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(QO_TEST_CASE_PROGRAM), arguments);
     EXPECT_TRUE(process.waitForFinished(120'000));
@@ -46,8 +66,20 @@ std::string shown(const Outcome& outcome) {
     return output.replace(kSkipMark, QStringLiteral("[ (skipped) ]")).toStdString();
 }
 
+// Whether process `pid` has ended (it may remain a zombie until its new parent reaps it).
+bool hasEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 // The probe, seen through a link in a folder of each test's own: the results of its suite go
-// beside the executable's path, so tests running at once never share them.
+// beside the executable's path, so tests running at once never share them. Every qo_test_case
+// this test starts belongs to one test run (this process), recorded in a folder of the test's
+// own; newRun() starts recording another.
 class SuiteRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -55,22 +87,45 @@ class SuiteRun : public ::testing::Test {
         ASSERT_TRUE(QFile::link(QStringLiteral(QO_SUITE_PROBE), probe_));
     }
 
-    Outcome runSuite(const QString& fault) const {
-        return runTestCase({QStringLiteral("--suite"), QStringLiteral("ProbeSuite"),
-                            QStringLiteral("60"), QStringLiteral("ProbeSuite.*"), probe_},
-                           fault);
+    Outcome runSuite(const QString& fault, int deadlineSeconds = 60) const {
+        return run({QStringLiteral("--suite"), QStringLiteral("ProbeSuite"),
+                    QString::number(deadlineSeconds), QStringLiteral("ProbeSuite.*"), probe_},
+                   fault);
     }
 
     Outcome reportCase(const QString& name, const QString& fault) const {
-        return runTestCase({probe_, QStringLiteral("--gtest_filter=ProbeSuite.") + name}, fault);
+        return run(caseArguments(name), fault);
+    }
+
+    // A case of a folder whose cases never share a process.
+    Outcome runAlone(const QString& name, const QString& fault) const {
+        return run(QStringList{QStringLiteral("--alone")} + caseArguments(name), fault);
+    }
+
+    // What the end of the test run prints.
+    QString passedWhenRunAgain() const {
+        const Outcome list = run({QStringLiteral("--passed-when-run-again"), records_}, {});
+        EXPECT_TRUE(list.passed) << shown(list);
+        return list.output;
+    }
+
+    void newRun() { records_ = folder_.filePath(QStringLiteral("tries-%1").arg(++runs_)); }
+
+    Outcome run(const QStringList& arguments, const QString& fault) const {
+        return runTestCase(arguments, fault, records_);
+    }
+
+    QStringList caseArguments(const QString& name) const {
+        return {probe_, QStringLiteral("--gtest_filter=ProbeSuite.") + name};
     }
 
     // The file the suite's process wrote its results to.
     QString results() const { return probe_ + QStringLiteral(".results/ProbeSuite.txt"); }
 
-  private:
     QTemporaryDir folder_;
     const QString probe_ = folder_.filePath(QStringLiteral("probe"));
+    int runs_ = 0;
+    QString records_ = folder_.filePath(QStringLiteral("tries"));
 };
 
 }  // namespace
@@ -132,6 +187,168 @@ TEST_F(SuiteRun, ResultsOlderThanTheExecutableAreNotReported) {
     EXPECT_FALSE(reported.passed) << shown(reported);
     EXPECT_TRUE(reported.output.contains(QStringLiteral("older than its executable")))
         << shown(reported);
+}
+
+TEST_F(SuiteRun, ATestThatPassedOnlyWhenRunAgainIsListedWithItsFirstFailure) {
+    const char* const fail = "QO_PROBE_FAIL";
+    const char* const failure =
+        "tests/harness/probe/SuiteProbe.cpp:21: Failure: Value of: asked(\"QO_PROBE_FAIL\") "
+        "Actual: true Expected: false";
+    // How the case's test runs it: reporting from its suite's process, alone (a folder whose
+    // cases never share a process), or as a test that is not a case.
+    enum class Run { FromSuite, Alone, Command };
+    const struct {
+        const char* what;
+        const char* name;
+        Run run;
+        const char* inSuite;             // the fault in the suite's process
+        std::vector<const char*> tries;  // the fault at each try of the case's own test
+        const char* where;               // where its first failure was; null when not listed
+        const char* first;               // that failure
+    } rows[] = {
+        {"failed in its suite, passed alone",
+         "A",
+         Run::FromSuite,
+         fail,
+         {""},
+         "in its suite's process",
+         failure},
+        {"failed in its suite and alone, passed when CTest ran it again",
+         "A",
+         Run::FromSuite,
+         fail,
+         {fail, ""},
+         "in its suite's process",
+         failure},
+        {"crashed its suite's process, passed alone",
+         "B",
+         Run::FromSuite,
+         "QO_PROBE_CRASH",
+         {""},
+         "in its suite's process",
+         "did not finish: its suite's process was killed by signal 6"},
+        {"its suite's process leaked, it passed alone",
+         "A",
+         Run::FromSuite,
+         "QO_PROBE_LEAK",
+         {""},
+         "in its suite's process",
+         "its suite's process failed after its last case"},
+        {"failed alone, passed when CTest ran it again",
+         "A",
+         Run::Alone,
+         "",
+         {fail, ""},
+         "alone",
+         failure},
+        {"crashed alone, passed when CTest ran it again",
+         "B",
+         Run::Alone,
+         "",
+         {"QO_PROBE_CRASH", ""},
+         "alone",
+         "its process was killed by signal 6"},
+        {"a test that is not a case failed, passed when CTest ran it again",
+         "A",
+         Run::Command,
+         "",
+         {fail, ""},
+         "alone",
+         "its process ended with exit status 1"},
+        {"failed at every try", "A", Run::FromSuite, fail, {fail, fail}, nullptr, nullptr},
+        {"passed in its suite", "A", Run::FromSuite, "", {""}, nullptr, nullptr},
+        {"passed alone", "A", Run::Alone, "", {""}, nullptr, nullptr},
+        {"a test that is not a case passed", "A", Run::Command, "", {""}, nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        newRun();
+        const QString name = QString::fromLatin1(row.name);
+        if (row.run == Run::FromSuite) {
+            ASSERT_TRUE(runSuite(QString::fromLatin1(row.inSuite)).passed);
+        }
+        const QString command = QStringLiteral("probe-command");
+        for (const char* fault : row.tries) {
+            const QString tryFault = QString::fromLatin1(fault);
+            const Outcome tried =
+                row.run == Run::FromSuite ? reportCase(name, tryFault)
+                : row.run == Run::Alone
+                    ? runAlone(name, tryFault)
+                    : run(QStringList{QStringLiteral("--test"), command} + caseArguments(name),
+                          tryFault);
+            EXPECT_EQ(tried.passed, *fault == '\0') << shown(tried);
+        }
+        const QString list = passedWhenRunAgain();
+        if (row.where == nullptr) {
+            EXPECT_TRUE(list.isEmpty()) << list.toStdString();
+            continue;
+        }
+        const QString listed =
+            row.run == Run::Command ? command : QStringLiteral("ProbeSuite.") + name;
+        const QString named =
+            QStringLiteral(
+                "\nPassed only when run again:\n  %1\n"
+                "    first failure (%2): %3")
+                .arg(listed, QString::fromLatin1(row.where), QString::fromLatin1(row.first));
+        EXPECT_TRUE(list.startsWith(named)) << list.toStdString();
+        EXPECT_EQ(list.count(QStringLiteral("first failure")), 1) << list.toStdString();
+    }
+}
+
+TEST_F(SuiteRun, AHungCaseEndsItsSuitesProcessAtTheDeadlineAndRunsAloneWhileTheOthersReport) {
+    const QString hungPid = folder_.filePath(QStringLiteral("hung-pid"));
+    const QString hang = QStringLiteral("QO_PROBE_HANG=") + hungPid;
+    constexpr int kDeadline = 10;  // room for the probe to start and reach B on a busy machine
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome suite = runSuite(hang, kDeadline);
+    const double seconds = double(timer.elapsed()) / 1000;
+    EXPECT_TRUE(suite.passed) << shown(suite);
+    EXPECT_TRUE(suite.output.contains(QStringLiteral("stopped at its deadline"))) << shown(suite);
+    EXPECT_GE(seconds, kDeadline);
+    EXPECT_LT(seconds, kDeadline + 30);
+
+    // A ran before the hang; C and D, after it, never ran there and now run alone.
+    const Outcome a = reportCase(QStringLiteral("A"), hang);
+    EXPECT_TRUE(a.passed) << shown(a);
+    EXPECT_TRUE(a.output.contains(QStringLiteral("in its suite's process"))) << shown(a);
+    for (const QString& name : {QStringLiteral("C"), QStringLiteral("D")}) {
+        const Outcome alone = reportCase(name, hang);
+        EXPECT_TRUE(alone.passed) << shown(alone);
+        EXPECT_TRUE(alone.output.contains(QStringLiteral("not among the results"))) << shown(alone);
+    }
+
+    // B, the case that hung, runs alone; CTest stops its test at its timeout, and the case's
+    // process ends with it.
+    ASSERT_TRUE(QFile::remove(hungPid));
+    QProcess b;
+    b.setProcessEnvironment(environmentFor(hang, records_));
+    b.setProcessChannelMode(QProcess::MergedChannels);
+    b.start(QStringLiteral(QO_TEST_CASE_PROGRAM), caseArguments(QStringLiteral("B")));
+    QByteArray written;
+    ASSERT_TRUE(quillorbit::testing::waitUntil(
+        [&] {
+            QFile file(hungPid);
+            written = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return written.endsWith('\n');
+        },
+        60s));
+    b.kill();
+    b.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(b.readAll())
+                    .contains(QStringLiteral("ProbeSuite.B did not finish: its suite's process was "
+                                             "stopped at its deadline of 10 s; it runs again "
+                                             "alone")));
+    const qint64 pid = written.trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(quillorbit::testing::waitUntil([&] { return hasEnded(pid); }, 30s));
+
+    // Its next try passes: it is listed, with the hang as its first failure.
+    const Outcome again = reportCase(QStringLiteral("B"), QString());
+    EXPECT_TRUE(again.passed) << shown(again);
+    EXPECT_TRUE(passedWhenRunAgain().contains(
+        QStringLiteral("  ProbeSuite.B\n    first failure (in its suite's process): did not "
+                       "finish: its suite's process was stopped at its deadline of 10 s\n")));
 }
 
 TEST(SuiteRegistration, ASuitesProcessGetsTheDeadlineWhateverItsNumberOfCases) {

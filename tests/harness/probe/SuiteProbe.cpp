@@ -2,7 +2,12 @@
 // its fault is set; the last is skipped.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <thread>
 
 namespace {
 
@@ -19,6 +24,11 @@ TEST(ProbeSuite, A) {
 TEST(ProbeSuite, B) {
     if (asked("QO_PROBE_CRASH")) {
         std::abort();
+    }
+    // Hangs, once it has written its process id to the file the variable names.
+    if (const char* file = std::getenv("QO_PROBE_HANG")) {
+        std::ofstream(file) << getpid() << std::endl;
+        std::this_thread::sleep_for(std::chrono::hours(1));
     }
 }
 

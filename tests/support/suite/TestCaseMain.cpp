@@ -2,18 +2,29 @@
 //
 //   qo_test_case --suite <suite> <seconds> <filter> <executable>
 //     runs the suite's cases (those `filter` names) in one process of the executable, which
-//     writes each case's result beside it. Passes unless it cannot run: a failed case is
-//     reported by its own test, and a fault outside every case (a leak found as the process
-//     exits) makes each case run again alone.
+//     writes each case's result beside it, and stops that process after `seconds` (the suite's
+//     deadline). Passes unless it cannot run: a failed case is reported by its own test, and a
+//     fault outside every case (a leak found as the process exits) makes each case run again
+//     alone.
 //   qo_test_case <executable> --gtest_filter=<case> [arguments]
 //     reports one case: what its suite's process found when the case passed or was skipped;
 //     otherwise (it failed there, or the process never finished it) it runs the case alone, in
 //     a process of its own, and that run is the case's result.
-// Anything else runs the executable as given (listing its tests, for one).
+//   qo_test_case --alone <executable> --gtest_filter=<case> [arguments]
+//     runs the case alone, for the cases that never share a process.
+//   qo_test_case --test <name> <command> [arguments]
+//     runs the test <name>, which is not a GoogleTest case: a script, or an executable's cases
+//     run together.
+//   qo_test_case --passed-when-run-again <records> [<since, ms since the epoch>]
+//     prints the tests of the newest test run that passed only when run again (TestTries).
+// The tries of cases and tests are recorded for that list when the environment names a folder
+// for them. Anything else runs the executable as given (listing its tests, for one).
 #include "support/suite/SuiteResults.h"
+#include "support/suite/TestTries.h"
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,19 +33,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using quillorbit::testing::SuiteResults;
+using quillorbit::testing::TestTries;
 
 namespace {
 
 constexpr std::string_view kFilter = "--gtest_filter=";
 
 [[noreturn]] void runDirectly(char** argv) {
-    execv(argv[0], argv);
+    execvp(argv[0], argv);
     std::fprintf(stderr, "qo_test_case: cannot run %s: %s\n", argv[0], std::strerror(errno));
     _exit(127);
+}
+
+// Starts `argv` in a child process that dies with this one: CTest, when a test's time is up,
+// stops only the process it started.
+pid_t start(char** argv) {
+    std::fflush(stdout);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        runDirectly(argv);
+    }
+    return child;
+}
+
+int waitFor(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
 }
 
 // Waits for `child` for up to `seconds`; kills it when the time is up. Its wait status, or -1
@@ -50,35 +87,41 @@ int waitWithin(pid_t child, int seconds) {
         close(exited);
         if (ready == 0) {
             kill(child, SIGKILL);
-            waitpid(child, nullptr, 0);
+            waitFor(child);
             return -1;
         }
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    return waitFor(child);
+}
+
+std::string describeStatus(int status) {
+    if (WIFSIGNALED(status)) {
+        return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
     }
-    return status;
+    return "ended with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 int runSuite(const std::string& suite, int seconds, const std::string& filter, char* executable) {
+    (void)TestTries::runFolder();  // the run's records are there from its first suite on
     const std::string path = SuiteResults::pathFor(executable, suite);
     mkdir(path.substr(0, path.rfind('/')).c_str(), 0755);
     unlink(path.c_str());
-    const std::string filterOption = std::string(kFilter) + filter;
-    const std::string resultsOption = std::string(SuiteResults::kOption) + path;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        char* argv[] = {executable, const_cast<char*>(filterOption.c_str()),
-                        const_cast<char*>(resultsOption.c_str()), nullptr};
-        runDirectly(argv);
-    }
+    std::string filterOption = std::string(kFilter) + filter;
+    std::string resultsOption = std::string(SuiteResults::kOption) + path;
+    char* argv[] = {executable, filterOption.data(), resultsOption.data(), nullptr};
+    const pid_t child = start(argv);
     if (child < 0) {
         std::printf("qo_test_case: cannot start the suite: %s\n", std::strerror(errno));
         return 0;  // each case then runs alone
     }
     const int status = waitWithin(child, seconds);
     const SuiteResults::Read results = SuiteResults::read(path);
+    if (!results.ended) {
+        SuiteResults::addStopped(
+            path, status < 0 ? "was stopped at its deadline of " + std::to_string(seconds) + " s"
+                             : describeStatus(status));
+    }
     int passed = 0, failed = 0, skipped = 0, unfinished = 0;
     for (const auto& [name, outcome] : results.cases) {
         passed += outcome.status == "passed";
@@ -88,7 +131,7 @@ int runSuite(const std::string& suite, int seconds, const std::string& filter, c
     }
     std::printf("suite %s: %d passed, %d skipped, %d failed, %d unfinished%s\n", suite.c_str(),
                 passed, skipped, failed, unfinished,
-                status < 0 ? " (stopped after its time ran out)" : "");
+                status < 0 ? " (stopped at its deadline)" : "");
     if (failed + unfinished > 0 || !results.ended) {
         std::printf("each case that did not pass here runs again alone, in its own test\n");
         return 0;
@@ -120,63 +163,176 @@ bool writtenSinceBuilt(const std::string& path, const char* executable) {
                                           : written.tv_nsec >= built.tv_nsec;
 }
 
-int reportCase(char** argv) {
+// The case the arguments name (--gtest_filter=<suite>.<name>); empty when they name none.
+std::string caseNamed(char** argv) {
     std::string name;
     for (char** arg = argv + 1; *arg != nullptr; ++arg) {
         if (std::string_view(*arg).substr(0, kFilter.size()) == kFilter) {
             name = std::string(*arg + kFilter.size());
         }
     }
-    const size_t dot = name.find('.');
-    if (name.empty() || dot == std::string::npos) {
+    return name.find('.') == std::string::npos ? std::string() : name;
+}
+
+// The first failure of a try alone, by the results the case wrote (none for a test that is not
+// a case) and its process's wait `status`; absent when it passed or was skipped.
+std::optional<std::string> failureAlone(const std::optional<SuiteResults::Read>& results,
+                                        const std::string& name, int status) {
+    if (!results) {
+        return status == 0 ? std::nullopt
+                           : std::optional<std::string>("its process " + describeStatus(status));
+    }
+    const auto found = results->cases.find(name);
+    const std::string ended = found == results->cases.end() ? "" : found->second.status;
+    if (ended == "failed") {
+        return found->second.reason;
+    }
+    if (ended == "start") {
+        return "its process " + describeStatus(status) + " while it ran";
+    }
+    if (status != 0) {
+        return "its process " + describeStatus(status) +
+               (ended.empty() ? " before it ran" : " after the case ended");
+    }
+    if (ended.empty()) {
+        return std::string("it did not run");
+    }
+    return std::nullopt;
+}
+
+// Runs the test `name`, a case (`isCase`: its executable writes its results) or any command,
+// as its test's result: the try is recorded in `tries`, and this process ends as the test's did.
+[[noreturn]] void runAlone(char** argv, const std::string& name,
+                           const std::optional<TestTries>& tries, bool isCase = true) {
+    std::fflush(stdout);
+    if (!tries) {
         runDirectly(argv);
     }
-    const std::string path = SuiteResults::pathFor(argv[0], name.substr(0, dot));
+    const std::string path = tries->scratchFile();
+    std::string resultsOption = std::string(SuiteResults::kOption) + path;
+    std::vector<char*> arguments;
+    for (char** arg = argv; *arg != nullptr; ++arg) {
+        arguments.push_back(*arg);
+    }
+    if (isCase) {
+        arguments.push_back(resultsOption.data());
+    }
+    arguments.push_back(nullptr);
+    const TestTries& record = *tries;
+    record.started();
+    const pid_t child = start(arguments.data());
+    if (child < 0) {
+        std::printf("qo_test_case: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        record.failed("its process could not be started");
+        std::exit(127);
+    }
+    const int status = waitFor(child);
+    std::optional<SuiteResults::Read> results;
+    if (isCase) {
+        results = SuiteResults::read(path);
+        unlink(path.c_str());
+    }
+    if (const std::optional<std::string> failure = failureAlone(results, name, status)) {
+        record.failed(*failure);
+    } else {
+        record.passed(results && results->cases.at(name).status == "skipped");
+        record.forgetIfOnlyPassed();
+    }
+    std::fflush(stdout);
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+int reportCase(char** argv) {
+    const std::string name = caseNamed(argv);
+    if (name.empty()) {
+        runDirectly(argv);
+    }
+    const std::optional<TestTries> tries = TestTries::forTest(argv[0], name);
+    const std::string path = SuiteResults::pathFor(argv[0], name.substr(0, name.find('.')));
     if (access(path.c_str(), F_OK) == 0 && !writtenSinceBuilt(path, argv[0])) {
         std::printf("%s: its suite's results are older than its executable; it runs alone:\n",
                     name.c_str());
-        std::fflush(stdout);
-        runDirectly(argv);
+        runAlone(argv, name, tries);
     }
     const SuiteResults::Read results = SuiteResults::read(path);
     const auto found = results.cases.find(name);
+    const std::string status = found == results.cases.end() ? "" : found->second.status;
+    // How the case's try in its suite's process failed, when it did.
+    std::string failure;
     if (results.fault) {
-        std::printf("%s: its suite's process failed after its last case; it runs again alone:\n",
-                    name.c_str());
-        std::fflush(stdout);
-        runDirectly(argv);
-    }
-    if (found != results.cases.end() && found->second.status == "passed") {
+        failure = "its suite's process failed after its last case";
+        std::printf("%s: %s; it runs again alone:\n", name.c_str(), failure.c_str());
+    } else if (status == "passed") {
         std::printf("[ RUN      ] %s\n[       OK ] %s (%s ms, in its suite's process)\n",
                     name.c_str(), name.c_str(), found->second.milliseconds.c_str());
         return 0;
-    }
-    if (found != results.cases.end() && found->second.status == "skipped") {
+    } else if (status == "skipped") {
         std::printf("[ RUN      ] %s\n%s\n[  SKIPPED ] %s (in its suite's process)\n", name.c_str(),
                     found->second.reason.c_str(), name.c_str());
         return 0;
-    }
-    if (found != results.cases.end()) {
-        std::printf("%s %s in its suite's process; it runs again alone:\n", name.c_str(),
-                    found->second.status == "failed" ? "failed" : "did not finish");
+    } else if (status == "failed") {
+        failure = found->second.reason.empty() ? "it failed" : found->second.reason;
+        std::printf("%s failed in its suite's process (%s); it runs again alone:\n", name.c_str(),
+                    failure.c_str());
+    } else if (status == "start") {
+        failure = results.stopped.empty()
+                      ? "did not finish in its suite's process"
+                      : "did not finish: its suite's process " + results.stopped;
+        std::printf("%s %s; it runs again alone:\n", name.c_str(), failure.c_str());
     } else if (results.found) {
         std::printf("%s is not among the results of its suite's process; it runs alone:\n",
                     name.c_str());
     }
-    std::fflush(stdout);
-    runDirectly(argv);
+    if (!failure.empty() && tries && tries->isFirst()) {
+        tries->failedInSuite(failure);
+    }
+    runAlone(argv, name, tries);
+}
+
+// The tests of the newest run in `records` that passed only when run again; nothing when none.
+int printPassedWhenRunAgain(const char* records, long long sinceMs) {
+    const std::vector<TestTries::Retried> retried = TestTries::passedWhenRunAgain(records, sinceMs);
+    if (!retried.empty()) {
+        std::printf("\nPassed only when run again:\n");
+    }
+    for (const TestTries::Retried& test : retried) {
+        std::printf("  %s\n    first failure (%s): %s\n", test.test.c_str(), test.where.c_str(),
+                    test.failure.c_str());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string_view(argv[1]) == "--suite") {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    if (argc == 6 && mode == "--suite") {
         return runSuite(argv[2], std::atoi(argv[3]), argv[4], argv[5]);
+    }
+    if ((argc == 3 || argc == 4) && mode == "--passed-when-run-again") {
+        return printPassedWhenRunAgain(argv[2], argc == 4 ? std::atoll(argv[3]) : 0);
+    }
+    if (argc > 2 && mode == "--alone") {
+        const std::string name = caseNamed(argv + 2);
+        if (name.empty()) {
+            runDirectly(argv + 2);
+        }
+        runAlone(argv + 2, name, TestTries::forTest(argv[2], name));
+    }
+    if (argc > 3 && mode == "--test") {
+        runAlone(argv + 3, argv[2], TestTries::forTest(argv[3], argv[2]), false);
     }
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: qo_test_case --suite <suite> <seconds> <filter> <executable>\n"
-                     "       qo_test_case <executable> --gtest_filter=<case> [arguments]\n");
+                     "       qo_test_case [--alone] <executable> --gtest_filter=<case> "
+                     "[arguments]\n"
+                     "       qo_test_case --test <name> <command> [arguments]\n"
+                     "       qo_test_case --passed-when-run-again <records> [<since>]\n");
         return 2;
     }
     return reportCase(argv + 1);
