@@ -37,6 +37,46 @@ int frameOnScreen(const UserSession& session, const VideoPreviewView* preview) {
     return UserSession::countingFrame(spot.pixelColor(1, 1));
 }
 
+// Distinct frames the preview must show in a second of playback: a picture that stands still or
+// shows only the odd frame has fewer.
+constexpr int kMovingFrames = 5;
+// The frames by which the screen may trail the playhead: one being drawn, one being shown.
+constexpr int kTrailingFrames = 3;
+
+struct ShownFrames {
+    int distinct = 0;
+    std::vector<int> unexpected;  // frames shown out of order or outside the span passed
+};
+
+// Checks the counting frames read off the screen (the frame number modulo 64, -1 for none)
+// against the span the playhead passed, from `startedAt` to `endedAt`: each frame shown is one
+// of that span (or one of the few just before it, still on screen), in the order played. The
+// span is shorter than 64 frames, so each value read names one frame of it.
+ShownFrames followPlayhead(const std::vector<int>& read, double startedAt, double endedAt) {
+    const int first = static_cast<int>(std::floor(startedAt * kMovieFps)) - kTrailingFrames;
+    // The preview draws the frame nearest the playhead, which may be the next one.
+    const int last = static_cast<int>(std::floor(endedAt * kMovieFps)) + 1;
+    ShownFrames shown;
+    int previous = first;
+    std::set<int> distinct;
+    for (const int value : read) {
+        if (value < 0) {
+            continue;
+        }
+        // The first frame at or after the one shown before with this value modulo 64: a frame
+        // shown out of order lands beyond the span.
+        const int frame = previous + ((value - previous) % 64 + 64) % 64;
+        if (frame > last) {
+            shown.unexpected.push_back(value);
+            continue;
+        }
+        distinct.insert(frame);
+        previous = frame;
+    }
+    shown.distinct = static_cast<int>(distinct.size());
+    return shown;
+}
+
 }  // namespace
 
 TEST(PlaybackUser, PlayingShowsTheFramesThePlayheadPassesAndPausedTheExactOne) {
@@ -63,15 +103,23 @@ TEST(PlaybackUser, PlayingShowsTheFramesThePlayheadPassesAndPausedTheExactOne) {
     // The first moments of playback start the drawing threads and fill the images frames are
     // composed into; the second measured starts once playback is under way.
     ASSERT_TRUE(UserSession::waitFor([&] { return window.editor().playheadTime() >= kWarmUp; }));
+    const double startedAt = window.editor().playheadTime();
     ScreenSampler sampler(preview->mapToGlobal(preview->rect().center()),
                           &UserSession::countingFrame);
     UserSession::settle(1000);
     const std::vector<int> read = sampler.stop();
-    std::set<int> seen(read.begin(), read.end());
-    seen.erase(-1);
-    std::printf("one second of playback: %zu distinct frames in %zu reads of the screen\n",
-                seen.size(), read.size());
-    EXPECT_GE(seen.size(), 20U) << "distinct frames shown during one second of playback";
+    const double endedAt = window.editor().playheadTime();
+    const ShownFrames shown = followPlayhead(read, startedAt, endedAt);
+    std::printf(
+        "one second of playback (%.2f s to %.2f s): %d distinct frames in %zu reads of "
+        "the screen\n",
+        startedAt, endedAt, shown.distinct, read.size());
+    EXPECT_TRUE(shown.unexpected.empty())
+        << "frames shown that the playhead did not pass in that second, in order: "
+        << ::testing::PrintToString(shown.unexpected);
+    // How many of the frames passed get drawn is a matter of speed, measured by the preview
+    // bench; here the picture must move on with the playhead, not stand still.
+    EXPECT_GE(shown.distinct, kMovingFrames) << "distinct frames shown during the second";
 
     // The editor while playing, half a second apart, kept for people to look at: the picture
     // has moved on between the two.
