@@ -132,6 +132,14 @@ void MainWindow::recordingChanged(bool recording) {
     if (visible) {
         show();
     }
+    // Changing the flags makes Qt give up this window as the active one, while the window
+    // system keeps the keyboard focus on it: no change of focus is reported, so nothing would
+    // make it active again, and what acts only in the active window (the editor's keys, the
+    // focus a click gives) would stay dead. Where the focus is still this window, it is the
+    // active one.
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+        QApplication::setActiveWindow(this);
+    }
 }
 
 void MainWindow::placeControls() {

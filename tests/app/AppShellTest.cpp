@@ -266,6 +266,24 @@ TEST_F(AppShell, WhileRecordingTheWindowIsTheControlsAloneInACornerAboveOtherWin
     EXPECT_LE((window.frameGeometry().topLeft() - before.topLeft()).manhattanLength(), 24);
 }
 
+// Turning into the controls and back changes the window's flags; the active window stays the
+// active one, so what acts only there (the editor's keys, the focus a click gives) goes on
+// working after a recording.
+TEST_F(AppShell, TheActiveWindowStaysActiveAsTheControlsAndAfter) {
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return window.isActiveWindow(); }));
+    h.startRecording();
+    ASSERT_TRUE(window.showsControlsOnly());
+    EXPECT_TRUE(spinUntil([&] { return window.isActiveWindow(); })) << "as the controls";
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }));
+    ASSERT_FALSE(window.showsControlsOnly());
+    EXPECT_TRUE(spinUntil([&] { return window.isActiveWindow(); })) << "after the recording";
+}
+
 TEST_F(AppShell, ClosingWithAnEditorOpenRunsItsSave) {
     auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
     MainWindow window(home, h.settings);

@@ -1,13 +1,16 @@
 // Recording as a user does it: the main window keeps out of the recorded picture, even after
-// an editing session grew it to the screen, and the shortcuts that pause and stop the
-// recording are not keys of it.
+// an editing session grew it to the screen; the shortcuts that pause and stop the recording
+// are not keys of it; and the editor the stop opens takes the keys as one opened from the
+// library.
 
 #include "UserSession.h"
 
 #include "app/MainWindow.h"
+#include "editor/EditorVM.h"
 #include "model/KeyPressEvent.h"
 #include "platform/MediaTestSupport.h"
 #include "recording/RecordingVM.h"
+#include "ui/editorwindow/EditorWindow.h"
 #include "ui/home/HomeDashboard.h"
 #include "ui/home/HomeView.h"
 #include "ui/home/RecordingOverlay.h"
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -142,4 +147,39 @@ TEST(RecordingWindowUser, ThePauseAndStopShortcutsAreNoKeysOfTheRecording) {
         shown << e.displayString;
     }
     EXPECT_EQ(shown, QStringList({"A"}));
+}
+
+// A suite of its own, so it runs in a program of its own as a user's session does: the window
+// has been active once only, when the recording stops.
+TEST(EditorAfterRecordingUser, TakesTheArrowsAsOneOpenedFromTheLibrary) {
+    UserSession s;
+    RecordingVM& vm = s.home().recordingVM();
+    startRecording(s);
+    ASSERT_TRUE(UserSession::waitFor([&] { return vm.recordingDuration() >= 4; },
+                                     std::chrono::seconds(30)));
+    s.click(s.home().recordingControls()->stopButton());
+    const RecordingProject project = finishedRecording(s);
+
+    // Once the window has the keyboard, Right three times with nothing selected: the playhead
+    // steps a second a press.
+    const auto threeSecondsOn = [&s](const char* opened) {
+        EditorVM& editor = s.editorOnScreen().editor();
+        ASSERT_EQ(editor.playheadTime(), 0.0) << opened;
+        EXPECT_TRUE(UserSession::waitFor([&s] { return s.window().isActiveWindow(); },
+                                         std::chrono::seconds(5)))
+            << opened << ": the window never became the active one";
+        for (int i = 0; i < 3; ++i) {
+            s.key("Right");
+        }
+        EXPECT_TRUE(UserSession::waitFor([&] { return std::abs(editor.playheadTime() - 3) < 0.05; },
+                                         std::chrono::seconds(5)))
+            << opened << ": the playhead is at " << editor.playheadTime() << " s";
+    };
+    threeSecondsOn("opened by the stop");
+
+    s.click(s.button("Close Editor"));
+    ASSERT_TRUE(
+        UserSession::waitFor([&] { return s.home().content() == HomeView::Content::dashboard; }));
+    s.openRecording(project.title);
+    threeSecondsOn("opened from the library");
 }

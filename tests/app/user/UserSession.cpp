@@ -175,6 +175,10 @@ EditorWindow& UserSession::openRecording(const QString& title) {
         throw std::runtime_error("no library card");
     }
     click(card);
+    return editorOnScreen();
+}
+
+EditorWindow& UserSession::editorOnScreen() {
     EditorWindow* editor = nullptr;
     // Open once its media has loaded and the preview is on screen.
     EXPECT_TRUE(waitFor(

@@ -67,6 +67,9 @@ class UserSession {
 
     // Clicks the library card of `title` and waits until the editor is on screen.
     EditorWindow& openRecording(const QString& title);
+    // Waits until the editor that is opening is on screen, its preview shown and the window
+    // grown for it.
+    EditorWindow& editorOnScreen();
 
     // --- real input, through the X server ---
     // Runs xdotool with `args`, keeping this program's event loop running meanwhile, then
