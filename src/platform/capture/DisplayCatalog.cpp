@@ -1,25 +1,19 @@
 #include "platform/capture/DisplayCatalog.h"
 
 #include "platform/capture/XcbConnection.h"
+#include "platform/capture/XcbReply.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace quillorbit {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
-    Reply<xcb_get_atom_name_reply_t> reply(
+    XcbReply<xcb_get_atom_name_reply_t> reply(
         xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
     if (!reply) {
         return {};
@@ -29,7 +23,7 @@ QString atomName(xcb_connection_t* c, xcb_atom_t atom) {
 }
 
 QString outputName(xcb_connection_t* c, xcb_randr_output_t output) {
-    Reply<xcb_randr_get_output_info_reply_t> reply(xcb_randr_get_output_info_reply(
+    XcbReply<xcb_randr_get_output_info_reply_t> reply(xcb_randr_get_output_info_reply(
         c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
     if (!reply) {
         return {};
@@ -40,7 +34,7 @@ QString outputName(xcb_connection_t* c, xcb_randr_output_t output) {
 }
 
 bool hasMonitors(xcb_connection_t* c) {
-    Reply<xcb_randr_query_version_reply_t> version(
+    XcbReply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     return version && (version->major_version > 1 ||
                        (version->major_version == 1 && version->minor_version >= 5));
@@ -55,7 +49,7 @@ QList<DisplayInfo> DisplayCatalog::displays(const QByteArray& displayName) {
 
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
     if (randr && randr->present && hasMonitors(c)) {
-        Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
+        XcbReply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(
             c, xcb_randr_get_monitors(c, connection.root(), 1), nullptr));
         if (reply) {
             for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;

@@ -5,6 +5,7 @@
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/TickPacer.h"
 #include "platform/capture/XcbConnection.h"
+#include "platform/capture/XcbReply.h"
 
 #include <xcb/damage.h>
 #include <xcb/shm.h>
@@ -36,12 +37,6 @@ qint64 nowNs() {
         .count();
 }
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 [[noreturn]] void fail(const QString& caseName, const QString& message) {
     throw CaptureBackendError(caseName, message);
 }
@@ -69,7 +64,7 @@ class ShmSegment {
         }
         segment->data_ = static_cast<const uchar*>(address);
         segment->seg_ = xcb_generate_id(c);
-        Reply<xcb_generic_error_t> error(
+        XcbReply<xcb_generic_error_t> error(
             xcb_request_check(c, xcb_shm_attach_checked(c, segment->seg_, segment->id_, 0)));
         shmctl(segment->id_, IPC_RMID, nullptr);
         if (error) {
@@ -163,15 +158,15 @@ class ScreenStream::Impl {
 
         const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);
         if (damage && damage->present) {
-            Reply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
+            XcbReply<xcb_xfixes_query_version_reply_t> fixes(xcb_xfixes_query_version_reply(
                 c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
                 nullptr));
-            Reply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
+            XcbReply<xcb_damage_query_version_reply_t> version(xcb_damage_query_version_reply(
                 c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
                 nullptr));
             if (fixes && version) {
                 damage_ = xcb_generate_id(c);
-                Reply<xcb_generic_error_t> error(xcb_request_check(
+                XcbReply<xcb_generic_error_t> error(xcb_request_check(
                     c, xcb_damage_create_checked(c, damage_, connection_.root(),
                                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY)));
                 if (error) {
@@ -251,14 +246,14 @@ class ScreenStream::Impl {
     bool grabInto(const ShmSegment& segment) {
         xcb_connection_t* c = connection_.get();
         xcb_generic_error_t* rawError = nullptr;
-        Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
             c,
             xcb_shm_get_image(c, connection_.root(), static_cast<int16_t>(area_.x()),
                               static_cast<int16_t>(area_.y()), static_cast<uint16_t>(area_.width()),
                               static_cast<uint16_t>(area_.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
                               segment.seg(), 0),
             &rawError));
-        const Reply<xcb_generic_error_t> error(rawError);
+        const XcbReply<xcb_generic_error_t> error(rawError);
         return reply && !error;
     }
 
