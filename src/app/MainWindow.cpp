@@ -40,8 +40,7 @@ MainWindow::MainWindow(HomeView* home, SettingsStore& settings, QWidget* parent)
     }
     connect(home_, &HomeView::editorOpened, this, &MainWindow::expandForEditor);
     connect(home_, &HomeView::editorClosed, this, &MainWindow::returnToHomeFrame);
-    connect(&home_->recordingVM(), &RecordingVM::isRecordingChanged, this,
-            [this] { recordingChanged(home_->recordingVM().isRecording()); });
+    connect(home_, &HomeView::recordingControlsChanged, this, &MainWindow::controlsChanged);
     askToStop_ = [this] {
         QMessageBox box(QMessageBox::Question, QStringLiteral("A recording is in progress"),
                         QStringLiteral("Stop the recording, save it and quit?"),
@@ -102,13 +101,13 @@ void MainWindow::returnToHomeFrame() {
                                      screen->availableGeometry()));
 }
 
-void MainWindow::recordingChanged(bool recording) {
-    if (recording == showsControlsOnly()) {
+void MainWindow::controlsChanged(bool controlsOnly) {
+    if (controlsOnly == showsControlsOnly()) {
         return;
     }
     const bool visible = isVisible();
     // Changing the window's flags hides it; it is shown again once its new frame is set.
-    if (recording) {
+    if (controlsOnly) {
         frameBeforeRecording_ = saveGeometry();
         setWindowState(Qt::WindowNoState);
         home_->showControlsOnly(true);

@@ -16,10 +16,10 @@ class SettingsStore;
 // store under "QuillOrbitMainWindow", its "Recording" menu holds the tray's commands, and it
 // grows to the screen's available area when the editor opens and takes its home size back
 // when the editor closes. The whole display is recorded, this window included, so while a
-// recording runs the window gets out of the way: it becomes the recording controls alone, in
-// a corner of the recorded display above other windows, and takes its previous frame back
-// when the recording ends. Closing it while a recording runs asks first, then stops and saves
-// the recording; an open editor saves before it goes.
+// recording runs, from before its first frame, the window gets out of the way: it becomes the
+// recording controls alone, in a corner of the recorded display above other windows, and takes
+// its previous frame back when the recording ends or its start fails. Closing it while a recording
+// runs asks first, then stops and saves the recording; an open editor saves before it goes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow {
 
   private:
     void saveFrame();
-    void recordingChanged(bool recording);
+    void controlsChanged(bool controlsOnly);
     void placeControls();
     void returnToHomeFrame();
 

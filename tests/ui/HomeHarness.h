@@ -18,7 +18,11 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <semaphore>
+#include <utility>
 
 namespace quillorbit::testing {
 
@@ -52,6 +56,64 @@ class FakeEditor : public HostedEditor {
     RecordingProject project_;
     QWidget* widget_;
     EditorLog& log_;
+};
+
+// The windows leaving the screen as a test says: a watch notes the windows it is given; they
+// leave at once, or, once the test holds them, when it answers whether they left (or the
+// watch's timeout passes). Any thread.
+class ScreenClearing {
+  public:
+    class Watch : public WindowExitWatch {
+      public:
+        explicit Watch(ScreenClearing& clearing) : clearing_(clearing) {}
+        bool waitUntilGone(std::chrono::milliseconds timeout) override {
+            std::unique_lock lock(clearing_.mutex_);
+            if (!clearing_.held_) {
+                return true;
+            }
+            clearing_.waiting_ = true;
+            clearing_.answered_.wait_for(lock, timeout,
+                                         [this] { return clearing_.answer_.has_value(); });
+            clearing_.waiting_ = false;
+            return std::exchange(clearing_.answer_, std::nullopt).value_or(false);
+        }
+
+      private:
+        ScreenClearing& clearing_;
+    };
+
+    std::unique_ptr<WindowExitWatch> watch(const QList<quint32>& windows) {
+        std::lock_guard lock(mutex_);
+        noted_ = windows;
+        return std::make_unique<Watch>(*this);
+    }
+    QList<quint32> noted() {
+        std::lock_guard lock(mutex_);
+        return noted_;
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    bool isWaiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    void answer(bool gone) {
+        {
+            std::lock_guard lock(mutex_);
+            answer_ = gone;
+        }
+        answered_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable answered_;
+    QList<quint32> noted_;        // guarded by mutex_
+    bool held_ = false;           // guarded by mutex_
+    bool waiting_ = false;        // guarded by mutex_
+    std::optional<bool> answer_;  // guarded by mutex_
 };
 
 // A recording in the private recordings folder: its document and, unless `movieBytes` is
@@ -122,6 +184,9 @@ class HomeHarness {
             return std::make_unique<FakeEditor>(project, parent, editors);
         };
         s.setupServices = [this] { return setup.services(); };
+        s.watchWindowsLeaving = [this](const QList<quint32>& windows) {
+            return screenClearing.watch(windows);
+        };
         s.editorDelayMs = 10;
         return s;
     }
@@ -164,6 +229,7 @@ class HomeHarness {
     CommandBus bus;
     KeyboardShortcutManager shortcuts{settings, bus};
     EditorLog editors;
+    ScreenClearing screenClearing;
     QList<QUrl> revealed;
     bool revealShows = true;  // what the file manager answers
     std::atomic<int> listings = 0;

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -212,6 +213,53 @@ TEST(HomeView, ReportsTheRecordingStateOnTheBus) {
     ASSERT_GE(reports.size(), 3);
     EXPECT_EQ(reports.last(), (QVariantMap{{"isRecording", true}, {"isPaused", true}}));
     EXPECT_EQ(h.home->content(), HomeView::Content::recordingControls);
+}
+
+// Started from the sheet, the recording takes the screen before its first frame: the sheet
+// steps aside and the controls take the window's place, and the capture starts only once the
+// window system reports them gone. When it does not, the start fails and the sheet comes back.
+TEST(HomeView, TheSheetAndTheDashboardLeaveTheScreenBeforeTheCaptureStarts) {
+    HomeHarness h;
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+    QList<bool> controls;
+    QObject::connect(&home, &HomeView::recordingControlsChanged,
+                     [&](bool shown) { controls << shown; });
+    h.screenClearing.hold();
+    home.showSetupSheet();
+    SourcePickerSheet* sheet = home.setupSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(spinUntil([&] { return sheet->startButton()->isEnabled(); }));
+
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the windows left" : "the windows stayed");
+        sheet->startButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return h.screenClearing.isWaiting(); }));
+        EXPECT_EQ(h.screenClearing.noted(),
+                  (QList<quint32>{quint32(home.windowHandle()->winId()),
+                                  quint32(sheet->windowHandle()->winId())}));
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(home.content(), HomeView::Content::recordingControls);
+        EXPECT_EQ(controls.last(), true);
+        EXPECT_EQ(h.setup.screen.starts, 0) << "captured while the windows were on the screen";
+        h.screenClearing.answer(gone);
+        if (!gone) {
+            ASSERT_TRUE(
+                spinUntil([&] { return sheet->isVisible() && sheet->startButton()->isEnabled(); }));
+            EXPECT_EQ(sheet->model().startError(),
+                      "The setup sheet did not leave the screen, so the recording did not start.");
+            EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+            EXPECT_EQ(controls, (QList<bool>{true, false}));
+            EXPECT_EQ(h.setup.screen.starts, 0);
+        }
+    }
+    ASSERT_TRUE(spinUntil([&] { return h.setup.vm->isRecording() && !home.setupSheet(); }));
+    EXPECT_EQ(h.setup.screen.starts, 1);
+    EXPECT_EQ(home.content(), HomeView::Content::recordingControls);
+    EXPECT_EQ(controls, (QList<bool>{true, false, true}));
+    const QFuture<void> stopped = h.setup.vm->stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }));
+    EXPECT_EQ(controls, (QList<bool>{true, false, true, false}));
 }
 
 TEST(HomeView, AFinishedRecordingOpensInTheEditorAndWinsOverTheChosenOne) {

@@ -7,6 +7,8 @@
 #include "recording/RecordingsLoader.h"
 #include "ui/common/FileReveal.h"
 
+#include <QGuiApplication>
+
 namespace quillorbit {
 
 HomeServices HomeServices::system(EditorFactory makeEditor) {
@@ -41,6 +43,10 @@ HomeServices HomeServices::system(EditorFactory makeEditor) {
     };
     s.makeEditor = std::move(makeEditor);
     s.setupServices = [] { return SourcePickerServices::system(); };
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    s.watchWindowsLeaving = [x11](const QList<quint32>& windows) {
+        return x11 ? WindowExitWatch::createX11(windows) : nullptr;
+    };
     return s;
 }
 

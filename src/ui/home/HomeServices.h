@@ -2,6 +2,7 @@
 
 #include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
+#include "platform/capture/WindowExitWatch.h"
 #include "ui/home/HostedEditor.h"
 #include "ui/home/SourcePickerServices.h"
 
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillorbit {
@@ -41,6 +43,11 @@ struct HomeServices {
     EditorFactory makeEditor;
     // The recording setup sheet's services.
     std::function<SourcePickerServices()> setupServices;
+    // Notes the windows on the screen that show these windows of this program (native window
+    // identifiers) and returns what waits until they have left it; none when the window system
+    // cannot tell, and then nothing is waited for. Blocks; throws Error.
+    std::function<std::unique_ptr<WindowExitWatch>(const QList<quint32>& windows)>
+        watchWindowsLeaving;
     // How long the editor host shows its placeholder before building the editor.
     int editorDelayMs = 60;
 

@@ -1,6 +1,7 @@
 #include "ui/home/HomeView.h"
 
 #include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "recording/RecordingVM.h"
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/commands/ShortcutAction.h"
@@ -17,9 +18,11 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPromise>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillorbit {
 
@@ -27,6 +30,10 @@ namespace {
 QString shortcutName(ShortcutAction action) {
     return ShortcutActions::notificationName(action);
 }
+
+// How long the window system may take to report the windows a recording's start takes off
+// the screen gone.
+constexpr std::chrono::milliseconds kScreenClearTimeout(5000);
 
 // What a background job hands back: nothing when it succeeded, else its message.
 using Outcome = std::optional<QString>;
@@ -108,6 +115,16 @@ HomeView::Content HomeView::content() const {
 }
 
 void HomeView::updateContent() {
+    showPage();
+    // The window around follows the recording, whichever page shows.
+    const bool controls = recordingHasScreen();
+    if (controls != controlsShown_) {
+        controlsShown_ = controls;
+        emit recordingControlsChanged(controls);
+    }
+}
+
+void HomeView::showPage() {
     // The finished recording wins over the one chosen in the library.
     const std::optional<RecordingProject>& shown =
         vm_.finishedProject() ? vm_.finishedProject() : selectedProject_;
@@ -124,7 +141,12 @@ void HomeView::updateContent() {
         host_->clear();
         emit editorClosed();
     }
-    stack_->setCurrentWidget(vm_.isRecording() ? controlsPage_ : static_cast<QWidget*>(dashboard_));
+    stack_->setCurrentWidget(recordingHasScreen() ? controlsPage_
+                                                  : static_cast<QWidget*>(dashboard_));
+}
+
+bool HomeView::recordingHasScreen() const {
+    return vm_.isRecording() || handingOver_;
 }
 
 void HomeView::showEvent(QShowEvent* event) {
@@ -344,7 +366,72 @@ void HomeView::showSetupSheet() {
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     setupSheet_ = sheet;
+    model->setScreenHandOver([this] { return clearScreenForRecording(); });
+    connect(model, &SourcePickerModel::startEnded, this, &HomeView::endHandOver);
+    connect(sheet, &QDialog::finished, this, [this] { endHandOver(true); });
     sheet->open();
+}
+
+QFuture<void> HomeView::clearScreenForRecording() {
+    // The windows on the screen now: this window (the controls take its place) and the sheet,
+    // each by its native window's identifier (a widget's winId() can still name the native
+    // window it had before its flags last changed).
+    QList<quint32> windows;
+    for (QWidget* shown : {window(), static_cast<QWidget*>(setupSheet_.data())}) {
+        if (shown && shown->isVisible() && shown->windowHandle()) {
+            windows.append(static_cast<quint32>(shown->windowHandle()->winId()));
+        }
+    }
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const auto fail = [promise](const std::exception_ptr& error) {
+        promise->setException(error);
+        promise->finish();
+    };
+    using Watch = std::shared_ptr<WindowExitWatch>;
+    whenFinished(this, runInBackground([watch = services_.watchWindowsLeaving, windows]() -> Watch {
+                     return watch ? watch(windows) : nullptr;
+                 }),
+                 [this, promise, fail](QFuture<Watch> noted) {
+                     if (const std::exception_ptr error = failureOf(noted)) {
+                         fail(error);
+                         return;
+                     }
+                     if (setupSheet_) {
+                         setupSheet_->stepAside();
+                     }
+                     handingOver_ = true;
+                     updateContent();
+                     const Watch watch = noted.result();
+                     whenFinished(
+                         this, runInBackground([watch] {
+                             return !watch || watch->waitUntilGone(kScreenClearTimeout);
+                         }),
+                         [promise, fail](QFuture<bool> gone) {
+                             if (const std::exception_ptr error = failureOf(gone)) {
+                                 fail(error);
+                             } else if (!gone.result()) {
+                                 fail(std::make_exception_ptr(Error(
+                                     QStringLiteral("screenNotCleared"),
+                                     QStringLiteral("The setup sheet did not leave the screen, "
+                                                    "so the recording did not start."))));
+                             } else {
+                                 promise->finish();
+                             }
+                         });
+                 });
+    return promise->future();
+}
+
+void HomeView::endHandOver(bool startSucceeded) {
+    if (!handingOver_) {
+        return;
+    }
+    handingOver_ = false;
+    updateContent();
+    if (!startSucceeded && setupSheet_) {
+        setupSheet_->stepBack();
+    }
 }
 
 void HomeView::showShortcutSettings() {

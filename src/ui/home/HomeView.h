@@ -75,8 +75,18 @@ class HomeView : public QWidget {
     // While on, the home screen asks for no more room than the recording controls: the window
     // around it can shrink to the card.
     void showControlsOnly(bool on);
+    // Before the setup sheet's start asks the controller: everything but the recording
+    // controls leaves the screen, so the recording's first frame shows none of it. The sheet
+    // steps aside and the controls take the window's place; the future finishes once the
+    // window system reports the sheet and the window's former frame gone, and fails when they
+    // are still shown after a few seconds. The controls stay while the recording runs; a
+    // start that fails brings the sheet back.
+    QFuture<void> clearScreenForRecording();
 
   signals:
+    // A recording took the screen (its start handed over, or it runs), or gave it back: while
+    // it has it, the window around is the recording controls alone.
+    void recordingControlsChanged(bool shown);
     // The editor came on screen for a project: the window makes room for it.
     void editorOpened();
     // The editor left the screen (closed, or its recording deleted).
@@ -95,8 +105,12 @@ class HomeView : public QWidget {
     void finishedProjectChanged();
     void saveFinishedProject(const RecordingProject& project);
     void updateContent();
+    void showPage();
+    // A recording runs, or its start has taken the screen.
+    bool recordingHasScreen() const;
     void setStatusMessage(const QString& message);
     void cancelLoad();
+    void endHandOver(bool startSucceeded);
 
     RecordingVM& vm_;
     CommandBus& bus_;
@@ -117,6 +131,9 @@ class HomeView : public QWidget {
     std::optional<RecordingProject> pendingDelete_;
     std::optional<QString> statusMessage_;
     bool refreshing_ = false;
+    // The setup sheet has handed the screen to the recording, whose start is under way.
+    bool handingOver_ = false;
+    bool controlsShown_ = false;  // what recordingControlsChanged said last
     bool appeared_ = false;
     // The load in flight: its cancellation flag and its number; only the newest publishes.
     std::shared_ptr<std::atomic<bool>> loadCancelled_;

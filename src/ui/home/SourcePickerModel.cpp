@@ -461,6 +461,25 @@ void SourcePickerModel::prepareAndStart(const StartAccess& a) {
         finishStart(false);
         return;
     }
+    if (!screenHandOver_) {
+        startController();
+        return;
+    }
+    whenFinished(this, futureOf(screenHandOver_), [this](QFuture<void> handedOver) {
+        if (cancelled_) {
+            finishStart(false);
+            return;
+        }
+        if (const QString failure = failureMessage(handedOver); !failure.isEmpty()) {
+            setStartError(failure);
+            finishStart(false);
+            return;
+        }
+        startController();
+    });
+}
+
+void SourcePickerModel::startController() {
     startFuture_ = vm_.startRecording();
     whenFinished(this, *startFuture_, [this](QFuture<void> f) {
         if (cancelled_) {

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -55,6 +56,11 @@ class SourcePickerModel : public QObject {
     void refreshDeviceAuthorization();
     void readInputFlags();
     void startRecording();
+    // Runs after the access preparation and before the controller is asked to start: clears
+    // the screen for the recording's first frame. A failure ends the start with its message.
+    void setScreenHandOver(std::function<QFuture<void>()> handOver) {
+        screenHandOver_ = std::move(handOver);
+    }
     // Closes the sheet. A start under way is abandoned: when the controller has not been asked
     // yet, no capture begins; otherwise the capture is stopped as soon as it runs and its files
     // are removed.
@@ -91,6 +97,7 @@ class SourcePickerModel : public QObject {
     void applyListing(const QList<DisplayInfo>& displays);
     void listingFailed();
     void prepareAndStart(const StartAccess& access);
+    void startController();
     void finishStart(bool succeeded);
     void updateMicrophoneMonitor();
     void updateCameraPreview();
@@ -113,6 +120,7 @@ class SourcePickerModel : public QObject {
     bool visible_ = false;
     std::optional<QString> startError_;
     std::optional<QFuture<void>> startFuture_;  // the controller's start, once asked
+    std::function<QFuture<void>()> screenHandOver_;
     QUuid displayPreviewRefreshID_ = QUuid::createUuid();
     AccessStatus cameraAuthorization_ = AccessStatus::notDetermined;
     AccessStatus microphoneAuthorization_ = AccessStatus::notDetermined;

@@ -303,13 +303,32 @@ void SourcePickerSheet::reject() {
     model_.cancel();
 }
 
+void SourcePickerSheet::stepAside() {
+    steppingAside_ = true;
+    hide();
+    steppingAside_ = false;
+}
+
+void SourcePickerSheet::stepBack() {
+    steppingAside_ = true;
+    show();
+    steppingAside_ = false;
+    raise();
+    activateWindow();
+}
+
+// Stepping aside and back is not leaving: the sheet's state, its message included, stays.
 void SourcePickerSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    model_.appeared();
+    if (!steppingAside_) {
+        model_.appeared();
+    }
 }
 
 void SourcePickerSheet::hideEvent(QHideEvent* event) {
-    model_.disappeared();
+    if (!steppingAside_) {
+        model_.disappeared();
+    }
     QDialog::hideEvent(event);
 }
 

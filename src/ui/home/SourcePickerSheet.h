@@ -41,6 +41,11 @@ class SourcePickerSheet : public QDialog {
     // Cancel and the Escape key abandon a start under way.
     void reject() override;
 
+    // The recording takes the screen: the sheet leaves it without closing, its state as it is.
+    void stepAside();
+    // The start failed: the sheet comes back as it was, with the failure's message.
+    void stepBack();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -66,7 +71,8 @@ class SourcePickerSheet : public QDialog {
     SetupLayersColumn* layers_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* start_ = nullptr;
-    QWidget* busy_ = nullptr;  // the indeterminate indicator inside the start button
+    QWidget* busy_ = nullptr;     // the indeterminate indicator inside the start button
+    bool steppingAside_ = false;  // hidden or shown again by stepAside() and stepBack()
 };
 
 }  // namespace quillorbit

@@ -1,7 +1,7 @@
-// Recording as a user does it: the main window keeps out of the recorded picture, even after
-// an editing session grew it to the screen; the shortcuts that pause and stop the recording
-// are not keys of it; and the editor the stop opens takes the keys as one opened from the
-// library.
+// Recording as a user does it: the setup sheet and the main window keep out of the recorded
+// picture from its first frame, even after an editing session grew the window to the screen;
+// the shortcuts that pause and stop the recording are not keys of it; and the editor the stop
+// opens takes the keys as one opened from the library.
 
 #include "UserSession.h"
 
@@ -53,11 +53,14 @@ RecordingProject finishedRecording(UserSession& s) {
     return vm.finishedProject().value_or(RecordingProject());
 }
 
-// The movie's last `seconds`, four frames a second, at a quarter of their size.
-QList<QImage> lastFrames(const QString& movie, double seconds, const QString& folder) {
+// The movie's first frame, then its last `seconds` at four frames a second, all at a quarter
+// of their size.
+QList<QImage> firstAndLastFrames(const QString& movie, double seconds, const QString& folder) {
+    ffmpeg({"-i", movie, "-frames:v", "1", "-vf", "scale=iw/4:ih/4",
+            folder + QStringLiteral("/first.png")});
     ffmpeg({"-sseof", QString::number(-seconds), "-i", movie, "-vf", "fps=4,scale=iw/4:ih/4",
             folder + QStringLiteral("/frame%02d.png")});
-    QList<QImage> images;
+    QList<QImage> images{QImage(folder + QStringLiteral("/first.png"))};
     for (const QString& name : QDir(folder).entryList({QStringLiteral("frame*.png")})) {
         images << QImage(folder + QLatin1Char('/') + name);
     }
@@ -109,18 +112,22 @@ TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsC
     s.click(s.home().recordingControls()->stopButton());
     const RecordingProject project = finishedRecording(s);
 
-    // Once the start has settled, the recorded frames show the desktop and the card alone.
-    // (The first second may still show the setup sheet: the capture takes the screen anew
-    // only when something on it is drawn, and a window leaving is not reported as drawing.)
+    // From the first frame on, the recorded frames show the desktop and the card alone: the
+    // setup sheet and the window's home frame left the screen before the capture began.
     const QList<QImage> recorded =
-        lastFrames(project.videoFileURL.toLocalFile(), 0.75, s.folder().path());
-    ASSERT_GE(recorded.size(), 2);
-    for (const QImage& frame : recorded) {
-        const QRect shown = windowsIn(frame);
+        firstAndLastFrames(project.videoFileURL.toLocalFile(), 0.75, s.folder().path());
+    ASSERT_GE(recorded.size(), 3);
+    for (qsizetype i = 0; i < recorded.size(); ++i) {
+        ASSERT_FALSE(recorded[i].isNull());
+        const QRect shown = windowsIn(recorded[i]);
         const QRect full(shown.topLeft() * 4, shown.size() * 4);
+        SCOPED_TRACE(i == 0 ? "the first frame" : "a last frame");
         EXPECT_LE(full.width(), card.width() + 8)
             << "in the picture: " << full.width() << "x" << full.height();
         EXPECT_LE(full.height(), card.height() + 8);
+        EXPECT_TRUE(full.isEmpty() || card.adjusted(-8, -8, 8, 8).contains(full))
+            << "in the picture at " << full.x() << "," << full.y() << ", the card at " << card.x()
+            << "," << card.y();
     }
 }
 
