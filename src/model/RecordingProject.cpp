@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace quillorbit {
 
@@ -201,8 +202,53 @@ QJsonObject RecordingProject::toJson() const {
     return w.object();
 }
 
+Error RecordingProject::documentTooLarge() {
+    return Error(QStringLiteral("documentTooLarge"),
+                 QStringLiteral("The project would be larger than %1 MB, the most a project "
+                                "document can hold.")
+                     .arg(kMaxFileBytes / 1'048'576));
+}
+
+std::optional<QByteArray> RecordingProject::fileBytes(QJsonDocument::JsonFormat format) const {
+    QByteArray bytes = QJsonDocument(toJson()).toJson(format);
+    if (bytes.size() > kMaxFileBytes) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 void RecordingProject::writeFile(const QString& path, QJsonDocument::JsonFormat format) const {
-    JsonFile::write(path, QJsonDocument(toJson()).toJson(format));
+    const std::optional<QByteArray> bytes = fileBytes(format);
+    if (!bytes) {
+        throw documentTooLarge();
+    }
+    JsonFile::write(path, *bytes);
+}
+
+bool RecordingProject::hasSameContent(const RecordingProject& other) const {
+    // Edit actions have no equality of their own: compared field by field here, a shared list
+    // at once.
+    const auto sameActions = [](const QList<EditAction>& a, const QList<EditAction>& b) {
+        const auto fields = [](const EditAction& e) {
+            return std::tie(e.id, e.type, e.startTime, e.endTime, e.value, e.description,
+                            e.createdAt);
+        };
+        return a.size() == b.size() &&
+               (a.constData() == b.constData() ||
+                std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                           [&](const auto& x, const auto& y) { return fields(x) == fields(y); }));
+    };
+    // Every other member but modifiedAt, in declaration order.
+    const auto content = [](const RecordingProject& p) {
+        return std::tie(
+            p.id, p.createdAt, p.title, p.videoFileURL, p.cursorDataFileURL, p.keyEventsFileURL,
+            p.micAudioFileURL, p.systemAudioFileURL, p.webcamFileURL, p.captionsFileURL, p.duration,
+            p.sourceRect, p.displayID, p.zoomSegments, p.overlayElements, p.chapterMarkers,
+            p.titleCardSegments, p.effectSegments, p.speakerNotes, p.cameraLayoutSegments,
+            p.sharePageSettings, p.cropRect, p.style, p.hideDesktopIcons, p.showKeyboardShortcuts,
+            p.webcamEnabled, p.subtitlesEnabled, p.systemAudioEnabled);
+    };
+    return sameActions(editActions, other.editActions) && content(*this) == content(other);
 }
 
 RecordingProject RecordingProject::readFile(const QString& path) {

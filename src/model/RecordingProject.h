@@ -10,6 +10,7 @@
 #include "model/StylePreset.h"
 #include "model/TitleCardSegment.h"
 #include "model/ZoomSegment.h"
+#include "platform/base/Error.h"
 #include "platform/base/MediaTime.h"
 
 #include <QDateTime>
@@ -67,13 +68,21 @@ struct RecordingProject {
     // a number is not finite (sanitizeForUse rules that out).
     QJsonObject toJson() const;
 
-    // The largest project document readFile reads.
+    // The largest project document: readFile reads none larger, writeFile writes none larger,
+    // so every document written can be read again.
     static constexpr qint64 kMaxFileBytes = 5'242'880;
+    // Error "documentTooLarge": "The project would be larger than 5 MB, the most a project
+    // document can hold."
+    static Error documentTooLarge();
+    // The document encoded in `format` as writeFile stores it, or nothing when that is over
+    // kMaxFileBytes. Throws JsonEncodeError as toJson does.
+    std::optional<QByteArray> fileBytes(
+        QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
 
     // Writes the document to `path` through a temporary file in the same folder that replaces
     // the old file only once it is complete. Does not sanitise: callers write a sanitised copy.
-    // Throws JsonEncodeError, or Error "writeFailed" naming the file and the system's reason (the
-    // old file is then untouched).
+    // Throws JsonEncodeError, documentTooLarge() over kMaxFileBytes, or Error "writeFailed"
+    // naming the file and the system's reason; the old file is then untouched.
     void writeFile(const QString& path,
                    QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
     // Reads and decodes the document at `path`. Does not sanitise: callers do. Throws Error
@@ -93,6 +102,10 @@ struct RecordingProject {
                                                            const Rect& sourceRect);
     static std::optional<Rect> sanitizedZoomRect(const Rect& rect, const Rect& sourceRect);
     static Rect normalizedRect(const Rect& rect, const Rect& fallback);
+
+    // Whether every field but the save stamp `modifiedAt` is equal. Cheap where the lists are
+    // shared (a copy and its original compare list by list without looking inside).
+    bool hasSameContent(const RecordingProject& other) const;
 
     bool operator==(const RecordingProject& other) const { return id == other.id; }
 };

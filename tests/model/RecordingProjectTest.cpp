@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -262,6 +263,65 @@ TEST(RecordingProject, FilesAreWrittenWholeAndReadBack) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"5F6B2E2A-8C1D-4F0B-9C3E-2A1B0C9D8E7F.json"})
         << "no temporary file is left behind";
+}
+
+// The document's file is held to the limit its reader reads: a document one byte over it is
+// refused before anything is written, so every document written can be read again.
+TEST(RecordingProject, WritingStopsAtTheLimitReadingAccepts) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("5F6B2E2A-8C1D-4F0B-9C3E-2A1B0C9D8E7F.json");
+    RecordingProject p = RecordingProject::fromJson(fullProject());
+    p.speakerNotes = QString();
+    const auto size = [](const RecordingProject& d) {
+        return QJsonDocument(d.toJson()).toJson(QJsonDocument::Compact).size();
+    };
+    p.speakerNotes = QString(RecordingProject::kMaxFileBytes - size(p), QLatin1Char('n'));
+    ASSERT_EQ(size(p), RecordingProject::kMaxFileBytes);
+    p.writeFile(path);
+    EXPECT_EQ(QFileInfo(path).size(), RecordingProject::kMaxFileBytes);
+    EXPECT_EQ(RecordingProject::readFile(path).speakerNotes, p.speakerNotes);
+
+    RecordingProject over = p;
+    over.speakerNotes->append(QLatin1Char('n'));
+    try {
+        over.writeFile(path);
+        ADD_FAILURE() << "a document over the limit was written";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.caseName(), "documentTooLarge");
+        EXPECT_EQ(e.userMessage(),
+                  "The project would be larger than 5 MB, the most a project document can hold.");
+    }
+    EXPECT_EQ(RecordingProject::readFile(path).speakerNotes, p.speakerNotes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+// Content is every field but the save stamp: a document differing in any one key of its JSON
+// form but "modifiedAt" has other content.
+TEST(RecordingProject, SameContentIsEveryFieldButTheSaveStamp) {
+    const QJsonObject full = fullProject();
+    const RecordingProject p = RecordingProject::fromJson(full);
+    EXPECT_TRUE(p.hasSameContent(p));
+    // Another value for each required key; an optional key is left out instead.
+    const QJsonObject other = fixtures::object(R"({"id": "0F6B2E2A-8C1D-4F0B-9C3E-2A1B0C9D8E7F",
+        "createdAt": "2024-05-02T08:00:00Z", "modifiedAt": "2030-01-01T00:00:00Z",
+        "title": "Other", "videoFileURL": "file:///home/ada/rec/other.mov",
+        "cursorDataFileURL": "file:///home/ada/rec/other.json", "duration": 61,
+        "sourceRect": [[0, 0], [1280, 720]], "displayID": 70, "zoomSegments": [],
+        "editActions": [], "style": {"padding": 12}, "hideDesktopIcons": true,
+        "showKeyboardShortcuts": false, "webcamEnabled": true})");
+    for (const QString& key : full.keys()) {
+        SCOPED_TRACE(key.toStdString());
+        QJsonObject changed = full;
+        if (kOptionalKeys.contains(key)) {
+            changed.remove(key);
+        } else {
+            ASSERT_TRUE(other.contains(key)) << "no other value for a new required key";
+            ASSERT_NE(other[key], full[key]);
+            changed[key] = other[key];
+        }
+        EXPECT_EQ(p.hasSameContent(RecordingProject::fromJson(changed)), key == "modifiedAt");
+    }
 }
 
 TEST(RecordingProject, DatesAtTheEndsOfTheYearRangeSurviveASave) {
