@@ -168,11 +168,11 @@ void EditorVM::setPreviewRenderMode(PreviewRenderMode mode) {
     if (!assign(previewRenderMode_, mode)) {
         return;
     }
+    // The preview's frames are read again on the new grid once the transforms for it are made
+    // (the change signal drops the composed ones). The smoothed cursor keeps the rate it was
+    // made at.
     emit previewRenderModeChanged();
     generateFrameTransforms(true);
-    // The next preview picture is read again on the new frame grid. The smoothed cursor keeps
-    // the rate it was made at.
-    clearFrameCaches();
 }
 
 double EditorVM::duration() const {
@@ -231,12 +231,9 @@ void EditorVM::setGeneratingCaptions(bool generating) {
 }
 
 void EditorVM::bumpRenderRevision() {
+    redrawOwed_ = false;
     ++renderRevision_;
     emit renderRevisionChanged();
-}
-
-void EditorVM::clearFrameCaches() {
-    session_->documentChanged();
 }
 
 void EditorVM::stampModified() {
@@ -504,6 +501,8 @@ void EditorVM::applyHistoryStep() {
     setZoomSegments(project_.zoomSegments);
     editActions_ = project_.editActions;
     emit editActionsChanged();
+    // The cursor moves as the restored document's style says, as it does in an export.
+    resmoothCursorForStyle();
     refreshTimelineAudioPreviewSources();
     refreshBackgroundMusicPreviewSource();
     generateFrameTransforms(false);
@@ -529,7 +528,6 @@ void EditorVM::endInteractiveEdit() {
 void EditorVM::markProjectModified() {
     stampModified();
     resmoothCursorForStyle();
-    clearFrameCaches();
     refreshTimelineAudioPreviewSources();
     if (isPlaying_) {
         syncTimelineAudioPreview(speedMultiplier(playheadTime_));
@@ -570,7 +568,6 @@ void EditorVM::resmoothCursorForStyle() {
         [this, generation](const QList<CursorFrame>& smoothed) {
             if (generation == cursorSmoothingGeneration_) {
                 smoothedCursor_ = smoothed;
-                clearFrameCaches();
                 bumpRenderRevision();
             }
         });

@@ -174,8 +174,8 @@ class EditorVM : public QObject {
     // History. Every change a person makes is one undo step, taken before it changes anything:
     // a copy of the whole document, and, when the step rewrites captions or key presses, their
     // lists with the bytes of their files. Undo and redo swap the documents between the stacks,
-    // put those lists and files back (so what is on disk matches what is shown) and rebuild the
-    // transforms at once.
+    // put those lists and files back (so what is on disk matches what is shown), smooth the
+    // cursor for the restored style and rebuild the transforms at once.
     //
     // Changes that take no step of their own:
     // - the playhead, playback, the tool, the preview render mode and every selection (item,
@@ -201,8 +201,7 @@ class EditorVM : public QObject {
     // The drag's end; the next drag takes a snapshot of its own.
     void endInteractiveEdit();
     // After a change made directly to `project`: stamps it, brings the smoothed cursor up to
-    // the cursor style, drops cached pictures, re-points the players and redraws. Takes no
-    // snapshot and saves nothing.
+    // the cursor style, re-points the players and redraws. Takes no snapshot and saves nothing.
     void markProjectModified();
     void setBackgroundMusic(const QUrl& url);
     void removeBackgroundMusic();
@@ -428,8 +427,10 @@ class EditorVM : public QObject {
     QString keyEventsFilePath() const;
     void applyHistoryStep();
     void bumpRenderRevision();
-    void clearFrameCaches();
     void stampModified();
+    // Something a frame is made from changed: the session's frames are dropped and the windows
+    // draw again.
+    void framesOutdated();
 
     // Selection.
     void select(TimelineSelection::Kind kind, const std::optional<QUuid>& id);
@@ -475,6 +476,9 @@ class EditorVM : public QObject {
     // Inside asOneStep: its depth, and whether its step has been taken.
     int stepDepth_ = 0;
     bool stepTaken_ = false;
+    // A change of what frames show waits for its redraw, which is queued.
+    bool redrawOwed_ = false;
+    bool redrawQueued_ = false;
     qint64 renderRevision_ = 0;
     std::optional<QUuid> selectedZoomSegmentID_;
     bool isGeneratingCaptions_ = false;

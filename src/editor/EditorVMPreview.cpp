@@ -16,11 +16,38 @@ void EditorVM::setUpPreview() {
             emit isPlayingChanged();
         }
     });
-    // The session reads the document when asked for a frame, and composes again once the
-    // preview may show something else.
+    // The session reads the document when asked for a frame. Every change of what a frame is
+    // made from is announced by one of these signals (the transforms, the smoothed cursor and
+    // the key presses by the render revision): the composed frames are dropped at once, so a
+    // frame asked for or copied after it is composed afresh.
     session_->setDocumentSource([this] { return previewDocument(); });
     connect(this, &EditorVM::renderRevisionChanged, session_.get(),
             &PreviewSession::documentChanged);
+    for (const auto changed :
+         {&EditorVM::projectChanged, &EditorVM::zoomSegmentsChanged, &EditorVM::editActionsChanged,
+          &EditorVM::captionSegmentsChanged, &EditorVM::previewRenderModeChanged}) {
+        connect(this, changed, this, &EditorVM::framesOutdated);
+    }
+}
+
+void EditorVM::framesOutdated() {
+    session_->documentChanged();
+    // The windows draw again on a new render revision. Most changes end with one; for the
+    // others it follows once the event loop turns (the change is then complete), unless a
+    // transform rebuild is on its way, whose result brings one.
+    redrawOwed_ = true;
+    if (!redrawQueued_) {
+        redrawQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                redrawQueued_ = false;
+                if (redrawOwed_ && !frameTransformTask_.isPending()) {
+                    bumpRenderRevision();
+                }
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 PreviewDocument EditorVM::previewDocument() const {

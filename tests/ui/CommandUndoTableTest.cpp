@@ -6,6 +6,11 @@
 #include "FakeSpeech.h"
 
 #include "editor/EditorVM.h"
+#include "editor/PreviewFrameComposer.h"
+#include "editor/PreviewFrameLookups.h"
+#include "export/ExportFrameAssembler.h"
+#include "export/ExportTracks.h"
+#include "processing/render/VideoRenderer.h"
 #include "ui/commands/CommandPalette.h"
 #include "ui/commands/CommandRowButton.h"
 #include "ui/commands/CommandTable.h"
@@ -15,6 +20,8 @@
 #include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/ExportSheet.h"
 #include "ui/editorwindow/FullPreviewSheet.h"
+#include "ui/editorwindow/PreviewArea.h"
+#include "ui/editorwindow/VideoPreviewView.h"
 #include "ui/tools/CaptionEditorView.h"
 
 #include <QAbstractButton>
@@ -58,8 +65,13 @@ struct Row {
 
 class CommandUndoTable : public ::testing::Test {
   protected:
-    static WindowHarness::Options options(std::shared_ptr<FakeRecognizer> recognizer) {
+    // With `realPreview`, the preview composes real frames.
+    explicit CommandUndoTable(bool realPreview = false) : h(options(recognizer, realPreview)) {}
+
+    static WindowHarness::Options options(std::shared_ptr<FakeRecognizer> recognizer,
+                                          bool realPreview) {
         WindowHarness::Options o;
+        o.realPreview = realPreview;
         o.configure = [](RecordingProject& p) {
             JsonFile::write(p.videoFileURL.toLocalFile(), "movie");
             p.webcamFileURL = QUrl::fromLocalFile(p.videoFileURL.toLocalFile() + ".cam.mov");
@@ -84,7 +96,7 @@ class CommandUndoTable : public ::testing::Test {
     }
 
     std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
-    WindowHarness h{options(recognizer)};
+    WindowHarness h;
     QTemporaryDir out;
 
     State state(bool withStamp = true) {
@@ -315,6 +327,144 @@ TEST_F(CommandUndoTable, EveryActionsMenuRowAndToolbarControl) {
     }
     ASSERT_EQ(rows.size(), 19 + 6 + 5);
     check(rows);
+}
+
+// Every command that changes the picture, and its undo: the preview then shows, and Copy
+// Current Frame copies, the frame the export composes at the playhead from the document and its
+// side files as they are then. The preview composes real frames here, and the frame at the
+// playhead is composed (and kept by the preview) before each command.
+class CommandPictureTable : public CommandUndoTable {
+  protected:
+    // On the preview's frame grid; a caption, key badges, a press's animation and an
+    // automatic zoom show there.
+    static constexpr double kTime = 2.5;
+
+    CommandPictureTable() : CommandUndoTable(true) {}
+
+    void SetUp() override {
+        h.editor().seek(kTime);
+        h.editor().setSelectedRangeStart(2);
+        h.editor().setSelectedRangeEnd(4);
+    }
+
+    // The frame at `t` as an export of the document as it is now composes it, in the preview's
+    // simplified style.
+    QImage exportedFrame(double t) {
+        const EditorVM& e = h.editor();
+        ExportProfile profile;
+        profile.width = PreviewFrameComposer::kWidth;
+        profile.height = PreviewFrameComposer::kHeight;
+        profile.fps = static_cast<qint64>(previewFrameRate(e.previewRenderMode()));
+        const ExportFrameAssembler assembler(
+            ExportTracks::prepare(e.project(), profile, e.duration(), nullptr));
+        const ExportFrameAssembler::Frame frame = assembler.assemble(t, t, QImage(), std::nullopt);
+        QImage image(profile.width, profile.height, QImage::Format_ARGB32_Premultiplied);
+        VideoRenderer().renderFrame(
+            frame.inputs,
+            PreviewFrameLookups::previewStyleConfig(frame.style, e.previewRenderMode()), image);
+        return image;
+    }
+
+    void expectExportedFrame(const char* when) {
+        SCOPED_TRACE(when);
+        const QImage expected = exportedFrame(kTime);
+        VideoPreviewView* view = h.window->previewArea()->preview();
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(waitFor([&] {
+            return view->imageIsExact() && view->imageTime() == kTime && view->image() == expected;
+        })) << "the preview shows another picture";
+        h.pasteboard->content = {};
+        ASSERT_TRUE(h.window->actions().trigger(QStringLiteral("frame.copy")));
+        EXPECT_TRUE(h.pasteboard->content.image == expected) << "Copy Current Frame";
+    }
+
+    void checkPictures(const QList<Row>& rows) {
+        expectExportedFrame("at the start");
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name.toStdString());
+            const qsizetype start = h.editor().undoStack().size();
+            if (row.prepare) {
+                row.prepare();
+                expectExportedFrame("before the command");
+            }
+            h.panel->answer = row.panelAnswer;
+            row.run();
+            closeSheets();
+            expectExportedFrame("after the command");
+            // A move or a trim takes no step of its own: its undo is the range's.
+            const qsizetype steps = h.editor().undoStack().size();
+            clickUndo();
+            EXPECT_EQ(h.editor().undoStack().size(), steps - 1);
+            expectExportedFrame("after its undo");
+            // The next row starts from the same document.
+            if (h.editor().undoStack().size() > start) {
+                while (h.editor().undoStack().size() > start) {
+                    clickUndo();
+                }
+                expectExportedFrame("with its preparation undone");
+            }
+        }
+    }
+
+    std::function<void()> key(const char* action) {
+        return [this, action] {
+            ASSERT_TRUE(h.window->actions().trigger(QString::fromUtf8(action))) << action;
+            settle();
+        };
+    }
+    // A range without cursor from `start` to `end`, selected.
+    std::function<void()> hiddenCursor(double start, double end) {
+        return [this, start, end] { h.editor().hideCursorRegion(start, end); };
+    }
+};
+
+TEST_F(CommandPictureTable, ThePreviewAndTheCopiedFrameAreTheExportsAfterEveryCommandAndUndo) {
+    QList<Row> rows;
+    for (const char* look : {"Studio", "Product", "Creator", "Course", "Minimal", "Social", "Crisp",
+                             "Graphite", "Ocean"}) {
+        rows.append(Row(QStringLiteral("Apply %1 Look").arg(look)));
+    }
+    rows += QList<Row>{
+        {"Add Zoom Here"},
+        {"Regenerate Auto Zooms"},
+        {"Apply Smart Finish"},
+        {"Add Quiet Segment"},
+        {"Generate Captions", transcribed(palette("Generate Captions"))},
+        {"Clean Filler Words"},
+        {"Layout: Camera"},
+        {"Layout: Split"},
+        {"Add Blur Mask"},
+        {"Add Highlight"},
+        {"Add Spotlight"},
+        {"Add Text Callout"},
+        {"Add Section Card"},
+        {"Enable Watermark"},
+        {"Show Keyboard Badges"},
+        {"Hide Plain Keys",
+         {},
+         true,
+         [this] {
+             h.editor().changeProject([](RecordingProject& p) { p.showKeyboardShortcuts = true; });
+         }},
+        {"Hide Static Cursor"},
+        {"Keep Cursor Visible", {}, true, [this] { hideStaticCursorOn(); }},
+    };
+    for (Row& row : rows) {
+        if (!row.run) {
+            row.run = palette(row.name);
+        }
+    }
+    rows += QList<Row>{
+        {"Cut Selection", menu("Cut Selection")},
+        {"Hide Cursor in Selection", menu("Hide Cursor in Selection")},
+        {"Delete a range without cursor", key("selection.delete"), true, hiddenCursor(2, 3)},
+        {"Move a range without cursor", key("selection.moveRight"), true, hiddenCursor(2.5, 3)},
+        {"Shorten a range without cursor", key("selection.shortenEnd"), true,
+         hiddenCursor(2, 2.55)},
+        {"Delete an overlay", key("selection.delete"), true,
+         [this] { h.editor().addOverlay(OverlayType::highlight, kTime - 0.5); }},
+    };
+    checkPictures(rows);
 }
 
 // The two tables above walk every action of the registry that the palette or the menu offers;
