@@ -94,6 +94,7 @@ EditorVM::EditorVM(const RecordingProject& project, EditorServices services,
 
     project_ = project;
     project_.sanitizeForUse();
+    accepted_ = project_;
     zoomSegments_ = project_.zoomSegments;
     editActions_ = project_.editActions;
 
@@ -238,7 +239,50 @@ void EditorVM::bumpRenderRevision() {
 
 void EditorVM::stampModified() {
     project_.modifiedAt = QDateTime::currentDateTimeUtc();
+    if (stepDepth_ == 0 && !isTimelineItemInteractionActive_) {
+        settleChange();
+    }
     emit projectChanged();
+}
+
+// MARK: Document size
+
+bool EditorVM::fitsInFile(const RecordingProject& document) {
+    if (document.hasSameContent(lastFitting_)) {
+        return true;
+    }
+    RecordingProject saved = document;
+    saved.sanitizeForUse();
+    if (!saved.fileBytes()) {
+        return false;
+    }
+    lastFitting_ = document;
+    return true;
+}
+
+void EditorVM::settleChange() {
+    if (fitsInFile(project_)) {
+        accepted_ = project_;
+        stepSinceAccepted_ = false;
+        return;
+    }
+    // Everything the change did goes back: the document, the step it took with the redo
+    // stack that step emptied, and the captions and key presses that step recorded.
+    if (stepSinceAccepted_) {
+        project_ = undoStack_.last();
+        restoreSideState(undoSides_.last());
+        dropLastStep();
+    } else {
+        project_ = accepted_;
+    }
+    editActions_ = project_.editActions;
+    emit editActionsChanged();
+    if (zoomSegments_ != project_.zoomSegments) {
+        setZoomSegments(project_.zoomSegments);
+        generateFrameTransforms(false);
+    }
+    emit projectChanged();
+    emit problemReported(tooLargeChangeMessage());
 }
 
 // MARK: Side-file load
@@ -297,6 +341,8 @@ void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
         emit problemReported(QStringLiteral("The cursor track could not be read: ") +
                              *result.cursorLoadErrorDescription);
     }
+    accepted_ = project_;
+    stepSinceAccepted_ = false;
     setLoadingProjectMedia(false);
     setEditorLoadStatusMessage(std::nullopt);
     bumpRenderRevision();
@@ -375,9 +421,10 @@ void EditorVM::saveState() {
     undoStack_.append(project_);
     undoSides_.append(SideState{});
     emit undoStackChanged();
-    if (!redoStack_.isEmpty()) {
-        redoStack_.clear();
-        redoSides_.clear();
+    stepSinceAccepted_ = true;
+    redoBeforeStep_ = std::exchange(redoStack_, {});
+    redoSidesBeforeStep_ = std::exchange(redoSides_, {});
+    if (!redoBeforeStep_.isEmpty()) {
         emit redoStackChanged();
     }
 }
@@ -407,38 +454,53 @@ void EditorVM::dropLastStep() {
     undoStack_.removeLast();
     undoSides_.removeLast();
     emit undoStackChanged();
+    // The document is the one from before that step again, the accepted one.
+    accepted_ = project_;
+    stepSinceAccepted_ = false;
+    // The redo stack that step emptied is back.
+    if (redoStack_.isEmpty() && !redoBeforeStep_.isEmpty()) {
+        redoStack_ = std::exchange(redoBeforeStep_, {});
+        redoSides_ = std::exchange(redoSidesBeforeStep_, {});
+        emit redoStackChanged();
+    }
 }
 
 void EditorVM::asOneStep(const std::function<void()>& changes) {
+    runAsOneStep(changes, false);
+}
+
+void EditorVM::runAsOneStep(const std::function<void()>& changes, bool alwaysAStep) {
     if (stepDepth_ > 0) {
         changes();
         return;
     }
-    const QList<RecordingProject> redo = redoStack_;
-    const QList<SideState> redoSides = redoSides_;
     saveState();
     stepDepth_ = 1;
     stepTaken_ = true;
-    struct Close {
-        int& depth;
-        ~Close() { depth = 0; }
-    } close{stepDepth_};
-    changes();
-    const SideState& step = undoSides_.last();
-    if (!step.captions && !step.keyEvents && undoStack_.last().toJson() == project_.toJson()) {
-        dropLastStep();
-        if (!redo.isEmpty()) {
-            redoStack_ = redo;
-            redoSides_ = redoSides;
-            emit redoStackChanged();
-        }
+    {
+        struct Close {
+            int& depth;
+            ~Close() { depth = 0; }
+        } close{stepDepth_};
+        changes();
     }
+    const SideState& step = undoSides_.last();
+    if (!alwaysAStep && !step.captions && !step.keyEvents &&
+        undoStack_.last().hasSameContent(project_)) {
+        dropLastStep();
+        return;
+    }
+    settleChange();
 }
 
 void EditorVM::changeProject(const std::function<void(RecordingProject&)>& change, bool newStep) {
     RecordingProject changed = project_;
     change(changed);
-    if (changed.toJson() == project_.toJson()) {
+    if (changed.hasSameContent(project_)) {
+        return;
+    }
+    if (!fitsInFile(changed)) {
+        emit problemReported(tooLargeChangeMessage());
         return;
     }
     if (newStep) {
@@ -476,6 +538,10 @@ void EditorVM::moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& 
     to.append(project_);
     toSides.append(std::move(forth));
     project_ = from.takeLast();
+    accepted_ = project_;
+    stepSinceAccepted_ = false;
+    redoBeforeStep_.clear();
+    redoSidesBeforeStep_.clear();
     restoreSideState(back);
     applyHistoryStep();
 }
@@ -519,6 +585,7 @@ void EditorVM::beginInteractiveEdit() {
 void EditorVM::endInteractiveEdit() {
     setInteractionActive(false);
     interactiveUndoCaptured_ = false;
+    settleChange();
     refreshBackgroundMusicPreviewSource();
     if (isPlaying_) {
         syncTimelineAudioPreview(speedMultiplier(playheadTime_));

@@ -45,9 +45,10 @@ class TranscriptionEngine;
 // and keeps it while the window is open; the timeline, tools, inspector, window and command
 // palette observe its properties and call its operations.
 //
-// `project` is the working copy: every edit changes it, pushes a whole-document snapshot for
-// undo first (one per drag, through beginInteractiveEdit) and stamps its `modifiedAt`; nothing
-// is written to disk until saveProject(). The recording's side files are loaded once, in the
+// `project` is the working copy, changed only by the operations below, each of which stamps
+// its `modifiedAt`; when an operation takes an undo step is said once, under History. Nothing
+// is written to disk until saveProject() (the caption and key-press operations save their own
+// files and the document with them). The recording's side files are loaded once, in the
 // background, when the model is made.
 //
 // Lives on the main thread; every property and operation belongs to it. Background work (the
@@ -97,6 +98,13 @@ class EditorVM : public QObject {
   public:
     // The status line shown while the side files load.
     static QString loadingStatusMessage() { return QStringLiteral("Preparing editor media..."); }
+    // What problemReported says of a change refused for the size limit.
+    static QString tooLargeChangeMessage() {
+        return QStringLiteral(
+                   "The change was not made: the project would be larger than %1 MB, "
+                   "the most a project document can hold.")
+            .arg(RecordingProject::kMaxFileBytes / 1'048'576);
+    }
 
     // Opens `project`: a sanitised copy becomes the working copy (the caller's value is left
     // as it was and nothing is saved), frame readers are made for the movies that exist, the
@@ -171,27 +179,36 @@ class EditorVM : public QObject {
     // without writing anything. For the window's closing.
     void cancelBackgroundWork();
 
-    // History. Every change a person makes is one undo step, taken before it changes anything:
-    // a copy of the whole document, and, when the step rewrites captions or key presses, their
-    // lists with the bytes of their files. Undo and redo swap the documents between the stacks,
-    // put those lists and files back (so what is on disk matches what is shown), smooth the
-    // cursor for the restored style and rebuild the transforms at once.
+    // History. The rule for undo steps, in one place: an operation that adds, removes or
+    // replaces something (items, zooms or a zoom's rectangle, captions, key presses, chapters,
+    // a look, Smart Finish, music), and every changeProject(), takes one step before it changes
+    // anything. An operation that updates an existing item in a way a gesture or a field repeats
+    // (retiming, re-rating, an item's update, a chapter's title and time) takes none of its own:
+    // its caller brackets it, a drag with beginInteractiveEdit(), a tool's commit with
+    // asOneStep(), a typed text's later keys with changeProject(..., false). The playhead,
+    // playback, the tool, the render mode, the selections, saving and loading take none.
+    // Whether a step is taken is the operation's decision, never the clock's: a bracket or a
+    // changeProject() that leaves the document's content (every field but `modifiedAt`), the
+    // captions and the key presses as they were takes none, but a look and Smart Finish are
+    // always a step.
     //
-    // Changes that take no step of their own:
-    // - the playhead, playback, the tool, the preview render mode and every selection (item,
-    //   zoom, range);
-    // - saving (it stamps `modifiedAt`) and loading the side files;
-    // - the updates of a drag, which share the step its first update took (beginInteractiveEdit);
-    // - the later keys of a typed text, which share the step of its first key
-    //   (changeProject(..., false));
-    // - a chapter's typed title and time (updateChapter);
-    // - a change that leaves everything as it was.
+    // A step is a copy of the whole document and, when the operation rewrites captions or key
+    // presses, their lists with the bytes of their files. Undo and redo swap the documents
+    // between the stacks, put those lists and files back (so what is on disk matches what is
+    // shown), smooth the cursor for the restored style and rebuild the transforms at once.
+    //
+    // One size limit serves saving and reading: a change after which the saved document would
+    // be over RecordingProject::kMaxFileBytes is taken back whole (the document, its step with
+    // the redo stack, its captions and key presses with their files) and reported through
+    // problemReported with tooLargeChangeMessage(); the document on disk is not written.
+    // changeProject() refuses it before applying it; a bracket and a drag are checked when they
+    // end.
     void undo();
     void redo();
-    // One change of the document's own fields (a setting, a flag) made by a view, a menu or a
-    // command: one undo step, `change` applied to the working copy, then markProjectModified().
-    // With `newStep` false it joins the step taken last (a typed word's later keys). A change
-    // that leaves the document as it was takes no step and changes nothing.
+    // One change of the document's own fields (a setting, a flag, a text) made by a view, a
+    // menu or a command: one undo step, `change` applied to the working copy, then
+    // markProjectModified(). With `newStep` false it joins the step taken last (a typed word's
+    // later keys). The document is encoded once, to measure it against the size limit.
     void changeProject(const std::function<void(RecordingProject&)>& change, bool newStep = true);
     // Runs `changes` as one undo step, taken first: the steps of the operations inside are not
     // taken. A step that changed nothing is dropped again, and the redo stack kept.
@@ -200,15 +217,16 @@ class EditorVM : public QObject {
     void beginInteractiveEdit();
     // The drag's end; the next drag takes a snapshot of its own.
     void endInteractiveEdit();
-    // After a change made directly to `project`: stamps it, brings the smoothed cursor up to
-    // the cursor style, re-points the players and redraws. Takes no snapshot and saves nothing.
+    // The follow-up of a change of the document's own fields (changeProject, looks, Smart
+    // Finish): stamps it, brings the smoothed cursor up to the cursor style, re-points the
+    // players and redraws. Takes no step and saves nothing.
     void markProjectModified();
     void setBackgroundMusic(const QUrl& url);
     void removeBackgroundMusic();
     // Stamps `modifiedAt` and writes a sanitised copy of the document through a temporary file
     // that replaces the old document only once complete. Throws Error ("writeFailed", with the
-    // system's reason) or JsonEncodeError; the document on disk is then left as it was, and the
-    // working copy keeps its new stamp.
+    // system's reason), RecordingProject::documentTooLarge() or JsonEncodeError; the document on
+    // disk is then left as it was, and the working copy keeps its new stamp.
     void saveProject();
 
     // Selection. Selecting any kind but a zoom clears the zoom selection; no existence check.
@@ -258,7 +276,8 @@ class EditorVM : public QObject {
     // Captions live in "captions.json" (with SubRip and WebVTT siblings) in the project's own
     // media folder, not in the document; every change rewrites the three files, points the
     // document at them, switches the subtitles on (off for none), saves the document and reports
-    // in `captionStatusMessage`. A change of the list itself is not undone by undo.
+    // in `captionStatusMessage`. Each change is one undo step holding the list and the three
+    // files, which undo and redo put back with the document.
     //
     // Transcribes the microphone file, else the movie, off the main thread (the US-English
     // recogniser serves every language); does nothing while one runs or without that file.
@@ -266,7 +285,7 @@ class EditorVM : public QObject {
     // "New caption" from `time` (within 0...D), 2.5 s long or up to D but at least 0.5 s.
     void addCaptionSegment(double time);
     // The caption with the same id, its start within 0...D, its end at least 0.2 s after the
-    // start and at most D, its text trimmed. No undo step.
+    // start and at most D, its text trimmed. One undo step.
     void updateCaptionSegment(const CaptionSegment& caption);
     void removeCaptionSegment(const QUuid& id);
     // Reads the file off the main thread (see CaptionDocument and CaptionFiles) and replaces the
@@ -419,14 +438,25 @@ class EditorVM : public QObject {
     // The step's snapshot, with the caption list and files or the key presses and their file.
     void saveCaptionState();
     void saveKeyEventState();
-    // Takes the step last taken off the undo stack without applying it.
+    // Takes the step last taken off the undo stack without applying it, the document being
+    // the one from before that step again; the redo stack it emptied comes back.
     void dropLastStep();
+    // asOneStep(), whose step is kept even when nothing changed with `alwaysAStep`.
+    void runAsOneStep(const std::function<void()>& changes, bool alwaysAStep);
+    // Whether `document`, saved (sanitised, as saveProject writes it), fits within the size
+    // limit; encodes it unless its content is that of the last document found to fit.
+    bool fitsInFile(const RecordingProject& document);
+    // Accepts the change since the document was last accepted, or takes it back whole when the
+    // document no longer fits (see History).
+    void settleChange();
     void moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& fromSides,
                          QList<RecordingProject>& to, QList<SideState>& toSides);
     void restoreSideState(const SideState& state);
     QString keyEventsFilePath() const;
     void applyHistoryStep();
     void bumpRenderRevision();
+    // Stamps the document, the end of each change: outside a bracket and a drag the change is
+    // settled here (see History).
     void stampModified();
     // Something a frame is made from changed: the session's frames are dropped and the windows
     // draw again.
@@ -476,6 +506,15 @@ class EditorVM : public QObject {
     // Inside asOneStep: its depth, and whether its step has been taken.
     int stepDepth_ = 0;
     bool stepTaken_ = false;
+    // The redo stack the last step emptied, for dropLastStep.
+    QList<RecordingProject> redoBeforeStep_;
+    QList<SideState> redoSidesBeforeStep_;
+    // The document as last accepted, what a change refused for the size limit goes back to,
+    // and whether the step on top of the undo stack was taken since (it then goes too).
+    RecordingProject accepted_;
+    bool stepSinceAccepted_ = false;
+    // The last document found to fit within the size limit.
+    RecordingProject lastFitting_;
     // A change of what frames show waits for its redraw, which is queued.
     bool redrawOwed_ = false;
     bool redrawQueued_ = false;
