@@ -13,8 +13,10 @@ namespace quillorbit {
 class EditorVM;
 
 // The commands on the editor's selected timeline item (the keys' delete, move and trim): each
-// goes through the item's own operation of the editor, with its rules and its undo step, and
-// returns whether it acted. Main thread, like the editor.
+// goes through the item's own operation of the editor, with its rules, and returns whether it
+// acted. Deleting takes the undo step of the item's remove operation (key presses' included);
+// moving and trimming take none, as the update operations they go through take none (see
+// EditorVM, History). Main thread, like the editor.
 class SelectedItemCommands {
   public:
     explicit SelectedItemCommands(EditorVM& editor) : editor_(editor) {}

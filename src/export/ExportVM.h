@@ -78,9 +78,9 @@ class ExportVM : public QObject {
     // Exports a sanitised copy of `project` with a sanitised copy of `profile` to
     // `outputURL`. The future gives the destination's URL, or fails with
     // ExportError::noOutputLocation() (no local destination; nothing changes),
-    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error (a
-    // `gif` profile: Error "unsupportedFormat", until the GIF writer joins the export). It
-    // finishes on the main thread after `isExporting` has returned to false.
+    // ExportError::alreadyExporting(), ExportError::cancelled(), or the export's error. A `gif`
+    // profile is written by GifWriter, without sound. It finishes on the main thread after
+    // `isExporting` has returned to false.
     QFuture<QUrl> startExport(const RecordingProject& project, const ExportProfile& profile);
 
     // True when the last finished movie export carries no recording sound because the
