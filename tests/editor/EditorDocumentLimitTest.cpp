@@ -1,15 +1,13 @@
 // The document's size limit in the editor: a change after which the saved document would be
 // larger than its reader accepts is refused whole, whatever made it (a setting, typing, an
-// operation, a tool's commit, a drag); a change that fits is saved and read back. A change is
-// encoded once.
+// operation, a tool's commit, a drag); a change that fits is saved and read back. (What a change
+// of a large document costs beside one encoding of it is measured by bench_editor_change.)
 #include "EditorFixtures.h"
 
 #include <QFile>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace quillorbit {
 namespace {
@@ -128,42 +126,6 @@ TEST_F(LimitFixture, AChangeOverTheLimitIsRefusedWholeAndOneThatFitsIsSaved) {
     editor->saveProject();
     EXPECT_EQ(QFileInfo(document).size(), RecordingProject::kMaxFileBytes);
     EXPECT_EQ(RecordingProject::readFile(document).speakerNotes, editor->project().speakerNotes);
-}
-
-// The processor time this thread has spent, in seconds.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// A one-character change of a large document costs about what one encoding of it costs (two
-// encodings and their comparison cost about 1.7 times as much).
-TEST(EditorDocumentCost, AChangeEncodesTheDocumentOnce) {
-    const auto folder = ProjectFolder::make();
-    RecordingProject p = folder->project;
-    QList<ChapterMarker> chapters;
-    for (int i = 0; i < 8000; ++i) {
-        chapters.append({QUuid::createUuid(), i * 0.001, QStringLiteral("Chapter %1").arg(i)});
-    }
-    p.chapterMarkers = chapters;
-    p.speakerNotes = QStringLiteral("Notes");
-    const auto editor = openSynchronously(p, folder->services());
-
-    double encoding = 1e9;
-    double change = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        double start = threadSeconds();
-        const QByteArray bytes = savedBytes(editor->project());
-        encoding = std::min(encoding, threadSeconds() - start);
-        ASSERT_GT(bytes.size(), 500'000);
-        start = threadSeconds();
-        editor->changeProject([](RecordingProject& d) { d.speakerNotes->append('.'); });
-        change = std::min(change, threadSeconds() - start);
-    }
-    EXPECT_EQ(editor->undoStack().size(), 3);
-    EXPECT_LT(change, 1.35 * encoding)
-        << change << " s for a change, " << encoding << " s for one encoding";
 }
 
 }  // namespace
