@@ -37,6 +37,25 @@ TEST(RecordingOverlay, TimeCountsWhileRecordingAndStandsStillWhilePaused) {
     ASSERT_TRUE(spinUntil([&] { return overlay.timeLabel()->text() != frozen; }));
 }
 
+// The controls come on screen for a start before the controller has started the recording,
+// while it still holds the time the previous recording reached.
+TEST(RecordingOverlay, BeforeTheNextStartTheTimeReadsZero) {
+    HomeHarness h;
+    RecordingVM& vm = *h.setup.vm;
+    vm.setDurationTickInterval(20);
+    RecordingOverlay overlay(vm);
+    overlay.show();
+    h.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return vm.recordingDuration() >= 2; }));
+    overlay.stopButton()->click();
+    ASSERT_TRUE(vm.isStopping());
+    EXPECT_EQ(overlay.timeLabel()->text(), LibraryTexts::elapsedTime(vm.recordingDuration()))
+        << "while stopping";
+    ASSERT_TRUE(spinUntil([&] { return !vm.isStopping(); }));
+    ASSERT_GE(vm.recordingDuration(), 2);
+    EXPECT_EQ(overlay.timeLabel()->text(), "00:00");
+}
+
 TEST(RecordingOverlay, ControlStatesFollowTheController) {
     HomeHarness h;
     RecordingVM& vm = *h.setup.vm;

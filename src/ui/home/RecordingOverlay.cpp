@@ -107,7 +107,11 @@ bool RecordingOverlay::showsStopSpinner() const {
 }
 
 void RecordingOverlay::refresh() {
-    time_->setText(LibraryTexts::elapsedTime(vm_.recordingDuration()));
+    // The controller keeps a finished recording's time until the next one has started, while
+    // the controls come on screen before that start: until a recording runs (or stops), none
+    // has any time yet.
+    const bool hasTime = vm_.isRecording() || vm_.isStopping();
+    time_->setText(LibraryTexts::elapsedTime(hasTime ? vm_.recordingDuration() : 0));
 
     const bool paused = vm_.isPaused();
     pauseSymbol_ =

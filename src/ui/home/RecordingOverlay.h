@@ -11,10 +11,11 @@ namespace quillorbit {
 
 class RecordingVM;
 
-// The controls of a running recording: the elapsed time, pause/resume, stop (a spinner while
-// stopping), the controller's last warning or error and the speaker notes, on a rounded
-// floating panel. Everything follows the controller; a failed stop leaves its message in the
-// controller's `lastErrorMessage`.
+// The controls of a running recording: the elapsed time (00:00 until a recording has
+// started, so the controls shown for a start read as the new recording's), pause/resume, stop
+// (a spinner while stopping), the controller's last warning or error and the speaker notes, on a
+// rounded floating panel. Everything follows the controller; a failed stop leaves its message in
+// the controller's `lastErrorMessage`.
 class RecordingOverlay : public QWidget {
     Q_OBJECT
 
