@@ -35,6 +35,12 @@ class RecordingOverlay : public QWidget {
     // The notes are cut after this many lines.
     static constexpr int kNotesLines = 6;
 
+    // The card's size is fixed by what it shows (its wrapped lines have widths of their own),
+    // so it trades no height for width. The window around the controls asks its other pages for
+    // a height at its width only when a page on screen does, and those (the empty library's
+    // wrapped text) would make it taller than the card.
+    bool hasHeightForWidth() const override { return false; }
+
   signals:
     // The stop button's stop failed with `message`.
     void stopFailed(const QString& message);

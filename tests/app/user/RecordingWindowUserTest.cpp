@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -29,9 +32,9 @@ using namespace quillorbit::testing;
 
 namespace {
 
-// New Recording on the dashboard, then Start Recording in the sheet; waits until the
-// recording runs.
-void startRecording(UserSession& s) {
+// New Recording on the dashboard, `notes` typed as the speaker notes when given, then Start
+// Recording in the sheet; waits until the recording runs.
+void startRecording(UserSession& s, const QString& notes = {}) {
     s.click(s.home().dashboard()->newRecordingButton());
     SourcePickerSheet* sheet = nullptr;
     ASSERT_TRUE(UserSession::waitFor([&] {
@@ -39,6 +42,14 @@ void startRecording(UserSession& s) {
         return sheet && sheet->startButton()->isEnabled();
     })) << "the setup sheet cannot start";
     UserSession::settle(200);
+    if (!notes.isEmpty()) {
+        auto* field = s.find<QPlainTextEdit>();
+        ASSERT_TRUE(field && field->accessibleName() == "Speaker Notes");
+        s.click(field);
+        s.type(notes);
+        ASSERT_TRUE(
+            UserSession::waitFor([&] { return s.home().recordingVM().speakerNotes() == notes; }));
+    }
     s.click(sheet->startButton());
     ASSERT_TRUE(UserSession::waitFor([&] { return s.home().recordingVM().isRecording(); }))
         << "the recording did not start";
@@ -79,6 +90,38 @@ QRect windowsIn(const QImage& frame) {
         }
     }
     return box;
+}
+
+// The movie's first `count` frames, then its frame at `seconds`, whole.
+QList<QImage> firstFramesAndOneAt(const QString& movie, int count, double seconds,
+                                  const QString& folder) {
+    ffmpeg({"-i", movie, "-frames:v", QString::number(count),
+            folder + QStringLiteral("/first%02d.png")});
+    ffmpeg({"-ss", QString::number(seconds), "-i", movie, "-frames:v", "1",
+            folder + QStringLiteral("/at.png")});
+    QList<QImage> images;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("first*.png")})) {
+        images << QImage(folder + QLatin1Char('/') + name);
+    }
+    images << QImage(folder + QStringLiteral("/at.png"));
+    return images;
+}
+
+// How many pixels of `area` differ between two frames of a movie by more than its compression
+// changes them.
+int pixelsChanged(const QImage& a, const QImage& b, const QRect& area) {
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())}) > 64) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
 }
 
 }  // namespace
@@ -128,6 +171,76 @@ TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsC
         EXPECT_TRUE(full.isEmpty() || card.adjusted(-8, -8, 8, 8).contains(full))
             << "in the picture at " << full.x() << "," << full.y() << ", the card at " << card.x()
             << "," << card.y();
+    }
+}
+
+// The recording's first frame shows the card of the recording that begins: the controls alone,
+// at the card's own size whatever the home screen showed before, with the time at 00:00 and not
+// the time an earlier recording of the session reached.
+TEST(RecordingWindowUser, TheFirstFrameShowsTheNewRecordingsCardAtItsOwnSize) {
+    struct Case {
+        const char* name;
+        bool earlierRecording;  // one made and closed in the same session before
+    };
+    for (const Case& c : {Case{"the first recording, of an empty library", false},
+                          Case{"the second recording of a session", true}}) {
+        SCOPED_TRACE(c.name);
+        UserSession s;
+        RecordingVM& vm = s.home().recordingVM();
+        RecordingOverlay* card = s.home().recordingControls();
+        // The notes are a wrapped line on the card, as the empty library has wrapped text: the
+        // window is the card's size all the same.
+        const QString notes = QStringLiteral("Intro first");
+        if (c.earlierRecording) {
+            startRecording(s, notes);
+            ASSERT_TRUE(UserSession::waitFor([&] { return vm.recordingDuration() >= 2; },
+                                             std::chrono::seconds(30)));
+            s.click(card->stopButton());
+            finishedRecording(s);
+            s.editorOnScreen();
+            s.click(s.button("Close Editor"));
+            ASSERT_TRUE(UserSession::waitFor([&] {
+                return s.home().content() == HomeView::Content::dashboard &&
+                       !s.home().isRefreshing();
+            }));
+        }
+        ASSERT_EQ(s.home().recentProjects().isEmpty(), !c.earlierRecording);
+
+        startRecording(s, c.earlierRecording ? QString() : notes);
+        ASSERT_EQ(vm.speakerNotes(), notes);
+        ASSERT_TRUE(UserSession::waitFor([&] { return vm.recordingDuration() >= 1; },
+                                         std::chrono::seconds(30)));
+        // The card with the margin its shadow is drawn in.
+        const QSize cardSize =
+            card->size().grownBy(card->parentWidget()->layout()->contentsMargins());
+        const QRect window = s.window().frameGeometry();
+        EXPECT_EQ(window.width(), cardSize.width());
+        EXPECT_EQ(window.height(), cardSize.height()) << "the card is " << cardSize.height();
+        const QRect time(card->timeLabel()->mapToGlobal(QPoint(0, 0)), card->timeLabel()->size());
+        s.click(card->stopButton());
+        const QString movie = finishedRecording(s).videoFileURL.toLocalFile();
+
+        // The controller counts the first second from a moment after the capture began: a
+        // quarter of a second in, the time reads 00:00.
+        QList<QImage> frames = firstFramesAndOneAt(movie, 6, 0.25, s.folder().path());
+        ASSERT_EQ(frames.size(), 7);
+        const QImage zero = frames.takeLast();
+        const QImage* firstWithCard = nullptr;
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i].width(), 1920);
+            ASSERT_EQ(frames[i].height(), 1080);
+            const QRect shown = windowsIn(frames[i]);
+            EXPECT_TRUE(shown.isEmpty() ||
+                        QRect(window.topLeft(), cardSize).adjusted(-2, -2, 2, 2).contains(shown))
+                << "in frame " << i << ": " << shown.width() << "x" << shown.height() << " at "
+                << shown.x() << "," << shown.y();
+            if (!firstWithCard && !shown.isEmpty()) {
+                firstWithCard = &frames[i];
+            }
+        }
+        ASSERT_TRUE(firstWithCard) << "the first frames show no card";
+        EXPECT_LE(pixelsChanged(*firstWithCard, zero, time), 4)
+            << "the card's first time is not 00:00";
     }
 }
 
