@@ -64,9 +64,9 @@ bool PreviewSession::isIdle() const {
     return !wanted_ && ahead_.empty() && working_ == 0;
 }
 
-bool PreviewSession::isCached(double gridSeconds) const {
+bool PreviewSession::isCached(double seconds) const {
     const std::scoped_lock lock(mutex_);
-    return frames_.contains(gridSeconds);
+    return frames_.contains(seconds);
 }
 
 void PreviewSession::documentChanged() {
@@ -100,28 +100,35 @@ PreviewTicket PreviewSession::request(double seconds) {
     }
     lastGridTime_ = grid;
     const PreviewTicket ticket{++nextTicketId_, generation_, seconds};
+    // Playing on between two grid times: the grid frame stands in until the exact one is made.
+    const bool betweenGridTimes = sequential && seconds != grid;
     std::optional<std::pair<QImage, bool>> answer;
     {
         const std::scoped_lock lock(mutex_);
         document_ = std::move(doc);
         anchor_ = grid;
-        if (const auto cached = frames_.find(grid); cached != frames_.end()) {
+        if (const auto cached = frames_.find(seconds); cached != frames_.end()) {
             answer.emplace(cached->second, true);
         } else {
-            if (inFlight_.contains(grid)) {
-                owed_.insert_or_assign(grid, ticket);  // answered when the frame is drawn
+            if (inFlight_.contains(seconds)) {
+                owed_.insert_or_assign(seconds, ticket);  // answered when the frame is drawn
             } else {
-                wanted_ = Job{grid, ticket};
+                wanted_ = Job{seconds, ticket, betweenGridTimes};
             }
             // Meanwhile: after a seek, the nearest frame at hand; while playing on, only a frame
             // close enough to pass for this one.
-            const auto nearest = nearestLocked(grid);
-            if (nearest && (!sequential || std::abs(nearest->first - grid) <= step * 1.5)) {
+            const auto nearest = nearestLocked(seconds);
+            if (nearest && (!sequential || std::abs(nearest->first - seconds) <= step * 1.5)) {
                 answer.emplace(nearest->second, false);
             }
         }
         if (playing_) {
-            planAheadLocked(grid, step);
+            planAheadLocked(grid, step, seconds != grid);
+            const bool gridComing =
+                inFlight_.contains(grid) || (!ahead_.empty() && ahead_.front() == grid);
+            if (betweenGridTimes && !(answer && answer->second) && gridComing) {
+                owed_.insert_or_assign(grid, ticket);  // sent as a stand-in when drawn
+            }
         } else {
             ahead_.clear();
         }
@@ -135,11 +142,10 @@ PreviewTicket PreviewSession::request(double seconds) {
 
 std::optional<QImage> PreviewSession::frameNow(double seconds) {
     const PreviewDocument doc = documentSource_ ? documentSource_() : PreviewDocument{};
-    const double grid = PreviewFrameLookups::gridTime(seconds, doc.mode);
     quint64 revision = 0;
     {
         const std::scoped_lock lock(mutex_);
-        if (const auto cached = frames_.find(grid); cached != frames_.end() && grid == seconds) {
+        if (const auto cached = frames_.find(seconds); cached != frames_.end()) {
             return cached->second;
         }
         revision = documentRevision_;
@@ -152,10 +158,10 @@ std::optional<QImage> PreviewSession::frameNow(double seconds) {
     // Drawn on a drawing thread too: each thread keeps what it draws with.
     const std::optional<QImage> frame =
         drawing ? QtConcurrent::run(&drawing_, drawing).result() : std::nullopt;
-    if (frame && grid == seconds) {
+    if (frame) {
         const std::scoped_lock lock(mutex_);
         if (revision == documentRevision_) {
-            storeLocked(grid, *frame);
+            storeLocked(seconds, *frame);
         }
     }
     return frame;
@@ -184,19 +190,19 @@ void PreviewSession::run(const std::stop_token& stop) {
             if (!wake_.wait(lock, stop, [this] { return wanted_ || !ahead_.empty(); })) {
                 return;
             }
-            if (wanted_) {
+            if (wanted_ && (!wanted_->afterPlanned || ahead_.empty())) {
                 job = *std::exchange(wanted_, std::nullopt);
             } else {
-                job.gridTime = ahead_.front();
+                job.seconds = ahead_.front();
                 ahead_.pop_front();
-                if (frames_.contains(job.gridTime) || inFlight_.contains(job.gridTime)) {
+                if (frames_.contains(job.seconds) || inFlight_.contains(job.seconds)) {
                     continue;
                 }
             }
-            inFlight_.insert(job.gridTime);
+            inFlight_.insert(job.seconds);
             ++working_;
             if (job.ticket) {
-                owed_.insert_or_assign(job.gridTime, *job.ticket);
+                owed_.insert_or_assign(job.seconds, *job.ticket);
             }
             doc = document_;
             revision = documentRevision_;
@@ -204,7 +210,7 @@ void PreviewSession::run(const std::stop_token& stop) {
         PreviewCompositor::Drawing drawing;
         {
             const std::scoped_lock compose(composeMutex_);
-            drawing = prepareLocked(job.gridTime, doc, revision);
+            drawing = prepareLocked(job.seconds, doc, revision);
         }
         // At most one frame per drawing thread is drawn or waiting to be.
         while (!drawSlots_.try_acquire_for(std::chrono::milliseconds(50))) {
@@ -212,14 +218,14 @@ void PreviewSession::run(const std::stop_token& stop) {
                 return;
             }
         }
-        drawing_.start([this, drawing = std::move(drawing), grid = job.gridTime, revision] {
-            drawn(grid, revision, drawing ? drawing() : std::nullopt);
+        drawing_.start([this, drawing = std::move(drawing), seconds = job.seconds, revision] {
+            drawn(seconds, revision, drawing ? drawing() : std::nullopt);
             drawSlots_.release();
         });
     }
 }
 
-void PreviewSession::drawn(double gridTime, quint64 revision, const std::optional<QImage>& frame) {
+void PreviewSession::drawn(double seconds, quint64 revision, const std::optional<QImage>& frame) {
     std::optional<PreviewTicket> ticket;
     {
         const std::scoped_lock lock(mutex_);
@@ -228,18 +234,18 @@ void PreviewSession::drawn(double gridTime, quint64 revision, const std::optiona
         if (revision != documentRevision_) {
             return;  // the document changed meanwhile: whoever asked asks again
         }
-        inFlight_.erase(gridTime);
-        if (const auto owed = owed_.find(gridTime); owed != owed_.end()) {
+        inFlight_.erase(seconds);
+        if (const auto owed = owed_.find(seconds); owed != owed_.end()) {
             ticket = owed->second;
             owed_.erase(owed);
         }
         if (!frame) {
             return;
         }
-        storeLocked(gridTime, *frame);
+        storeLocked(seconds, *frame);
     }
     if (ticket) {
-        post(*ticket, *frame, true);
+        post(*ticket, *frame, ticket->seconds == seconds);
     }
 }
 
@@ -258,8 +264,11 @@ void PreviewSession::deliver(const PreviewTicket& ticket, const QImage& frame, b
     emit frameReady(ticket, frame, exact);
 }
 
-void PreviewSession::planAheadLocked(double gridTime, double step) {
+void PreviewSession::planAheadLocked(double gridTime, double step, bool withGridTime) {
     ahead_.clear();
+    if (withGridTime && !frames_.contains(gridTime) && !inFlight_.contains(gridTime)) {
+        ahead_.push_back(gridTime);
+    }
     double t = gridTime;
     for (int i = 0; i < kAheadFrames; ++i) {
         const double next = PreviewFrameLookups::gridTime(
@@ -274,8 +283,8 @@ void PreviewSession::planAheadLocked(double gridTime, double step) {
     }
 }
 
-void PreviewSession::storeLocked(double gridTime, const QImage& frame) {
-    frames_.insert_or_assign(gridTime, frame);
+void PreviewSession::storeLocked(double seconds, const QImage& frame) {
+    frames_.insert_or_assign(seconds, frame);
     while (frames_.size() > static_cast<size_t>(kCachedFrames)) {
         // The frame farthest from the newest request goes, those behind it first.
         auto farthest = frames_.begin();
@@ -291,11 +300,11 @@ void PreviewSession::storeLocked(double gridTime, const QImage& frame) {
     }
 }
 
-std::optional<std::pair<double, QImage>> PreviewSession::nearestLocked(double gridTime) const {
+std::optional<std::pair<double, QImage>> PreviewSession::nearestLocked(double seconds) const {
     if (frames_.empty()) {
         return std::nullopt;
     }
-    auto after = frames_.lower_bound(gridTime);
+    auto after = frames_.lower_bound(seconds);
     if (after == frames_.end()) {
         --after;
         return *after;
@@ -304,7 +313,7 @@ std::optional<std::pair<double, QImage>> PreviewSession::nearestLocked(double gr
         return *after;
     }
     const auto before = std::prev(after);
-    return gridTime - before->first <= after->first - gridTime ? *before : *after;
+    return seconds - before->first <= after->first - seconds ? *before : *after;
 }
 
 }  // namespace quillorbit

@@ -38,14 +38,20 @@ struct PreviewTicket {
 //
 // What is composed, in turn:
 // - the newest request's frame, when the cache does not hold it;
-// - while the clock runs, the frames of the next kAheadFrames grid times after the newest
-//   request (cuts skipped), so sequential playback finds its frames composed when it gets there.
+// - while the clock runs, the frames of the preview frame grid from the newest request's grid
+//   time on, the next kAheadFrames of them after it (cuts skipped), so sequential playback finds
+//   frames composed when it gets there.
 // The session's thread reads the pictures of one frame after the other (the readers decode in
-// order); the frames are drawn on a few threads of their own, several at once. Frames are
-// composed on the preview frame grid of the document's render mode and cached by grid time. A
-// request answered from the cache is answered exactly; otherwise, after a seek, the nearest cached
-// frame is sent at once as a stand-in (not exact), and during sequential playback a cached frame at
-// most one grid step away; the exact frame follows when composed.
+// order); the frames are drawn on a few threads of their own, several at once. A frame is
+// composed at the time it is asked for (its pictures read on the render mode's preview frame
+// grid) and cached by that time: a request is answered exactly only by the frame composed for
+// its own time. Otherwise, after a seek, the nearest cached frame is sent at once as a stand-in
+// (not exact), and during sequential playback a cached frame at most one grid step away; the
+// exact frame follows when composed. Playback asks for the times its clock reaches, which are
+// not known ahead: the grid frames composed ahead stand in for them (and the grid frame of a
+// request is sent as a stand-in once drawn), and the exact frame of the newest request is
+// composed when the frames planned ahead are done, so it never holds playback up and is there
+// once the clock stops.
 //
 // The document is read through a DocumentSource on the asking thread at each request; the owner
 // calls documentChanged() whenever what the preview shows may have changed (the cache is dropped
@@ -105,8 +111,8 @@ class PreviewSession : public QObject {
     // Frames composed by the session's threads; answers dropped as stale. Any thread.
     qint64 composedFrameCount() const;
     qint64 droppedAnswerCount() const { return dropped_; }
-    // Whether the frame at grid time `gridSeconds` is composed and cached. Any thread.
-    bool isCached(double gridSeconds) const;
+    // Whether the frame composed for time `seconds` is cached. Any thread.
+    bool isCached(double seconds) const;
     // Whether no frame is wanted, planned or being composed, for this document or an older one:
     // the session then goes away without waiting for a drawing. Any thread.
     bool isIdle() const;
@@ -118,13 +124,16 @@ class PreviewSession : public QObject {
 
   private:
     struct Job {
-        double gridTime = 0;
+        double seconds = 0;
         std::optional<PreviewTicket> ticket;
+        // Composed only once no frame planned ahead waits (a playback tick between grid times).
+        bool afterPlanned = false;
     };
 
     void run(const std::stop_token& stop);
-    // The drawing of a prepared frame is done: keeps it and answers the tickets owed for it.
-    void drawn(double gridTime, quint64 revision, const std::optional<QImage>& frame);
+    // The drawing of the frame prepared for `seconds` is done: keeps it and answers the ticket
+    // owed for it (exactly when it asked for that time, else as a stand-in).
+    void drawn(double seconds, quint64 revision, const std::optional<QImage>& frame);
     void setPlaying(bool playing);
     // Queues `frame` for delivery on the main thread.
     void post(const PreviewTicket& ticket, const QImage& frame, bool exact);
@@ -132,10 +141,11 @@ class PreviewSession : public QObject {
     // The compositor's frame at `seconds` of `doc`, to be drawn; composeMutex_ held.
     PreviewCompositor::Drawing prepareLocked(double seconds, const PreviewDocument& doc,
                                              quint64 revision);
-    // mutex_ held for the three below.
-    void planAheadLocked(double gridTime, double step);
-    void storeLocked(double gridTime, const QImage& frame);
-    std::optional<std::pair<double, QImage>> nearestLocked(double gridTime) const;
+    // mutex_ held for the three below. Plans the grid frames after `gridTime`, and `gridTime`
+    // itself with `withGridTime`.
+    void planAheadLocked(double gridTime, double step, bool withGridTime);
+    void storeLocked(double seconds, const QImage& frame);
+    std::optional<std::pair<double, QImage>> nearestLocked(double seconds) const;
 
     PreviewAudioPlayers players_;
     PreviewPlayback playback_;
@@ -157,10 +167,10 @@ class PreviewSession : public QObject {
     PreviewDocument document_;              // guarded by mutex_
     quint64 documentRevision_ = 0;          // guarded by mutex_
     std::optional<Job> wanted_;             // guarded by mutex_
-    std::deque<double> ahead_;              // guarded by mutex_
+    std::deque<double> ahead_;              // guarded by mutex_: grid times
     std::set<double> inFlight_;             // guarded by mutex_: prepared, or drawn now
     std::map<double, PreviewTicket> owed_;  // guarded by mutex_: answers due when drawn
-    std::map<double, QImage> frames_;       // guarded by mutex_
+    std::map<double, QImage> frames_;       // guarded by mutex_: by the time composed for
     double anchor_ = 0;                     // guarded by mutex_
     qint64 composed_ = 0;                   // guarded by mutex_
     int working_ = 0;                       // guarded by mutex_: jobs taken, not yet drawn

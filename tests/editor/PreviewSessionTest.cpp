@@ -114,21 +114,27 @@ class HeldCompositor final : public PreviewCompositor {
     void setReaders(VideoFrameReader*, VideoFrameReader*) override {}
     void clearCaches() override {}
     Drawing prepare(double seconds, const PreviewFrameState& state) override {
+        asked_ = seconds;
         entered_.release();
         go_.acquire();
         return numbered_.prepare(seconds, state);
     }
+    // The time of the frame entered last (read once `entered` is acquired).
+    double asked() const { return asked_; }
 
   private:
     QSemaphore& entered_;
     QSemaphore& go_;
     NumberedPreviewCompositor numbered_;
+    double asked_ = -1;
 };
 
 TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDropped) {
     QSemaphore entered;
     QSemaphore go;
-    SessionRig rig(std::make_unique<HeldCompositor>(entered, go));
+    auto compositor = std::make_unique<HeldCompositor>(entered, go);
+    const HeldCompositor* held = compositor.get();
+    SessionRig rig(std::move(compositor));
     EXPECT_TRUE(rig.session.isIdle());
     const PreviewTicket first = rig.session.request(1.0);
     EXPECT_TRUE(rig.answers.empty());  // never inside the request
@@ -148,12 +154,20 @@ TEST(PreviewSessionTest, AnswersComeLaterWithTheirTicketAndAStaleGenerationIsDro
 
     // A cached frame is answered exactly, still later, and composes nothing.
     const qint64 composed = rig.session.composedFrameCount();
-    const PreviewTicket again = rig.session.request(2.01);
+    const PreviewTicket again = rig.session.request(2.0);
     EXPECT_TRUE(rig.answersTo(again).empty());
     ASSERT_TRUE(waitFor([&] { return !rig.answersTo(again).empty(); }));
     ASSERT_EQ(rig.answersTo(again).size(), 1U);
     EXPECT_TRUE(rig.answersTo(again).front().exact);
     EXPECT_EQ(rig.session.composedFrameCount(), composed);
+
+    // A time between two grid times is composed for itself: the frame of 2 s only stands in.
+    const PreviewTicket between = rig.session.request(2.01);
+    ASSERT_TRUE(entered.tryAcquire(1, 5000));
+    EXPECT_EQ(held->asked(), 2.01);
+    go.release();
+    ASSERT_TRUE(waitFor([&] { return rig.answeredExactly(between); }));
+    EXPECT_FALSE(rig.answersTo(between).front().exact);
 
     // A change of the document drops what is cached and what is owed.
     const PreviewTicket owed = rig.session.request(3.0);
@@ -209,6 +223,16 @@ TEST(PreviewSessionTest, PlayingComposesAheadAndEveryFrameIsTheOneAtThePlayhead)
     }
     EXPECT_EQ(rig.reader->seekCount(), seeksBefore);
     EXPECT_EQ(rig.session.droppedAnswerCount(), 0);
+
+    // A tick between two grid times, past the frames composed ahead: the frame of its grid time
+    // stands in once drawn, and the tick's own frame follows.
+    const double between = grid(2.4) + 0.01;
+    const PreviewTicket late = rig.session.request(between);
+    ASSERT_TRUE(waitFor([&] { return rig.answeredExactly(late); }));
+    const std::vector<Answer> lateAnswers = rig.answersTo(late);
+    ASSERT_EQ(lateAnswers.size(), 2U);
+    EXPECT_FALSE(lateAnswers[0].exact);
+    EXPECT_EQ(lateAnswers[0].frame, reference.frameAt(grid(between)));
 
     // Paused, nothing is composed ahead any more.
     rig.session.playback().pause();

@@ -365,13 +365,14 @@ class CommandPictureTable : public CommandUndoTable {
         return image;
     }
 
-    void expectExportedFrame(const char* when) {
+    // The preview shows, and Copy Current Frame copies, the exported frame at the playhead `t`.
+    void expectExportedFrame(const char* when, double t = kTime) {
         SCOPED_TRACE(when);
-        const QImage expected = exportedFrame(kTime);
+        const QImage expected = exportedFrame(t);
         VideoPreviewView* view = h.window->previewArea()->preview();
         ASSERT_TRUE(view);
         EXPECT_TRUE(waitFor([&] {
-            return view->imageIsExact() && view->imageTime() == kTime && view->image() == expected;
+            return view->imageIsExact() && view->imageTime() == t && view->image() == expected;
         })) << "the preview shows another picture";
         h.pasteboard->content = {};
         ASSERT_TRUE(h.window->actions().trigger(QStringLiteral("frame.copy")));
@@ -470,6 +471,25 @@ TEST_F(CommandPictureTable, ThePreviewAndTheCopiedFrameAreTheExportsAfterEveryCo
          [this] { h.editor().addOverlay(OverlayType::highlight, kTime - 0.5); }},
     };
     checkPictures(rows);
+}
+
+// Between two times of the preview's frame grid (24 a second here), the pictures are read at the
+// nearest grid time but everything else is looked up at the playhead itself, as the export does
+// at its own frame times: near the ends of a range without cursor and of a section card, both
+// off the grid, the preview shows and Copy Current Frame copies the frame at the playhead, not
+// the one at the grid time.
+TEST_F(CommandPictureTable, BetweenGridTimesThePreviewAndTheCopiedFrameAreTheExportsAtThePlayhead) {
+    h.editor().hideCursorRegion(3.01, 5.01);
+    h.editor().addTitleCard(TitleCardKind::section, 7.01);  // to 9.01
+    // Each just past an end, with the nearest grid time (3, 5, 7 and 9 s) on the other side.
+    for (const double t : {3.015, 5.015, 7.015, 9.015}) {
+        SCOPED_TRACE(t);
+        const double grid = PreviewFrameLookups::gridTime(t, h.editor().previewRenderMode());
+        ASSERT_NE(grid, t);
+        ASSERT_NE(exportedFrame(grid), exportedFrame(t)) << "the grid time's frame is another";
+        h.editor().seek(t);
+        expectExportedFrame("at the playhead", t);
+    }
 }
 
 // The two tables above walk every action of the registry that the palette or the menu offers;
