@@ -9,6 +9,7 @@
 #include "ExportSheetTestSupport.h"
 #include "LocalUploadServer.h"
 #include "UiTestSupport.h"
+#include "support/ShownPart.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <functional>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -261,6 +264,90 @@ TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
     EXPECT_TRUE(QFileInfo(copied).fileName().startsWith(QStringLiteral("screen-recording-")));
     EXPECT_TRUE(QFileInfo::exists(copied));
     EXPECT_FALSE(QFileInfo::exists(stale));
+}
+
+// What the sheet shows under its form (progress, the outcome and its buttons) never covers the
+// form: with the GIF preset the whole form fits the sheet, and every control stays whole in
+// every state, a long chosen name and a failure with a long message included.
+TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
+    LocalUploadServer server;
+    env.endpoint = server.endpoint();
+    ExportSheetServices services = env.services();
+    // The upload's render goes to a folder of a long name; made a plain file, it fails the
+    // upload with a message that names it.
+    services.temporaryFolder = env.folder(
+        QStringLiteral("renders-of-the-quarterly-review-recordings-kept-on-the-shared-volume"));
+    ASSERT_TRUE(QDir().mkpath(services.temporaryFolder));
+    ExportSheet s(vm, services);
+    pick(s.profilePicker(), QStringLiteral("GIF"));
+    s.show();
+    // Lays the sheet out anew: a layout request can post one for the widget around it.
+    const auto settle = [] {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+    };
+
+    struct State {
+        const char* name;
+        std::function<void()> reach;
+    };
+    const State states[] = {
+        {"before-an-export", [] {}},
+        {"a-long-chosen-name",
+         [&] {
+             env.panel->answer = env.folder(QStringLiteral(
+                 "Quarterly review of the recording pipeline, with questions afterwards.gif"));
+             s.chooseLocationButton()->click();
+             settle();
+             const QString shown = s.locationLabel()->shownText();
+             EXPECT_TRUE(shown.startsWith(QStringLiteral("Quarterly")) &&
+                         shown.contains(QChar(0x2026)) && shown.endsWith(QStringLiteral(".gif")))
+                 << shown.toStdString();
+         }},
+        {"export-completed", [&] { run(s); }},
+        {"share-page-created",
+         [&] {
+             s.card(ExportDestination::localSharePage)->click();
+             run(s);
+             EXPECT_TRUE(s.openSharePageButton()->isVisible());
+         }},
+        {"uploading",
+         [&] {
+             server.holdReply = true;
+             s.card(ExportDestination::cloudLink)->click();
+             s.exportButton()->click();
+             ASSERT_TRUE(
+                 spinUntil([&] { return s.isUploading() && server.bodyBytes > 0; }, 120000));
+             EXPECT_TRUE(s.progressBar()->isVisible());
+         }},
+        {"upload-stopped",
+         [&] {
+             s.cancelButton()->click();
+             ASSERT_TRUE(spinUntil([&] { return !s.isBusy(); }, 30000));
+             EXPECT_EQ(s.statusMessage(), QStringLiteral("Export cancelled."));
+         }},
+        {"failed-with-a-long-message",
+         [&] {
+             ASSERT_TRUE(QDir(services.temporaryFolder).removeRecursively());
+             QFile plain(services.temporaryFolder);
+             ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+             plain.close();
+             run(s);
+             EXPECT_TRUE(s.statusMessage().startsWith(
+                 QStringLiteral("Export failed: The temporary folder")))
+                 << s.statusMessage().toStdString();
+         }},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        state.reach();
+        ASSERT_FALSE(HasFatalFailure());
+        settle();
+        renderToPng(s, QStringLiteral("export-sheet-whole-") + state.name);
+        const QStringList hidden = partlyHiddenControls(s);
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {

@@ -2,6 +2,7 @@
 
 #include "export/ExportProfileRules.h"
 #include "export/ExportVM.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/FileReveal.h"
 #include "ui/common/QtFilePanel.h"
 #include "ui/common/Style.h"
@@ -33,6 +34,9 @@ namespace quillorbit {
 namespace {
 
 const QString kCustomName = QStringLiteral("4K Custom");
+// The sheet's size while nothing shows under the form.
+constexpr int kSheetWidth = 540;
+constexpr int kSheetHeight = 660;
 
 ExportSheetServices withDefaults(ExportSheetServices s) {
     static_cast<ExportDeliveryServices&>(s) = s.withDefaults();
@@ -92,7 +96,7 @@ ExportSheet::ExportSheet(ExportVM& exportVM, ExportSheetServices services, QWidg
       selectedPreset_(exportVM.selectedProfile()) {
     setWindowTitle(QStringLiteral("Export Video"));
     setWindowModality(Qt::WindowModal);
-    setFixedSize(540, 660);
+    setFixedSize(kSheetWidth, kSheetHeight);
     loadCustomFields(selectedPreset_.name == kCustomName ? selectedPreset_
                                                          : ExportProfile::custom4K());
 
@@ -275,8 +279,7 @@ QWidget* ExportSheet::makeForm() {
     auto* locationRow = new QHBoxLayout;
     chooseLocation_ = new QPushButton(QStringLiteral("Choose Location"), destinationBox);
     chooseLocation_->setAutoDefault(false);
-    locationName_ = new QLabel(destinationBox);
-    locationName_->setTextFormat(Qt::PlainText);
+    locationName_ = new ElidedLabel(destinationBox);
     Style::apply(locationName_, TextStyle::caption, NamedColor::secondary);
     locationRow->addWidget(chooseLocation_);
     locationRow->addStretch();
@@ -680,6 +683,23 @@ void ExportSheet::refresh() {
     progressBox_->setVisible(stoppable);
     cancel_->setText(stoppable ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
     export_->setEnabled(canStartExport());
+    fitUnderForm();
+}
+
+void ExportSheet::fitUnderForm() {
+    // What shows under the form (the status line, its buttons, the progress) makes the sheet
+    // taller by its own height: the form keeps its room, and none of its rows goes out of view
+    // when an export starts or ends.
+    const bool shown = status_->isVisibleTo(statusBox_) || reveal_->isVisibleTo(statusBox_) ||
+                       openSharePage_->isVisibleTo(statusBox_) ||
+                       progressBox_->isVisibleTo(statusBox_);
+    statusBox_->setVisible(shown);
+    int under = 0;
+    if (shown) {
+        under = statusBox_->hasHeightForWidth() ? statusBox_->heightForWidth(kSheetWidth)
+                                                : statusBox_->sizeHint().height();
+    }
+    setFixedSize(kSheetWidth, kSheetHeight + under);
 }
 
 }  // namespace quillorbit

@@ -3,6 +3,7 @@
 #include "export/ExportDelivery.h"
 #include "model/ExportProfile.h"
 #include "model/RecordingProject.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/FilePanel.h"
 #include "ui/editorwindow/ExportDestination.h"
 #include "ui/editorwindow/ExportSheetLogic.h"
@@ -98,7 +99,7 @@ class ExportSheet : public QDialog {
     QLabel* gifCaption() const { return gifCaption_; }  // the GIF's size and rate
     DestinationCardButton* card(ExportDestination destination) const;
     QPushButton* chooseLocationButton() const { return chooseLocation_; }
-    QLabel* locationLabel() const { return locationName_; }
+    ElidedLabel* locationLabel() const { return locationName_; }
     QLabel* detailLabel() const { return detail_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -138,6 +139,7 @@ class ExportSheet : public QDialog {
     void endBusy();
     void setStatusMessage(const QString& message);
     void refresh();
+    void fitUnderForm();
 
     ExportVM& exportVM_;
     ExportSheetServices services_;
@@ -172,7 +174,7 @@ class ExportSheet : public QDialog {
     QLabel* gifCaption_ = nullptr;
     QList<DestinationCardButton*> cards_;
     QPushButton* chooseLocation_ = nullptr;
-    QLabel* locationName_ = nullptr;
+    ElidedLabel* locationName_ = nullptr;
     QLabel* detail_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* reveal_ = nullptr;

@@ -8,6 +8,7 @@
 #include "export/ExportVM.h"
 #include "export/HeldExportFiles.h"
 #include "platform/MediaTestSupport.h"
+#include "support/ShownPart.h"
 #include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/editorwindow/ExportSheet.h"
@@ -89,6 +90,14 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
         EXPECT_TRUE(bytes.last().startsWith("GIF8"));
     };
     exportOnce(sheet);
+    // The outcome and Reveal Export show under the form, and every control of the sheet stays
+    // whole on the screen.
+    EXPECT_TRUE(UserSession::waitFor([&] { return partlyHiddenControls(sheet).isEmpty(); }))
+        << partlyHiddenControls(sheet).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sheet.screen()->availableGeometry().contains(sheet.frameGeometry()));
+    const QString done = QStringLiteral(QO_BINARY_DIR "/test-output/export-sheet-done-user.png");
+    EXPECT_TRUE(session.screenshot(&sheet).save(done));
+    std::printf("screenshot: %s\n", qPrintable(done));
     exportOnce(sheet);
     session.click(sheet.cancelButton());
     ASSERT_TRUE(UserSession::waitFor([&] { return editor.exportSheet() == nullptr; }));
