@@ -1,4 +1,5 @@
 #include "TimelineTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "ui/timeline/EditRegionsTrackView.h"
 #include "ui/timeline/ItemTrackView.h"
@@ -8,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 
 #include <limits>
@@ -76,6 +78,58 @@ TEST(RangeSelectionOnTheRuler, IgnoredWhileABlockIsDraggedAndFrozenByOneStarting
     layOut(flat);
     drag(flat, {100, 15}, {900, 15});
     EXPECT_EQ(empty.editor->selectedRangeEnd(), 0.0);
+}
+
+// The first and last columns in `columns` and `rows` of `image` whose pixels differ from
+// `background`; {-1, -1} when none do.
+std::pair<int, int> inkColumns(const QImage& image, QRgb background, std::pair<int, int> columns,
+                               std::pair<int, int> rows) {
+    std::pair<int, int> ink{-1, -1};
+    for (int x = columns.first; x < columns.second; ++x) {
+        for (int y = rows.first; y < rows.second; ++y) {
+            if (image.pixel(x, y) != background) {
+                ink = {ink.first < 0 ? x : ink.first, x};
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(TimelineRulerLabels, TheFirstLabelShowsWholeAndTheMarksStayOnTheirTicks) {
+    TimelineFixture f;
+    TimelineRuler ruler(*f.editor);
+    layOut(ruler);
+    f.editor->setPlayheadTime(5.5);  // away from the marks and the label looked at
+    const QImage image = testing::renderToPng(ruler, "timeline-ruler-first-label")
+                             .convertToFormat(QImage::Format_RGB32);
+    const int h = image.height();
+    const QRgb background = image.pixel(300, 1);
+
+    // "0:00" drawn alone in the ruler's label font: the width of its ink.
+    QImage alone(200, h, QImage::Format_RGB32);
+    alone.fill(background);
+    {
+        QPainter painter(&alone);
+        painter.setFont(TimelineRuler::labelFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(50, h - 6), QStringLiteral("0:00"));
+    }
+    const auto whole = inkColumns(alone, background, {0, 200}, {0, h});
+    ASSERT_GE(whole.first, 0);
+
+    // The first label, in the lower half of the ruler left of the next label (at 100).
+    const auto first = inkColumns(image, background, {0, 70}, {h / 2, h});
+    ASSERT_GE(first.first, 0);
+    EXPECT_NEAR(first.second - first.first, whole.second - whole.first, 1)
+        << "first label's ink from " << first.first << " to " << first.second;
+
+    // The marks (in the upper rows) stay on their ticks: at 0 and at 1 s (x = 100).
+    const int markRow = 5;
+    EXPECT_NE(image.pixel(0, markRow), background);
+    EXPECT_TRUE(image.pixel(99, markRow) != background || image.pixel(100, markRow) != background);
+    EXPECT_EQ(inkColumns(image, background, {2, 98}, {markRow, markRow + 1}),
+              std::make_pair(-1, -1));
 }
 
 TEST(ZoomTrack, ClickTimeTable) {

@@ -26,6 +26,12 @@ TimelineRuler::TimelineRuler(EditorVM& editor, QWidget* parent)
     });
 }
 
+QFont TimelineRuler::labelFont() {
+    QFont font = Style::font(TextStyle::caption);
+    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    return font;
+}
+
 double TimelineRuler::playheadX() const {
     return editor_ ? editor_->playheadTime() / std::max(editor_->duration(), 0.001) * width() : 0;
 }
@@ -40,8 +46,7 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
     const double scale = std::max(duration, 0.001);
     const double w = width();
     const double h = height();
-    QFont font = Style::font(TextStyle::caption);
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    const QFont font = labelFont();
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     const double stackHeight = 6 + 4 + metrics.height();
@@ -53,9 +58,12 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
         const double x = static_cast<double>(tick) / scale * w;
         painter.fillRect(QRectF(x - 0.5, top, 1, 6), mark);
         painter.setPen(secondary);
-        painter.drawText(QRectF(x - 27, top + 10, 54, metrics.height()),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                         TimelineTickPlanner::label(tick));
+        // Centred under its mark; the label of the tick at the left edge starts at that edge
+        // rather than half outside the ruler.
+        const QString label = TimelineTickPlanner::label(tick);
+        const double centre = std::max(x, metrics.horizontalAdvance(label) / 2);
+        painter.drawText(QRectF(centre - 27, top + 10, 54, metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
     }
     const double x = playheadX();
     playhead_.paintedAt(x);

@@ -22,6 +22,8 @@ class TimelineRuler : public QWidget {
     explicit TimelineRuler(EditorVM& editor, QWidget* parent = nullptr);
 
     const RangeSelection& selection() const { return selection_; }
+    // The font of the tick labels.
+    static QFont labelFont();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
