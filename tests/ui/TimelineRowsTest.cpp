@@ -96,33 +96,45 @@ std::pair<int, int> inkColumns(const QImage& image, QRgb background, std::pair<i
     return ink;
 }
 
-TEST(TimelineRulerLabels, TheFirstLabelShowsWholeAndTheMarksStayOnTheirTicks) {
+TEST(TimelineRulerLabels, TheEdgeLabelsShowWholeAndTheMarksStayOnTheirTicks) {
     TimelineFixture f;
     TimelineRuler ruler(*f.editor);
     layOut(ruler);
-    f.editor->setPlayheadTime(5.5);  // away from the marks and the label looked at
-    const QImage image = testing::renderToPng(ruler, "timeline-ruler-first-label")
+    ASSERT_EQ(ruler.width(), 1000);
+    ASSERT_DOUBLE_EQ(f.editor->duration(), 10);
+    f.editor->setPlayheadTime(5.5);  // away from the marks and the labels looked at
+    const QImage image = testing::renderToPng(ruler, "timeline-ruler-edge-labels")
                              .convertToFormat(QImage::Format_RGB32);
     const int h = image.height();
     const QRgb background = image.pixel(300, 1);
 
-    // "0:00" drawn alone in the ruler's label font: the width of its ink.
-    QImage alone(200, h, QImage::Format_RGB32);
-    alone.fill(background);
-    {
-        QPainter painter(&alone);
-        painter.setFont(TimelineRuler::labelFont());
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(50, h - 6), QStringLiteral("0:00"));
-    }
-    const auto whole = inkColumns(alone, background, {0, 200}, {0, h});
-    ASSERT_GE(whole.first, 0);
+    // The width of a label's ink, drawn alone in the ruler's label font.
+    const auto inkWidth = [&](const QString& text) {
+        QImage alone(200, h, QImage::Format_RGB32);
+        alone.fill(background);
+        {
+            QPainter painter(&alone);
+            painter.setFont(TimelineRuler::labelFont());
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(50, h - 6), text);
+        }
+        const auto ink = inkColumns(alone, background, {0, 200}, {0, h});
+        return ink.first < 0 ? -1 : ink.second - ink.first;
+    };
 
-    // The first label, in the lower half of the ruler left of the next label (at 100).
-    const auto first = inkColumns(image, background, {0, 70}, {h / 2, h});
-    ASSERT_GE(first.first, 0);
-    EXPECT_NEAR(first.second - first.first, whole.second - whole.first, 1)
-        << "first label's ink from " << first.first << " to " << first.second;
+    // The first and the last label, in the lower half of the ruler clear of their neighbours
+    // (at 100 and 900).
+    const struct {
+        const char* text;
+        std::pair<int, int> columns;
+    } edges[] = {{"0:00", {0, 70}}, {"0:10", {930, 1000}}};
+    for (const auto& edge : edges) {
+        SCOPED_TRACE(edge.text);
+        const auto shown = inkColumns(image, background, edge.columns, {h / 2, h});
+        ASSERT_GE(shown.first, 0);
+        EXPECT_NEAR(shown.second - shown.first, inkWidth(QString::fromLatin1(edge.text)), 1)
+            << "the label's ink from " << shown.first << " to " << shown.second;
+    }
 
     // The marks (in the upper rows) stay on their ticks: at 0 and at 1 s (x = 100).
     const int markRow = 5;

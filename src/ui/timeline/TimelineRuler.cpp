@@ -58,10 +58,11 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
         const double x = static_cast<double>(tick) / scale * w;
         painter.fillRect(QRectF(x - 0.5, top, 1, 6), mark);
         painter.setPen(secondary);
-        // Centred under its mark; the label of the tick at the left edge starts at that edge
-        // rather than half outside the ruler.
+        // Centred under its mark; the labels of the ticks at the edges start and end at those
+        // edges rather than half outside the ruler.
         const QString label = TimelineTickPlanner::label(tick);
-        const double centre = std::max(x, metrics.horizontalAdvance(label) / 2);
+        const double half = metrics.horizontalAdvance(label) / 2;
+        const double centre = std::max(half, std::min(x, w - half));
         painter.drawText(QRectF(centre - 27, top + 10, 54, metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
     }
