@@ -270,6 +270,12 @@ void CursorTracker::onSourcePointer(const InputPointerEvent& event) {
 }
 
 void CursorTracker::onInAppPointer(const InputPointerEvent& event) {
+    // The display's events include this application's windows: while they arrive, this is the
+    // same click or wheel step seen a second time, and often after the display's next event,
+    // where the click rule cannot tell.
+    if (source_ && !source_->failure()) {
+        return;
+    }
     // Where the pointer is now; the event's own position when it cannot be read.
     const std::optional<QPointF> now = locator_ ? locator_->position() : std::nullopt;
     const Point position = mapped(now.value_or(event.position));

@@ -25,8 +25,9 @@ struct CursorRecording;
 // wheel steps, as a CursorRecording written to "cursor_data.json" at stop, and every few seconds
 // before (SideFileCheckpoint) so a recording cut off keeps its track. Three sources feed
 // one track: the display's input events (own thread), a 60 Hz position sampler (own thread)
-// and this application's own mouse events (main thread). A click seen by two of them within a
-// short window is kept once.
+// and this application's own mouse events (main thread). The display's events include this
+// application's windows, so its own events count only while the display's do not arrive (no
+// source, or one that ended early). A click seen twice within a short window is kept once.
 //
 // Times are seconds of the media clock since start(), paused time left out. Positions are
 // pixels of the captured area, origin at its top-left corner, y growing downward, clamped
@@ -116,7 +117,8 @@ class CursorTracker {
     double startTime_ = 0;
     std::unique_ptr<PointerLocator> locator_;
 
-    // Owner only; inAppFilter_ is created and removed on the main thread.
+    // Owner only; inAppFilter_ is created and removed on the main thread. Its handler reads
+    // source_, and runs only between start() and stop().
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;
     std::jthread sampler_;

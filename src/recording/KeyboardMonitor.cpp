@@ -188,8 +188,13 @@ void KeyboardMonitor::onSourceKey(const InputKeyEvent& key) {
 }
 
 void KeyboardMonitor::onInAppKey(const InAppKeyPress& key) {
-    // The display's source knows where the key sits; without it the key is known by its
-    // Qt key and text.
+    // The display's keys include those typed into this application: while they arrive, this
+    // press is one of them seen a second time, often after the display's next press.
+    if (source_ && !source_->failure()) {
+        return;
+    }
+    // A source that ended early still knows where the key sits; without one the key is known
+    // by its Qt key and text.
     std::optional<quint16> keyCode;
     if (source_ && key.nativeKeycode != 0) {
         keyCode = source_->virtualKeyCode(key.nativeKeycode);

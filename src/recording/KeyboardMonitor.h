@@ -22,7 +22,9 @@ struct InAppKeyPress;
 // Records the keys pressed while a recording runs, as KeyPressEvent values written to
 // "key_events.json" at stop, and every few seconds before (SideFileCheckpoint) so a recording
 // cut off keeps its keys. Two sources feed it: the display's key events (own thread) and
-// this application's own key events (main thread); a press seen by both is kept once.
+// this application's own key events (main thread). The display's keys include those typed
+// into this application, so its own keys count only while the display's do not arrive (no
+// source, or one that ended early).
 // Presses of modifier keys alone are not recorded, nor presses this application takes as
 // its own commands (forgetPress).
 //
@@ -93,7 +95,8 @@ class KeyboardMonitor {
 
     const Services services_;
 
-    // Owner only; inAppFilter_ is created and removed on the main thread.
+    // Owner only; inAppFilter_ is created and removed on the main thread. Its handler reads
+    // source_, and runs only between start() and stop().
     QString outputPath_;
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;

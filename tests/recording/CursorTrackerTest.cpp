@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -158,27 +159,64 @@ TEST(CursorTracker, OnlyTheLastFrameIsComparedForClicks) {
     EXPECT_EQ(rig.count(Click::leftDown), 2);
 }
 
-TEST(CursorTracker, ClickSeenByTheDisplayAndThisApplicationIsStoredOnce) {
-    Rig rig;
-    rig.start();
-    rig.at(2);
-    rig.moveTo(640, 360);
-    rig.source->pointer(Kind::buttonDown, {640, 360});
-    rig.at(2.02);
-    QWindow window;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(640, 360), Qt::LeftButton,
+// A left click and a wheel step up on this application's window at `global`, as Qt hands them
+// to the window.
+void clickAndScrollInApp(QWindow& window, QPointF global) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), global, Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &press);
-    EXPECT_EQ(rig.count(Click::leftDown), 1);
-
-    // A release seen only in this application is stored, at the pointer's position.
-    rig.moveTo(641, 362);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(0, 0), Qt::LeftButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), global, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
+    QWheelEvent wheel(QPointF(5, 5), global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&window, &press);
     QCoreApplication::sendEvent(&window, &release);
-    ASSERT_EQ(rig.count(Click::leftUp), 1);
-    EXPECT_EQ(rig.frames().last().position, (Point{641, 362}));
-    EXPECT_EQ(rig.frames().last().timestamp, 2.02);
+    QCoreApplication::sendEvent(&window, &wheel);
+}
+
+TEST(CursorTracker, ThisApplicationsOwnEventsCountOnlyWithoutTheDisplaysEvents) {
+    // The display's events include this application's windows; Qt hands the window the same
+    // click and wheel step a moment later, after the display's release.
+    struct Case {
+        const char* name;
+        bool withSource;
+        bool sourceEnded;
+        // Where and when the click and the wheel step are stored.
+        Point stored;
+        double t;
+    };
+    const Case cases[] = {
+        {"the display's events arrive", true, false, {640, 360}, 2},
+        // Stored where the pointer is when this application handles them.
+        {"no display source", false, false, {641, 362}, 2.02},
+        {"the display's source ended early", true, true, {641, 362}, 2.02},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.withSource);
+        rig.start();
+        rig.at(2);
+        if (c.sourceEnded) {
+            rig.source->fail(QStringLiteral("The connection to the X server was lost."));
+        } else if (c.withSource) {
+            rig.source->pointer(Kind::buttonDown, {640, 360});
+            rig.source->pointer(Kind::buttonUp, {640, 360});
+            rig.source->pointer(Kind::scroll, {640, 360}, Button::other, 1);
+        }
+        rig.at(2.02);
+        rig.moveTo(641, 362);
+        QWindow window;
+        clickAndScrollInApp(window, QPointF(640, 360));
+
+        const QList<CursorFrame> f = rig.frames();
+        ASSERT_EQ(f.size(), 4);
+        EXPECT_EQ(f[1].clickType, Click::leftDown);
+        EXPECT_EQ(f[2].clickType, Click::leftUp);
+        EXPECT_EQ(f[3].scrollDelta, 1.0);
+        for (qsizetype i = 1; i < f.size(); ++i) {
+            EXPECT_EQ(f[i].position, c.stored);
+            EXPECT_EQ(f[i].timestamp, c.t);
+        }
+    }
 }
 
 TEST(CursorTracker, MoveThinning) {
@@ -311,12 +349,16 @@ TEST(CursorTracker, EventsBeforeTheStartAreIgnoredButInAppClicksAreRaisedToZero)
     rig.source->pointer(Kind::buttonDown, {800, 800});
     EXPECT_EQ(rig.count(Click::leftDown), 0);
 
+    // This application's own clicks count without the display's events.
+    Rig inApp(/*withSource=*/false);
+    inApp.start();
+    inApp.at(-0.5);
     QWindow window;
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(800, 800), Qt::RightButton,
                       Qt::RightButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &press);
-    ASSERT_EQ(rig.count(Click::rightDown), 1);
-    EXPECT_EQ(rig.frames().last().timestamp, 0);
+    ASSERT_EQ(inApp.count(Click::rightDown), 1);
+    EXPECT_EQ(inApp.frames().last().timestamp, 0);
 }
 
 TEST(CursorTracker, StopWritesTheSanitisedTrack) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quillorbit {
 namespace {
 
@@ -78,23 +80,48 @@ TEST(KeyboardMonitor, PressesBecomeEventsWithSymbolsAndNames) {
     EXPECT_NE(events[0].id, events[1].id);
 }
 
-TEST(KeyboardMonitor, APressSeenByTheDisplayAndThisApplicationIsStoredOnce) {
-    Rig rig;
-    rig.monitor->start({});
-    rig.at(1);
-    rig.source->key(8, "c", InputModifier::control);
-    rig.at(1.01);
-    QWindow window;
-    // The fake source maps X key code 16 to virtual key code 8 (C).
-    sendKey(window, Qt::Key_C, Qt::ControlModifier, 16, QStringLiteral("\x03"));
-    EXPECT_EQ(rig.shown(), QStringList{"⌃C"});
+TEST(KeyboardMonitor, ThisApplicationsOwnKeysCountOnlyWithoutTheDisplaysKeys) {
+    // Ctrl+C, Return and Shift+1 typed into this application's window: the display reports
+    // them, and Qt hands the window the same presses a moment later, after the display's next
+    // one. (The fake source maps X key codes 16, 44 and 18 to virtual key codes 8, 36 and 10.)
+    struct Case {
+        const char* name;
+        bool sourceEnded;
+        double t;
+    };
+    const Case cases[] = {
+        {"the display's keys arrive", false, 1},
+        // Known by the key codes of the source's keyboard map; modifier keys alone are not
+        // recorded.
+        {"the display's source ended early", true, 1.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.monitor->start({});
+        rig.at(1);
+        if (c.sourceEnded) {
+            rig.source->fail(QStringLiteral("The connection to the X server was lost."));
+        } else {
+            rig.source->key(8, "c", InputModifier::control, 16, 5000);
+            rig.source->key(36, "", 0, 44, 5020);
+            rig.source->key(10, "!", InputModifier::shift, 18, 5040);
+        }
+        rig.at(1.01);
+        QWindow window;
+        sendKey(window, Qt::Key_Control, Qt::ControlModifier, 37, {}, 4990);
+        sendKey(window, Qt::Key_C, Qt::ControlModifier, 16, QStringLiteral("\x03"), 5000);
+        sendKey(window, Qt::Key_Return, Qt::NoModifier, 44, {}, 5020);
+        sendKey(window, Qt::Key_Exclam, Qt::ShiftModifier, 18, "!", 5040);
 
-    // Keys seen only in this application are recorded; modifier keys alone are not.
-    rig.at(2);
-    sendKey(window, Qt::Key_Control, Qt::ControlModifier, 37);
-    sendKey(window, Qt::Key_Return, Qt::NoModifier, 44);
-    sendKey(window, Qt::Key_Exclam, Qt::ShiftModifier, 18, "!");
-    EXPECT_EQ(rig.shown(), (QStringList{"⌃C", "Return", "⇧!"}));
+        EXPECT_EQ(rig.shown(), (QStringList{"⌃C", "Return", "⇧!"}));
+        std::vector<quint16> keyCodes;
+        for (const KeyPressEvent& e : rig.monitor->events()) {
+            keyCodes.push_back(e.keyCode);
+            EXPECT_EQ(e.timestamp, c.t);
+        }
+        EXPECT_EQ(keyCodes, (std::vector<quint16>{8, 36, 10}));
+    }
 }
 
 TEST(KeyboardMonitor, PressesTakenAsThisApplicationsCommandsAreLeftOut) {

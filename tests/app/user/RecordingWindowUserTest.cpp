@@ -1,12 +1,14 @@
 // Recording as a user does it: the setup sheet and the main window keep out of the recorded
 // picture from its first frame, even after an editing session grew the window to the screen;
-// the shortcuts that pause and stop the recording are not keys of it; and the editor the stop
-// opens takes the keys as one opened from the library.
+// the shortcuts that pause and stop the recording are not keys of it; what the user does on
+// the program's own window is recorded once; and the editor the stop opens takes the keys as
+// one opened from the library.
 
 #include "UserSession.h"
 
 #include "app/MainWindow.h"
 #include "editor/EditorVM.h"
+#include "model/CursorRecording.h"
 #include "model/KeyPressEvent.h"
 #include "platform/MediaTestSupport.h"
 #include "recording/RecordingVM.h"
@@ -62,6 +64,16 @@ RecordingProject finishedRecording(UserSession& s) {
                                      std::chrono::seconds(60)))
         << "the recording did not finish";
     return vm.finishedProject().value_or(RecordingProject());
+}
+
+// The recording's keys as they are shown, in order.
+QStringList keysShown(const RecordingProject& project) {
+    QStringList shown;
+    for (const KeyPressEvent& e :
+         KeyPressEvent::readFile(project.keyEventsFileURL.value_or(QUrl()).toLocalFile())) {
+        shown << e.displayString;
+    }
+    return shown;
 }
 
 // The movie's first frame, then its last `seconds` at four frames a second, all at a quarter
@@ -261,12 +273,42 @@ TEST(RecordingWindowUser, ThePauseAndStopShortcutsAreNoKeysOfTheRecording) {
     const RecordingProject project = finishedRecording(s);
 
     ASSERT_TRUE(project.keyEventsFileURL.has_value()) << "the typed key was not recorded";
-    QStringList shown;
-    for (const KeyPressEvent& e :
-         KeyPressEvent::readFile(project.keyEventsFileURL->toLocalFile())) {
-        shown << e.displayString;
+    EXPECT_EQ(keysShown(project), QStringList({"A"}));
+}
+
+TEST(RecordingWindowUser, AClickAWheelStepAndTypingOnTheControlsCardAreRecordedOnce) {
+    UserSession s;
+    RecordingVM& vm = s.home().recordingVM();
+    startRecording(s);
+    ASSERT_TRUE(UserSession::waitFor([&] { return vm.recordingDuration() >= 0.5; }));
+    QLabel* time = s.home().recordingControls()->timeLabel();
+    s.click(time);
+    s.wheel(time, time->rect().center(), -1);
+    s.focusWindow(&s.window());
+    // Typed at once, as a typing tool would: the display reports the next key before this
+    // program handles the first.
+    s.xdotool({"key", "--delay", "0", "a", "b", "c", "d"});
+    UserSession::settle(300);
+    s.key("ctrl+period");
+    const RecordingProject project = finishedRecording(s);
+
+    int downs = 0;
+    int ups = 0;
+    QList<double> scrolls;
+    for (const CursorFrame& f :
+         CursorRecording::readFile(project.cursorDataFileURL.toLocalFile()).frames) {
+        downs += f.clickType == CursorFrame::ClickType::leftDown;
+        ups += f.clickType == CursorFrame::ClickType::leftUp;
+        if (f.scrollDelta) {
+            scrolls << *f.scrollDelta;
+        }
     }
-    EXPECT_EQ(shown, QStringList({"A"}));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_EQ(scrolls, QList<double>{1.0});
+
+    ASSERT_TRUE(project.keyEventsFileURL.has_value()) << "the typed keys were not recorded";
+    EXPECT_EQ(keysShown(project), QStringList({"A", "B", "C", "D"}));
 }
 
 // A suite of its own, so it runs in a program of its own as a user's session does: the window
