@@ -269,20 +269,19 @@ void EditorVM::settleChange() {
     // Everything the change did goes back: the document, the step it took with the redo
     // stack that step emptied, and the captions and key presses that step recorded.
     if (stepSinceAccepted_) {
-        project_ = undoStack_.last();
-        restoreSideState(undoSides_.last());
-        dropLastStep();
+        takeBackLastStep();
     } else {
         project_ = accepted_;
+        showRestoredDocument();
     }
-    editActions_ = project_.editActions;
-    emit editActionsChanged();
-    if (zoomSegments_ != project_.zoomSegments) {
-        setZoomSegments(project_.zoomSegments);
-        generateFrameTransforms(false);
-    }
-    emit projectChanged();
     emit problemReported(tooLargeChangeMessage());
+}
+
+void EditorVM::takeBackLastStep() {
+    project_ = undoStack_.last();
+    restoreSideState(undoSides_.last());
+    dropLastStep();
+    showRestoredDocument();
 }
 
 // MARK: Side-file load
@@ -563,6 +562,10 @@ void EditorVM::restoreSideState(const SideState& state) {
 void EditorVM::applyHistoryStep() {
     emit undoStackChanged();
     emit redoStackChanged();
+    showRestoredDocument();
+}
+
+void EditorVM::showRestoredDocument() {
     emit projectChanged();
     setZoomSegments(project_.zoomSegments);
     editActions_ = project_.editActions;

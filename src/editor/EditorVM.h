@@ -441,6 +441,9 @@ class EditorVM : public QObject {
     // Takes the step last taken off the undo stack without applying it, the document being
     // the one from before that step again; the redo stack it emptied comes back.
     void dropLastStep();
+    // Takes the step last taken back whole: the document and the captions, key presses and
+    // files it recorded are as before it, shown as an undo shows them; not redoable.
+    void takeBackLastStep();
     // asOneStep(), whose step is kept even when nothing changed with `alwaysAStep`.
     void runAsOneStep(const std::function<void()>& changes, bool alwaysAStep);
     // Whether `document`, saved (sanitised, as saveProject writes it), fits within the size
@@ -454,6 +457,9 @@ class EditorVM : public QObject {
     void restoreSideState(const SideState& state);
     QString keyEventsFilePath() const;
     void applyHistoryStep();
+    // What follows a change of project_ to an earlier document: the edit actions, zooms and
+    // frame transforms, the cursor smoothing and the preview's audio follow it.
+    void showRestoredDocument();
     void bumpRenderRevision();
     // Stamps the document, the end of each change: outside a bracket and a drag the change is
     // settled here (see History).

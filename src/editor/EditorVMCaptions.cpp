@@ -248,10 +248,7 @@ void EditorVM::adoptImportedCaptions(const ImportedCaptions& imported, const QSt
         adoptCaptionFiles(persisted, !imported.captions.isEmpty());
     } catch (...) {
         // The document, the list, the files and the history go back as they were.
-        project_ = undoStack_.last();
-        restoreSideState(undoSides_.last());
-        dropLastStep();
-        emit projectChanged();
+        takeBackLastStep();
         throw;
     }
     setCaptionStatusMessage(status);

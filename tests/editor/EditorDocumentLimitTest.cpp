@@ -128,5 +128,17 @@ TEST_F(LimitFixture, AChangeOverTheLimitIsRefusedWholeAndOneThatFitsIsSaved) {
     EXPECT_EQ(RecordingProject::readFile(document).speakerNotes, editor->project().speakerNotes);
 }
 
+TEST_F(LimitFixture, ARefusedLookLeavesTheCursorAsItWas) {
+    ASSERT_NE(editor->project().style.cursorStyle, CursorMovementStyle::slow);
+    const QList<CursorFrame> smoothed = editor->smoothedCursor();
+    ASSERT_FALSE(smoothed.isEmpty());
+    fillLeaving(0);
+    problems.clear();
+    editor->applyLookPreset(EditorLookPreset::studio);  // moves the cursor slowly
+    ASSERT_EQ(problems, QStringList{EditorVM::tooLargeChangeMessage()});
+    EXPECT_NE(editor->project().style.cursorStyle, CursorMovementStyle::slow);
+    EXPECT_EQ(editor->smoothedCursor(), smoothed);
+}
+
 }  // namespace
 }  // namespace quillorbit
