@@ -652,7 +652,9 @@ void EditorVM::removeBackgroundMusic() {
 }
 
 void EditorVM::saveProject() {
-    stampModified();
+    // Only the save stamp changes: no change of the document is announced, so the preview
+    // keeps its frames.
+    project_.modifiedAt = QDateTime::currentDateTimeUtc();
     RecordingProject copy = project_;
     copy.sanitizeForUse();
     const QString path = services_.documentPath ? services_.documentPath(copy.id)

@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "NumberedPreviewCompositor.h"
 
 #include <QFile>
 
@@ -19,7 +20,7 @@ EditorServices savingTo(const QString& path) {
     return services;
 }
 
-struct HistoryFixture : testing::Test {
+struct HistoryFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project);
 };
@@ -204,6 +205,22 @@ TEST_F(HistoryFixture, SavingWritesASanitisedDocument) {
     EXPECT_EQ(saved.zoomSegments.size(), 2);
     EXPECT_GT(editor->project().modifiedAt, folder->project.modifiedAt);
     EXPECT_EQ(editor->undoStack().size(), 1);
+}
+
+TEST_F(HistoryFixture, SavingKeepsThePreviewsFrames) {
+    EditorServices services = savingTo(folder->path("saved.json"));
+    services.makePreviewCompositor = testing::NumberedPreviewCompositor::factory();
+    editor = openSynchronously(folder->project, std::move(services));
+    editor->cutRegion(1, 2);
+    QCoreApplication::processEvents();  // the redraw the cut queued
+    PreviewSession& session = editor->previewSession();
+    ASSERT_TRUE(session.frameNow(3.0));
+    ASSERT_TRUE(session.isCached(3.0));
+    const qint64 revision = editor->renderRevision();
+    editor->saveProject();
+    QCoreApplication::processEvents();  // a redraw queued by the save would come here
+    EXPECT_TRUE(session.isCached(3.0));
+    EXPECT_EQ(editor->renderRevision(), revision);
 }
 
 // Limits the size of files this process writes for as long as it lives.
