@@ -28,6 +28,8 @@ struct EditAction {
     QString description;          // label shown for the edit
     QDateTime createdAt;
 
+    bool operator==(const EditAction&) const = default;
+
     // Every key required except "value" (missing or null: absent). Throws JsonDecodeError.
     static EditAction fromJson(const QJsonValue& value, const QString& path = {});
     // Omits "value" when absent. Throws JsonEncodeError for a non-finite number.

@@ -226,29 +226,17 @@ void RecordingProject::writeFile(const QString& path, QJsonDocument::JsonFormat 
 }
 
 bool RecordingProject::hasSameContent(const RecordingProject& other) const {
-    // Edit actions have no equality of their own: compared field by field here, a shared list
-    // at once.
-    const auto sameActions = [](const QList<EditAction>& a, const QList<EditAction>& b) {
-        const auto fields = [](const EditAction& e) {
-            return std::tie(e.id, e.type, e.startTime, e.endTime, e.value, e.description,
-                            e.createdAt);
-        };
-        return a.size() == b.size() &&
-               (a.constData() == b.constData() ||
-                std::equal(a.cbegin(), a.cend(), b.cbegin(),
-                           [&](const auto& x, const auto& y) { return fields(x) == fields(y); }));
-    };
-    // Every other member but modifiedAt, in declaration order.
+    // Every member but modifiedAt, in declaration order.
     const auto content = [](const RecordingProject& p) {
         return std::tie(
             p.id, p.createdAt, p.title, p.videoFileURL, p.cursorDataFileURL, p.keyEventsFileURL,
             p.micAudioFileURL, p.systemAudioFileURL, p.webcamFileURL, p.captionsFileURL, p.duration,
-            p.sourceRect, p.displayID, p.zoomSegments, p.overlayElements, p.chapterMarkers,
-            p.titleCardSegments, p.effectSegments, p.speakerNotes, p.cameraLayoutSegments,
-            p.sharePageSettings, p.cropRect, p.style, p.hideDesktopIcons, p.showKeyboardShortcuts,
-            p.webcamEnabled, p.subtitlesEnabled, p.systemAudioEnabled);
+            p.sourceRect, p.displayID, p.zoomSegments, p.editActions, p.overlayElements,
+            p.chapterMarkers, p.titleCardSegments, p.effectSegments, p.speakerNotes,
+            p.cameraLayoutSegments, p.sharePageSettings, p.cropRect, p.style, p.hideDesktopIcons,
+            p.showKeyboardShortcuts, p.webcamEnabled, p.subtitlesEnabled, p.systemAudioEnabled);
     };
-    return sameActions(editActions, other.editActions) && content(*this) == content(other);
+    return content(*this) == content(other);
 }
 
 RecordingProject RecordingProject::readFile(const QString& path) {

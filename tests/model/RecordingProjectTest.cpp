@@ -322,6 +322,21 @@ TEST(RecordingProject, SameContentIsEveryFieldButTheSaveStamp) {
         }
         EXPECT_EQ(p.hasSameContent(RecordingProject::fromJson(changed)), key == "modifiedAt");
     }
+    // Within the list of edit actions, each field of an action.
+    const QJsonObject action = full["editActions"].toArray().first().toObject();
+    const QJsonObject otherAction =
+        fixtures::object(R"({"id": "5C60F693-BEF5-E011-A485-80EE7300C695",
+        "type": "cut", "startTime": 4, "endTime": 6, "value": 3, "description": "Other",
+        "createdAt": "2024-05-01T09:00:00Z"})");
+    for (const QString& key : action.keys()) {
+        SCOPED_TRACE("editActions: " + key.toStdString());
+        ASSERT_NE(otherAction[key], action[key]);
+        QJsonObject changedAction = action;
+        changedAction[key] = otherAction[key];
+        QJsonObject changed = full;
+        changed["editActions"] = QJsonArray{changedAction};
+        EXPECT_FALSE(p.hasSameContent(RecordingProject::fromJson(changed)));
+    }
 }
 
 TEST(RecordingProject, DatesAtTheEndsOfTheYearRangeSurviveASave) {
