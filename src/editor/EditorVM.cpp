@@ -247,6 +247,13 @@ void EditorVM::stampModified() {
 
 // MARK: Document size
 
+QString EditorVM::tooLargeChangeMessage() {
+    // The document's own reason, as the rest of a sentence.
+    QString reason = RecordingProject::documentTooLarge().userMessage();
+    reason[0] = reason[0].toLower();
+    return QStringLiteral("The change was not made: ") + reason;
+}
+
 bool EditorVM::fitsInFile(const RecordingProject& document) {
     if (document.hasSameContent(lastFitting_)) {
         return true;

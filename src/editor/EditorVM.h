@@ -99,12 +99,7 @@ class EditorVM : public QObject {
     // The status line shown while the side files load.
     static QString loadingStatusMessage() { return QStringLiteral("Preparing editor media..."); }
     // What problemReported says of a change refused for the size limit.
-    static QString tooLargeChangeMessage() {
-        return QStringLiteral(
-                   "The change was not made: the project would be larger than %1 MB, "
-                   "the most a project document can hold.")
-            .arg(RecordingProject::kMaxFileBytes / 1'048'576);
-    }
+    static QString tooLargeChangeMessage();
 
     // Opens `project`: a sanitised copy becomes the working copy (the caller's value is left
     // as it was and nothing is saved), frame readers are made for the movies that exist, the
