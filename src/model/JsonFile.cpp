@@ -13,6 +13,10 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 
 namespace quillorbit {
@@ -28,16 +32,39 @@ bool isLink(const QString& path) {
 }  // namespace
 
 std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes) {
-    if (isLink(path)) {
-        throw Error(QStringLiteral("readFailed"),
-                    QStringLiteral("The file “%1” couldn’t be opened: it is a symbolic link.")
-                        .arg(QFileInfo(path).fileName()));
+    const QString name = QFileInfo(path).fileName();
+    const auto cannotOpen = [&name](const QString& reason) {
+        return Error(QStringLiteral("readFailed"),
+                     QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, reason));
+    };
+    // Opened without following a link and without waiting: a pipe with no writer would
+    // otherwise block the open. What was opened is checked before anything is read from it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int openError = errno;
+        throw cannotOpen(openError == ELOOP && isLink(path)
+                             ? QStringLiteral("it is a symbolic link.")
+                             : qt_error_string(openError));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("readFailed"),
-                    QStringLiteral("The file “%1” couldn’t be opened: %2")
-                        .arg(QFileInfo(path).fileName(), file.errorString()));
+    const auto refuse = [&](const QString& reason) {
+        ::close(fd);
+        return cannotOpen(reason);
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw refuse(qt_error_string(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw refuse(QStringLiteral("it is not a plain file."));
+    }
+    // The descriptor reads as an ordinary blocking one from here on.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        throw refuse(qt_error_string(errno));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        throw refuse(file.errorString());
     }
     const qint64 known = file.size();
     if (known > maxBytes) {
@@ -50,9 +77,9 @@ std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes
         bytes.append(file.read(maxBytes + 1 - bytes.size()));
     }
     if (file.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("readFailed"),
-                    QStringLiteral("The file “%1” couldn’t be read: %2")
-                        .arg(QFileInfo(path).fileName(), file.errorString()));
+        throw Error(
+            QStringLiteral("readFailed"),
+            QStringLiteral("The file “%1” couldn’t be read: %2").arg(name, file.errorString()));
     }
     if (bytes.size() > maxBytes) {
         return std::nullopt;

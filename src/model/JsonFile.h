@@ -14,7 +14,8 @@ class JsonFile {
   public:
     // The file's bytes, or nothing when it holds more than `maxBytes`. Throws Error
     // ("readFailed") with the system's message when the file cannot be opened or read, and
-    // when `path` is a symbolic link (never followed).
+    // when `path` is a symbolic link (never followed) or anything else but a plain file (a
+    // folder, a pipe, a device), which is refused without waiting on it.
     static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
 
     // The top-level object or array of JSON text; throws JsonDecodeError ("dataCorrupted") on

@@ -31,12 +31,6 @@ QString systemMessage(const std::error_code& ec) {
 // The project in one document, or nothing when it is to be skipped silently. Throws Error with
 // the reason the document cannot be read.
 std::optional<RecordingProject> loadDocument(const QString& path, bool includeInvalid) {
-    // Only a regular file is read: a pipe or a device could block the reader.
-    std::error_code ec;
-    (void)fs::file_size(nativePath(path), ec);
-    if (ec) {
-        throw Error(QStringLiteral("readFailed"), systemMessage(ec));
-    }
     RecordingProject project = RecordingProject::readFile(path);
     // Saving and deleting go by the identifier: a document under another name would stand for
     // the project of that identifier, and deleting it would take that project's media.

@@ -64,13 +64,6 @@ std::optional<RecordingStartSettings> RecordingStartSettings::readFile(const QSt
     if (!info.exists() && !info.isSymLink()) {
         return std::nullopt;
     }
-    // Only a plain file is opened: a link is never followed, and a pipe or device could
-    // block the reader.
-    if (info.isSymLink() || !info.isFile()) {
-        throw Error(QStringLiteral("readFailed"),
-                    QStringLiteral("The recording settings “%1” are not a plain file.")
-                        .arg(info.fileName()));
-    }
     const auto bytes = JsonFile::readAll(path, kMaxFileBytes);
     if (!bytes) {
         throw Error(QStringLiteral("fileTooLarge"),

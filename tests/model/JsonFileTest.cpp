@@ -7,6 +7,7 @@
 #include "DocumentFixtures.h"
 #include "support/FileContent.h"
 #include "support/QtPrinters.h"
+#include "support/ReturnsWithin.h"
 #include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace quillorbit;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -104,6 +109,64 @@ TEST(JsonFileTest, LinksAreNeitherWrittenNorReadThrough) {
                   "The file “file.json” couldn’t be opened: it is a symbolic link.");
     }
     EXPECT_THROW(KeyPressEvent::readFile(link), Error);
+}
+
+TEST(JsonFileTest, OnlyAPlainFileIsReadAndNothingElseBlocksTheReader) {
+    const QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        // Puts the thing at a path in `dir` (or names one elsewhere) and returns its path.
+        std::function<QString()> make;
+        const char* reason;
+    };
+    const QString inDir = dir.filePath(QStringLiteral("file.json"));
+    const QList<Case> cases{
+        {"fifo",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("fifo.json"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0)
+                 << std::strerror(errno);
+             return path;
+         },
+         "The file “fifo.json” couldn’t be opened: it is not a plain file."},
+        {"link to /dev/zero",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("zero.json"));
+             EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+             return path;
+         },
+         "The file “zero.json” couldn’t be opened: it is a symbolic link."},
+        {"folder",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("folder.json"));
+             EXPECT_TRUE(QDir().mkdir(path));
+             return path;
+         },
+         "The file “folder.json” couldn’t be opened: it is not a plain file."},
+        {"device", [] { return QStringLiteral("/dev/null"); },
+         "The file “null” couldn’t be opened: it is not a plain file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        std::optional<Error> refusal;
+        const bool returned = quillorbit::testing::returnsWithin(
+            [&] {
+                try {
+                    JsonFile::readAll(path, 100);
+                } catch (const Error& e) {
+                    refusal = e;
+                }
+            },
+            10s, [&] { quillorbit::testing::openFifoOtherEnd(QFile::encodeName(path)); });
+        EXPECT_TRUE(returned) << "the read blocked";
+        ASSERT_TRUE(refusal.has_value()) << "read something that is not a plain file";
+        EXPECT_EQ(refusal->caseName(), "readFailed");
+        EXPECT_EQ(refusal->userMessage(), c.reason);
+    }
+
+    JsonFile::write(inDir, "[1]");
+    EXPECT_EQ(JsonFile::readAll(inDir, 100), std::optional<QByteArray>("[1]"));
 }
 
 }  // namespace
