@@ -236,6 +236,14 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+std::optional<QUuid> uuidFromText(const QString& text) {
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull() || uuidText(id) != text) {
+        return std::nullopt;
+    }
+    return id;
+}
+
 QString dateText(const QDateTime& date) {
     return withinWritableYears(date).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
            QLatin1Char('Z');

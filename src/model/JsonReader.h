@@ -104,6 +104,9 @@ QJsonValue fromFloat(float f);
 void requireFinite(const QJsonValue& v, const QString& path = {});
 
 QString uuidText(const QUuid& id);
+// The identifier `text` stands for when it is exactly uuidText of one (upper case, without
+// braces) and not the null identifier; nothing otherwise.
+std::optional<QUuid> uuidFromText(const QString& text);
 QString dateText(const QDateTime& date);
 }  // namespace json
 

@@ -54,12 +54,7 @@ std::optional<RecordingProject> loadDocument(const QString& path, bool includeIn
 
 // The identifier a document's name stands for ("<ID>.json", ID in upper case), if any.
 std::optional<QUuid> identifierOfName(const QString& name) {
-    const QString text = name.chopped(QStringLiteral(".json").size());
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() || json::uuidText(id) != text) {
-        return std::nullopt;
-    }
-    return id;
+    return json::uuidFromText(name.chopped(QStringLiteral(".json").size()));
 }
 
 void removeIfPresent(const QString& path, bool recursive) {

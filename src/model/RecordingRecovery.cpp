@@ -90,10 +90,11 @@ QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
     QList<QUuid> recovered;
     const QStringList names = QDir(recordings).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        const QUuid id = QUuid::fromString(name);
-        if (id.isNull() || json::uuidText(id) != name) {
+        const std::optional<QUuid> parsed = json::uuidFromText(name);
+        if (!parsed) {
             continue;
         }
+        const QUuid id = *parsed;
         const QString folder = ProjectLibrary::mediaFolderPath(id);
         const QString moviePath = QDir(folder).filePath(QStringLiteral("raw_video.mov"));
         if (!fs::is_directory(statusOf(folder)) ||

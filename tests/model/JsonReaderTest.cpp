@@ -59,6 +59,18 @@ TEST(JsonReader, Uuids) {
     }
 }
 
+TEST(JsonReader, UuidFromTextTakesOnlyTheWrittenForm) {
+    const QUuid id = QUuid::fromString(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8"));
+    EXPECT_EQ(json::uuidFromText(json::uuidText(id)), std::optional<QUuid>(id));
+    for (const char* other :
+         {"6ba7b810-9dad-11d1-80b4-00c04fd430c8", "{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}",
+          "6BA7B8109DAD11D180B400C04FD430C8", "00000000-0000-0000-0000-000000000000", "",
+          "notes"}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(json::uuidFromText(QString::fromLatin1(other)), std::nullopt);
+    }
+}
+
 TEST(JsonReader, Dates) {
     const QDateTime utc = json::toDate(QJsonValue("2024-03-05T10:20:30Z"), "d");
     EXPECT_EQ(json::dateText(utc), "2024-03-05T10:20:30Z");
