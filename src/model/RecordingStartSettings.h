@@ -23,8 +23,8 @@ struct RecordingStartSettings {
     std::optional<QString> speakerNotes;
     bool hideDesktopIcons = false;
 
-    // The largest settings file readFile reads.
-    static constexpr qint64 kMaxFileBytes = 16'777'216;
+    // The largest settings file readFile reads: that of the project document they go into.
+    static constexpr qint64 kMaxFileBytes = RecordingProject::kMaxFileBytes;
 
     // The speaker notes as a project keeps them: trimmed, absent when only white space.
     static std::optional<QString> keptNotes(const QString& notes);

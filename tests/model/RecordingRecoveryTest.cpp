@@ -105,8 +105,13 @@ TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartS
         // What the project shows of the settings, or nothing when it shows the defaults.
         std::optional<RecordingStartSettings> expected;
     };
+    // Settings a project document could not hold: white space after them makes the file one
+    // byte larger than the largest document.
+    QByteArray oversized = QJsonDocument(started.toJson()).toJson();
+    oversized.append(QByteArray(RecordingProject::kMaxFileBytes + 1 - oversized.size(), ' '));
     const Case cases[] = {
         {"sound and settings", true, QJsonDocument(started.toJson()).toJson(), started},
+        {"settings larger than a project document", true, oversized, std::nullopt},
         {"no sound, no settings", false, std::nullopt, std::nullopt},
         {"settings that cannot be read", true, QByteArray("{\"sourceRect\": 3}"), std::nullopt},
     };
