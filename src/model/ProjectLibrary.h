@@ -16,8 +16,6 @@ namespace quillorbit {
 // upper case. Lists and deletes projects. Stateless and synchronous; any thread.
 class ProjectLibrary {
   public:
-    // The largest document the listing reads: the project reader's own limit.
-    static constexpr qint64 kMaxDocumentBytes = RecordingProject::kMaxFileBytes;
     // A movie of this size or smaller is not usable.
     static constexpr qint64 kMaxUnusableMovieBytes = 1024;
 
@@ -48,12 +46,13 @@ class ProjectLibrary {
     // equal creation dates keep the folder's listing order). Skipped without a word: names not
     // ending in ".json", projects whose movie is missing and, unless `includeInvalid`,
     // projects whose movie is not usable. A document the reader refuses (over
-    // kMaxDocumentBytes, not readable, not decodable, a symbolic link, or whose identifier does
-    // not match its file name) is not a project; it prints "Failed to load project <name>:
-    // <reason>" (except when it is only too large), and when its name is that of a project
-    // it is listed as unreadable with the reader's reason. Throws Error "listFailed" only when
-    // the folder itself cannot be listed. With a movie probe, interrupted recordings are first
-    // made projects again (RecordingRecovery::recoverInterrupted).
+    // RecordingProject::kMaxFileBytes, not readable, not decodable, a symbolic link or anything
+    // else but a plain file, or whose identifier does not match its file name) is not a
+    // project; it prints "Failed to load project <name>: <reason>" (except when it is only too
+    // large), and when its name is that of a project it is listed as unreadable with the
+    // reader's reason. Throws Error "listFailed" only when the folder itself cannot be listed.
+    // With a movie probe, interrupted recordings are first made projects again
+    // (RecordingRecovery::recoverInterrupted).
     static Listing listRecordings(bool includeInvalid,
                                   const RecordingRecovery::MovieProbe& recoverWith = {});
     // The projects of listRecordings.

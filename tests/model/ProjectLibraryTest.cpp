@@ -107,8 +107,8 @@ TEST_F(ProjectLibraryTest, ListingBoundaries) {
     addProject(1, 1025);
     addProject(2, 1024);
     addProject(3, -1);
-    addProject(4, 4096, {}, ProjectLibrary::kMaxDocumentBytes);
-    addProject(5, 4096, {}, ProjectLibrary::kMaxDocumentBytes + 1);
+    addProject(4, 4096, {}, RecordingProject::kMaxFileBytes);
+    addProject(5, 4096, {}, RecordingProject::kMaxFileBytes + 1);
     addProject(6, 4096, "upper.JSON");
 
     testing::internal::CaptureStdout();
@@ -245,7 +245,7 @@ TEST_F(ProjectLibraryTest, ADocumentUnderAnotherNameOrBehindALinkIsSkippedWithAL
 TEST_F(ProjectLibraryTest, ADocumentTheReaderRefusesIsListedWithTheReadersReason) {
     ProjectLibrary::recordingsFolder();
     const RecordingProject kept = addProject(1);
-    const RecordingProject large = addProject(2, 4096, {}, ProjectLibrary::kMaxDocumentBytes + 1);
+    const RecordingProject large = addProject(2, 4096, {}, RecordingProject::kMaxFileBytes + 1);
     const RecordingProject malformed = addProject(3);
     writeRaw(json::uuidText(malformed.id) + ".json", "{\"id\": ");
     const RecordingProject misnamed = addProject(4);

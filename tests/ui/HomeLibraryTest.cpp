@@ -154,7 +154,7 @@ TEST(RecentRecordingLoader, RealFolderListsPlayableRecordingsNewestFirst) {
     {
         QFile doc(ProjectLibrary::documentPath(big.project.id));
         ASSERT_TRUE(doc.open(QIODevice::Append));
-        doc.write(QByteArray(ProjectLibrary::kMaxDocumentBytes, ' '));
+        doc.write(QByteArray(RecordingProject::kMaxFileBytes, ' '));
     }
     const StoredRecording gone = h.store("Deleted movie", t0.addDays(8));
     QFile::remove(gone.moviePath);
@@ -188,7 +188,7 @@ TEST(RecordingCard, ADocumentThatCannotBeReadIsACardThatSaysWhy) {
     {
         QFile doc(document);
         ASSERT_TRUE(doc.open(QIODevice::Append));
-        doc.write(QByteArray(ProjectLibrary::kMaxDocumentBytes, ' '));
+        doc.write(QByteArray(RecordingProject::kMaxFileBytes, ' '));
     }
     const QString name = QFileInfo(document).fileName();
     HomeView& home = h.make();

@@ -52,7 +52,7 @@ TEST(LibraryUser, ADocumentTooLargeToReadIsACardThatSaysWhyAndCanBeDeleted) {
         big = s.storeCountingRecording("Grown");
         QFile document(ProjectLibrary::documentPath(big.project.id));
         ASSERT_TRUE(document.open(QIODevice::Append));
-        document.write(QByteArray(ProjectLibrary::kMaxDocumentBytes, ' '));
+        document.write(QByteArray(RecordingProject::kMaxFileBytes, ' '));
     });
     const QString document = ProjectLibrary::documentPath(big.project.id);
     RecordingCard* card = nullptr;
