@@ -206,12 +206,6 @@ QFuture<QUrl> CloudShareService::uploadAsync(const QUrl& fileURL) const {
     });
 }
 
-QString CloudShareService::makeMultipartBodyFile(const QString& filePath, const QString& boundary) {
-    return writeBody(filePath, boundary,
-                     ExportTemporaryFolder::prepare(ExportTemporaryFolder::defaultPath()))
-        .release();
-}
-
 QUrl CloudShareService::shareURL(const QByteArray& body) {
     if (const std::optional<QList<QUrl>> links = jsonLinks(body)) {
         for (const QUrl& link : *links) {

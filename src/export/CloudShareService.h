@@ -59,13 +59,6 @@ class CloudShareService {
     // wait on those, and on a two-core machine two waiting transfers would stall the window.
     static QThreadPool& transferPool();
 
-    // Builds the multipart body for `filePath` with `boundary` as a new file
-    // "quillorbit-upload-<UUID>.multipart" in the export's private temporary folder at its
-    // default place, readable by the user only, copying the file in reads of at most 1 MiB;
-    // returns its path (the caller removes it). A partly written body is removed when building
-    // fails. Throws Error "readFailed" or "writeFailed", or ExportTemporaryFolder's errors.
-    static QString makeMultipartBodyFile(const QString& filePath, const QString& boundary);
-
     // The share link in a reply body: the first of the JSON keys "url", "shareURL" and "link"
     // that holds an http or https URL with a host, else the whole body, trimmed, when it is
     // such a URL. Throws CloudShareError invalidResponse.

@@ -84,34 +84,58 @@ class CloudShareTest : public ::testing::Test {
     QTemporaryDir temp_;
 };
 
+// Keeps what an upload sent: the body file's path, content and permissions, and the boundary.
+class BodyReadingUploader : public HttpUploader {
+  public:
+    HttpUploadReply post(const HttpUploadRequest& request, const HttpUploadProgress&) override {
+        bodyPath = request.bodyFilePath;
+        body = readFile(bodyPath);
+        permissions = QFileInfo(bodyPath).permissions();
+        for (const auto& [name, value] : request.headers) {
+            if (name == "Content-Type") {
+                boundary = value.mid(value.indexOf("boundary=") + 9);
+            }
+        }
+        return {200, "https://share.example/x", true};
+    }
+    QString bodyPath;
+    QByteArray body;
+    QFile::Permissions permissions;
+    QByteArray boundary;
+};
+
 TEST_F(CloudShareTest, BodyFileHoldsExactlyOnePartWithTheWholeFile) {
-    const QUrl clip = file("clip.mp4", "abc");
-    const QString body = CloudShareService::makeMultipartBodyFile(clip.toLocalFile(), "B");
-    EXPECT_EQ(readFile(body),
-              "--B\r\n"
-              "Content-Disposition: form-data; name=\"file\"; filename=\"clip.mp4\"\r\n"
-              "Content-Type: video/mp4\r\n"
-              "\r\n"
-              "abc\r\n"
-              "--B--\r\n");
-    const QFileInfo info(body);
+    auto uploader = std::make_shared<BodyReadingUploader>();
+    const CloudShareService s({QUrl("https://upload.example/in"), std::nullopt}, uploader);
+    ASSERT_EQ(failure(s, file("clip.mp4", "abc")), QString());
+    ASSERT_FALSE(uploader->boundary.isEmpty());
+    EXPECT_EQ(uploader->body,
+              "--" + uploader->boundary +
+                  "\r\n"
+                  "Content-Disposition: form-data; name=\"file\"; filename=\"clip.mp4\"\r\n"
+                  "Content-Type: video/mp4\r\n"
+                  "\r\n"
+                  "abc\r\n"
+                  "--" +
+                  uploader->boundary + "--\r\n");
+    const QFileInfo info(uploader->bodyPath);
     EXPECT_EQ(info.absolutePath(), privateFolder());
     EXPECT_TRUE(QRegularExpression("^quillorbit-upload-[0-9A-F-]{36}\\.multipart$")
                     .match(info.fileName())
                     .hasMatch())
         << info.fileName().toStdString();
-    EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(uploader->permissions & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     // A file larger than one read is copied whole.
     QByteArray big(3 * 1'048'576 + 17, 'x');
     big[0] = '\0';
     big[big.size() - 1] = 'z';
-    const QString bigBody =
-        CloudShareService::makeMultipartBodyFile(file("big.mov", big).toLocalFile(), "Boundary-1");
-    EXPECT_EQ(readFile(bigBody), expectedBody("Boundary-1", "big.mov", "video/quicktime", big));
+    ASSERT_EQ(failure(s, file("big.mov", big)), QString());
+    EXPECT_EQ(uploader->body, expectedBody(uploader->boundary, "big.mov", "video/quicktime", big));
 
-    EXPECT_THROW(CloudShareService::makeMultipartBodyFile(temp_.filePath("absent.mp4"), "B"),
-                 Error);
+    uploader->bodyPath.clear();
+    EXPECT_FALSE(failure(s, QUrl::fromLocalFile(temp_.filePath("absent.mp4"))).isEmpty());
+    EXPECT_TRUE(uploader->bodyPath.isEmpty());
 }
 
 TEST(CloudShareNamesTest, FilenamesAndContentTypes) {
@@ -364,8 +388,7 @@ TEST_F(CloudShareTest, TokenAndQueryAreNeverPrinted) {
 TEST_F(CloudShareTest, SilentServerTimesOutAndTransportErrorsPassThrough) {
     LoopbackHttpServer server;
     server.enqueue(LoopbackHttpServer::Reply::silence());
-    const QString body =
-        CloudShareService::makeMultipartBodyFile(file("clip.mp4", "abc").toLocalFile(), "B");
+    const QString body = file("body.multipart", "--B\r\n\r\nabc\r\n--B--\r\n").toLocalFile();
     const std::unique_ptr<HttpUploader> uploader = CurlHttpUploader::create();
     HttpUploadRequest request;
     request.url = server.url();
@@ -427,8 +450,7 @@ TEST_F(CloudShareTest, UntrustedCertificateIsRefused) {
     }
     ASSERT_TRUE(listening);
 
-    const QString body =
-        CloudShareService::makeMultipartBodyFile(file("clip.mp4", "abc").toLocalFile(), "B");
+    const QString body = file("body.multipart", "--B\r\n\r\nabc\r\n--B--\r\n").toLocalFile();
     HttpUploadRequest request;
     request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/in").arg(port));
     request.bearerToken = "t0ken";
