@@ -58,9 +58,9 @@ class FakeEditor : public HostedEditor {
     EditorLog& log_;
 };
 
-// The windows leaving the screen as a test says: a watch notes the windows it is given; they
-// leave at once, or, once the test holds them, when it answers whether they left (or the
-// watch's timeout passes). Any thread.
+// The windows leaving the screen as a test says: a watch notes the windows it is given (once
+// the test lets the noting go, when it holds it); they leave at once, or, once the test holds
+// them, when it answers whether they left (or the watch's timeout passes). Any thread.
 class ScreenClearing {
   public:
     class Watch : public WindowExitWatch {
@@ -83,9 +83,27 @@ class ScreenClearing {
     };
 
     std::unique_ptr<WindowExitWatch> watch(const QList<quint32>& windows) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        noting_ = true;
+        notingLetGo_.wait(lock, [this] { return !notingHeld_; });
+        noting_ = false;
         noted_ = windows;
         return std::make_unique<Watch>(*this);
+    }
+    void holdNoting() {
+        std::lock_guard lock(mutex_);
+        notingHeld_ = true;
+    }
+    bool isNoting() {
+        std::lock_guard lock(mutex_);
+        return noting_;
+    }
+    void letNotingGo() {
+        {
+            std::lock_guard lock(mutex_);
+            notingHeld_ = false;
+        }
+        notingLetGo_.notify_all();
     }
     QList<quint32> noted() {
         std::lock_guard lock(mutex_);
@@ -110,7 +128,10 @@ class ScreenClearing {
   private:
     std::mutex mutex_;
     std::condition_variable answered_;
+    std::condition_variable notingLetGo_;
     QList<quint32> noted_;        // guarded by mutex_
+    bool notingHeld_ = false;     // guarded by mutex_
+    bool noting_ = false;         // guarded by mutex_
     bool held_ = false;           // guarded by mutex_
     bool waiting_ = false;        // guarded by mutex_
     std::optional<bool> answer_;  // guarded by mutex_

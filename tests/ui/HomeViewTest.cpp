@@ -262,6 +262,52 @@ TEST(HomeView, TheSheetAndTheDashboardLeaveTheScreenBeforeTheCaptureStarts) {
     EXPECT_EQ(controls, (QList<bool>{true, false, true, false}));
 }
 
+// A sheet closed after its Start, while the windows on the screen are still being noted, takes
+// its start with it: nothing steps aside, the dashboard stays, and a sheet opened next (before
+// or after the noting ends) stays on the screen.
+TEST(HomeView, ASheetClosedWhileItsStartNotesTheWindowsLeavesTheDashboard) {
+    for (const bool reopenedWhileNoting : {false, true}) {
+        SCOPED_TRACE(reopenedWhileNoting ? "reopened while noting" : "reopened after");
+        HomeHarness h;
+        HomeView& home = h.make();
+        ASSERT_TRUE(h.waitForLoad());
+        QList<bool> controls;
+        QObject::connect(&home, &HomeView::recordingControlsChanged,
+                         [&](bool shown) { controls << shown; });
+        const auto openNewRecording = [&] {
+            h.bus.post(shortcut(ShortcutAction::newRecording));
+            return spinUntil([&] { return home.setupSheet() && home.setupSheet()->isVisible(); });
+        };
+        h.screenClearing.holdNoting();
+        home.showSetupSheet();
+        const QPointer<SourcePickerSheet> sheet = home.setupSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(spinUntil([&] { return sheet->startButton()->isEnabled(); }));
+        sheet->startButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return h.screenClearing.isNoting(); }));
+        sheet->reject();
+        ASSERT_TRUE(spinUntil([&] { return !sheet; }));
+        if (reopenedWhileNoting) {
+            ASSERT_TRUE(openNewRecording());
+        }
+        h.screenClearing.letNotingGo();
+        ASSERT_TRUE(spinUntil([&] { return !h.screenClearing.isNoting(); }));
+        backgroundPool().waitForDone();
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+        EXPECT_TRUE(controls.isEmpty());
+        EXPECT_FALSE(h.setup.vm->isRecording());
+        EXPECT_EQ(h.setup.screen.starts, 0);
+        if (!reopenedWhileNoting) {
+            ASSERT_TRUE(openNewRecording());
+        }
+        ASSERT_TRUE(home.setupSheet());
+        EXPECT_TRUE(home.setupSheet()->isVisible());
+        closeSheets(home);
+    }
+}
+
 TEST(HomeView, AFinishedRecordingOpensInTheEditorAndWinsOverTheChosenOne) {
     HomeHarness h;
     h.store("Chosen", QDateTime::currentDateTimeUtc());

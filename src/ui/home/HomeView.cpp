@@ -392,14 +392,21 @@ QFuture<void> HomeView::clearScreenForRecording() {
     whenFinished(this, runInBackground([watch = services_.watchWindowsLeaving, windows]() -> Watch {
                      return watch ? watch(windows) : nullptr;
                  }),
-                 [this, promise, fail](QFuture<Watch> noted) {
+                 [this, sheet = setupSheet_, promise, fail](QFuture<Watch> noted) {
                      if (const std::exception_ptr error = failureOf(noted)) {
                          fail(error);
                          return;
                      }
-                     if (setupSheet_) {
-                         setupSheet_->stepAside();
+                     // Closed while its windows were noted (or another sheet opened since):
+                     // its start ends here, and nothing leaves the screen for it.
+                     if (!sheet || sheet != setupSheet_ || !sheet->isVisible()) {
+                         fail(std::make_exception_ptr(
+                             Error(QStringLiteral("startCancelled"),
+                                   QStringLiteral("The setup sheet was closed, so the recording "
+                                                  "did not start."))));
+                         return;
                      }
+                     sheet->stepAside();
                      handingOver_ = true;
                      updateContent();
                      const Watch watch = noted.result();
