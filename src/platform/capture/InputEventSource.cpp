@@ -5,6 +5,7 @@
 #include "platform/capture/KeyboardLayout.h"
 #include "platform/capture/PointerLocator.h"
 #include "platform/capture/XcbConnection.h"
+#include "platform/capture/XcbReply.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -44,10 +45,6 @@ class WakeFd {
 
   private:
     int fd_;
-};
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
 };
 
 [[noreturn]] void unavailable(const QString& message) {
@@ -137,7 +134,7 @@ class X11InputEventSource final : public InputEventSource {
         for (;;) {
             bool moved = false;
             while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
-                const std::unique_ptr<xcb_generic_event_t, FreeDeleter> event(raw);
+                const XcbReply<xcb_generic_event_t> event(raw);
                 handle(event.get(), moved);
             }
             if (moved) {
@@ -255,7 +252,7 @@ std::unique_ptr<InputEventSource> InputEventSource::createX11(const QByteArray& 
         if (!ext || !ext->present) {
             unavailable(QStringLiteral("The X server offers no XInput extension."));
         }
-        const std::unique_ptr<xcb_input_xi_query_version_reply_t, FreeDeleter> version(
+        const XcbReply<xcb_input_xi_query_version_reply_t> version(
             xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr));
         if (!version || version->major_version < 2 ||
             (version->major_version == 2 && version->minor_version < 2)) {
