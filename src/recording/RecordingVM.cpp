@@ -230,13 +230,7 @@ void RecordingVM::togglePause() {
         timer_.stop();
         pauseTracks();
     } else {
-        if (session_.captureEngine) {
-            session_.captureEngine->resume();
-        }
-        services_.cursorTracker->resume();
-        services_.keyboardMonitor->resume();
-        services_.microphone->resume();
-        services_.webcam->resume();
+        resumeTracks();
         startDurationTimer();
     }
 }
@@ -249,6 +243,16 @@ void RecordingVM::pauseTracks() {
     services_.keyboardMonitor->pause();
     services_.microphone->pause();
     services_.webcam->pause();
+}
+
+void RecordingVM::resumeTracks() {
+    if (session_.captureEngine) {
+        session_.captureEngine->resume();
+    }
+    services_.cursorTracker->resume();
+    services_.keyboardMonitor->resume();
+    services_.microphone->resume();
+    services_.webcam->resume();
 }
 
 void RecordingVM::forgetKeyPress(quint32 nativeKeycode, quint64 time) {

@@ -191,6 +191,8 @@ class RecordingVM : public QObject {
     void startDurationTimer();
     // Every track stops taking samples (those not running ignore it).
     void pauseTracks();
+    // Every track takes samples again (those not running ignore it).
+    void resumeTracks();
     // Stops the recording in progress (or removes the media folder of a start that ended
     // before its capture ran) without building a project.
     QFuture<void> discardRecording();
