@@ -27,11 +27,16 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+// A capsule is a line of its font high, padded 4 above and below, whatever its text.
+double capsuleHeight(const QFont& font) {
+    return QFontMetricsF(font).height() + 8;
+}
+
 // A capsule of `text` in `font`, padded 7 by 4, whose top-left corner is at `topLeft`; returns
 // its rectangle.
 QRectF capsuleRect(const QFont& font, const QString& text, QPointF topLeft) {
-    const QFontMetricsF metrics(font);
-    return QRectF(topLeft, QSizeF(metrics.horizontalAdvance(text) + 14, metrics.height() + 8));
+    return QRectF(topLeft,
+                  QSizeF(QFontMetricsF(font).horizontalAdvance(text) + 14, capsuleHeight(font)));
 }
 
 void paintCapsule(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
@@ -275,12 +280,11 @@ void RecordingCard::paintEvent(QPaintEvent*) {
     const QFont badgeFont = Style::font(TextStyle::caption2Semibold);
     const QColor accent = Style::color(NamedColor::accent);
     QPointF at(content.left(), titleRect.bottom() + kSpacing);
-    double rowHeight = capsuleRect(badgeFont, QStringLiteral("Raw"), at).height();
+    const double rowHeight = capsuleHeight(badgeFont);
     for (const QString& badge : featureBadges()) {
         const QRectF r = capsuleRect(badgeFont, badge, at);
         paintCapsule(painter, r, badge, badgeFont, withAlpha(accent, 0.13), accent);
         at.rx() = r.right() + 6;
-        rowHeight = r.height();
     }
     const QString date =
         QLocale().toString(project_.createdAt.toLocalTime().date(), QLocale::ShortFormat);
