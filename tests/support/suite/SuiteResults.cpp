@@ -39,7 +39,8 @@ std::string describeFailure(const ::testing::TestPartResult& part) {
     }
     std::string text(file);
     if (part.line_number() >= 0) {
-        text += ":" + std::to_string(part.line_number());
+        text += ':';
+        text += std::to_string(part.line_number());
     }
     return SuiteResults::oneLine(text + ": Failure: " + part.message());
 }
