@@ -10,9 +10,11 @@ deps:
 	@bash scripts/install-deps.sh
 
 # A build folder is configured when it has no build files yet or the presets changed; after
-# that `cmake --build` configures again by itself whenever a CMake file changes.
+# that `cmake --build` configures again by itself whenever a CMake file changes. CMAKE_FLAGS
+# reaches that first configuration (CI passes -DQUILLORBIT_WERROR=ON).
+CMAKE_FLAGS ?=
 build/%/build.ninja: CMakePresets.json | deps
-	cmake --preset $*
+	cmake --preset $* $(CMAKE_FLAGS)
 
 build-asan: build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
