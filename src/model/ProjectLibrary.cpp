@@ -57,6 +57,30 @@ std::optional<QUuid> identifierOfName(const QString& name) {
     return json::uuidFromText(name.chopped(QStringLiteral(".json").size()));
 }
 
+Error removeFailed(const QString& path, const QString& reason) {
+    return Error(
+        QStringLiteral("removeFailed"),
+        QStringLiteral("“%1” couldn’t be removed: %2").arg(QFileInfo(path).fileName(), reason));
+}
+
+// Throws removeFailed when `path` is there and could not be removed as removeIfPresent would
+// remove it; removes nothing.
+void checkRemovable(const QString& path, bool recursive) {
+    const fs::path p = nativePath(path);
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(p, ec);
+    if (!fs::exists(status)) {
+        return;
+    }
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        throw removeFailed(path, QStringLiteral("its folder is read-only. Nothing was deleted."));
+    }
+    if (!recursive && fs::is_directory(status) && !fs::is_empty(p, ec)) {
+        throw removeFailed(path,
+                           QStringLiteral("it is a folder with files in it. Nothing was deleted."));
+    }
+}
+
 void removeIfPresent(const QString& path, bool recursive) {
     const fs::path p = nativePath(path);
     std::error_code ec;
@@ -69,9 +93,7 @@ void removeIfPresent(const QString& path, bool recursive) {
         fs::remove(p, ec);
     }
     if (ec) {
-        throw Error(QStringLiteral("removeFailed"),
-                    QStringLiteral("“%1” couldn’t be removed: %2")
-                        .arg(QFileInfo(path).fileName(), systemMessage(ec)));
+        throw removeFailed(path, systemMessage(ec));
     }
 }
 }  // namespace
@@ -156,6 +178,9 @@ ProjectLibrary::Listing ProjectLibrary::listRecordings(
 }
 
 void ProjectLibrary::deleteRecordingProject(const QUuid& id) {
+    // A card is deleted whole or not at all: what would stop a removal is found first.
+    checkRemovable(mediaFolderPath(id), true);
+    checkRemovable(documentPath(id), false);
     removeIfPresent(mediaFolderPath(id), true);
     removeIfPresent(documentPath(id), false);
 }

@@ -61,8 +61,11 @@ class ProjectLibrary {
 
     // Removes the media folder "<ID>/" with its content, then the document "<ID>.json" (both
     // named by `id` alone, never by a document's content). Whatever is already gone is
-    // fine. Throws Error "removeFailed" with the system's message at the first removal that
-    // fails; the document stays when its media folder could not be removed.
+    // fine. What is known to stop a removal (a document that is a folder with files in it, a
+    // read-only recordings folder) is looked for first and throws Error "removeFailed" naming
+    // it before anything is removed. Otherwise throws "removeFailed" with the system's message
+    // at the first removal that fails; the document stays when its media folder could not be
+    // removed.
     static void deleteRecordingProject(const QUuid& id);
 
     // A local file whose size can be read and is greater than kMaxUnusableMovieBytes.

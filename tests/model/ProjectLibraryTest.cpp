@@ -1,6 +1,7 @@
 #include "model/AppBrand.h"
 #include "model/JsonReader.h"
 #include "model/ProjectLibrary.h"
+#include "platform/base/Error.h"
 
 #include "support/QtPrinters.h"
 
@@ -190,6 +191,47 @@ TEST_F(ProjectLibraryTest, DeletionTwice) {
     QDir(ProjectLibrary::mediaFolderPath(other.id)).removeRecursively();
     ProjectLibrary::deleteRecordingProject(other.id);
     EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(other.id)));
+}
+
+// What would stop the deletion is found before anything goes: the recording stays whole and
+// the message names what could not be removed. An empty folder in the document's place goes.
+TEST_F(ProjectLibraryTest, DeletionIsWholeOrNothing) {
+    struct Case {
+        const char* name;
+        bool documentFolderHasFiles;
+        bool removed;
+    };
+    for (const Case& c : {Case{"document is an empty folder", false, true},
+                          Case{"document is a folder with files", true, false}}) {
+        SCOPED_TRACE(c.name);
+        const RecordingProject p = addProject(1);
+        const QString document = ProjectLibrary::documentPath(p.id);
+        const QString media = ProjectLibrary::mediaFolderPath(p.id);
+        ASSERT_TRUE(QFile::remove(document));
+        ASSERT_TRUE(QDir().mkpath(document));
+        if (c.documentFolderHasFiles) {
+            QFile inside(document + "/notes.txt");
+            ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        }
+
+        if (c.removed) {
+            EXPECT_NO_THROW(ProjectLibrary::deleteRecordingProject(p.id));
+            EXPECT_FALSE(QFileInfo::exists(document));
+            EXPECT_FALSE(QFileInfo::exists(media));
+            continue;
+        }
+        try {
+            ProjectLibrary::deleteRecordingProject(p.id);
+            ADD_FAILURE() << "deleted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.caseName(), "removeFailed");
+            EXPECT_EQ(e.userMessage(), "“" + json::uuidText(p.id) +
+                                           ".json” couldn’t be removed: it is a folder with "
+                                           "files in it. Nothing was deleted.");
+        }
+        EXPECT_TRUE(QFileInfo::exists(p.videoFileURL.toLocalFile())) << "the media went first";
+        EXPECT_TRUE(QFileInfo::exists(document + "/notes.txt"));
+    }
 }
 
 TEST_F(ProjectLibraryTest, DeletionNeverFollowsALinkedMediaFolder) {
