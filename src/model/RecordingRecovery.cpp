@@ -72,7 +72,11 @@ RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QStr
     project.hideDesktopIcons = false;
     try {
         if (const auto settings = RecordingStartSettings::readFile(mediaFolder)) {
-            settings->applyTo(project);
+            if (settings->applyTo(project)) {
+                printLine(QStringLiteral("The speaker notes of recording %1 do not fit in its "
+                                         "project and were left out.")
+                              .arg(json::uuidText(id)));
+            }
         }
     } catch (const Error& e) {
         printLine(QStringLiteral("Settings of recording %1 could not be read: %2")
@@ -109,6 +113,12 @@ QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
         try {
             RecordingProject project = recoveredProject(id, folder, *movie);
             project.sanitizeForUse();
+            // Repairs can lengthen the document a little; the notes give way again if need be.
+            if (RecordingStartSettings::leaveOutNotesThatDoNotFit(project)) {
+                printLine(QStringLiteral("The speaker notes of recording %1 do not fit in its "
+                                         "project and were left out.")
+                              .arg(name));
+            }
             project.writeFile(ProjectLibrary::documentPath(id));
             recovered.append(id);
             printLine(QStringLiteral("Recovered interrupted recording %1").arg(name));

@@ -16,12 +16,28 @@ std::optional<QString> RecordingStartSettings::keptNotes(const QString& notes) {
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
 
-void RecordingStartSettings::applyTo(RecordingProject& project) const {
+bool RecordingStartSettings::applyTo(RecordingProject& project) const {
     project.sourceRect = sourceRect;
     project.displayID = displayID;
     project.cropRect = cropRect;
     project.speakerNotes = speakerNotes;
     project.hideDesktopIcons = hideDesktopIcons;
+    return leaveOutNotesThatDoNotFit(project);
+}
+
+bool RecordingStartSettings::leaveOutNotesThatDoNotFit(RecordingProject& project) {
+    if (!project.speakerNotes) {
+        return false;
+    }
+    try {
+        if (project.fileBytes()) {
+            return false;
+        }
+    } catch (const JsonEncodeError&) {
+        return false;  // not a question of size: the write says what is wrong
+    }
+    project.speakerNotes.reset();
+    return true;
 }
 
 QJsonObject RecordingStartSettings::toJson() const {
@@ -54,8 +70,20 @@ QString RecordingStartSettings::filePath(const QString& mediaFolder) {
     return QDir(mediaFolder).filePath(QStringLiteral(".recording_settings.json"));
 }
 
-void RecordingStartSettings::writeFile(const QString& mediaFolder) const {
-    JsonFile::write(filePath(mediaFolder), QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+bool RecordingStartSettings::writeFile(const QString& mediaFolder) const {
+    QByteArray bytes = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
+    const bool leftOut = bytes.size() > kMaxFileBytes && speakerNotes;
+    if (leftOut) {
+        RecordingStartSettings withoutNotes = *this;
+        withoutNotes.speakerNotes.reset();
+        bytes = QJsonDocument(withoutNotes.toJson()).toJson(QJsonDocument::Compact);
+    }
+    if (bytes.size() > kMaxFileBytes) {
+        throw Error(QStringLiteral("fileTooLarge"),
+                    QStringLiteral("The recording settings would be too large to be read again."));
+    }
+    JsonFile::write(filePath(mediaFolder), bytes);
+    return leftOut;
 }
 
 std::optional<RecordingStartSettings> RecordingStartSettings::readFile(const QString& mediaFolder) {

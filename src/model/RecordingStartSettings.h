@@ -23,14 +23,21 @@ struct RecordingStartSettings {
     std::optional<QString> speakerNotes;
     bool hideDesktopIcons = false;
 
-    // The largest settings file readFile reads: that of the project document they go into.
+    // The largest settings file readFile reads and writeFile writes: that of the project
+    // document they go into.
     static constexpr qint64 kMaxFileBytes = RecordingProject::kMaxFileBytes;
 
     // The speaker notes as a project keeps them: trimmed, absent when only white space.
     static std::optional<QString> keptNotes(const QString& notes);
 
-    // Sets the project's fields of these settings.
-    void applyTo(RecordingProject& project) const;
+    // Sets the project's fields of these settings. Speaker notes that would make the project
+    // larger than a document can be are left out (leaveOutNotesThatDoNotFit); returns whether
+    // they were.
+    bool applyTo(RecordingProject& project) const;
+    // Removes the project's speaker notes when its document would otherwise be larger than
+    // RecordingProject::kMaxFileBytes; returns whether it did. A project that cannot be
+    // encoded at all keeps them (its write reports why).
+    static bool leaveOutNotesThatDoNotFit(RecordingProject& project);
 
     QJsonObject toJson() const;
     // Throws JsonDecodeError.
@@ -38,8 +45,9 @@ struct RecordingStartSettings {
 
     // Where the settings of the recording in `mediaFolder` are kept.
     static QString filePath(const QString& mediaFolder);
-    // Writes the file whole into `mediaFolder`; throws Error.
-    void writeFile(const QString& mediaFolder) const;
+    // Writes the file whole into `mediaFolder`, without the speaker notes when with them it
+    // would be larger than kMaxFileBytes; returns whether the notes were left out. Throws Error.
+    bool writeFile(const QString& mediaFolder) const;
     // The settings kept in `mediaFolder`, or nothing when there are none. Throws Error when
     // the file cannot be read (not a plain file, too large, malformed).
     static std::optional<RecordingStartSettings> readFile(const QString& mediaFolder);

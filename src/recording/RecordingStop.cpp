@@ -244,6 +244,10 @@ void RecordingStop::saveProject(const Finished& finished) {
     }
     const double seconds = durationSeconds(finished);
     const RecordingProject project = buildProject(finished, seconds);
+    if (!project.speakerNotes && RecordingStartSettings::keptNotes(vm->speakerNotes_)) {
+        messages_.append(QStringLiteral("The speaker notes were too long to be saved with the "
+                                        "project and were left out."));
+    }
     const bool wantsCaptions = vm->generatesSubtitles_;
     const QString moviePath = *moviePath_;
     const QString captionsPath =

@@ -153,6 +153,67 @@ TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartS
     }
 }
 
+// Settings a reader takes whose notes make the project too large for its document: the
+// recording comes back without the notes, which is said once, and keeps the rest.
+TEST_F(RecordingRecoveryTest, NotesThatDoNotFitTheDocumentAreLeftOutAndTheRecordingComesBack) {
+    RecordingStartSettings started;
+    started.sourceRect = Rect(100, 50, 800, 600);
+    started.displayID = 42;
+    started.hideDesktopIcons = true;
+    started.speakerNotes = QString();
+    const qsizetype room = RecordingStartSettings::kMaxFileBytes -
+                           QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact).size();
+    started.speakerNotes = QString(room, QLatin1Char('n'));
+    const QByteArray settings = QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(settings.size(), RecordingStartSettings::kMaxFileBytes);
+
+    const QUuid id = QUuid::createUuid();
+    const QString folder = mediaFolder(json::uuidText(id));
+    {
+        QFile f(RecordingStartSettings::filePath(folder));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(settings), settings.size());
+    }
+    ASSERT_TRUE(RecordingStartSettings::readFile(folder).has_value());
+
+    testing::internal::CaptureStdout();
+    const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false, probe());
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(listing.projects.size(), 1) << printed.toStdString();
+    EXPECT_TRUE(listing.unreadable.isEmpty());
+    EXPECT_EQ(printed.count("The speaker notes of recording " + json::uuidText(id) +
+                            " do not fit in its project and were left out."),
+              1)
+        << printed.toStdString();
+    const RecordingProject& p = listing.projects.first();
+    EXPECT_EQ(p.id, id);
+    EXPECT_EQ(p.speakerNotes, std::nullopt);
+    EXPECT_EQ(p.sourceRect, started.sourceRect);
+    EXPECT_EQ(p.displayID, 42u);
+    EXPECT_TRUE(p.hideDesktopIcons);
+    EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+}
+
+// The settings file is bounded as the document it feeds: notes that would make it larger are
+// left out of it, and it says so; notes that fit are kept.
+TEST_F(RecordingRecoveryTest, TheSettingsFileIsNeverLargerThanADocument) {
+    for (const qsizetype notes : {qsizetype(1000), qsizetype(RecordingProject::kMaxFileBytes)}) {
+        SCOPED_TRACE(notes);
+        const bool fits = notes < RecordingProject::kMaxFileBytes;
+        RecordingStartSettings started;
+        started.sourceRect = Rect(0, 0, 1920, 1080);
+        started.speakerNotes = QString(notes, QLatin1Char('n'));
+        const QString folder = mediaFolder(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        EXPECT_EQ(started.writeFile(folder), !fits);
+        EXPECT_LE(QFileInfo(RecordingStartSettings::filePath(folder)).size(),
+                  RecordingStartSettings::kMaxFileBytes);
+        const std::optional<RecordingStartSettings> read = RecordingStartSettings::readFile(folder);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->speakerNotes, fits ? started.speakerNotes : std::nullopt);
+        EXPECT_EQ(read->sourceRect, started.sourceRect);
+    }
+}
+
 TEST_F(RecordingRecoveryTest, OnlyAnInterruptedRecordingIsRecovered) {
     QTemporaryDir elsewhere;
     const QString running = json::uuidText(QUuid::createUuid());

@@ -319,6 +319,29 @@ TEST_F(RecordingVMTest, TheSettingsARecordingStartedWithAreKeptUntilItsDocumentI
     EXPECT_TRUE(saved.hideDesktopIcons);
 }
 
+// Notes no project document could hold (the setup sheet takes text of any length) are left
+// out of what the recording keeps, and it says so: the recording itself is saved and can be
+// read again, and so are the settings it started with.
+TEST_F(RecordingVMTest, NotesTooLongForADocumentAreLeftOutAndTheRecordingIsSaved) {
+    vm->setSpeakerNotes(QString(RecordingProject::kMaxFileBytes, QLatin1Char('n')));
+    vm->setCropRect(Rect(10, 20, 640, 480));
+    start();
+    ASSERT_EQ(mediaFolders().size(), 1);
+    const QString folder = QDir(recordingsFolder()).filePath(mediaFolders().first());
+    EXPECT_LE(QFileInfo(RecordingStartSettings::filePath(folder)).size(),
+              RecordingStartSettings::kMaxFileBytes);
+    const std::optional<RecordingStartSettings> kept = RecordingStartSettings::readFile(folder);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->speakerNotes, std::nullopt);
+    EXPECT_EQ(kept->cropRect, Rect(10, 20, 640, 480));
+
+    const RecordingProject saved = savedDocument(stop().id);
+    EXPECT_EQ(saved.speakerNotes, std::nullopt);
+    EXPECT_EQ(saved.cropRect, Rect(10, 20, 640, 480));
+    EXPECT_EQ(vm->lastErrorMessage(),
+              "The speaker notes were too long to be saved with the project and were left out.");
+}
+
 TEST_F(RecordingVMTest, CaptionsFromTheMicrophoneFileUpdateTheSavedDocument) {
     CaptionSegment cue;
     cue.id = QUuid::createUuid();
