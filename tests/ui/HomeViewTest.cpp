@@ -12,6 +12,7 @@
 
 #include "support/QtPrinters.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 
@@ -305,6 +306,67 @@ TEST(HomeView, ASheetClosedWhileItsStartNotesTheWindowsLeavesTheDashboard) {
         ASSERT_TRUE(home.setupSheet());
         EXPECT_TRUE(home.setupSheet()->isVisible());
         closeSheets(home);
+    }
+}
+
+// The controls are on the screen from the moment the sheet steps aside; Stop pressed before
+// the capture runs (while the windows leave, or while the controller starts) ends that start
+// as Cancel does: the sheet closes, nothing is recorded or published, the dashboard is back.
+TEST(HomeView, StopDuringTheHandOverEndsTheStartAsCancelDoes) {
+    enum class Stage { windowsLeaving, controllerStarting };
+    for (const Stage stage : {Stage::windowsLeaving, Stage::controllerStarting}) {
+        const bool leaving = stage == Stage::windowsLeaving;
+        SCOPED_TRACE(leaving ? "stop while the windows leave" : "stop while the capture starts");
+        HomeHarness h;
+        HomeView& home = h.make();
+        ASSERT_TRUE(h.waitForLoad());
+        QList<bool> controls;
+        QObject::connect(&home, &HomeView::recordingControlsChanged,
+                         [&](bool shown) { controls << shown; });
+        if (leaving) {
+            h.screenClearing.hold();
+        } else {
+            h.setup.screen.hold = true;
+        }
+        home.showSetupSheet();
+        const QPointer<SourcePickerSheet> sheet = home.setupSheet();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(spinUntil([&] { return sheet->startButton()->isEnabled(); }));
+        sheet->startButton()->click();
+        ASSERT_TRUE(spinUntil([&] {
+            return leaving ? h.screenClearing.isWaiting() : h.setup.screen.pending != nullptr;
+        }));
+        ASSERT_EQ(home.content(), HomeView::Content::recordingControls);
+        ASSERT_TRUE(home.recordingControls()->stopButton()->isEnabled());
+
+        if (leaving) {
+            home.recordingControls()->stopButton()->click();
+        } else {
+            h.bus.post(shortcut(ShortcutAction::stopRecording));
+        }
+        ASSERT_TRUE(spinUntil([&] { return !sheet; })) << "the sheet stayed";
+        EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+        EXPECT_EQ(controls, (QList<bool>{true, false}));
+        // What was under way ends now, and brings nothing up.
+        if (leaving) {
+            h.screenClearing.answer(true);
+            ASSERT_TRUE(spinUntil([&] { return !h.screenClearing.isWaiting(); }));
+        } else {
+            h.setup.screen.release();
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            return QDir(h.setup.dir.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                .isEmpty();
+        })) << "files of the start were left";
+        backgroundPool().waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h.setup.screen.starts, leaving ? 0 : 1);
+        EXPECT_FALSE(h.setup.vm->isRecording());
+        EXPECT_FALSE(h.setup.vm->finishedProject().has_value());
+        EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+        EXPECT_EQ(controls, (QList<bool>{true, false}));
+        EXPECT_EQ(home.window()->isVisible(), true);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
 #include "ui/commands/KeyboardShortcutManager.h"
 #include "ui/commands/ShortcutAction.h"
@@ -75,6 +76,7 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     controlsPage_ = new QWidget;
     auto* controlsLayout = new QVBoxLayout(controlsPage_);
     overlay_ = new RecordingOverlay(vm_);
+    overlay_->setStopAction([this] { return stopRecordingOrItsStart(); });
     connect(overlay_, &RecordingOverlay::stopFailed, this, [this](const QString& message) {
         setStatusMessage(QStringLiteral("Recording could not be saved: ") + message);
     });
@@ -455,7 +457,8 @@ void HomeView::showShortcutSettings() {
 }
 
 void HomeView::handleCommand(const QString& name) {
-    const bool recording = vm_.isRecording();
+    // The controls of a start that is still handing over stop it as they stop a recording.
+    const bool recording = recordingHasScreen();
     if (name == QLatin1String("startRecording")) {
         showSetupSheet();
     } else if (name == shortcutName(ShortcutAction::newRecording)) {
@@ -470,7 +473,7 @@ void HomeView::handleCommand(const QString& name) {
         }
     } else if (name == shortcutName(ShortcutAction::playPause) ||
                name == QLatin1String("menuToggleRecordingPause")) {
-        if (recording) {
+        if (vm_.isRecording()) {
             vm_.togglePause();
         }
     } else if (name == shortcutName(ShortcutAction::stopRecording) ||
@@ -486,9 +489,20 @@ void HomeView::handleCommand(const QString& name) {
     }
 }
 
+QFuture<void> HomeView::stopRecordingOrItsStart() {
+    // While the setup sheet hands the screen over, nothing records yet: Stop ends that start
+    // as the sheet's Cancel does (the sheet closes, nothing is recorded or published, and the
+    // window comes back).
+    if (handingOver_ && setupSheet_) {
+        setupSheet_->reject();
+        return readyFuture();
+    }
+    return vm_.stopRecording();
+}
+
 void HomeView::stopRecording() {
     whenFinished(
-        this, futureOf([this] { return vm_.stopRecording(); }), [this](QFuture<void> done) {
+        this, futureOf([this] { return stopRecordingOrItsStart(); }), [this](QFuture<void> done) {
             const QString message = failureMessage(done);
             if (!message.isEmpty()) {
                 vm_.setLastErrorMessage(message);

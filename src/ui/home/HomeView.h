@@ -66,6 +66,8 @@ class HomeView : public QWidget {
     void showSetupSheet();
     void showShortcutSettings();
     void closeEditor();
+    // Shows `message` on the status line (an export that outlived its editor reports there).
+    void showStatusMessage(const QString& message) { setStatusMessage(message); }
 
     // For quitting: stops and saves a recording under way (the future finishes at once when
     // there is none).
@@ -101,6 +103,8 @@ class HomeView : public QWidget {
   private:
     void handleCommand(const QString& name);
     void stopRecording();
+    // The recording controls' stop: the recording's, or during the hand-over its start's end.
+    QFuture<void> stopRecordingOrItsStart();
     void postRecordingStatus();
     void finishedProjectChanged();
     void saveFinishedProject(const RecordingProject& project);

@@ -142,7 +142,7 @@ void RecordingOverlay::refresh() {
 
 void RecordingOverlay::stop() {
     QPointer<RecordingVM> vm = &vm_;
-    whenFinished(this, futureOf([&] { return vm_.stopRecording(); }),
+    whenFinished(this, futureOf([&] { return stopAction_ ? stopAction_() : vm_.stopRecording(); }),
                  [this, vm](QFuture<void> done) {
                      const QString message = failureMessage(done);
                      if (vm && !message.isEmpty()) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFuture>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 class QStackedWidget;
@@ -32,6 +35,10 @@ class RecordingOverlay : public QWidget {
     // The symbol the pause button shows ("pause.circle.fill" or "play.circle.fill").
     QString pauseSymbol() const { return pauseSymbol_; }
 
+    // What the stop button runs instead of the controller's stop (the screen that shows the
+    // controls may have a start to end first); its failure is handled as the stop's.
+    void setStopAction(std::function<QFuture<void>()> action) { stopAction_ = std::move(action); }
+
     // The notes are cut after this many lines.
     static constexpr int kNotesLines = 6;
 
@@ -62,6 +69,7 @@ class RecordingOverlay : public QWidget {
     QFrame* divider_ = nullptr;
     QLabel* notes_ = nullptr;
     QString pauseSymbol_;
+    std::function<QFuture<void>()> stopAction_;
 };
 
 }  // namespace quillorbit
