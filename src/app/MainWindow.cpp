@@ -70,7 +70,9 @@ void MainWindow::activate() {
 void MainWindow::expandForEditor() {
     QTimer::singleShot(80, this, [this] {
         QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (!screen || !isVisible()) {
+        // An editor closed again meanwhile (a quick Close Editor, a busy machine) has given
+        // the home frame back already: it is not enlarged after all.
+        if (!screen || !isVisible() || home_->content() != HomeView::Content::editor) {
             return;
         }
         if (const std::optional<QRect> target =
