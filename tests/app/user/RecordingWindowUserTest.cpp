@@ -147,19 +147,32 @@ TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsC
     s.click(close);
     ASSERT_TRUE(
         UserSession::waitFor([&] { return s.home().content() == HomeView::Content::dashboard; }));
-    UserSession::settle(300);
-    EXPECT_EQ(s.window().size(), homeSize) << "closing the editor gives the home size back";
+    // The window manager applies the frame in its own time.
+    EXPECT_TRUE(UserSession::waitFor([&] { return s.window().size() == homeSize; }))
+        << "closing the editor gives the home size back: the window is "
+        << s.window().size().width() << "×" << s.window().size().height();
 
     startRecording(s);
-    // The controls alone, in the top-right corner, above other windows.
-    UserSession::settle(2200);
-    const QRect card = s.window().frameGeometry();
+    // The controls alone, in the top-right corner, above other windows, once the window
+    // manager has placed them.
     const QRect screen(0, 0, 1920, 1080);
+    const auto cardInTheCorner = [&] {
+        const QRect card = s.window().frameGeometry();
+        const QSize controls = s.home().recordingControls()->size();
+        return card.width() <= controls.width() + 40 && card.height() <= controls.height() + 40 &&
+               screen.contains(card) && card.left() > screen.width() / 2 &&
+               card.top() < screen.height() / 2;
+    };
+    EXPECT_TRUE(UserSession::waitFor(cardInTheCorner));
+    const QRect card = s.window().frameGeometry();
     EXPECT_LE(card.width(), s.home().recordingControls()->width() + 40);
     EXPECT_LE(card.height(), s.home().recordingControls()->height() + 40);
     EXPECT_TRUE(screen.contains(card));
     EXPECT_GT(card.left(), screen.width() / 2);
     EXPECT_LT(card.top(), screen.height() / 2);
+    // Two seconds of recording, counted by the recording itself.
+    EXPECT_TRUE(
+        UserSession::waitFor([&] { return s.home().recordingVM().recordingDuration() >= 2; }));
     if (const QByteArray shots = qgetenv("QO_SHOTS_DIR"); !shots.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(shots));
         s.screenshot(card).save(QString::fromLocal8Bit(shots) + "/recording-controls.png");
