@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,17 +30,37 @@ Error failed(const QString& folder, int error) {
                      .arg(folder, QString::fromStdString(std::generic_category().message(error))));
 }
 
+// Makes the missing folders above `path` with mode 0700, outermost first. A failure is left
+// for the making of `path` itself to report.
+void makeMissingParents(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0) {
+        return;
+    }
+    const QByteArray parent = path.left(slash);
+    struct stat st {};
+    if (::lstat(parent.constData(), &st) == 0) {
+        return;
+    }
+    makeMissingParents(parent);
+    ::mkdir(parent.constData(), kPrivateMode);
+}
+
 }  // namespace
 
 QString ExportTemporaryFolder::defaultPath() {
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("quillorbit-%1").arg(static_cast<qulonglong>(::geteuid())));
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) {
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    }
+    return QDir(base).filePath(QStringLiteral("QuillOrbit/export-tmp"));
 }
 
 QString ExportTemporaryFolder::prepare(const QString& folder) {
     // No trailing "/": a link at the path itself must not be followed.
     const QString path = QDir::cleanPath(folder);
     const QByteArray name = QFile::encodeName(path);
+    makeMissingParents(name);
     if (::mkdir(name.constData(), kPrivateMode) != 0 && errno != EEXIST) {
         throw failed(path, errno);
     }

@@ -3,6 +3,7 @@
 #include "export/CloudShareError.h"
 #include "export/CloudShareService.h"
 #include "export/ExportLeftovers.h"
+#include "export/ExportTemporaryFolder.h"
 #include "platform/net/CurlHttpUploader.h"
 #include "platform/net/HttpEndpointPolicy.h"
 
@@ -46,8 +47,12 @@ class CloudShareTest : public ::testing::Test {
         ASSERT_TRUE(temp_.isValid());
         ASSERT_TRUE(QDir().mkpath(temp_.filePath("tmp")));
         qputenv("TMPDIR", QFile::encodeName(temp_.filePath("tmp")));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(temp_.filePath("cache")));
     }
-    void TearDown() override { qunsetenv("TMPDIR"); }
+    void TearDown() override {
+        qunsetenv("TMPDIR");
+        qunsetenv("XDG_CACHE_HOME");
+    }
 
     QUrl file(const QString& name, const QByteArray& content) {
         const QString path = temp_.filePath(name);
@@ -56,11 +61,8 @@ class CloudShareTest : public ::testing::Test {
         f.write(content);
         return QUrl::fromLocalFile(path);
     }
-    // The export's private folder in this test's temporary folder, where bodies are built.
-    QString privateFolder() const {
-        return QDir(temp_.filePath("tmp"))
-            .filePath(QStringLiteral("quillorbit-%1").arg(::geteuid()));
-    }
+    // The export's private folder in this test's cache folder, where bodies are built.
+    QString privateFolder() const { return ExportTemporaryFolder::defaultPath(); }
     QStringList leftovers() const {
         return QDir(temp_.filePath("tmp")).entryList(QDir::Files) +
                QDir(privateFolder()).entryList(QDir::Files | QDir::Hidden);

@@ -224,8 +224,10 @@ TEST_F(ExportLeftoversTest, AfterARestartTheSharedTemporaryFolderIsLeftAlone) {
     const QString shared = dir_.filePath("shared");
     ASSERT_TRUE(QDir().mkpath(shared));
     const testing::TemporaryFolderOverride tmpdir(shared);
+    const testing::EnvironmentOverride cache("XDG_CACHE_HOME",
+                                             QFile::encodeName(dir_.filePath("cache")));
     const QString own = ExportTemporaryFolder::defaultPath();
-    ASSERT_EQ(QFileInfo(own).absolutePath(), QFileInfo(shared).absoluteFilePath());
+    ASSERT_FALSE(own.startsWith(shared + '/'));
     ASSERT_EQ(ExportTemporaryFolder::prepare(own), own);
 
     // Other programs' files in the shared folder, named exactly as the export names its own.

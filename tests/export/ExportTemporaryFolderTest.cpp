@@ -44,24 +44,54 @@ class ExportTemporaryFolderTest : public ::testing::Test {
     QTemporaryDir dir_;
 };
 
-TEST_F(ExportTemporaryFolderTest, ItIsTheUsersOwnFolderInTheSystemsTemporaryFolder) {
-    const testing::TemporaryFolderOverride tmpdir(dir_.path());
+TEST_F(ExportTemporaryFolderTest, ItIsInTheUsersCacheFolderAndMadeWithItsParentsWhenUsed) {
+    const QString shared = dir_.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const testing::TemporaryFolderOverride tmpdir(shared);
+    // A new account: not even the cache folder exists yet.
+    const QString cache = dir_.filePath("home/.cache");
+    const testing::EnvironmentOverride cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
     const QString folder = ExportTemporaryFolder::defaultPath();
-    EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(dir_.path()).absoluteFilePath());
-    EXPECT_EQ(QFileInfo(folder).fileName(), QStringLiteral("quillorbit-%1").arg(::geteuid()));
-    EXPECT_FALSE(QFileInfo::exists(folder));  // not made until it is used
+    // The same for every program of the application's, whatever its name.
+    EXPECT_EQ(folder, cache + "/QuillOrbit/export-tmp");
+    EXPECT_FALSE(QFileInfo::exists(cache));  // not made until it is used
 
     EXPECT_EQ(ExportTemporaryFolder::prepare(folder), folder);
-    const Entry made = entryAt(folder);
-    EXPECT_TRUE(S_ISDIR(made.mode));
-    EXPECT_EQ(made.mode & 07777, 0700u);
-    EXPECT_EQ(made.owner, ::geteuid());
+    for (QString made = folder; made != dir_.path(); made = QFileInfo(made).path()) {
+        const Entry entry = entryAt(made);
+        EXPECT_TRUE(S_ISDIR(entry.mode)) << made.toStdString();
+        EXPECT_EQ(entry.mode & 07777, 0700u) << made.toStdString();
+        EXPECT_EQ(entry.owner, ::geteuid()) << made.toStdString();
+    }
     // Ready again as it is, with what is in it.
     QFile inside(QDir(folder).filePath("keep"));
     ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
     inside.close();
     EXPECT_EQ(ExportTemporaryFolder::prepare(folder), folder);
     EXPECT_TRUE(inside.exists());
+    // The shared temporary folder is not used at all.
+    EXPECT_TRUE(QDir(shared).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+// Whatever another user puts in the shared temporary folder, under any name an export once
+// used there, exports still have their folder.
+TEST_F(ExportTemporaryFolderTest, WhatOthersLeaveInTheSharedTemporaryFolderBlocksNothing) {
+    const QString shared = dir_.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    const testing::TemporaryFolderOverride tmpdir(shared);
+    const testing::EnvironmentOverride cacheHome("XDG_CACHE_HOME",
+                                                 QFile::encodeName(dir_.filePath("cache")));
+    const QString taken = QDir(shared).filePath(QStringLiteral("quillorbit-%1").arg(::geteuid()));
+    QFile squatter(taken);
+    ASSERT_TRUE(squatter.open(QIODevice::WriteOnly));
+    squatter.close();
+    ASSERT_TRUE(QFile::link(taken, QDir(shared).filePath("export-tmp")));
+
+    const QString folder = ExportTemporaryFolder::defaultPath();
+    EXPECT_EQ(ExportTemporaryFolder::prepare(folder), folder);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(folder).isSymLink());
+    EXPECT_TRUE(QFileInfo(taken).isFile());  // nothing of theirs is touched
 }
 
 TEST_F(ExportTemporaryFolderTest, AWiderOrNarrowerModeIsSetBackToPrivate) {
@@ -126,14 +156,17 @@ TEST_F(ExportTemporaryFolderTest, AnotherUsersFolderIsRefused) {
 }
 
 TEST_F(ExportTemporaryFolderTest, AFolderThatCannotBeMadeGivesTheSystemsReason) {
-    const QString inMissing = dir_.filePath("missing/private");
+    QFile file(dir_.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString inFile = dir_.filePath("file/private");
     try {
-        (void)ExportTemporaryFolder::prepare(inMissing);
-        ADD_FAILURE() << "made in a missing folder";
+        (void)ExportTemporaryFolder::prepare(inFile);
+        ADD_FAILURE() << "made in a file";
     } catch (const Error& e) {
         EXPECT_EQ(e.caseName(), "temporaryFolderFailed");
-        EXPECT_EQ(e.userMessage(), "The temporary folder “" + inMissing +
-                                       "” couldn’t be used: No such file or directory");
+        EXPECT_EQ(e.userMessage(),
+                  "The temporary folder “" + inFile + "” couldn’t be used: Not a directory");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "export/ExportFrameCompositor.h"
 #include "model/RecordingProject.h"
 #include "platform/MediaTestSupport.h"
+#include "support/EnvironmentOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -32,26 +33,10 @@ namespace quillorbit::testing {
 
 // Points TMPDIR, and so the system's temporary folder (QDir::tempPath()), at `folder` for the
 // life of the object.
-class TemporaryFolderOverride {
+class TemporaryFolderOverride : public EnvironmentOverride {
   public:
-    explicit TemporaryFolderOverride(const QString& folder) {
-        if (qEnvironmentVariableIsSet("TMPDIR")) {
-            old_ = qgetenv("TMPDIR");
-        }
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolderOverride() {
-        if (old_) {
-            qputenv("TMPDIR", *old_);
-        } else {
-            qunsetenv("TMPDIR");
-        }
-    }
-    TemporaryFolderOverride(const TemporaryFolderOverride&) = delete;
-    TemporaryFolderOverride& operator=(const TemporaryFolderOverride&) = delete;
-
-  private:
-    std::optional<QByteArray> old_;
+    explicit TemporaryFolderOverride(const QString& folder)
+        : EnvironmentOverride("TMPDIR", QFile::encodeName(folder)) {}
 };
 
 // An edit of a time range made at `createdAt` (default: 10:00 on 1 January 2026, UTC).

@@ -1,6 +1,7 @@
 #include "export/ExportVM.h"
 
 #include "export/ExportError.h"
+#include "export/ExportTemporaryFolder.h"
 #include "export/ExportTestSupport.h"
 #include "export/HeldExportFiles.h"
 #include "export/VideoWriter.h"
@@ -443,7 +444,8 @@ TEST_F(ExportVMTest, OnlyTheExportsPrivateTemporaryFolderIsCleared) {
     const QString shared = dir_.filePath("shared");
     ASSERT_TRUE(QDir().mkpath(shared));
     const TemporaryFolderOverride tmpdir(shared);
-    const QString own = QDir(shared).filePath(QStringLiteral("quillorbit-%1").arg(::geteuid()));
+    const EnvironmentOverride cache("XDG_CACHE_HOME", QFile::encodeName(dir_.filePath("cache")));
+    const QString own = ExportTemporaryFolder::defaultPath();
     const auto newId = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
     // Other programs' files in the shared temporary folder, named exactly as the export names
     // its own, and what a killed export left in its private folder.
@@ -471,7 +473,6 @@ TEST_F(ExportVMTest, OnlyTheExportsPrivateTemporaryFolderIsCleared) {
               "aac");
 
     QStringList expected = others;
-    expected.append(QFileInfo(own).fileName());
     expected.sort();
     EXPECT_EQ(
         QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
