@@ -19,8 +19,6 @@ namespace {
 constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
-// Memory the writer's video queue may take while the encoder is behind.
-constexpr qint64 kVideoQueueBytes = qint64{256} << 20;
 
 using EngineCase = CaptureEngineError::Case;
 
@@ -106,18 +104,16 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        // The queue rides out the encoder's stalls on a busy machine; frames beyond it are
-        // dropped. It holds pictures already converted to YUV 4:2:0 (12 bits a pixel), as many
-        // as fit in kVideoQueueBytes, at most two seconds' worth and never fewer than the
-        // writer's default: 86 frames (1.4 s at 60 fps) at 1920x1080. The writer takes the
-        // samples in time order, so sound waits behind every queued frame: its queue must
-        // outlast the video queue however finely the sound server cuts its buffers (asked
-        // for 10 ms, delivered in as little as 5 ms, a few kilobytes each), so it takes 1000.
-        const qint64 pictureBytes = qint64{width} * height * 3 / 2;
-        options.videoQueueCapacity = static_cast<int>(
-            std::max<qint64>(options.videoQueueCapacity,
-                             std::min<qint64>(2 * fps, kVideoQueueBytes / pictureBytes)));
-        options.audioQueueCapacity = std::max(options.audioQueueCapacity, 1000);
+        // Frames waiting for the encoder (appended, being converted or converted) are held to
+        // a quarter of a second of ticks, at least two: when the encoder falls behind on a busy
+        // machine, frames are left out (dropped at the append, counted in framesDropped)
+        // rather than queued for seconds, so the movie on disk stays within that, the frame
+        // being encoded and the fragment being written (a second) of what was captured. Sound
+        // waits behind the queued frames, as the writer takes the samples in time order; its
+        // queue holds two seconds of the finest buffers the sound server delivers (asked for
+        // 10 ms, delivered in as little as 5 ms), so only a stalled encoder makes it drop any.
+        options.videoQueueCapacity = std::max(2, (fps + 3) / 4);
+        options.audioQueueCapacity = 400;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }
@@ -211,8 +207,12 @@ class CaptureEngine::Core {
         }
         ++stats_.framesDelivered;
         stats_.framesRepeated += frame.repeated ? 1 : 0;
-        countAppend(writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale}),
-                    stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
+        const MovieWriter::AppendResult result =
+            writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale});
+        countAppend(result, stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
+        if (result == MovieWriter::AppendResult::Accepted) {
+            stats_.lastFrameAppendedNs = *placed;
+        }
     }
 
     // Sound server thread.

@@ -35,6 +35,12 @@ class CaptureEngineError : public Error {
 // thread; pause() and resume() return at once and take effect for the samples handled after
 // them. Frames arrive on the screen stream's thread and audio on the sound server's thread;
 // the timing state and the writer are guarded by one lock shared with pause() and resume().
+//
+// Frames wait for the encoder in the writer's queue, which holds a quarter of a second of
+// frames; a frame that finds it full is left out of the movie and counted (framesDropped), so
+// a busy machine makes the movie choppy rather than late. The movie is written in fragments of
+// at most a second, each flushed as it completes: a process that dies keeps the movie up to
+// about a second before the last frame appended (lastFrameAppendedNs).
 class CaptureEngine {
   public:
     // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
@@ -56,6 +62,8 @@ class CaptureEngine {
         qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
         qint64 framesAppended = 0;   // accepted by the writer
         qint64 framesDropped = 0;    // refused by the writer's full queue
+        // Movie time of the last frame the writer accepted, in nanoseconds; -1 before the first.
+        qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
         qint64 audioBuffersDropped = 0;
         qint64 failedVideoAppends = 0;

@@ -459,6 +459,37 @@ TEST_F(MediaMovieWriterTest, RealTimeDropsWhenTheQueueIsFull) {
     EXPECT_EQ(packetsOf(path, "v:0").size(), accepted);
 }
 
+// A recording leaves frames out when its encoder falls behind; key frames, and with them the
+// fragments a killed recording keeps, still come every key frame interval of media time, not
+// only every so many frames.
+TEST_F(MediaMovieWriterTest, RealTimeKeyFramesKeepTheirMediaTimeWhenFramesAreLeftOut) {
+    const QString path = file(QStringLiteral("gaps.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    o.video->keyFrameInterval = 30;  // one second at 30 fps
+    auto writer = MovieWriter::create(path, o);
+    constexpr int kFrames = 60;
+    for (int k = 0; k < kFrames; ++k) {  // every third tick: six seconds
+        // Paced by the writer, so a busy machine drops nothing.
+        while (!writer->isReadyForVideo()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{3 * k, 30}),
+                  MovieWriter::AppendResult::Accepted);
+    }
+    writer->finish();
+
+    const QJsonArray packets = packetsOf(path, "v:0");
+    ASSERT_EQ(packets.size(), kFrames);
+    std::vector<double> keys;
+    for (const QJsonValue& p : packets) {
+        if (p.toObject().value("flags").toString().startsWith('K')) {
+            keys.push_back(p.toObject().value("pts_time").toString().toDouble());
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<double>{0, 1, 2, 3, 4, 5}));
+}
+
 // A recording whose process dies before finish keeps every complete fragment (one per key
 // frame, here every second).
 TEST_F(MediaMovieWriterTest, KilledRealTimeWriterLeavesTheFragmentsWritten) {

@@ -185,6 +185,7 @@ class MovieWriter::Impl {
     void run();
     void convert();
     void encodeVideo(VideoItem& item);
+    void sendVideo(AVFrame* picture, qint64 pts);
     bool hasConverter() const { return options_.video.has_value(); }
     bool convertsAhead(const QImage& image) const;
     ffmpeg::FramePtr convertAhead(const QImage& image, ffmpeg::FramePtr picture) const;
@@ -204,6 +205,10 @@ class MovieWriter::Impl {
     QSize swsInput_;         // the picture size sws_ was made for
     ffmpeg::FramePtr bgra_;  // lends each appended picture's pixels to sws_
     ffmpeg::FramePtr yuv_;
+    // Real-time mode: presentation time of the last key frame sent, and the longest stretch of
+    // media time allowed without one (the key frame interval at the frame rate).
+    qint64 lastKeyPts_ = -1;  // none yet
+    qint64 keyIntervalTicks_ = 0;
     ffmpeg::CodecContextPtr audioEncoder_;
     AVStream* audioStream_ = nullptr;
     ffmpeg::FramePtr audioFrame_;
@@ -330,6 +335,7 @@ void MovieWriter::Impl::openVideoEncoder() {
     const int keyInterval = v.keyFrameInterval >= 1 ? v.keyFrameInterval : v.frameRate;
     enc->gop_size = keyInterval;
     enc->keyint_min = keyInterval;
+    keyIntervalTicks_ = av_rescale(keyInterval, kVideoTimescale, v.frameRate);
     enc->max_b_frames = v.allowFrameReordering ? -1 : 0;
     if (v.averageBitRate > 0) {
         enc->bit_rate = v.averageBitRate;
@@ -697,9 +703,7 @@ void MovieWriter::Impl::run() {
 
 void MovieWriter::Impl::encodeVideo(VideoItem& item) {
     if (item.picture) {
-        item.picture->pts = item.pts;
-        sendFrame(videoEncoder_.get(), videoStream_, item.picture.get());
-        ++encodedVideo_;
+        sendVideo(item.picture.get(), item.pts);
         // Kept when no other frame shares its pixels (a repeat converted with it).
         std::scoped_lock lock(mutex_);
         if (av_frame_is_writable(item.picture.get()) &&
@@ -731,9 +735,7 @@ void MovieWriter::Impl::encodeVideo(VideoItem& item) {
             throw MediaError(QStringLiteral("conversionFailed"),
                              QStringLiteral("The frame could not be converted for encoding."));
         }
-        yuv->pts = item.pts;
-        sendFrame(enc, videoStream_, yuv);
-        ++encodedVideo_;
+        sendVideo(yuv, item.pts);
         return;
     }
     if (!sws_ || image.size() != swsInput_) {
@@ -761,8 +763,19 @@ void MovieWriter::Impl::encodeVideo(VideoItem& item) {
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("conversionFailed"), rc);
     }
-    yuv_->pts = item.pts;
-    sendFrame(enc, videoStream_, yuv_.get());
+    sendVideo(yuv_.get(), item.pts);
+}
+
+// A recording leaves frames out when the encoder falls behind, so a key frame every so many
+// frames could come seconds of media apart, and with it the next fragment: in real-time mode a
+// picture at least a key frame interval of media time after the last key frame is made one.
+void MovieWriter::Impl::sendVideo(AVFrame* picture, qint64 pts) {
+    picture->pts = pts;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    if (options_.realTime && (lastKeyPts_ < 0 || pts - lastKeyPts_ >= keyIntervalTicks_)) {
+        picture->pict_type = AV_PICTURE_TYPE_I;
+    }
+    sendFrame(videoEncoder_.get(), videoStream_, picture);
     ++encodedVideo_;
 }
 
@@ -842,6 +855,9 @@ void MovieWriter::Impl::sendFrame(AVCodecContext* enc, AVStream* stream, const A
         }
         if (rc < 0) {
             throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+        }
+        if (stream == videoStream_ && (packet_->flags & AV_PKT_FLAG_KEY) != 0) {
+            lastKeyPts_ = packet_->pts;
         }
         av_packet_rescale_ts(packet_.get(), enc->time_base, stream->time_base);
         packet_->stream_index = stream->index;

@@ -58,14 +58,21 @@ struct MovieWriterOptions {
     // instead of waited for, and the file is written fragmented (a fragment at every video key
     // frame, or about every second for audio-only files) and flushed to disk as each fragment
     // completes, so a process that dies mid-way leaves a playable file missing at most the last
-    // fragment; its pictures are converted to YUV with the BT.601 matrix (the stream is tagged
-    // so), by libyuv when they have the track's size, on a converting thread of the writer's
-    // own as soon as they are queued, ahead of the encoder (the queue then holds YUV pictures
-    // for the most part, not the appended images), so an append only queues the picture.
-    // Offline (export) mode uses a quality preset and the BT.709 matrix, waits for room in the
-    // queue and writes a regular file whose index is written by `finish`.
+    // fragment. A key frame comes every keyFrameInterval frames and, when frames are left out,
+    // at the first frame a keyFrameInterval of media time (keyFrameInterval / frameRate
+    // seconds) after the last one, so no fragment spans more media time than that. Its pictures are
+    // converted to YUV with the BT.601 matrix (the stream is tagged so), by libyuv when they have
+    // the track's size, on a converting thread of the writer's own as soon as they are queued,
+    // ahead of the encoder (the queue then holds YUV pictures for the most part, not the appended
+    // images), so an append only queues the picture. Offline (export) mode uses a quality preset
+    // and the BT.709 matrix, waits for room in the queue and writes a regular file whose index is
+    // written by `finish`.
     bool realTime = false;
-    // Capacity of the video queue in frames and of the audio queue in appended buffers.
+    // Capacity of the video queue in frames (appended, being converted or converted, not yet
+    // taken by the encoder) and of the audio queue in appended buffers. A full queue drops the
+    // sample appended to it (real-time mode, counted in dropped*()) or makes the append wait
+    // (offline mode). In real-time mode a frame appended to a full video queue waits behind
+    // videoQueueCapacity encodes, so the capacity bounds how far the file lags the appends.
     int videoQueueCapacity = 8;
     int audioQueueCapacity = 64;
 };

@@ -175,7 +175,8 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
     EXPECT_LT(largestStep, pause - 0.5);
 }
 
-// Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed.
+// Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed, telling
+// the movie time of the last frame the writer accepted as it goes.
 TEST(CaptureEngineSessionTest, DISABLED_RecordUntilKilled) {
     const QString path = qEnvironmentVariable("QO_KILL_TEST_MOVIE");
     ASSERT_FALSE(path.isEmpty());
@@ -183,11 +184,29 @@ TEST(CaptureEngineSessionTest, DISABLED_RecordUntilKilled) {
     CaptureEngine::Config config = sessionConfig();
     config.capturesAudio = false;
     engine.start(config).waitForFinished();
-    std::printf("recording\n");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(60s);
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < end) {
+        std::printf("appended %lld\n",
+                    static_cast<long long>(engine.statistics().lastFrameAppendedNs));
+        std::fflush(stdout);
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
+// The engine's last report before the kill, in seconds of movie time; -1 before any.
+double lastAppendedSeconds(const QByteArray& output) {
+    double last = -1;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("appended ")) {
+            last = line.mid(9).toLongLong() / 1e9;
+        }
+    }
+    return last;
+}
+
+// However busy the machine, frames wait for the encoder a fraction of a second at most (those
+// it cannot take are left out) and each fragment holds at most a second of the movie, flushed
+// as it completes: a kill loses about the last second of what the engine had captured.
 TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
     QTemporaryDir dir;
     testing::CaptureTestScreen screen;
@@ -202,17 +221,28 @@ TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
         {QStringLiteral("--gtest_filter=CaptureEngineSessionTest.DISABLED_RecordUntilKilled"),
          QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(child.waitForReadyRead(30000));
-    std::this_thread::sleep_for(3500ms);
+    // Three seconds of frames accepted, however long the machine takes for them.
+    QByteArray output;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            child.waitForReadyRead(100);
+            output += child.readAllStandardOutput();
+            return lastAppendedSeconds(output) >= 3.0;
+        },
+        60s));
     child.kill();  // SIGKILL: nothing is finished
     child.waitForFinished();
+    output += child.readAllStandardOutput();
+    // Reported before the kill: the engine had accepted at least this much.
+    const double appended = lastAppendedSeconds(output);
 
     const testing::Probe probe = testing::probe(path);
     ASSERT_TRUE(probe.ok);
     const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
     ASSERT_FALSE(frames.empty());
-    // All but the last fragment (about one second) survive.
-    EXPECT_GE(frames.back(), 1.9);
+    std::printf("accepted until %.3f s, movie until %.3f s\n", appended, frames.back());
+    // All but the last fragment (a second) and the few frames waiting for the encoder survive.
+    EXPECT_GE(frames.back(), appended - 1.5);
     expectStrictlyIncreasing(frames, "video");
 }
 
