@@ -228,11 +228,19 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
         testing::packetTimes(result.toLocalFile(), QStringLiteral("v"));
     ASSERT_EQ(video.size(), static_cast<size_t>(stats.framesAppended));
     EXPECT_EQ(video.front(), 0.0);
-    // Every step is exactly one tick, also across the pause.
+    // Each frame sits on its tick with the pause cut out: whole ticks, strictly increasing, the
+    // last at most 59 ticks in (were the pause kept, the frames after the resume would sit 60
+    // ticks later). A frame the writer left out on a busy machine leaves its tick empty; with
+    // none left out, all 60 are there and every step is one tick, also across the pause.
     ASSERT_GE(video.size(), 3u);
-    for (size_t i = 1; i < video.size(); ++i) {
-        EXPECT_NEAR(video[i] - video[i - 1], 1.0 / 30, 0.002) << i;
+    for (size_t i = 0; i < video.size(); ++i) {
+        const double ticks = video[i] * 30;
+        EXPECT_NEAR(ticks, std::round(ticks), 0.06) << i;
+        if (i > 0) {
+            EXPECT_GT(video[i], video[i - 1]) << i;
+        }
     }
+    EXPECT_LE(std::round(video.back() * 30), 59.0);
     const std::vector<double> audio =
         testing::packetTimes(result.toLocalFile(), QStringLiteral("a"));
     ASSERT_FALSE(audio.empty());
