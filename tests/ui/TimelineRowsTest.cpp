@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,20 @@ std::pair<int, int> inkColumns(const QImage& image, QRgb background, std::pair<i
     return ink;
 }
 
+// The width of a label's ink, drawn alone in the ruler's label font.
+int labelInkWidth(const QString& text, int height, QRgb background) {
+    QImage alone(200, height, QImage::Format_RGB32);
+    alone.fill(background);
+    {
+        QPainter painter(&alone);
+        painter.setFont(TimelineRuler::labelFont());
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(50, height - 6), text);
+    }
+    const auto ink = inkColumns(alone, background, {0, 200}, {0, height});
+    return ink.first < 0 ? -1 : ink.second - ink.first;
+}
+
 TEST(TimelineRulerLabels, TheEdgeLabelsShowWholeAndTheMarksStayOnTheirTicks) {
     TimelineFixture f;
     TimelineRuler ruler(*f.editor);
@@ -108,20 +123,6 @@ TEST(TimelineRulerLabels, TheEdgeLabelsShowWholeAndTheMarksStayOnTheirTicks) {
     const int h = image.height();
     const QRgb background = image.pixel(300, 1);
 
-    // The width of a label's ink, drawn alone in the ruler's label font.
-    const auto inkWidth = [&](const QString& text) {
-        QImage alone(200, h, QImage::Format_RGB32);
-        alone.fill(background);
-        {
-            QPainter painter(&alone);
-            painter.setFont(TimelineRuler::labelFont());
-            painter.setPen(Qt::black);
-            painter.drawText(QPointF(50, h - 6), text);
-        }
-        const auto ink = inkColumns(alone, background, {0, 200}, {0, h});
-        return ink.first < 0 ? -1 : ink.second - ink.first;
-    };
-
     // The first and the last label, in the lower half of the ruler clear of their neighbours
     // (at 100 and 900).
     const struct {
@@ -132,7 +133,8 @@ TEST(TimelineRulerLabels, TheEdgeLabelsShowWholeAndTheMarksStayOnTheirTicks) {
         SCOPED_TRACE(edge.text);
         const auto shown = inkColumns(image, background, edge.columns, {h / 2, h});
         ASSERT_GE(shown.first, 0);
-        EXPECT_NEAR(shown.second - shown.first, inkWidth(QString::fromLatin1(edge.text)), 1)
+        EXPECT_NEAR(shown.second - shown.first,
+                    labelInkWidth(QString::fromLatin1(edge.text), h, background), 1)
             << "the label's ink from " << shown.first << " to " << shown.second;
     }
 
@@ -142,6 +144,47 @@ TEST(TimelineRulerLabels, TheEdgeLabelsShowWholeAndTheMarksStayOnTheirTicks) {
     EXPECT_TRUE(image.pixel(99, markRow) != background || image.pixel(100, markRow) != background);
     EXPECT_EQ(inkColumns(image, background, {2, 98}, {markRow, markRow + 1}),
               std::make_pair(-1, -1));
+}
+
+TEST(TimelineRulerLabels, AnEndTickBeyondTheRightEdgeDrawsNeitherMarkNorLabel) {
+    // Lengths that are not whole seconds put the end tick (the length rounded up) past the
+    // right edge: nothing of it shows, and the last tick on the ruler keeps its mark and its
+    // whole label under it.
+    struct Case {
+        const char* name;
+        double duration;
+        double playhead;             // away from the columns looked at
+        std::pair<int, int> blank;   // columns without mark or label
+        const char* lastLabel;       // the rightmost label, shown whole ...
+        std::pair<int, int> around;  // ... within these columns
+        double lastMark;             // and its mark's x
+    };
+    const Case cases[] = {
+        {"10.4 s", 10.4, 5.5, {980, kWidth}, "0:10", {940, 980}, 10 / 10.4 * kWidth},
+        {"0.4 s", 0.4, 0.2, {520, kWidth}, "0:00", {0, 60}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimelineFixture f(c.duration);
+        TimelineRuler ruler(*f.editor);
+        layOut(ruler);
+        f.editor->setPlayheadTime(c.playhead);
+        const QImage image =
+            testing::renderToPng(ruler, QStringLiteral("timeline-ruler-%1s").arg(c.duration))
+                .convertToFormat(QImage::Format_RGB32);
+        const int h = image.height();
+        const QRgb background = image.pixel(c.blank.first, 1);
+        const auto stray = inkColumns(image, background, c.blank, {0, h});
+        EXPECT_EQ(stray, std::make_pair(-1, -1))
+            << "ink from " << stray.first << " to " << stray.second;
+        const auto last = inkColumns(image, background, c.around, {h / 2, h});
+        ASSERT_GE(last.first, 0);
+        const int whole = labelInkWidth(QString::fromLatin1(c.lastLabel), h, background);
+        EXPECT_NEAR(last.second - last.first, whole, 1);
+        const double centre = (last.first + last.second + 1) / 2.0;
+        EXPECT_NEAR(centre, std::max(c.lastMark, whole / 2.0), 2);
+        EXPECT_NE(image.pixel(static_cast<int>(c.lastMark), 5), background) << "its mark";
+    }
 }
 
 TEST(ZoomTrack, ClickTimeTable) {

@@ -55,6 +55,41 @@ TEST(TimelineTickPlanner, StepsAndLabels) {
     EXPECT_EQ(TimelineTickPlanner::label(-5), "0:00");
 }
 
+TEST(TimelineTickPlanner, LabelsOfTicksOnTheRulerShowWholeAndTicksBeyondItShowNothing) {
+    // Ticks placed as the ruler places them (t / length × width), labels 24 points wide.
+    struct Case {
+        const char* name;
+        double duration;
+        double width;
+        qint64 tick;
+        std::optional<double> centre;
+    };
+    const Case cases[] = {
+        {"first tick, moved right of the left edge", 10.4, 1000, 0, 12},
+        {"10.4 s: the last whole second, under its mark", 10.4, 1000, 10, 10 / 10.4 * 1000},
+        {"10.4 s: the end tick beyond the edge", 10.4, 1000, 11, std::nullopt},
+        {"0.4 s: the end tick at 2.5 widths", 0.4, 1000, 1, std::nullopt},
+        {"61 s over 800: the tick before the end", 61, 800, 60, 60 / 61.0 * 800},
+        {"61 s over 800: the end tick at the edge, moved left", 61, 800, 61, 788},
+        {"10 s: the end tick at the edge, moved left", 10, 1000, 10, 988},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TimelineTickPlanner::ticks(c.duration, c.width, 76).contains(c.tick));
+        const double x = static_cast<double>(c.tick) / c.duration * c.width;
+        const std::optional<double> centre = TimelineTickPlanner::labelCentre(x, 24, c.width);
+        ASSERT_EQ(centre.has_value(), c.centre.has_value());
+        if (centre) {
+            EXPECT_NEAR(*centre, *c.centre, 1e-9);
+        }
+    }
+    // Positions that are no place on the ruler; a label wider than the ruler starts at its left.
+    EXPECT_EQ(TimelineTickPlanner::labelCentre(-0.5, 24, 1000), std::nullopt);
+    EXPECT_EQ(TimelineTickPlanner::labelCentre(std::nan(""), 24, 1000), std::nullopt);
+    EXPECT_EQ(TimelineTickPlanner::labelCentre(1000.01, 24, 1000), std::nullopt);
+    EXPECT_EQ(TimelineTickPlanner::labelCentre(10, 24, 20), std::optional(12.0));
+}
+
 struct BandCase {
     const char* name;
     std::optional<double> start;

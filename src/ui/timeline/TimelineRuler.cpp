@@ -56,14 +56,15 @@ void TimelineRuler::paintEvent(QPaintEvent*) {
     mark.setAlphaF(0.28F);
     for (qint64 tick : TimelineTickPlanner::ticks(duration, w, kMinimumLabelSpacing)) {
         const double x = static_cast<double>(tick) / scale * w;
+        const QString label = TimelineTickPlanner::label(tick);
+        const std::optional<double> centre =
+            TimelineTickPlanner::labelCentre(x, metrics.horizontalAdvance(label), w);
+        if (!centre) {
+            continue;
+        }
         painter.fillRect(QRectF(x - 0.5, top, 1, 6), mark);
         painter.setPen(secondary);
-        // Centred under its mark; the labels of the ticks at the edges start and end at those
-        // edges rather than half outside the ruler.
-        const QString label = TimelineTickPlanner::label(tick);
-        const double half = metrics.horizontalAdvance(label) / 2;
-        const double centre = std::max(half, std::min(x, w - half));
-        painter.drawText(QRectF(centre - 27, top + 10, 54, metrics.height()),
+        painter.drawText(QRectF(*centre - 27, top + 10, 54, metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, label);
     }
     const double x = playheadX();

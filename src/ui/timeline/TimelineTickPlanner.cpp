@@ -52,4 +52,13 @@ QString TimelineTickPlanner::label(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
+std::optional<double> TimelineTickPlanner::labelCentre(double x, double labelWidth,
+                                                       double rulerWidth) {
+    if (!(x >= 0 && x <= rulerWidth)) {
+        return std::nullopt;
+    }
+    const double half = labelWidth / 2;
+    return std::max(half, std::min(x, rulerWidth - half));
+}
+
 }  // namespace quillorbit

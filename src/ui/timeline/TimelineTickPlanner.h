@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quillorbit {
 
 // Where the ruler puts its whole-second ticks: a "nice" step (1 s, 2 s, 5 s, ... 1 h, then
@@ -23,6 +25,13 @@ class TimelineTickPlanner {
 
     // "m:ss" with minutes not folded into hours; negative values count as 0.
     static QString label(qint64 seconds);
+
+    // Where the label of the tick at `x` is centred on a ruler `rulerWidth` wide, for a label
+    // `labelWidth` wide: under its mark, moved inwards just enough to show whole when the mark
+    // is near an edge. None for a tick outside the ruler (the end tick of a length that is not
+    // a whole number of seconds lies beyond the right edge): such a tick draws neither mark
+    // nor label.
+    static std::optional<double> labelCentre(double x, double labelWidth, double rulerWidth);
 };
 
 }  // namespace quillorbit
