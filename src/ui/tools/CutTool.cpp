@@ -39,6 +39,9 @@ CutTool::CutTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), editor_
     auto* warning = new QLabel(QStringLiteral("This region will be removed"), selectionRow_);
     Style::apply(warning, TextStyle::caption, NamedColor::red);
     row->addWidget(warning);
+    // The row comes and goes with the selection; its room stays, so that the panel keeps its
+    // height and "Cut Selection" stays under the pointer that just dragged across the strip.
+    ToolWidgets::reserveRoom(selectionRow_);
     layout->addWidget(selectionRow_);
 
     cutsSection_ = ToolWidgets::listSection(QStringLiteral("Cuts"), this, cutsList_);

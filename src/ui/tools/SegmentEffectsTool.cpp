@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -67,10 +68,15 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
                        "only that time range in preview and export."),
         this);
     hint_->setWordWrap(true);
-    layout->addWidget(hint_);
+    hint_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    // The hint and the selected segment's controls take turns in one place as high as the
+    // taller of them: "Add Segment" turning the panel to the controls moves nothing above.
+    auto* faces = new QWidget(this);
+    faces_ = new QStackedLayout(faces);
+    faces_->addWidget(hint_);
 
     // The selected segment.
-    controls_ = new QWidget(this);
+    controls_ = new QWidget(faces);
     auto* controls = new QVBoxLayout(controls_);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(12);
@@ -160,7 +166,8 @@ SegmentEffectsTool::SegmentEffectsTool(EditorVM& editor, EffectSegmentPreset pre
     }
     volumes->addStretch(1);
     controls->addLayout(volumes);
-    layout->addWidget(controls_);
+    faces_->addWidget(controls_);
+    layout->addWidget(faces);
     layout->addStretch(1);
 
     connect(presetPicker_, &QComboBox::activated, this,
@@ -279,8 +286,7 @@ QComboBox* SegmentEffectsTool::overridePicker(const QString& title) const {
 
 void SegmentEffectsTool::refresh() {
     const auto s = selectedSegment();
-    hint_->setVisible(!s);
-    controls_->setVisible(s.has_value());
+    faces_->setCurrentWidget(s ? controls_ : static_cast<QWidget*>(hint_));
     if (!s) {
         shownSegment_.reset();
         return;

@@ -12,6 +12,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QStackedLayout;
 
 namespace quillorbit {
 
@@ -65,6 +66,7 @@ class SegmentEffectsTool : public ToolPanel {
     QComboBox* presetPicker_ = nullptr;
     QPushButton* add_ = nullptr;
     QLabel* description_ = nullptr;
+    QStackedLayout* faces_ = nullptr;
     QLabel* hint_ = nullptr;
     QWidget* controls_ = nullptr;
     QLineEdit* name_ = nullptr;

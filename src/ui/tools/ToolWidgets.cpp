@@ -118,4 +118,10 @@ QFrame* ToolWidgets::divider(QWidget* parent) {
     return line;
 }
 
+void ToolWidgets::reserveRoom(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 }  // namespace quillorbit

@@ -37,6 +37,9 @@ class ToolWidgets {
     static QWidget* listRow(QWidget* parent, QHBoxLayout*& layout);
     // Hides rows and deletes them on the next turn (a row's own button may be the caller).
     static void discardRows(QList<QWidget*>& rows);
+    // `widget` keeps its room in the layout while hidden, so that showing it moves nothing
+    // around it (a status line appearing under the controls the user is about to press).
+    static void reserveRoom(QWidget* widget);
     // Marks `button` prominent or not (preset buttons follow the current value).
     static void setProminent(QPushButton* button, bool prominent);
 };
