@@ -59,7 +59,8 @@ QByteArray CaptionDocument::captionImportData(const QString& path) {
             throw CaptionImportError::fileTooLarge(kMaxImportBytes);
         }
     }
-    const auto bytes = JsonFile::readAll(path, kMaxImportBytes);
+    // The file the user picked may be a link; what it leads to is read, under the same rules.
+    const auto bytes = JsonFile::readAll(path, kMaxImportBytes, JsonFile::LinkToRead::follow);
     if (!bytes) {  // it grew meanwhile
         throw CaptionImportError::fileTooLarge(kMaxImportBytes);
     }

@@ -25,7 +25,8 @@ class CaptionDocument {
 
     // The captions of the file at `path`, read by its extension (any letter case): "srt" and
     // "vtt" as text (WebVTT's character references read back, WebVttText::unescaped), anything
-    // else as a JSON caption list, returned as decoded. Throws CaptionImportError before opening
+    // else as a JSON caption list, returned as decoded. A symbolic link is read as the file it
+    // leads to (the extension is the link's own). Throws CaptionImportError before opening
     // anything that is not a regular file (notAFile) or before reading anything larger than
     // kMaxImportBytes (fileTooLarge), Error "readFailed" when the file cannot be read,
     // JsonDecodeError for a bad list.

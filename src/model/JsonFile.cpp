@@ -31,19 +31,21 @@ bool isLink(const QString& path) {
 }
 }  // namespace
 
-std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes) {
+std::optional<QByteArray> JsonFile::readAll(const QString& path, qint64 maxBytes, LinkToRead link) {
     const QString name = QFileInfo(path).fileName();
     const auto cannotOpen = [&name](const QString& reason) {
         return Error(QStringLiteral("readFailed"),
                      QStringLiteral("The file “%1” couldn’t be opened: %2").arg(name, reason));
     };
-    // Opened without following a link and without waiting: a pipe with no writer would
-    // otherwise block the open. What was opened is checked before anything is read from it.
+    // Opened without following a link (unless asked) and without waiting: a pipe with no writer
+    // would otherwise block the open. What was opened is checked before anything is read from
+    // it.
+    const int noFollow = link == LinkToRead::refuse ? O_NOFOLLOW : 0;
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int openError = errno;
-        throw cannotOpen(openError == ELOOP && isLink(path)
+        throw cannotOpen(openError == ELOOP && link == LinkToRead::refuse && isLink(path)
                              ? QStringLiteral("it is a symbolic link.")
                              : qt_error_string(openError));
     }

@@ -12,11 +12,17 @@ namespace quillorbit {
 // once the new content is complete on disk.
 class JsonFile {
   public:
+    // What a read does with a symbolic link at its path: refuse it (the documents and side files
+    // of a recording), or read what it leads to (a file the user picked), which must then be a
+    // plain file like any other.
+    enum class LinkToRead { refuse, follow };
+
     // The file's bytes, or nothing when it holds more than `maxBytes`. Throws Error
     // ("readFailed") with the system's message when the file cannot be opened or read, and
-    // when `path` is a symbolic link (never followed) or anything else but a plain file (a
+    // when `path` is a symbolic link (unless followed) or anything else but a plain file (a
     // folder, a pipe, a device), which is refused without waiting on it.
-    static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes);
+    static std::optional<QByteArray> readAll(const QString& path, qint64 maxBytes,
+                                             LinkToRead link = LinkToRead::refuse);
 
     // The top-level object or array of JSON text; throws JsonDecodeError ("dataCorrupted") on
     // a syntax error.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cmath>
 #include <limits>
 
@@ -138,6 +139,46 @@ TEST_F(ImportFixture, TheSizeLimitComesBeforeAnyParsing) {
         EXPECT_EQ(e.maxBytes(), 10485760u);
         EXPECT_EQ(e.userMessage(),
                   QStringLiteral("Caption file is too large. Choose a file under 10 MB."));
+    }
+}
+
+// A file picked through a symbolic link is read as the file the link leads to, under the rules
+// of any picked file: a plain file within the size limit, and nothing that would block the read.
+TEST_F(ImportFixture, ALinkIsJudgedByWhatItLeadsTo) {
+    const QByteArray cue = "1\n00:00:01,000 --> 00:00:02,000\nLinked\n";
+    const QString plain = write("real.txt", cue);
+    const QString big = write("big.txt", QByteArray(CaptionDocument::kMaxImportBytes + 1, ' '));
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString toPlain = dir.filePath("to-plain.srt");
+    ASSERT_TRUE(QFile::link(plain, toPlain));
+
+    const struct {
+        const char* link;
+        QString target;
+        // The caption read, or the failure's message.
+        QString result;
+    } cases[] = {
+        {"picked.srt", plain, "Linked"},
+        {"chained.srt", toPlain, "Linked"},  // a link to a link
+        {"big.srt", big, "Caption file is too large. Choose a file under 10 MB."},
+        {"pipe.srt", fifo, "\u201Cpipe.srt\u201D is a named pipe, not a caption file."},
+        {"zero.srt", "/dev/zero", "\u201Czero.srt\u201D is a device, not a caption file."},
+        {"dangling.srt", dir.filePath("gone.srt"),
+         "The file \u201Cdangling.srt\u201D couldn\u2019t be opened: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const QString link = dir.filePath(QString::fromLatin1(c.link));
+        ASSERT_TRUE(QFile::link(c.target, link));
+        QString result;
+        try {
+            const auto captions = CaptionDocument::importedCaptionSegments(link);
+            result = captions.size() == 1 ? captions[0].text : QStringLiteral("?");
+        } catch (const Error& e) {
+            result = e.userMessage();
+        }
+        EXPECT_EQ(result, c.result);
     }
 }
 
