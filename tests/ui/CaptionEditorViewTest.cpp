@@ -1,7 +1,9 @@
+#include "editor/CaptionDocument.h"
 #include "ui/tools/CaptionEditorTexts.h"
 #include "ui/tools/CaptionEditorView.h"
 #include "ui/tools/CaptionSegmentRow.h"
 
+#include "EventLoopWatch.h"
 #include "FakeFilePanel.h"
 #include "ToolFixtures.h"
 #include "UiTestSupport.h"
@@ -14,7 +16,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,77 @@ TEST(CaptionEditorEmptyTest, EmptyStateCleanAndToggle) {
     sheet.showCaptionsToggle()->click();
     EXPECT_EQ(t.editor->project().subtitlesEnabled, std::optional(true));
     EXPECT_EQ(t.undoSteps(), 1);
+}
+
+// The longest caption list the caption list file admits: one-letter captions at whole seconds,
+// as many as fit in the file's limit.
+QList<CaptionSegment> largestCaptionList() {
+    const auto make = [](qsizetype i) {
+        const double start = static_cast<double>(i % 9);
+        return caption(start, start + 1, QString(QChar(u'a' + static_cast<char16_t>(i % 26))));
+    };
+    const qsizetype one = CaptionDocument::jsonBytes({make(0)}).size();
+    const qsizetype each = CaptionDocument::jsonBytes({make(0), make(1)}).size() - one;
+    const qsizetype count = (CaptionSegment::kMaxListFileBytes - (one - each)) / each;
+    QList<CaptionSegment> captions;
+    captions.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        captions.append(make(i));
+    }
+    return captions;
+}
+
+// Each step of the sheet over the longest list may keep the event loop at most this long: the
+// sheet has rows for the captions on screen only, where a row per caption took minutes.
+constexpr std::chrono::seconds kLongestStep{20};
+
+TEST(CaptionEditorLargestListTest, OpensScrollsAndClosesWithoutBlockingTheEventLoop) {
+    const QList<CaptionSegment> captions = largestCaptionList();
+    const QByteArray json = CaptionDocument::jsonBytes(captions);
+    ASSERT_LE(json.size(), CaptionSegment::kMaxListFileBytes);
+    ASSERT_GT(json.size() + json.size() / captions.size(), CaptionSegment::kMaxListFileBytes);
+    ToolEditor t([&](RecordingProject& p) { writeFile(p.captionsFileURL->toLocalFile(), json); });
+    const QList<CaptionSegment> stored = t.editor->captionSegments();
+    ASSERT_EQ(stored.size(), captions.size());
+    FakeFilePanel panels;
+
+    testing::EventLoopWatch watch(kLongestStep);
+    watch.step("Opening the caption sheet");
+    auto sheet = std::make_unique<CaptionEditorView>(*t.editor, panels);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    EXPECT_EQ(sheet->countLabel()->text(),
+              QString::number(captions.size()) + QStringLiteral(" caption segments"));
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet->rows().isEmpty(); }));
+    EXPECT_LT(sheet->rows().size(), 100);  // the rows on screen, not one per caption
+    EXPECT_EQ(sheet->rows()[0]->id(), stored[0].id);
+    EXPECT_EQ(sheet->rows()[0]->textField()->toPlainText(), stored[0].text);
+    sheet->rows()[0]->textField()->setPlainText(QStringLiteral("typed, not applied"));
+    snapshot(*sheet, QStringLiteral("caption-editor-longest"));
+
+    watch.step("Scrolling the caption sheet to its end");
+    QScrollBar* bar = sheet->list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(testing::spinUntil(
+        [&] { return !sheet->rows().isEmpty() && sheet->rows().last()->id() == stored.last().id; },
+        60000));
+    EXPECT_EQ(sheet->rows().last()->textField()->toPlainText(), stored.last().text);
+    EXPECT_LT(sheet->rows().size(), 100);
+    snapshot(*sheet, QStringLiteral("caption-editor-longest-end"));
+
+    // Back at the top, the row shows what was typed into it before it scrolled away.
+    watch.step("Scrolling the caption sheet back to its start");
+    bar->setValue(0);
+    ASSERT_TRUE(testing::spinUntil(
+        [&] { return !sheet->rows().isEmpty() && sheet->rows()[0]->id() == stored[0].id; }, 60000));
+    EXPECT_EQ(sheet->rows()[0]->textField()->toPlainText(), QStringLiteral("typed, not applied"));
+    EXPECT_EQ(t.editor->captionSegments()[0].text, stored[0].text);
+
+    watch.step("Closing the caption sheet");
+    sheet->close();
+    ASSERT_TRUE(testing::spinUntil([&] { return !sheet->isVisible(); }));
+    sheet.reset();
+    watch.step("The test after the sheet closed");
 }
 
 }  // namespace

@@ -5,20 +5,29 @@
 #include "ui/common/FutureCallbacks.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/tools/CaptionListModel.h"
+#include "ui/tools/CaptionRowDelegate.h"
 #include "ui/tools/CaptionSegmentRow.h"
 #include "ui/tools/ToolCommit.h"
 #include "ui/tools/ToolWidgets.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace quillorbit {
 
@@ -35,16 +44,35 @@ CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanel& panels, QWidge
     layout->addWidget(makeHeader());
     layout->addWidget(ToolWidgets::divider(this));
     content_ = new QStackedWidget(this);
-    auto* scroll = new QScrollArea(content_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    listHost_ = new QWidget(scroll);
-    list_ = new QVBoxLayout(listHost_);
-    list_->setContentsMargins(16, 8, 16, 8);
-    list_->setSpacing(2);
-    list_->addStretch(1);
-    scroll->setWidget(listHost_);
-    content_->addWidget(scroll);
+    model_ = new CaptionListModel(this);
+    delegate_ = new CaptionRowDelegate(
+        *model_,
+        [this](const QModelIndex& index, QWidget* parent) { return makeRow(index, parent); }, this);
+    // A flat tree view works out the heights of the rows on screen only, where a list view
+    // would measure every caption whenever the list changes.
+    list_ = new QTreeView(content_);
+    list_->setHeaderHidden(true);
+    list_->header()->setStretchLastSection(true);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setIndentation(0);
+    list_->setUniformRowHeights(false);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setItemDelegate(delegate_);
+    list_->setModel(model_);
+    list_->viewport()->installEventFilter(this);
+    // A reset closes every row (the view releases its editors).
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { openRows_.clear(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &CaptionEditorView::showRowsOnScreen);
+    connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &CaptionEditorView::showRowsOnScreen);
+    content_->addWidget(list_);
     content_->addWidget(makeEmptyState());
     layout->addWidget(content_, 1);
     layout->addWidget(ToolWidgets::divider(this));
@@ -213,63 +241,135 @@ bool CaptionEditorView::showsEmptyState() const {
     return content_->currentIndex() == 1;
 }
 
-QList<CaptionSegmentRow*> CaptionEditorView::rows() const {
-    QList<CaptionSegmentRow*> ordered;
-    for (const CaptionSegment& c : editor_.captionSegments()) {
-        if (CaptionSegmentRow* row = rowsById_.value(c.id)) {
-            ordered.append(row);
+QList<CaptionSegmentRow*> CaptionEditorView::rows() {
+    layOutUnshown();
+    showRowsOnScreen();
+    QList<CaptionSegmentRow*> onScreen;
+    for (const QPointer<CaptionSegmentRow>& row : std::as_const(openRows_)) {
+        if (row && model_->rowOf(row->id()) >= 0) {
+            onScreen.append(row);
         }
     }
-    return ordered;
+    std::sort(onScreen.begin(), onScreen.end(), [this](CaptionSegmentRow* a, CaptionSegmentRow* b) {
+        return model_->rowOf(a->id()) < model_->rowOf(b->id());
+    });
+    return onScreen;
+}
+
+CaptionSegmentRow* CaptionEditorView::row(int index) {
+    if (index < 0 || index >= model_->rowCount()) {
+        return nullptr;
+    }
+    layOutUnshown();
+    list_->scrollTo(model_->index(index));
+    showRowsOnScreen();
+    return openRows_.value(model_->stored(index).id);
+}
+
+void CaptionEditorView::layOutUnshown() {
+    if (isVisible() || !layout()) {
+        return;
+    }
+    // A sheet not yet shown gets no resize events: the list learns its size here, so the rows
+    // on screen are those of the sheet's own size.
+    layout()->activate();
+    list_->resize(content_->size());
+    QResizeEvent resized(list_->size(), list_->size());
+    QCoreApplication::sendEvent(list_, &resized);
+    if (list_->viewport()->width() != listWidth_) {
+        listWidth_ = list_->viewport()->width();
+        list_->doItemsLayout();
+    }
+}
+
+bool CaptionEditorView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) {
+        // Captions wrap to the new width: their heights are measured again.
+        if (list_->viewport()->width() != listWidth_) {
+            listWidth_ = list_->viewport()->width();
+            list_->doItemsLayout();
+        }
+        showRowsOnScreen();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CaptionEditorView::syncRows() {
-    const QList<CaptionSegment>& captions = editor_.captionSegments();
-    QSet<QUuid> kept;
-    for (const CaptionSegment& c : captions) {
-        kept.insert(c.id);
-    }
-    for (auto it = rowsById_.begin(); it != rowsById_.end();) {
-        if (!kept.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();  // its own delete button may be the caller
-            it = rowsById_.erase(it);
-        } else {
-            ++it;
+    model_->sync(editor_.captionSegments());
+    for (const QPointer<CaptionSegmentRow>& row : std::as_const(openRows_)) {
+        const int index = row ? model_->rowOf(row->id()) : -1;
+        // A row nobody is typing in follows the stored caption (a clean-up, an apply).
+        if (index >= 0 && !row->isEdited() && !(row->segment() == model_->stored(index))) {
+            row->seed(model_->stored(index));
         }
     }
-    // Rows keep values typed and not yet applied; a new caption gets a row seeded from it. The
-    // list follows the editor's order.
-    int index = 0;
-    for (const CaptionSegment& c : captions) {
-        CaptionSegmentRow* row = rowsById_.value(c.id);
-        if (row && !row->isEdited()) {
-            // A row nobody is typing in follows the stored caption (a clean-up, an apply).
-            row->seed(c);
-        }
-        if (!row) {
-            const QUuid id = c.id;
-            row = new CaptionSegmentRow(
-                c, [this](const CaptionSegment& edited) { applyRow(edited); },
-                [this, id] { editor_.removeCaptionSegment(id); }, listHost_);
-            rowsById_.insert(id, row);
-        }
-        list_->removeWidget(row);
-        list_->insertWidget(index++, row);
-        row->show();
-    }
+    showRowsOnScreen();
     refresh();
+}
+
+CaptionSegmentRow* CaptionEditorView::makeRow(const QModelIndex& index, QWidget* parent) {
+    const CaptionSegment& stored = model_->stored(index.row());
+    const QUuid id = stored.id;
+    auto* row = new CaptionSegmentRow(
+        stored, [this](const CaptionSegment& edited) { applyRow(edited); },
+        [this, id] { editor_.removeCaptionSegment(id); }, parent);
+    if (model_->hasDraft(index.row())) {
+        row->show(stored, model_->shown(index.row()));
+    }
+    connect(row, &CaptionSegmentRow::fieldsChanged, this, [this, row] { keepDraft(row); });
+    openRows_.insert(id, row);
+    return row;
+}
+
+void CaptionEditorView::keepDraft(CaptionSegmentRow* row) {
+    model_->setDraft(row->id(), row->isEdited() ? std::optional(row->edited()) : std::nullopt);
+}
+
+void CaptionEditorView::showRowsOnScreen() {
+    if (showingRows_) {
+        return;
+    }
+    const QScopedValueRollback guard(showingRows_, true);
+    QSet<QUuid> onScreen;
+    const int height = list_->viewport()->height();
+    for (QModelIndex index = list_->indexAt(QPoint(0, 0)); index.isValid() && height > 0;
+         index = model_->index(index.row() + 1)) {
+        if (list_->visualRect(index).top() >= height) {
+            break;
+        }
+        const QUuid& id = model_->stored(index.row()).id;
+        onScreen.insert(id);
+        if (!openRows_.value(id)) {
+            openRows_.remove(id);
+            list_->openPersistentEditor(index);
+        }
+    }
+    for (auto it = openRows_.begin(); it != openRows_.end();) {
+        if (onScreen.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const int index = model_->rowOf(it.key());
+        if (it.value() && index >= 0) {
+            // Scrolled away: what was typed stays with the caption.
+            it.value()->commitTimes();
+            keepDraft(it.value());
+            list_->closePersistentEditor(model_->index(index));
+        }
+        it = openRows_.erase(it);
+    }
 }
 
 void CaptionEditorView::applyRow(const CaptionSegment& edited) {
     ToolCommit::asOneStep(editor_, [&] { editor_.updateCaptionSegment(edited); });
     // The fields show what was stored: clamped times and trimmed text.
-    for (const CaptionSegment& stored : editor_.captionSegments()) {
-        if (stored.id == edited.id) {
-            if (CaptionSegmentRow* row = rowsById_.value(stored.id)) {
-                row->seed(stored);
-            }
-        }
+    const int index = model_->rowOf(edited.id);
+    if (index < 0) {
+        return;  // a blank caption was dropped
+    }
+    model_->setDraft(edited.id, std::nullopt);
+    if (CaptionSegmentRow* row = openRows_.value(edited.id)) {
+        row->seed(model_->stored(index));
     }
 }
 

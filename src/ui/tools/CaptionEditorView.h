@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QUuid>
 
 class QAction;
@@ -14,10 +15,12 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
+class QTreeView;
 
 namespace quillorbit {
 
+class CaptionListModel;
+class CaptionRowDelegate;
 class CaptionSegmentRow;
 class EditorVM;
 class FilePanel;
@@ -26,7 +29,9 @@ class FilePanel;
 // rows, adding at the playhead, generation, filler-word clean-up, import and export through the
 // injected file panels, and the project's "Show captions" flag. It holds no captions: every
 // change goes through the editor, and its status line shows the newest of its own status and
-// the editor's.
+// the editor's. A caption list may hold well over a hundred thousand captions, so only the
+// captions on screen have row widgets; values typed into a row and not yet applied stay with
+// its caption when the row scrolls away.
 class CaptionEditorView : public QDialog {
     Q_OBJECT
 
@@ -48,14 +53,25 @@ class CaptionEditorView : public QDialog {
     QAction* importAction() const { return importAction_; }
     QCheckBox* showCaptionsToggle() const { return showCaptions_; }
     bool showsEmptyState() const;
-    // The rows in list order.
-    QList<CaptionSegmentRow*> rows() const;
+    // The rows on screen, in list order.
+    QList<CaptionSegmentRow*> rows();
+    // Scrolls the caption at `index` (in list order) into view and returns its row.
+    CaptionSegmentRow* row(int index);
+    QTreeView* list() const { return list_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* makeHeader();
     QWidget* makeEmptyState();
     QWidget* makeFooter();
     void syncRows();
+    CaptionSegmentRow* makeRow(const QModelIndex& index, QWidget* parent);
+    // Opens the rows of the captions on screen and closes the others, keeping what was typed.
+    void showRowsOnScreen();
+    void layOutUnshown();
+    void keepDraft(CaptionSegmentRow* row);
     void applyRow(const CaptionSegment& edited);
     void setOwnStatus(const QString& text);
     void setImporting(bool importing);
@@ -70,9 +86,12 @@ class CaptionEditorView : public QDialog {
     QToolButton* files_ = nullptr;
     QAction* importAction_ = nullptr;
     QStackedWidget* content_ = nullptr;
-    QWidget* listHost_ = nullptr;
-    QVBoxLayout* list_ = nullptr;
-    QHash<QUuid, CaptionSegmentRow*> rowsById_;
+    CaptionListModel* model_ = nullptr;
+    CaptionRowDelegate* delegate_ = nullptr;
+    QTreeView* list_ = nullptr;
+    QHash<QUuid, QPointer<CaptionSegmentRow>> openRows_;
+    bool showingRows_ = false;
+    int listWidth_ = -1;
     QPushButton* generate_ = nullptr;
     QPushButton* import_ = nullptr;
     QLabel* statusLabel_ = nullptr;

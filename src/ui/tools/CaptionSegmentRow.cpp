@@ -45,12 +45,13 @@ CaptionSegmentRow::CaptionSegmentRow(const CaptionSegment& segment,
     connect(startField_, &QLineEdit::editingFinished, this,
             [this] { commitTime(startField_, start_); });
     connect(endField_, &QLineEdit::editingFinished, this, [this] { commitTime(endField_, end_); });
-    connect(textField_->document(), &QTextDocument::contentsChanged, this,
-            &CaptionSegmentRow::fitTextHeight);
+    connect(textField_->document(), &QTextDocument::contentsChanged, this, [this] {
+        fitTextHeight();
+        emit fieldsChanged();
+    });
     connect(apply_, &QToolButton::clicked, this, [this, onApply = std::move(onApply)] {
         // A time typed but not yet committed counts too.
-        commitTime(startField_, start_);
-        commitTime(endField_, end_);
+        commitTimes();
         onApply(edited());
     });
     connect(delete_, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] { onDelete(); });
@@ -58,15 +59,24 @@ CaptionSegmentRow::CaptionSegmentRow(const CaptionSegment& segment,
 }
 
 void CaptionSegmentRow::seed(const CaptionSegment& segment) {
-    segment_ = segment;
-    start_ = segment.start;
-    end_ = segment.end;
+    show(segment, segment);
+}
+
+void CaptionSegmentRow::show(const CaptionSegment& stored, const CaptionSegment& shown) {
+    segment_ = stored;
+    start_ = shown.start;
+    end_ = shown.end;
     startField_->setText(CaptionEditorTexts::timeText(start_));
     endField_->setText(CaptionEditorTexts::timeText(end_));
-    if (textField_->toPlainText() != segment.text) {
-        textField_->setPlainText(segment.text);
+    if (textField_->toPlainText() != shown.text) {
+        textField_->setPlainText(shown.text);
     }
     fitTextHeight();
+}
+
+void CaptionSegmentRow::commitTimes() {
+    commitTime(startField_, start_);
+    commitTime(endField_, end_);
 }
 
 CaptionSegment CaptionSegmentRow::edited() const {
@@ -79,20 +89,49 @@ bool CaptionSegmentRow::isEdited() const {
 }
 
 void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
+    const double before = value;
     if (const auto parsed = CaptionEditorTexts::parseTime(field->text())) {
         value = *parsed;
     }
     field->setText(CaptionEditorTexts::timeText(value));
+    if (value != before) {
+        emit fieldsChanged();
+    }
+}
+
+int CaptionSegmentRow::textFieldHeight(int rowWidth, const QString& text) const {
+    // The field grows downwards with its text, one to four lines, in the width the row leaves
+    // it beside the time fields and the buttons.
+    const QMargins margins = layout()->contentsMargins();
+    const int spacing = layout()->spacing();
+    const int beside = margins.left() + margins.right() + startField_->width() +
+                       endField_->width() + apply_->sizeHint().width() +
+                       delete_->sizeHint().width() + 4 * spacing;
+    const QFontMetrics metrics(textField_->font());
+    const int width = std::max(rowWidth - beside - 2 * textField_->frameWidth(), 80);
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, width - 8, 10000), Qt::TextWordWrap, text);
+    const int lines = std::clamp(bounds.height() / std::max(metrics.lineSpacing(), 1), 1, 4);
+    return lines * metrics.lineSpacing() + 12;
+}
+
+int CaptionSegmentRow::heightFor(int width, const QString& text) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int fixed = std::max({startField_->sizeHint().height(), apply_->sizeHint().height(),
+                                delete_->sizeHint().height()});
+    return std::max(fixed, textFieldHeight(width, text)) + margins.top() + margins.bottom();
 }
 
 void CaptionSegmentRow::fitTextHeight() {
-    // The field grows downwards with its text, one to four lines.
-    const QFontMetrics metrics(textField_->font());
-    const int width = std::max(textField_->viewport()->width(), 80);
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, width - 8, 10000), Qt::TextWordWrap,
-                                              textField_->toPlainText());
-    const int lines = std::clamp(bounds.height() / std::max(metrics.lineSpacing(), 1), 1, 4);
-    textField_->setFixedHeight(lines * metrics.lineSpacing() + 12);
+    const int height = textFieldHeight(width(), textField_->toPlainText());
+    if (textField_->minimumHeight() != height || textField_->maximumHeight() != height) {
+        textField_->setFixedHeight(height);
+    }
+}
+
+void CaptionSegmentRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitTextHeight();
 }
 
 }  // namespace quillorbit

@@ -15,7 +15,8 @@ namespace quillorbit {
 // One caption of the caption sheet: start, end and text fields holding the row's own values,
 // an apply button that hands them on, and a delete button. Editing the fields reaches nothing
 // until the checkmark is pressed; a time field keeps its value when the typed text is not a
-// number of at least 0.
+// number of at least 0. The sheet makes rows only for the captions on screen, so a row can be
+// opened on values typed earlier and not yet applied (see `show`).
 class CaptionSegmentRow : public QWidget {
     Q_OBJECT
 
@@ -27,10 +28,18 @@ class CaptionSegmentRow : public QWidget {
     const QUuid& id() const { return segment_.id; }
     // Fills the fields from `segment` (the stored caption after an apply).
     void seed(const CaptionSegment& segment);
+    // Fills the fields from `shown`, values typed for `stored` and not yet applied.
+    void show(const CaptionSegment& stored, const CaptionSegment& shown);
+    // The caption the fields were last filled from.
+    const CaptionSegment& segment() const { return segment_; }
+    // Takes times typed into the time fields and not yet committed, as leaving a field does.
+    void commitTimes();
     // The caption the fields hold now.
     CaptionSegment edited() const;
     // Whether the fields differ from the caption they were last filled from.
     bool isEdited() const;
+    // The height of a row `width` wide whose caption field holds `text`.
+    int heightFor(int width, const QString& text) const;
 
     QLineEdit* startField() const { return startField_; }
     QLineEdit* endField() const { return endField_; }
@@ -38,7 +47,15 @@ class CaptionSegmentRow : public QWidget {
     QToolButton* applyButton() const { return apply_; }
     QToolButton* deleteButton() const { return delete_; }
 
+  signals:
+    // The fields' values changed (typing in the caption field, a committed time).
+    void fieldsChanged();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    int textFieldHeight(int rowWidth, const QString& text) const;
     void commitTime(QLineEdit* field, double& value);
     void fitTextHeight();
 
