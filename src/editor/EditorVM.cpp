@@ -62,6 +62,15 @@ bool assign(T& member, T value) {
     return true;
 }
 
+// The same zooms in the same order, whatever their identifiers.
+bool sameApartFromIdentifiers(const QList<ZoomSegment>& made, const QList<ZoomSegment>& kept) {
+    return std::equal(made.cbegin(), made.cend(), kept.cbegin(), kept.cend(),
+                      [](ZoomSegment a, const ZoomSegment& b) {
+                          a.id = b.id;
+                          return a == b;
+                      });
+}
+
 EditAction makeAction(EditAction::EditType type, double start, double end,
                       std::optional<double> value, QString description) {
     EditAction action;
@@ -237,12 +246,15 @@ void EditorVM::bumpRenderRevision() {
     emit renderRevisionChanged();
 }
 
-void EditorVM::stampModified() {
+bool EditorVM::stampModified() {
     project_.modifiedAt = QDateTime::currentDateTimeUtc();
-    if (stepDepth_ == 0 && !isTimelineItemInteractionActive_) {
-        settleChange();
-    }
+    const bool kept = settleUnlessBracketed();
     emit projectChanged();
+    return kept;
+}
+
+bool EditorVM::settleUnlessBracketed() {
+    return stepDepth_ > 0 || isTimelineItemInteractionActive_ || settleChange();
 }
 
 // MARK: Document size
@@ -267,11 +279,16 @@ bool EditorVM::fitsInFile(const RecordingProject& document) {
     return true;
 }
 
-void EditorVM::settleChange() {
+bool EditorVM::settleChange() {
+    // A step after which everything is as it was is no step: the next undo would show nothing.
+    if (stepSinceAccepted_ && lastStepChangedNothing()) {
+        dropLastStep();
+        return true;
+    }
     if (fitsInFile(project_)) {
         accepted_ = project_;
         stepSinceAccepted_ = false;
-        return;
+        return true;
     }
     // Everything the change did goes back: the document, the step it took with the redo
     // stack that step emptied, and the captions and key presses that step recorded.
@@ -282,6 +299,14 @@ void EditorVM::settleChange() {
         showRestoredDocument();
     }
     emit problemReported(tooLargeChangeMessage());
+    return false;
+}
+
+bool EditorVM::lastStepChangedNothing() const {
+    const SideState& side = undoSides_.last();
+    return undoStack_.last().hasSameContent(project_) &&
+           (!side.captions || *side.captions == captionSegments_) &&
+           (!side.keyEvents || *side.keyEvents == keyEvents_);
 }
 
 void EditorVM::takeBackLastStep() {
@@ -472,10 +497,6 @@ void EditorVM::dropLastStep() {
 }
 
 void EditorVM::asOneStep(const std::function<void()>& changes) {
-    runAsOneStep(changes, false);
-}
-
-void EditorVM::runAsOneStep(const std::function<void()>& changes, bool alwaysAStep) {
     if (stepDepth_ > 0) {
         changes();
         return;
@@ -489,12 +510,6 @@ void EditorVM::runAsOneStep(const std::function<void()>& changes, bool alwaysASt
             ~Close() { depth = 0; }
         } close{stepDepth_};
         changes();
-    }
-    const SideState& step = undoSides_.last();
-    if (!alwaysAStep && !step.captions && !step.keyEvents &&
-        undoStack_.last().hasSameContent(project_)) {
-        dropLastStep();
-        return;
     }
     settleChange();
 }
@@ -818,9 +833,14 @@ void EditorVM::updateZoomSegmentTiming(const QUuid& id, double startTime, double
     if (index < 0) {
         return;
     }
+    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
+    // Times that stay as they are (a drag back to where it began) are no edit of the zooms.
+    if (range.start == zoomSegments_[index].startTime &&
+        range.end == zoomSegments_[index].endTime) {
+        return;
+    }
     QList<ZoomSegment> list = zoomSegments_;
     ZoomEditRules::markAsUserEdited(list);
-    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
     list[index].startTime = range.start;
     list[index].endTime = range.end;
     ZoomEditRules::sortByStart(list);
@@ -840,6 +860,14 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
     if (!replacingExisting && RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
         return false;
+    }
+    // Zooms generated again as they are (new identifiers aside) stay as they are: nothing
+    // changes, and no step is taken.
+    if (sameApartFromIdentifiers(computed, zoomSegments_)) {
+        selectZoomSegment(zoomSegments_.isEmpty() ? std::nullopt
+                                                  : std::optional(zoomSegments_.first().id));
+        generateFrameTransforms(false);
+        return true;
     }
     saveState();
     setZoomSegments(computed);
@@ -925,6 +953,10 @@ void EditorVM::updateEditActionTiming(const QUuid& id, double startTime, double 
     }
     const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
     EditAction& action = project_.editActions[index];
+    // Times that stay as they are keep the action's label too (a speed change keeps its factor).
+    if (range.start == action.startTime && range.end == action.endTime) {
+        return;
+    }
     action.startTime = range.start;
     action.endTime = range.end;
     action.description = EditActionRules::retimedDescription(action.type, range.start, range.end);

@@ -45,7 +45,7 @@ class TranscriptionEngine;
 // and keeps it while the window is open; the timeline, tools, inspector, window and command
 // palette observe its properties and call its operations.
 //
-// `project` is the working copy, changed only by the operations below, each of which stamps
+// `project` is the working copy, changed only by the operations below, each change stamping
 // its `modifiedAt`; when an operation takes an undo step is said once, under History. Nothing
 // is written to disk until saveProject() (the caption and key-press operations save their own
 // files and the document with them). The recording's side files are loaded once, in the
@@ -182,10 +182,13 @@ class EditorVM : public QObject {
     // its caller brackets it, a drag with beginInteractiveEdit(), a tool's commit with
     // asOneStep(), a typed text's later keys with changeProject(..., false). The playhead,
     // playback, the tool, the render mode, the selections, saving and loading take none.
-    // Whether a step is taken is the operation's decision, never the clock's: a bracket or a
-    // changeProject() that leaves the document's content (every field but `modifiedAt`), the
-    // captions and the key presses as they were takes none, but a look and Smart Finish are
-    // always a step.
+    // A step is kept only when something changed: where a change ends (an operation outside a
+    // bracket, a bracket, a drag, a menu choice on a timeline block) the document's content
+    // (every field but `modifiedAt`), the captions and the key presses are compared with the
+    // step's, and a step that finds them all as they were is dropped again, the redo stack it
+    // emptied coming back. So neither a drag that ends where it began, nor a removal of an item
+    // that is gone, nor a look the project already has leaves an undo that shows nothing; and
+    // the clock (the stamp) never decides.
     //
     // A step is a copy of the whole document and, when the operation rewrites captions or key
     // presses, their lists with the bytes of their files. Undo and redo swap the documents
@@ -208,9 +211,11 @@ class EditorVM : public QObject {
     // Runs `changes` as one undo step, taken first: the steps of the operations inside are not
     // taken. A step that changed nothing is dropped again, and the redo stack kept.
     void asOneStep(const std::function<void()>& changes);
-    // A timeline drag's first change: one snapshot for the whole drag.
+    // A timeline drag's first change (or a block's menu choice): one snapshot for the whole
+    // drag.
     void beginInteractiveEdit();
-    // The drag's end; the next drag takes a snapshot of its own.
+    // The drag's end: its step stays only when the drag changed the document, and the next drag
+    // takes a snapshot of its own.
     void endInteractiveEdit();
     // The follow-up of a change of the document's own fields (changeProject, looks, Smart
     // Finish): stamps it, brings the smoothed cursor up to the cursor style, re-points the
@@ -249,10 +254,12 @@ class EditorVM : public QObject {
     void updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime);
     // Replaces the zooms by ones generated from the cursor's presses; without `replacing`,
     // only when the list is empty or wholly automatic. Returns whether the list was replaced
-    // (false without cursor presses to work from, or when the zooms were kept).
+    // (false without cursor presses to work from, or when the zooms were kept). Zooms that come
+    // out as the list already holds them (identifiers aside) are left as they are, no step.
     bool regenerateAutomaticZooms(bool replacingExisting);
 
     // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.
+    // Retiming to the times an item already has (zooms too) changes nothing.
     void cutRegion(double startTime, double endTime);
     void removeCutAction(const QUuid& id);
     void setSpeed(double startTime, double endTime, double multiplier);
@@ -310,16 +317,18 @@ class EditorVM : public QObject {
     // Writes the chapters text file; throws the write's error.
     void exportChapters(const QString& path) const;
 
-    // MARK: Key presses (one undo step; the key-events file is rewritten at once, in the media
-    // folder only)
+    // MARK: Key presses. A removal is one undo step: the key-events file (in the media folder
+    // only) is rewritten at once, or deleted when no press is left, and the document saved
+    // naming it. When the file or the document cannot be written, nothing changes (no step,
+    // the presses and files as they were) and problemReported says why.
     void removeKeyEvent(const QUuid& id);
-    // Removes every press showing `displayString`; returns how many.
+    // Removes every press showing `displayString`; returns how many (0 when the write failed).
     int removeKeyEvents(const QString& displayString);
 
     // MARK: Camera layouts, effect segments, title cards and overlays
     // Adds select the new item and take an undo step; updates repair the item (see
-    // RangedItemRules) and take none; removes take one whenever the list exists. A time left
-    // absent is the playhead's.
+    // RangedItemRules) and take none; removes take one when the item exists and otherwise do
+    // nothing. A time left absent is the playhead's.
     void addCameraLayout(CameraLayoutMode mode, std::optional<double> time = std::nullopt);
     void updateCameraLayout(const CameraLayoutSegment& layout);
     void removeCameraLayout(const QUuid& id);
@@ -439,14 +448,17 @@ class EditorVM : public QObject {
     // Takes the step last taken back whole: the document and the captions, key presses and
     // files it recorded are as before it, shown as an undo shows them; not redoable.
     void takeBackLastStep();
-    // asOneStep(), whose step is kept even when nothing changed with `alwaysAStep`.
-    void runAsOneStep(const std::function<void()>& changes, bool alwaysAStep);
     // Whether `document`, saved (sanitised, as saveProject writes it), fits within the size
     // limit; encodes it unless its content is that of the last document found to fit.
     bool fitsInFile(const RecordingProject& document);
-    // Accepts the change since the document was last accepted, or takes it back whole when the
-    // document no longer fits (see History).
-    void settleChange();
+    // Accepts the change since the document was last accepted, drops the step taken for it when
+    // it changed nothing, or takes it back whole when the document no longer fits (see History).
+    // Returns false only in the last case.
+    bool settleChange();
+    // settleChange(), except inside a bracket or a drag, whose end settles.
+    bool settleUnlessBracketed();
+    // The document, captions and key presses are those the last step recorded.
+    bool lastStepChangedNothing() const;
     void moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& fromSides,
                          QList<RecordingProject>& to, QList<SideState>& toSides);
     void restoreSideState(const SideState& state);
@@ -457,8 +469,8 @@ class EditorVM : public QObject {
     void showRestoredDocument();
     void bumpRenderRevision();
     // Stamps the document, the end of each change: outside a bracket and a drag the change is
-    // settled here (see History).
-    void stampModified();
+    // settled here (see History). False when the change was taken back for the size limit.
+    bool stampModified();
     // Something a frame is made from changed: the session's frames are dropped and the windows
     // draw again.
     void framesOutdated();
@@ -590,7 +602,9 @@ class EditorVM : public QObject {
         bool cancelled = false;
     };
     void finishCaptionGeneration(const QUuid& token, const TranscriptionOutcome& outcome);
-    void persistKeyEvents();
+    // Writes the key-events file for the presses left and saves the document; on a failure the
+    // removal's step is taken back whole and reported. Returns whether the removal stands.
+    bool persistKeyEvents();
     void setChapters(QList<ChapterMarker> chapters);
     void syncEffectAudio();
     void zoomFollowUp();

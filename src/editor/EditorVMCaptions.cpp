@@ -78,8 +78,10 @@ void EditorVM::adoptCaptionFiles(const CaptionFiles::Persisted& persisted, bool 
     reportProblems(persisted.problems);
     project_.captionsFileURL = QUrl::fromLocalFile(persisted.path);
     project_.subtitlesEnabled = subtitles;
-    stampModified();
-    saveProject();
+    // A change taken back for the size limit leaves the saved document as it is.
+    if (stampModified()) {
+        saveProject();
+    }
 }
 
 void EditorVM::generateCaptions() {
@@ -243,12 +245,17 @@ void EditorVM::adoptImportedCaptions(const ImportedCaptions& imported, const QSt
         dropLastStep();
         throw;
     }
+    const qsizetype steps = undoStack_.size();
     setCaptionSegments(imported.captions);
     try {
         adoptCaptionFiles(persisted, !imported.captions.isEmpty());
     } catch (...) {
-        // The document, the list, the files and the history go back as they were.
-        takeBackLastStep();
+        // The document, the list, the files and the history go back as they were. A step that
+        // changed nothing (the captions already shown) is gone already, and with it nothing
+        // to take back.
+        if (undoStack_.size() == steps) {
+            takeBackLastStep();
+        }
         throw;
     }
     setCaptionStatusMessage(status);
@@ -365,8 +372,9 @@ void EditorVM::removeKeyEvent(const QUuid& id) {
     const qsizetype index = it - keyEvents_.cbegin();
     saveKeyEventState();
     keyEvents_.removeAt(index);
-    clearSelectionIfMatching({TimelineSelection::Kind::keyEvent, id});
-    persistKeyEvents();
+    if (persistKeyEvents()) {
+        clearSelectionIfMatching({TimelineSelection::Kind::keyEvent, id});
+    }
 }
 
 int EditorVM::removeKeyEvents(const QString& displayString) {
@@ -379,8 +387,7 @@ int EditorVM::removeKeyEvents(const QString& displayString) {
     }
     saveKeyEventState();
     const qsizetype removed = keyEvents_.removeIf(matches);
-    persistKeyEvents();
-    return static_cast<int>(removed);
+    return persistKeyEvents() ? static_cast<int>(removed) : 0;
 }
 
 QString EditorVM::keyEventsFilePath() const {
@@ -389,37 +396,47 @@ QString EditorVM::keyEventsFilePath() const {
     return mediaFolder().sideFilePath(project_.keyEventsFileURL, QStringLiteral("key_events.json"));
 }
 
-void EditorVM::persistKeyEvents() {
+bool EditorVM::persistKeyEvents() {
     if (!project_.keyEventsFileURL) {
+        // Only the list shown changes; the document stays as it was.
+        settleUnlessBracketed();
         bumpRenderRevision();
-        return;
+        return true;
     }
     keyEvents_ = KeyPressEvent::sanitized(keyEvents_);
     const ProjectMediaFolder folder = mediaFolder();
     const QString path = keyEventsFilePath();
-    if (keyEvents_.isEmpty()) {
-        // Only the file the document names is deleted, and only when it is the folder's own.
-        if (project_.keyEventsFileURL->toLocalFile() == path) {
-            folder.remove(path);
-        }
-        project_.keyEventsFileURL.reset();
-    } else {
-        try {
+    try {
+        if (keyEvents_.isEmpty()) {
+            // Only the file the document names is deleted, and only when it is the folder's own.
+            if (project_.keyEventsFileURL->toLocalFile() == path) {
+                folder.remove(path);
+            }
+            project_.keyEventsFileURL.reset();
+        } else {
             QJsonArray array;
             for (const KeyPressEvent& event : keyEvents_) {
                 array.append(event.toJson());
             }
             folder.write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
-        } catch (const std::exception&) {
-            printLine(QStringLiteral("Failed to save key events"));
-            emit problemReported(QStringLiteral("Key presses could not be saved: ") +
-                                 CaptionStatus::describe(std::current_exception()));
-            return;
+            project_.keyEventsFileURL = QUrl::fromLocalFile(path);
         }
-        project_.keyEventsFileURL = QUrl::fromLocalFile(path);
+        // A document over the size limit has been taken back with the presses and reported.
+        if (!stampModified()) {
+            return false;
+        }
+        // The document on disk names the file as it is now, or no file once none is left.
+        saveProject();
+    } catch (const std::exception&) {
+        printLine(QStringLiteral("Failed to save key events"));
+        // The presses, their file and the document are as before the removal.
+        takeBackLastStep();
+        emit problemReported(QStringLiteral("Key presses could not be saved: ") +
+                             CaptionStatus::describe(std::current_exception()));
+        return false;
     }
-    stampModified();
     bumpRenderRevision();
+    return true;
 }
 
 }  // namespace quillorbit

@@ -43,7 +43,8 @@ bool EditorVM::updateRangedItem(std::optional<QList<T>> RecordingProject::*list,
 template <class T>
 bool EditorVM::removeRangedItem(std::optional<QList<T>> RecordingProject::*list, const QUuid& id,
                                 TimelineSelection::Kind kind) {
-    if (!(project_.*list)) {
+    // An item that is gone already (undone, or removed elsewhere) leaves everything as it is.
+    if (ItemLookup::indexOf(project_.*list, id) < 0) {
         return false;
     }
     saveState();

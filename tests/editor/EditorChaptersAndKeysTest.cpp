@@ -2,11 +2,13 @@
 
 #include "editor/ChapterRules.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace quillorbit {
@@ -150,13 +152,17 @@ TEST_F(ChaptersFixture, KeyRemovalRewritesOrDeletesTheFile) {
     EXPECT_EQ(KeyPressEvent::readFile(file), editor->recordedKeyEvents());
     EXPECT_EQ(editor->recordedKeyEvents().size(), 6);
     EXPECT_GT(editor->project().modifiedAt, stamp);
+    // The document is saved with the file it names.
+    const auto saved = [&] { return RecordingProject::readFile(folder->documentPath()); };
+    EXPECT_EQ(saved().keyEventsFileURL, std::optional(QUrl::fromLocalFile(file)));
 
     EXPECT_EQ(editor->removeKeyEvents("nothing"), 0);
     EXPECT_EQ(editor->removeKeyEvents("⌘S"), 6);
     EXPECT_TRUE(editor->recordedKeyEvents().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(editor->project().keyEventsFileURL.has_value());
-    ASSERT_EQ(editor->undoStack().size(), 2);  // one step per removal that found a press
+    EXPECT_FALSE(saved().keyEventsFileURL.has_value());  // no longer naming the deleted file
+    ASSERT_EQ(editor->undoStack().size(), 2);            // one step per removal that found a press
 
     // Undo puts the presses and their file back as they were.
     editor->undo();
@@ -180,18 +186,55 @@ TEST_F(ChaptersFixture, KeyRemovalRewritesOrDeletesTheFile) {
     EXPECT_EQ(KeyPressEvent::readFile(file).size(), 7);
 }
 
-TEST_F(ChaptersFixture, AFailedKeyWriteIsReportedAndKeepsTheStamp) {
-    QDir(folder->path(QString())).removeRecursively();
-    const QDateTime stamp = editor->project().modifiedAt;
-    QString reported;
-    QObject::connect(editor.get(), &EditorVM::problemReported,
-                     [&](const QString& message) { reported = message; });
-    testing::internal::CaptureStdout();
-    editor->removeKeyEvent(editor->recordedKeyEvents().first().id);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save key events\n");
-    EXPECT_TRUE(reported.startsWith("Key presses could not be saved: ")) << reported.toStdString();
-    EXPECT_EQ(editor->project().modifiedAt, stamp);
-    EXPECT_EQ(editor->recordedKeyEvents().size(), 2);
+// A removal whose key-events file or document cannot be written changes nothing: the presses,
+// the file, the document and the history stay as they were, and the failure is reported.
+TEST_F(ChaptersFixture, AFailedKeyWriteChangesNothingAndIsReported) {
+    const struct {
+        const char* name;
+        std::function<void(const ProjectFolder&)> breakWriting;
+        bool removeAllMatching;
+    } cases[] = {
+        {"media folder gone",
+         [](const ProjectFolder& f) { QDir(f.path(QString())).removeRecursively(); }, false},
+        {"document unwritable",
+         [](const ProjectFolder& f) { ASSERT_TRUE(QDir().mkdir(f.documentPath())); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder = ProjectFolder::make(FolderLayout::recordings);
+        editor = openSynchronously(folder->project, folder->services());
+        editor->cutRegion(1, 2);
+        editor->undo();  // a redo stack the failed removal must keep
+        const QString file = folder->path("key_events.json");
+        const auto bytesOf = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        c.breakWriting(*folder);
+        const QByteArray fileBefore = bytesOf(file);
+        const RecordingProject before = editor->project();
+        const QList<KeyPressEvent> keys = editor->recordedKeyEvents();
+        ASSERT_EQ(keys.size(), 3);
+        QString reported;
+        QObject::connect(editor.get(), &EditorVM::problemReported,
+                         [&](const QString& message) { reported = message; });
+
+        testing::internal::CaptureStdout();
+        if (c.removeAllMatching) {
+            EXPECT_EQ(editor->removeKeyEvents(keys.first().displayString), 0);
+        } else {
+            editor->removeKeyEvent(keys.first().id);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save key events\n");
+        EXPECT_TRUE(reported.startsWith("Key presses could not be saved: "))
+            << reported.toStdString();
+        EXPECT_EQ(editor->recordedKeyEvents(), keys);
+        EXPECT_TRUE(editor->project().hasSameContent(before));
+        EXPECT_EQ(editor->project().modifiedAt, before.modifiedAt);
+        EXPECT_TRUE(editor->undoStack().isEmpty());
+        EXPECT_EQ(editor->redoStack().size(), 1);
+        EXPECT_EQ(bytesOf(file), fileBefore);
+    }
 }
 
 }  // namespace

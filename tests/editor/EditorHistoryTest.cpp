@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/resource.h>
 #include <csignal>
 
@@ -82,6 +84,70 @@ TEST_F(HistoryFixture, OneUndoStepPerDrag) {
     editor->undo();
     EXPECT_EQ(editor->zoomSegments(), before);
     EXPECT_FALSE(editor->isApplyingTimelineChanges());
+}
+
+// A gesture, a menu choice or a removal that leaves everything as it was takes no step and keeps
+// the redo stack, so the next undo takes back the last real change.
+TEST_F(HistoryFixture, OnlyAChangeIsAStep) {
+    editor->applyLookPreset(EditorLookPreset::course);
+    editor->addTitleCard(TitleCardKind::section, 3);
+    editor->addOverlay(OverlayType::blur, 2);
+    ASSERT_TRUE(editor->addEffectSegment(4, 6, EffectSegmentPreset::quiet));
+    editor->setSpeed(6, 8, 1.5);
+    editor->cutRegion(1, 2);
+    editor->undo();  // the cut waits on the redo stack
+    const QUuid zoom = editor->zoomSegments().first().id;
+    const ZoomSegment zoomBefore = editor->zoomSegments().first();
+    const EditAction speed = editor->editActions().last();
+    const TitleCardSegment card = editor->titleCards().first();
+    const auto drag = [&](const std::function<void()>& updates) {
+        return [&, updates] {
+            editor->beginInteractiveEdit();
+            updates();
+            editor->endInteractiveEdit();
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"zoom drag that ends where it began", drag([&] {
+             editor->updateZoomSegmentTiming(zoom, zoomBefore.startTime, zoomBefore.endTime);
+         })},
+        {"speed drag that ends where it began",
+         drag([&] { editor->updateEditActionTiming(speed.id, speed.startTime, speed.endTime); })},
+        {"card dragged away and back", drag([&] {
+             TitleCardSegment moved = card;
+             moved.startTime += 1;
+             moved.endTime += 1;
+             editor->updateTitleCard(moved);
+             editor->updateTitleCard(card);
+         })},
+        {"card style chosen again from its menu", drag([&] { editor->updateTitleCard(card); })},
+        {"removing an overlay that is gone", [&] { editor->removeOverlay(QUuid::createUuid()); }},
+        {"removing a card that is gone", [&] { editor->removeTitleCard(QUuid::createUuid()); }},
+        {"removing a segment that is gone",
+         [&] { editor->removeEffectSegment(QUuid::createUuid()); }},
+        {"a look the project already has",
+         [&] { editor->applyLookPreset(EditorLookPreset::course); }},
+    };
+    const qsizetype steps = editor->undoStack().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingProject before = editor->project();
+        c.act();
+        EXPECT_TRUE(editor->project().hasSameContent(before));
+        EXPECT_EQ(editor->undoStack().size(), steps);
+        EXPECT_EQ(editor->redoStack().size(), 1);
+    }
+    EXPECT_EQ(editor->editActions().last().description, speed.description);  // "Speed 1.50x"
+
+    // A drag that moves something is one step.
+    drag([&] { editor->updateZoomSegmentTiming(zoom, 0.5, 1.5); })();
+    EXPECT_EQ(editor->undoStack().size(), steps + 1);
+    EXPECT_TRUE(editor->redoStack().isEmpty());
+    editor->undo();
+    EXPECT_EQ(editor->zoomSegments().first(), zoomBefore);
 }
 
 TEST_F(HistoryFixture, ASettingsChangeIsAStepOfItsOwn) {

@@ -152,8 +152,8 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     EXPECT_EQ(entries, (QStringList{"Cinematic", "Clean", "Gradient", "Lower Third", "Remove"}));
     EXPECT_TRUE(block->menuEntries().last().destructive);
     const qsizetype before = f.editor->undoStack().size();
-    block->triggerMenuEntry(3);
-    EXPECT_EQ(f.editor->titleCards().first().style, TitleCardStyle::lowerThird);
+    block->triggerMenuEntry(1);
+    EXPECT_EQ(f.editor->titleCards().first().style, TitleCardStyle::clean);
     EXPECT_EQ(f.editor->undoStack().size(), before + 1);
     f.editor->undo();
     EXPECT_EQ(f.editor->titleCards().first().style, original.style);
@@ -161,6 +161,34 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     cards.view.block(original.id)->triggerMenuEntry(4);
     EXPECT_TRUE(f.editor->titleCards().isEmpty());
     EXPECT_EQ(cards.view.block(original.id), nullptr);
+}
+
+// A drag that ends where it began and a menu choice of what the block already shows change
+// nothing, and leave no undo step that would show nothing.
+TEST(ItemTracks, AGestureThatChangesNothingIsNoUndoStep) {
+    TimelineFixture f;
+    Row cards(ItemTrackKind::titleCards, *f.editor);
+    f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s, lower third
+    const TitleCardSegment original = f.editor->titleCards().first();
+    const qsizetype steps = f.editor->undoStack().size();
+
+    // Away by 1 s and back, one press.
+    QWidget& block = widgetAt(cards.view, {200, 18});
+    mouse(cards.view, block, QEvent::MouseButtonPress, {200, 18});
+    for (const double x : {240.0, 300.0, 250.0, 200.0}) {
+        mouse(cards.view, block, QEvent::MouseMove, {x, 18});
+    }
+    mouse(cards.view, block, QEvent::MouseButtonRelease, {200, 18});
+    EXPECT_FALSE(f.editor->isTimelineItemInteractionActive());
+    EXPECT_EQ(f.editor->titleCards().first(), original);
+    EXPECT_EQ(f.editor->undoStack().size(), steps);
+
+    cards.view.block(original.id)->triggerMenuEntry(3);  // "Lower Third" again
+    EXPECT_EQ(f.editor->titleCards().first(), original);
+    EXPECT_EQ(f.editor->undoStack().size(), steps);
+
+    f.editor->undo();  // the undo that follows takes back the card
+    EXPECT_TRUE(f.editor->titleCards().isEmpty());
 }
 
 TEST(ItemTracks, ProjectTextIsShownAsPlainText) {
@@ -365,7 +393,7 @@ TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {
     row.hidePress(k.f.editor->recordedKeyEvents().first().id);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(row.statusText(), "Failed to save key events");
-    EXPECT_EQ(k.f.editor->recordedKeyEvents().size(), 1);
+    EXPECT_EQ(k.f.editor->recordedKeyEvents().size(), 2);  // a failed write changes nothing
 }
 
 }  // namespace

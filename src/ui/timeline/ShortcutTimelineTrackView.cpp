@@ -284,15 +284,13 @@ void ShortcutTimelineTrackView::hide(const std::function<void(EditorVM&)>& remov
     if (!editor_) {
         return;
     }
-    const qsizetype before = editor_->recordedKeyEvents().size();
-    const qint64 revision = editor_->renderRevision();
+    // A removal that could not be saved changes nothing and reports why.
+    bool failed = false;
+    const QMetaObject::Connection reported =
+        connect(editor_.data(), &EditorVM::problemReported, this, [&failed] { failed = true; });
     removal(*editor_);
-    // Storing the shortened list always advances the render revision; a failed write of the
-    // key-events file leaves it where it was.
-    const bool removed = editor_->recordedKeyEvents().size() < before;
-    statusText_ = removed && editor_->renderRevision() == revision
-                      ? QStringLiteral("Failed to save key events")
-                      : QString();
+    disconnect(reported);
+    statusText_ = failed ? QStringLiteral("Failed to save key events") : QString();
     update();
 }
 
