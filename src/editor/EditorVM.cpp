@@ -62,15 +62,6 @@ bool assign(T& member, T value) {
     return true;
 }
 
-// The same zooms in the same order, whatever their identifiers.
-bool sameApartFromIdentifiers(const QList<ZoomSegment>& made, const QList<ZoomSegment>& kept) {
-    return std::equal(made.cbegin(), made.cend(), kept.cbegin(), kept.cend(),
-                      [](ZoomSegment a, const ZoomSegment& b) {
-                          a.id = b.id;
-                          return a == b;
-                      });
-}
-
 EditAction makeAction(EditAction::EditType type, double start, double end,
                       std::optional<double> value, QString description) {
     EditAction action;
@@ -860,14 +851,6 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
     if (!replacingExisting && RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
         return false;
-    }
-    // Zooms generated again as they are (new identifiers aside) stay as they are: nothing
-    // changes, and no step is taken.
-    if (sameApartFromIdentifiers(computed, zoomSegments_)) {
-        selectZoomSegment(zoomSegments_.isEmpty() ? std::nullopt
-                                                  : std::optional(zoomSegments_.first().id));
-        generateFrameTransforms(false);
-        return true;
     }
     saveState();
     setZoomSegments(computed);

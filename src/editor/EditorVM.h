@@ -254,8 +254,7 @@ class EditorVM : public QObject {
     void updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime);
     // Replaces the zooms by ones generated from the cursor's presses; without `replacing`,
     // only when the list is empty or wholly automatic. Returns whether the list was replaced
-    // (false without cursor presses to work from, or when the zooms were kept). Zooms that come
-    // out as the list already holds them (identifiers aside) are left as they are, no step.
+    // (false without cursor presses to work from, or when the zooms were kept).
     bool regenerateAutomaticZooms(bool replacingExisting);
 
     // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.

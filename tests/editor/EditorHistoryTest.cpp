@@ -89,6 +89,8 @@ TEST_F(HistoryFixture, OneUndoStepPerDrag) {
 // A gesture, a menu choice or a removal that leaves everything as it was takes no step and keeps
 // the redo stack, so the next undo takes back the last real change.
 TEST_F(HistoryFixture, OnlyAChangeIsAStep) {
+    // Zooms of the user's, which a look keeps (automatic ones it makes anew).
+    editor->addManualZoomSegment(8, 1, Rect(0, 0, 960, 540));
     editor->applyLookPreset(EditorLookPreset::course);
     editor->addTitleCard(TitleCardKind::section, 3);
     editor->addOverlay(OverlayType::blur, 2);

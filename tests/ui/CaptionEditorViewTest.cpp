@@ -1,6 +1,7 @@
 #include "editor/CaptionDocument.h"
 #include "ui/tools/CaptionEditorTexts.h"
 #include "ui/tools/CaptionEditorView.h"
+#include "ui/tools/CaptionListView.h"
 #include "ui/tools/CaptionSegmentRow.h"
 
 #include "EventLoopWatch.h"
@@ -19,7 +20,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
         sheet.statusText(),
         QStringLiteral("Import failed: No captions could be read from \u201Cnone.vtt\u201D."));
     EXPECT_EQ(sheet.rows().size(), 3);
-    EXPECT_EQ(t.undoSteps(), steps + 2);
+    EXPECT_EQ(t.undoSteps(), steps + 1);  // the apply above changed nothing: no step
     EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), json);
     EXPECT_EQ(readFile(media(QStringLiteral("captions.vtt"))), vtt);
 }
