@@ -9,8 +9,15 @@ namespace quillorbit {
 
 EditorWindowEditor::EditorWindowEditor(const RecordingProject& project, SettingsStore& settings,
                                        CommandBus& bus, KeyboardShortcutManager& shortcuts,
-                                       QWidget* parent)
-    : window_(new EditorWindow(project, settings, bus, shortcuts, {}, parent)) {}
+                                       QWidget* parent, ExportKeeper* exportKeeper)
+    : window_(new EditorWindow(
+          project, settings, bus, shortcuts,
+          [exportKeeper] {
+              EditorWindowServices services;
+              services.exportKeeper = exportKeeper;
+              return services;
+          }(),
+          parent)) {}
 
 EditorWindowEditor::~EditorWindowEditor() {
     window_->shutdown();
@@ -44,9 +51,12 @@ std::optional<QString> EditorWindowEditor::saveOnClose() {
 }
 
 EditorFactory EditorWindowEditor::factory(SettingsStore& settings, CommandBus& bus,
-                                          KeyboardShortcutManager& shortcuts) {
-    return [&settings, &bus, &shortcuts](const RecordingProject& project, QWidget* parent) {
-        return std::make_unique<EditorWindowEditor>(project, settings, bus, shortcuts, parent);
+                                          KeyboardShortcutManager& shortcuts,
+                                          ExportKeeper* exportKeeper) {
+    return [&settings, &bus, &shortcuts, exportKeeper](const RecordingProject& project,
+                                                       QWidget* parent) {
+        return std::make_unique<EditorWindowEditor>(project, settings, bus, shortcuts, parent,
+                                                    exportKeeper);
     };
 }
 

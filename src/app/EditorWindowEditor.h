@@ -6,6 +6,7 @@ namespace quillorbit {
 
 class CommandBus;
 class EditorWindow;
+class ExportKeeper;
 class KeyboardShortcutManager;
 class SettingsStore;
 
@@ -13,7 +14,8 @@ class SettingsStore;
 class EditorWindowEditor : public HostedEditor {
   public:
     EditorWindowEditor(const RecordingProject& project, SettingsStore& settings, CommandBus& bus,
-                       KeyboardShortcutManager& shortcuts, QWidget* parent);
+                       KeyboardShortcutManager& shortcuts, QWidget* parent,
+                       ExportKeeper* exportKeeper = nullptr);
     ~EditorWindowEditor() override;
 
     QWidget* widget() override;
@@ -22,9 +24,10 @@ class EditorWindowEditor : public HostedEditor {
     std::optional<QString> saveOnClose() override;
 
     // Editors for the home screen, over the application's shared objects (which must outlive
-    // them).
+    // them); an export still running when an editor closes goes on with `exportKeeper`.
     static EditorFactory factory(SettingsStore& settings, CommandBus& bus,
-                                 KeyboardShortcutManager& shortcuts);
+                                 KeyboardShortcutManager& shortcuts,
+                                 ExportKeeper* exportKeeper = nullptr);
 
   private:
     EditorWindow* window_;

@@ -4,6 +4,7 @@
 #include "platform/base/FutureSupport.h"
 #include "recording/RecordingVM.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/editorwindow/ExportKeeper.h"
 #include "ui/home/HomeView.h"
 
 #include <QApplication>
@@ -49,6 +50,17 @@ MainWindow::MainWindow(HomeView* home, SettingsStore& settings, QWidget* parent)
         box.addButton(QStringLiteral("Keep Recording"), QMessageBox::RejectRole);
         box.exec();
         return box.clickedButton() == stop;
+    };
+    askToQuitExport_ = [this] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("An export is running"),
+                        QStringLiteral("An export is still running. Quitting now stops it and "
+                                       "removes what it has written so far."),
+                        QMessageBox::NoButton, this);
+        QPushButton* quit = box.addButton(QStringLiteral("Quit Anyway"), QMessageBox::AcceptRole);
+        QPushButton* wait = box.addButton(QStringLiteral("Wait"), QMessageBox::RejectRole);
+        box.setDefaultButton(wait);
+        box.exec();
+        return box.clickedButton() == quit;
     };
 }
 
@@ -173,6 +185,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     RecordingVM& vm = home_->recordingVM();
     if (stoppingToClose_) {
         event->ignore();
+        return;
+    }
+    if (exports_ && exports_->isExporting() && !askToQuitExport_()) {
+        event->ignore();  // the export goes on; the window stays
         return;
     }
     if (vm.isRecording() || vm.isStopping()) {

@@ -9,6 +9,7 @@ class QMenu;
 
 namespace quillorbit {
 
+class ExportKeeper;
 class HomeView;
 class SettingsStore;
 
@@ -19,7 +20,8 @@ class SettingsStore;
 // recording runs, from before its first frame, the window gets out of the way: it becomes the
 // recording controls alone, in a corner of the recorded display above other windows, and takes
 // its previous frame back when the recording ends or its start fails. Closing it while a recording
-// runs asks first, then stops and saves the recording; an open editor saves before it goes.
+// runs asks first, then stops and saves the recording; closing it while an export runs asks
+// whether to quit anyway or wait; an open editor saves before it goes.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,6 +41,12 @@ class MainWindow : public QMainWindow {
 
     // The question asked before closing while recording; tests answer it.
     void setQuitQuestion(std::function<bool()> ask) { askToStop_ = std::move(ask); }
+    // The application's exports: closing while one runs asks first (quit anyway, which stops
+    // it, or wait for it). `keeper` must outlive the window.
+    void watchExports(const ExportKeeper* keeper) { exports_ = keeper; }
+    // The question asked before closing while an export runs (true: quit anyway); tests
+    // answer it.
+    void setExportQuitQuestion(std::function<bool()> ask) { askToQuitExport_ = std::move(ask); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,6 +62,8 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     QMenu* recordingMenu_ = nullptr;
     std::function<bool()> askToStop_;
+    const ExportKeeper* exports_ = nullptr;
+    std::function<bool()> askToQuitExport_;
     // A recording is being stopped before the window closes.
     bool stoppingToClose_ = false;
     bool closing_ = false;

@@ -20,6 +20,7 @@
 #include "ui/common/UiWarmUp.h"
 #include "ui/common/WheelFocusGuard.h"
 #include "ui/editorwindow/EditorWarmUp.h"
+#include "ui/editorwindow/ExportKeeper.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeServices.h"
 #include "ui/home/HomeView.h"
@@ -42,10 +43,15 @@ QuillOrbitApp::QuillOrbitApp()
         SourcePickerServices::system().access->microphone() == AccessStatus::authorized;
     recordingVM_ =
         std::make_unique<RecordingVM>(makeSystemRecordingServices(), microphoneAuthorized);
-    home_ = new HomeView(
-        *recordingVM_, *bus_, *shortcuts_,
-        HomeServices::system(EditorWindowEditor::factory(*settings_, *bus_, *shortcuts_)));
+    exports_ = std::make_unique<ExportKeeper>();
+    home_ = new HomeView(*recordingVM_, *bus_, *shortcuts_,
+                         HomeServices::system(EditorWindowEditor::factory(
+                             *settings_, *bus_, *shortcuts_, exports_.get())));
+    // An export whose editor closed reports in the home window's status line.
+    QObject::connect(exports_.get(), &ExportKeeper::statusChanged, home_,
+                     &HomeView::showStatusMessage);
     window_ = std::make_unique<MainWindow>(home_, *settings_);
+    window_->watchExports(exports_.get());
     delegate_ = std::make_unique<AppDelegate>(*bus_, *window_, true);
     shortcuts_->startMonitoring();
     // Diagnostics of the road of a recording, one line each.

@@ -6,6 +6,7 @@ namespace quillorbit {
 
 class AppDelegate;
 class CommandBus;
+class ExportKeeper;
 class HomeView;
 class KeyboardShortcutManager;
 class MainWindow;
@@ -33,6 +34,7 @@ class QuillOrbitApp {
     HomeView& home() const { return *home_; }
     AppDelegate& delegate() const { return *delegate_; }
     CommandBus& bus() const { return *bus_; }
+    ExportKeeper& exports() const { return *exports_; }
 
     static int run(int argc, char** argv);
 
@@ -43,6 +45,8 @@ class QuillOrbitApp {
     std::unique_ptr<CommandBus> bus_;
     std::unique_ptr<KeyboardShortcutManager> shortcuts_;
     std::unique_ptr<RecordingVM> recordingVM_;
+    // Exports that outlive their editor; after the window, whose editor may hand one over.
+    std::unique_ptr<ExportKeeper> exports_;
     HomeView* home_ = nullptr;  // owned by the window
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -121,7 +121,7 @@ ExportDelivery::ExportDelivery(ExportVM& exportVM, ExportDeliveryServices servic
     connect(&exportVM_, &ExportVM::progressChanged, this, [this](double fraction) {
         if (run_ && run_->rendering) {
             const double share = std::clamp(fraction, 0.0, 1.0) * run_->renderShare;
-            run_->promise.setProgressValue(static_cast<int>(std::floor(share)));
+            setProgress(run_, static_cast<int>(std::floor(share)));
         }
     });
 }
@@ -175,6 +175,7 @@ QFuture<ExportDelivery::Result> ExportDelivery::start(const RecordingProject& pr
     connect(watcher, &QFutureWatcher<Result>::finished, watcher, &QObject::deleteLater);
     watcher->setFuture(future);
     emit stateChanged();
+    emit started(destination);
 
     try {
         switch (destination) {
@@ -231,6 +232,7 @@ void ExportDelivery::render(const RunPtr& run, const QString& path) {
 }
 
 void ExportDelivery::rendered(const RunPtr& run, const QUrl& written) {
+    run->result.missedRecordingSound = exportVM_.lastExportMissedRecordingSound();
     if (run->destination != ExportDestination::cloudLink) {
         run->result.file = written;
         emit fileWritten(written);
@@ -326,9 +328,9 @@ void ExportDelivery::upload(const RunPtr& run, const QUrl& written) {
     run->uploading = true;
     emit stateChanged();
     auto* watcher = new QFutureWatcher<QUrl>(this);
-    connect(watcher, &QFutureWatcher<QUrl>::progressValueChanged, this, [run](int value) {
+    connect(watcher, &QFutureWatcher<QUrl>::progressValueChanged, this, [this, run](int value) {
         const int rest = kProgressEnd - run->renderShare;
-        run->promise.setProgressValue(run->renderShare + value * rest / kProgressEnd);
+        setProgress(run, run->renderShare + value * rest / kProgressEnd);
     });
     connect(watcher, &QFutureWatcher<QUrl>::finished, this, [this, run, watcher] {
         watcher->deleteLater();
@@ -358,6 +360,15 @@ void ExportDelivery::uploaded(const RunPtr& run, const QFuture<QUrl>& upload) {
     succeed(run);
 }
 
+void ExportDelivery::setProgress(const RunPtr& run, int value) {
+    // The promise keeps only rises; only they are told.
+    if (value <= run->promise.future().progressValue()) {
+        return;
+    }
+    run->promise.setProgressValue(value);
+    emit progressChanged(value);
+}
+
 void ExportDelivery::stop(Run& run) {
     if (run.uploading) {
         run.upload.cancel();
@@ -368,7 +379,7 @@ void ExportDelivery::stop(Run& run) {
 }
 
 void ExportDelivery::succeed(const RunPtr& run) {
-    run->promise.setProgressValue(kProgressEnd);
+    setProgress(run, kProgressEnd);
     run->promise.addResult(run->result);
     end(run);
 }

@@ -74,6 +74,8 @@ class ExportDelivery : public QObject {
         std::optional<QUrl> file;       // the movie the user keeps (none for an upload)
         std::optional<QUrl> sharePage;  // the share page's "index.html"
         std::optional<QUrl> link;       // the upload's share link
+        // The recording's own sound could not be read: the movie carries none of it.
+        bool missedRecordingSound = false;
     };
     struct Running {
         QFuture<Result> future;
@@ -102,6 +104,10 @@ class ExportDelivery : public QObject {
                           const std::optional<QUrl>& file = std::nullopt);
 
   signals:
+    // A delivery to `destination` has started; running() gives its future.
+    void started(quillorbit::ExportDestination destination);
+    // The running delivery's progress moved, 0 to 1000 (as its future's).
+    void progressChanged(int value);
     // The movie is at `file` (not for an upload): emitted as soon as it is, even when a later
     // step fails, so the caller can point at it.
     void fileWritten(const QUrl& file);
@@ -121,6 +127,7 @@ class ExportDelivery : public QObject {
     void makeSharePackage(const RunPtr& run, const QUrl& written);
     void upload(const RunPtr& run, const QUrl& written);
     void uploaded(const RunPtr& run, const QFuture<QUrl>& upload);
+    void setProgress(const RunPtr& run, int value);
     void stop(Run& run);
     void succeed(const RunPtr& run);
     void fail(const RunPtr& run, std::exception_ptr error);

@@ -8,8 +8,13 @@
 #include "app/TrayMenu.h"
 #include "app/WindowFit.h"
 #include "editor/EditorVM.h"
+#include "export/ExportDelivery.h"
+#include "export/ExportTestSupport.h"
+#include "export/ExportVM.h"
+#include "export/FakePasteboard.h"
 #include "ui/HomeHarness.h"
 #include "ui/editorwindow/EditorWindow.h"
+#include "ui/editorwindow/ExportKeeper.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/RecordingOverlay.h"
 
@@ -18,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMenu>
@@ -225,6 +231,66 @@ TEST_F(AppShell, ClosingWhileRecordingAsksThenStopsSavesAndCloses) {
     auto* next = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
     MainWindow again(next, h.settings);
     EXPECT_GE(again.width(), 800);
+}
+
+// Closing while an export runs asks first: waiting keeps the window and the export; quitting
+// anyway closes the window.
+TEST_F(AppShell, ClosingWhileAnExportRunsAsksWhetherToQuitOrWait) {
+    QTemporaryDir media;
+    const QString movie = media.filePath(QStringLiteral("raw.mov"));
+    makeRecording(movie, 2, QStringLiteral("160x90"), false);
+    auto log = std::make_shared<FrameLog>();
+    ExportServices s;
+    s.makeCompositor = [log] { return std::make_unique<RecordingCompositor>(log); };
+    s.compositorCount = 1;
+    s.audio = std::make_shared<FixedAudioSource>();
+    s.temporaryFolder = media.filePath(QStringLiteral("work"));
+    ExportVM vm(std::move(s));
+    ExportDeliveryServices ds;
+    ds.pasteboard = std::make_shared<FakePasteboard>();
+    ExportDelivery delivery(vm, ds);
+    ExportKeeper keeper;
+    keeper.watch(&delivery);
+    ExportProfile profile;
+    profile.width = 160;
+    profile.height = 90;
+    profile.fps = 15;
+    const auto startExport = [&](const QString& name) {
+        log->pauseAt(5);
+        QFuture<ExportDelivery::Result> f =
+            delivery.start(projectFor(movie, 2, 160, 90), profile, ExportDestination::file,
+                           QUrl::fromLocalFile(media.filePath(name)));
+        EXPECT_TRUE(log->waitUntilPaused());
+        return f;
+    };
+
+    auto* home = new HomeView(*h.setup.vm, h.bus, h.shortcuts, h.services());
+    MainWindow window(home, h.settings);
+    window.watchExports(&keeper);
+    window.show();
+    int asked = 0;
+    bool quitAnyway = false;
+    window.setExportQuitQuestion([&] {
+        ++asked;
+        return quitAnyway;
+    });
+
+    QFuture<ExportDelivery::Result> f = startExport(QStringLiteral("first.mp4"));
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(delivery.isRunning());
+    log->resume();
+    ASSERT_TRUE(spinUntil([&] { return f.isFinished(); }, 120000));
+    EXPECT_FALSE(keeper.isExporting());
+    EXPECT_TRUE(QFileInfo::exists(media.filePath(QStringLiteral("first.mp4"))));
+
+    f = startExport(QStringLiteral("second.mp4"));
+    quitAnyway = true;
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(window.isVisible());
+    log->resume();
 }
 
 TEST_F(AppShell, WhileRecordingTheWindowIsTheControlsAloneInACornerAboveOtherWindows) {

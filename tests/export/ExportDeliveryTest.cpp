@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,12 +42,17 @@ class ExportDeliveryTest : public ::testing::Test {
         for (const char* name : {"out", "clipboard", "uploads", "work"}) {
             QDir().mkpath(folder(name));
         }
+        vm_ = controller(std::make_shared<FixedAudioSource>());
+    }
+
+    // A controller with the stand-in compositor and `audio` for the sound.
+    std::unique_ptr<ExportVM> controller(std::shared_ptr<ExportAudioSource> audio) const {
         ExportServices s;
         s.makeCompositor = [log = log_] { return std::make_unique<RecordingCompositor>(log); };
         s.compositorCount = 1;
-        s.audio = std::make_shared<FixedAudioSource>();
+        s.audio = std::move(audio);
         s.temporaryFolder = folder("work");
-        vm_ = std::make_unique<ExportVM>(std::move(s));
+        return std::make_unique<ExportVM>(std::move(s));
     }
 
     QString folder(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
@@ -178,6 +185,41 @@ TEST_F(ExportDeliveryTest, UploadSendsTheRenderAndCopiesTheLink) {
     EXPECT_TRUE(body.contains("ftyp"));
     EXPECT_TRUE(spinUntil([&] { return filesIn("uploads").isEmpty(); }))
         << filesIn("uploads").join(' ').toStdString();
+}
+
+// A movie whose recording sound could not be read is still delivered, and its result says so;
+// followers hear of the start and of every rise of the progress, up to the end.
+TEST_F(ExportDeliveryTest, AMovieWithoutTheRecordingsSoundSaysSoAndProgressIsTold) {
+    struct UnreadableSound : FixedAudioSource {
+        bool lastMissedRecordingSound() const override { return true; }
+    };
+    vm_ = controller(std::make_shared<UnreadableSound>());
+    auto d = delivery();
+    QList<ExportDestination> started;
+    QList<int> progress;
+    QObject::connect(d.get(), &ExportDelivery::started,
+                     [&](ExportDestination destination) { started << destination; });
+    QObject::connect(d.get(), &ExportDelivery::progressChanged,
+                     [&](int value) { progress << value; });
+
+    const QUrl movieFile = QUrl::fromLocalFile(folder("out") + "/quiet.mp4");
+    QFuture<Result> f = d->start(project(), profile(), ExportDestination::file, movieFile);
+    waitFor(f);
+    ASSERT_EQ(failure(f), QString());
+    EXPECT_TRUE(f.result().missedRecordingSound);
+    EXPECT_EQ(f.result().file, movieFile);
+    EXPECT_EQ(started, QList<ExportDestination>{ExportDestination::file});
+    ASSERT_GE(progress.size(), 2);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
+    EXPECT_EQ(progress.last(), 1000);
+
+    // A GIF has no sound to miss.
+    f = d->start(project(), profile(ExportFormat::gif), ExportDestination::file,
+                 QUrl::fromLocalFile(folder("out") + "/quiet.gif"));
+    waitFor(f);
+    ASSERT_EQ(failure(f), QString());
+    EXPECT_FALSE(f.result().missedRecordingSound);
 }
 
 TEST_F(ExportDeliveryTest, CancellingStopsTheRenderOrTheUpload) {

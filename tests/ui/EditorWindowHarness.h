@@ -57,6 +57,8 @@ struct WindowHarness {
         std::shared_ptr<HeldLoad> held;
         // The preview composes real frames instead of the cheap numbered stand-ins.
         bool realPreview = false;
+        // Where an export running at shutdown goes on; none: it stops with the window.
+        ExportKeeper* exportKeeper = nullptr;
 
         // The load runs in the background and waits for `held` to be released.
         static Options loadingInBackground(std::shared_ptr<HeldLoad> held) {
@@ -117,6 +119,7 @@ struct WindowHarness {
         services.mediaLoading = options.loading;
         services.exportSheetServices = [this] { return sheet.services(); };
         services.filePanel = panel;
+        services.exportKeeper = options.exportKeeper;
         window = std::make_unique<EditorWindow>(folder->project, settings, bus, shortcuts,
                                                 std::move(services));
         window->resize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight);

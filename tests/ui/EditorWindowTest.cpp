@@ -10,6 +10,7 @@
 #include "ui/editorwindow/EditorKeyFilter.h"
 #include "ui/editorwindow/EditorOperations.h"
 #include "ui/editorwindow/EditorToolbar.h"
+#include "ui/editorwindow/ExportKeeper.h"
 #include "ui/editorwindow/ExportSheet.h"
 #include "ui/editorwindow/FullPreviewSheet.h"
 #include "ui/editorwindow/PreviewArea.h"
@@ -518,24 +519,34 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
 
 // A movie export goes on when its sheet is closed and tells the window's status line how it
 // ended. Closing the window stops a running export, which leaves nothing in the export folder.
-TEST(EditorWindowTest, AnExportOutlivesItsSheetButNotTheWindow) {
-    QTemporaryDir media;
-    const QString movie = media.filePath(QStringLiteral("raw_video.mov"));
-    makeRecording(movie, 2, QStringLiteral("320x180"));
-    WindowHarness::Options options;
-    options.configure = [&](RecordingProject& p) {
-        p.videoFileURL = QUrl::fromLocalFile(movie);
-        p.duration = MediaTime::fromSeconds(2);
-        p.sourceRect = Rect(0, 0, 320, 180);
-    };
-    WindowHarness h(options);
-    ExportVM& vm = h.window->exportVM();
-    ExportProfile profile = ExportProfile::custom4K();
-    profile.width = 640;
-    profile.height = 360;
-    profile.fps = 60;
-    vm.setSelectedProfile(profile);
-    const auto startThenEscape = [&] {
+namespace {
+// A window over a 2-second recording whose export sheet proposes a 640 × 360, 60 fps movie.
+struct ExportingWindow {
+    explicit ExportingWindow(ExportKeeper* keeper) : h(options(keeper)) {
+        h.window->exportVM().setSelectedProfile(movieProfile());
+    }
+    static ExportProfile movieProfile() {
+        ExportProfile profile = ExportProfile::custom4K();
+        profile.width = 640;
+        profile.height = 360;
+        profile.fps = 60;
+        return profile;
+    }
+    WindowHarness::Options options(ExportKeeper* keeper) {
+        makeRecording(movie, 2, QStringLiteral("320x180"));
+        WindowHarness::Options o;
+        o.configure = [this](RecordingProject& p) {
+            p.videoFileURL = QUrl::fromLocalFile(movie);
+            p.duration = MediaTime::fromSeconds(2);
+            p.sourceRect = Rect(0, 0, 320, 180);
+        };
+        o.exportKeeper = keeper;
+        return o;
+    }
+    // Starts an export from the sheet and closes the sheet with Escape once it runs; returns
+    // the movie's path.
+    QString startThenEscape() {
+        ExportVM& vm = h.window->exportVM();
         h.window->openExportSheet();
         ExportSheet* sheet = h.window->exportSheet();
         EXPECT_TRUE(sheet && sheet->canStartExport());
@@ -546,24 +557,81 @@ TEST(EditorWindowTest, AnExportOutlivesItsSheetButNotTheWindow) {
         EXPECT_TRUE(waitFor([&] { return h.window->exportSheet() == nullptr; }));
         EXPECT_TRUE(vm.isExporting());
         return path;
-    };
+    }
 
-    const QString whole = startThenEscape();
+    QTemporaryDir media;
+    QString movie = media.filePath(QStringLiteral("raw_video.mov"));
+    WindowHarness h;
+};
+}  // namespace
+
+// A movie export goes on when its sheet closes: the status line shows its progress, then its
+// outcome; a later export run with the sheet open replaces that outcome with its own. An export
+// still running when the window shuts down goes on with the keeper, which reports its progress
+// and outcome; the movie is whole.
+TEST(EditorWindowTest, AnExportOutlivesItsSheetAndItsWindow) {
+    ExportKeeper keeper;
+    ExportingWindow w(&keeper);
+    WindowHarness& h = w.h;
+    const QString whole = w.startThenEscape();
+    EXPECT_TRUE(waitFor([&] { return h.status().value_or("").startsWith("Exporting… "); }))
+        << h.status().value_or("(none)").toStdString();
+    EXPECT_TRUE(keeper.isExporting());  // the open window's export counts too
     const QString completed = QStringLiteral("Export completed: ") + QFileInfo(whole).fileName();
     ASSERT_TRUE(waitFor([&] { return h.status() == completed; }, 240000))
         << h.status().value_or("(none)").toStdString();
     EXPECT_NEAR(number(ffprobe(whole).value(QStringLiteral("format")).toObject(), "duration"), 2.0,
                 0.2);
+    EXPECT_FALSE(keeper.isExporting());
 
-    const QString stopped = startThenEscape();
+    // A GIF exported with the sheet open: its outcome replaces the movie's.
+    h.window->openExportSheet();
+    ExportSheet* sheet = h.window->exportSheet();
+    ASSERT_TRUE(sheet);
+    const int gifIndex = sheet->formatPicker()->findText(QStringLiteral("GIF"));
+    sheet->formatPicker()->setCurrentIndex(gifIndex);
+    emit sheet->formatPicker()->activated(gifIndex);  // as a choice in the list does
+    sheet->exportButton()->click();
+    const QString gif = h.window->exportVM().outputURL()->toLocalFile();
+    ASSERT_TRUE(waitFor([&] { return !sheet->isBusy(); }, 240000));
+    EXPECT_TRUE(gif.endsWith(QLatin1String(".gif"))) << gif.toStdString();
+    EXPECT_EQ(h.status(), QStringLiteral("Export completed: ") + QFileInfo(gif).fileName());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return h.window->exportSheet() == nullptr; }));
+
+    // The window shuts down while a movie export runs: the keeper takes it over.
+    sheet = nullptr;
+    h.window->exportVM().setSelectedProfile(ExportingWindow::movieProfile());
+    QStringList reported;
+    QObject::connect(&keeper, &ExportKeeper::statusChanged,
+                     [&](const QString& text) { reported << text; });
+    const QString kept = w.startThenEscape();
     h.window->shutdown();
+    EXPECT_EQ(keeper.keptCount(), 1);
+    EXPECT_TRUE(keeper.isExporting());
+    h.window.reset();
+    ASSERT_TRUE(waitFor([&] { return keeper.keptCount() == 0; }, 240000));
+    EXPECT_FALSE(keeper.isExporting());
+    ASSERT_FALSE(reported.isEmpty());
+    EXPECT_TRUE(reported.first().startsWith("Exporting… ")) << reported.first().toStdString();
+    EXPECT_EQ(reported.last(), QStringLiteral("Export completed: ") + QFileInfo(kept).fileName());
+    const QJsonObject probe = ffprobe(kept);
+    EXPECT_NEAR(number(probe.value(QStringLiteral("format")).toObject(), "duration"), 2.0, 0.2);
+    EXPECT_EQ(streamOfType(probe, QStringLiteral("video")).value("nb_frames").toString(), "120");
+}
+
+// Without a keeper an export running at shutdown stops with the window and leaves no file.
+TEST(EditorWindowTest, WithoutAKeeperAnExportStopsWithItsWindow) {
+    ExportingWindow w(nullptr);
+    const QString stopped = w.startThenEscape();
+    ExportVM& vm = w.h.window->exportVM();
+    w.h.window->shutdown();
     ASSERT_TRUE(waitFor([&] { return !vm.isExporting(); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(stopped));
-    EXPECT_EQ(QDir(QFileInfo(whole).absolutePath())
+    EXPECT_EQ(QDir(QFileInfo(stopped).absolutePath())
                   .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QFileInfo(whole).fileName()});
-    EXPECT_EQ(h.status(), completed);  // a stopped export of a closed window reports nothing
-    h.window.reset();
+              QStringList{});
+    w.h.window.reset();
 }
 
 TEST(EditorWindowTest, AFailedSaveBeforeTheExportSheetIsReportedAndTheSheetStillOpens) {

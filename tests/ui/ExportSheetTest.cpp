@@ -79,6 +79,41 @@ TEST(ExportSheetLogicTest, PercentDropsTheFraction) {
     EXPECT_EQ(L::percentText(qQNaN()), QStringLiteral("0%"));
 }
 
+// A delivery without the recording's sound says so on its status line, for every destination;
+// with it, the texts are the plain ones.
+TEST(ExportSheetLogicTest, OutcomeTellsWhenTheRecordingsSoundIsMissing) {
+    ExportDelivery::Result r;
+    r.file = QUrl::fromLocalFile(QStringLiteral("/videos/talk.mp4"));
+    r.sharePage = QUrl::fromLocalFile(QStringLiteral("/videos/talk-share/index.html"));
+    r.link = QUrl(QStringLiteral("https://share.example/v/7"));
+    const QString missing =
+        QStringLiteral(" The recording's sound could not be read and is not in the video.");
+    const struct {
+        ExportDestination destination;
+        QString withSound;
+        QString withoutSound;
+    } cases[] = {
+        {ExportDestination::file, QStringLiteral("Export completed: talk.mp4"),
+         QStringLiteral("Export completed without the recording's sound: talk.mp4")},
+        {ExportDestination::localSharePage,
+         QStringLiteral("Created local share page and copied its file link: index.html"),
+         QStringLiteral("Created local share page and copied its file link: index.html") + missing},
+        {ExportDestination::clipboardFile,
+         QStringLiteral("Copied exported file reference to clipboard."),
+         QStringLiteral("Copied exported file reference to clipboard.") + missing},
+        {ExportDestination::cloudLink,
+         QStringLiteral("Uploaded and copied share link: https://share.example/v/7"),
+         QStringLiteral("Uploaded and copied share link: https://share.example/v/7") + missing},
+    };
+    for (const auto& c : cases) {
+        r.missedRecordingSound = false;
+        EXPECT_EQ(L::outcomeText(c.destination, {r, nullptr}), c.withSound);
+        r.missedRecordingSound = true;
+        EXPECT_EQ(L::outcomeText(c.destination, {r, nullptr}), c.withoutSound);
+    }
+    EXPECT_EQ(L::progressText(425), QStringLiteral("Exporting… 42%"));
+}
+
 TEST(ExportSheetLogicTest, CanStartExport) {
     using D = ExportDestination;
     struct Case {

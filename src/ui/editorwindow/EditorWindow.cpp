@@ -18,6 +18,7 @@
 #include "ui/editorwindow/EditorKeyFilter.h"
 #include "ui/editorwindow/EditorOperations.h"
 #include "ui/editorwindow/EditorToolbar.h"
+#include "ui/editorwindow/ExportKeeper.h"
 #include "ui/editorwindow/ExportSheet.h"
 #include "ui/editorwindow/FullPreviewSheet.h"
 #include "ui/editorwindow/PreviewArea.h"
@@ -60,7 +61,8 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
                                     : std::make_shared<QtFilePanel>()),
       exportSheetServices_(std::move(services.exportSheetServices)),
       previewClock_(std::move(services.previewClock)),
-      documentPath_(services.editor.documentPath) {
+      documentPath_(services.editor.documentPath),
+      exportKeeper_(services.exportKeeper) {
     setWindowTitle(project.title);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     if (services.fillPreviewServices) {
@@ -247,18 +249,37 @@ void EditorWindow::openExportSheet() {
         exportSheetServices_ ? exportSheetServices_() : ExportSheetServices{};
     if (!exportDelivery_) {
         exportDelivery_ = std::make_unique<ExportDelivery>(*exportVM_, services);
-        // An export whose sheet was closed reports here.
-        connect(
-            exportDelivery_.get(), &ExportDelivery::ended, this,
-            [this](ExportDestination destination, const QFuture<ExportDelivery::Result>& future) {
-                if (!shutDown_ && !isOpen(exportSheet_)) {
-                    operations_->setStatusMessage(ExportSheet::outcomeText(
-                        ExportSheetLogic::deliveryOutcome(future), destination));
-                }
-            });
+        followExports();
     }
     exportSheet_ = new ExportSheet(*exportVM_, std::move(services), this, exportDelivery_.get());
     present(exportSheet_);
+}
+
+void EditorWindow::followExports() {
+    ExportDelivery* delivery = exportDelivery_.get();
+    if (exportKeeper_) {
+        exportKeeper_->watch(delivery);
+    }
+    // The status line follows every export: its progress while it runs (the sheet may be
+    // closed meanwhile), then its outcome, which replaces what the line said before.
+    connect(delivery, &ExportDelivery::progressChanged, this, [this](int value) {
+        const QString text = ExportSheetLogic::progressText(value);
+        if (!shutDown_ && operations_->statusMessage() != text) {
+            operations_->setStatusMessage(text);
+        }
+    });
+    connect(delivery, &ExportDelivery::ended, this,
+            [this](ExportDestination destination, const QFuture<ExportDelivery::Result>& future) {
+                if (shutDown_) {
+                    return;
+                }
+                const ExportSheetLogic::DeliveryOutcome outcome =
+                    ExportSheetLogic::deliveryOutcome(future);
+                // An open sheet reports a failure on standard output itself.
+                operations_->setStatusMessage(
+                    isOpen(exportSheet_) ? ExportSheetLogic::outcomeText(destination, outcome)
+                                         : ExportSheet::outcomeText(outcome, destination));
+            });
 }
 
 void EditorWindow::showFullPreview() {
@@ -361,9 +382,17 @@ std::optional<QString> EditorWindow::shutdown() {
             sheet->reject();
         }
     }
-    // The export goes with the project: a cancelled export removes its partial files.
-    if (auto running = exportDelivery_ ? exportDelivery_->running() : std::nullopt) {
-        running->future.cancel();
+    // The closed sheet goes now: it follows the delivery, which may leave with the keeper.
+    delete exportSheet_.data();
+    if (exportDelivery_ && exportDelivery_->isRunning()) {
+        if (exportKeeper_) {
+            // The export goes on beyond the window and reports at the application's level.
+            disconnect(exportDelivery_.get(), nullptr, this, nullptr);
+            exportKeeper_->adopt(std::move(exportDelivery_), std::move(exportVM_));
+        } else if (auto running = exportDelivery_->running()) {
+            // It goes with the window: a cancelled export removes its partial files.
+            running->future.cancel();
+        }
     }
     std::optional<QString> failure;
     try {

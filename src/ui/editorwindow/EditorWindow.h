@@ -26,6 +26,7 @@ class EditorOperations;
 class EditorToolbar;
 class EditorVM;
 class ExportDelivery;
+class ExportKeeper;
 class ExportSheet;
 class ExportVM;
 class FilePanel;
@@ -58,6 +59,9 @@ struct EditorWindowServices {
     std::shared_ptr<FilePanel> filePanel;
     // The previews' clock (milliseconds of a monotonic clock); default: the steady clock.
     PreviewFrameGate::Clock previewClock;
+    // Where an export still running when the window shuts down goes on (it must outlive the
+    // window); none: the export stops with the window.
+    ExportKeeper* exportKeeper = nullptr;
 };
 
 // The window in which one project is edited. It owns the project's editor model, export
@@ -67,13 +71,15 @@ struct EditorWindowServices {
 // shortcut settings and the full preview as window-modal sheets, follows the command bus's
 // "Shortcut." commands, and handles its own keys (F, Backspace, Delete, Escape, the arrows)
 // while it is shown and active. An export other than an upload goes on when its sheet closes;
-// how it ended then shows in the window's status line.
+// the window's status line shows its progress ("Exporting… 42%") and every export's outcome,
+// the latest replacing the one before.
 //
 // The host makes it with the project to open and the application's settings, command bus and
 // shortcut manager (which must outlive it), shows it, and calls shutdown() before it goes away
 // (closing the window calls it too); shutdown() pauses, stops the model's background work,
-// closes the sheets, stops a running export (which removes what it had written), saves the
-// document and removes the key filter. Main thread only.
+// closes the sheets (an upload stops with its sheet), hands a running export over to the
+// export keeper (without one it stops, removing what it had written), saves the document and
+// removes the key filter. Main thread only.
 //
 // This header includes no export header, so a view of the recording layer may include it too
 // (the export profile's and the movie writer's codec enums cannot meet in one file).
@@ -91,6 +97,8 @@ class EditorWindow : public QWidget {
     static constexpr int kMinimumLeftColumnWidth = 720;
 
     EditorVM& editor() { return *editor_; }
+    // The export controller; after shutdown() handed a running export over to the keeper it
+    // is the keeper's, and this window has none.
     ExportVM& exportVM() { return *exportVM_; }
 
     // The time the preview, the transport and the status line show.
@@ -109,10 +117,10 @@ class EditorWindow : public QWidget {
     void showCaptionEditor();
 
     // Closes the editor's work: pauses playback, cancels the model's background work, closes
-    // the sheets, stops a running export, writes the document (sanitised, `modifiedAt`
-    // unchanged) to its file through a temporary file, and removes the key filter. Returns the
-    // failure to show ("Save failed: ..."), or nothing when the document was written. A second
-    // call does nothing.
+    // the sheets, hands a running export to the export keeper (or stops it), writes the document
+    // (sanitised, `modifiedAt` unchanged) to its file through a temporary file, and removes the key
+    // filter. Returns the failure to show ("Save failed: ..."), or nothing when the document was
+    // written. A second call does nothing.
     std::optional<QString> shutdown();
     bool isShutDown() const { return shutDown_; }
 
@@ -152,6 +160,7 @@ class EditorWindow : public QWidget {
     // Shows `sheet` window-modal over the window, deleted when it closes.
     void present(QDialog* sheet);
     QString documentPath() const;
+    void followExports();
 
     SettingsStore& settings_;
     CommandBus& bus_;
@@ -160,6 +169,7 @@ class EditorWindow : public QWidget {
     std::function<ExportSheetServices()> exportSheetServices_;
     PreviewFrameGate::Clock previewClock_;
     std::function<QString(const QUuid&)> documentPath_;
+    ExportKeeper* exportKeeper_ = nullptr;
     std::unique_ptr<EditorVM> editor_;
     std::unique_ptr<ExportVM> exportVM_;
     // Made with the services of the first export sheet; goes before the controller it uses.

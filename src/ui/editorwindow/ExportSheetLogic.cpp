@@ -150,19 +150,29 @@ QString ExportSheetLogic::outcomeText(ExportDestination destination,
         return exportFailureMessage(outcome.error);
     }
     const ExportDelivery::Result& result = *outcome.result;
+    const bool silent = result.missedRecordingSound;
+    QString text;
     switch (destination) {
         case ExportDestination::file:
-            return QStringLiteral("Export completed: ") + result.file.value_or(QUrl()).fileName();
+            return (silent ? QStringLiteral("Export completed without the recording's sound: ")
+                           : QStringLiteral("Export completed: ")) +
+                   result.file.value_or(QUrl()).fileName();
         case ExportDestination::localSharePage:
-            return QStringLiteral("Created local share page and copied its file link: ") +
+            text = QStringLiteral("Created local share page and copied its file link: ") +
                    result.sharePage.value_or(QUrl()).fileName();
+            break;
         case ExportDestination::clipboardFile:
-            return QStringLiteral("Copied exported file reference to clipboard.");
+            text = QStringLiteral("Copied exported file reference to clipboard.");
+            break;
         case ExportDestination::cloudLink:
-            return QStringLiteral("Uploaded and copied share link: ") +
+            text = QStringLiteral("Uploaded and copied share link: ") +
                    result.link.value_or(QUrl()).toString();
+            break;
     }
-    return {};
+    if (silent) {
+        text += QStringLiteral(" The recording's sound could not be read and is not in the video.");
+    }
+    return text;
 }
 
 QString ExportSheetLogic::errorDescription(std::exception_ptr error) {
@@ -175,6 +185,10 @@ QString ExportSheetLogic::errorDescription(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+QString ExportSheetLogic::progressText(int value) {
+    return QStringLiteral("Exporting… ") + percentText(value / 1000.0);
 }
 
 QString ExportSheetLogic::percentText(double fraction) {

@@ -58,7 +58,9 @@ class ExportSheetLogic {
     // The status line of a finished delivery to `destination`: "Export completed: " + the
     // file's name, "Created local share page and copied its file link: index.html", "Copied
     // exported file reference to clipboard.", "Uploaded and copied share link: " + the link,
-    // or exportFailureMessage of its error.
+    // or exportFailureMessage of its error. A delivery without the recording's sound says so:
+    // "Export completed without the recording's sound: " + the file's name, else the text
+    // above followed by " The recording's sound could not be read and is not in the video.".
     static QString outcomeText(ExportDestination destination, const DeliveryOutcome& outcome);
 
     // The error's own text for diagnostics: its case name and message, or what() of others.
@@ -66,6 +68,8 @@ class ExportSheetLogic {
 
     // The whole percent, fraction dropped: 0.999 gives "99%".
     static QString percentText(double fraction);
+    // A running delivery's status line at progress `value` of 1000: "Exporting… 42%".
+    static QString progressText(int value);
 };
 
 }  // namespace quillorbit

@@ -1,9 +1,11 @@
 // Exporting as a user does it: the sheet from the editor's Export button, a preset picked in
 // its list, Export clicked twice in a row, the sheet closed and opened again, Export once more;
-// and a movie export whose sheet is closed with Escape while it runs.
+// a movie export whose sheet is closed with Escape while it runs, and one whose editor is closed
+// after that.
 
 #include "UserSession.h"
 
+#include "app/MainWindow.h"
 #include "export/ExportTemporaryFolder.h"
 #include "export/ExportVM.h"
 #include "export/HeldExportFiles.h"
@@ -12,6 +14,8 @@
 #include "ui/editorwindow/EditorToolbar.h"
 #include "ui/editorwindow/EditorWindow.h"
 #include "ui/editorwindow/ExportSheet.h"
+#include "ui/home/HomeDashboard.h"
+#include "ui/home/HomeView.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,25 @@ QPushButton* visibleButton(QWidget* parent, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// Opens the export sheet from the editor's Export button, picks "Web 720p" (second in the list:
+// 1280 × 720 at 60 frames per second) and clicks Export; null when the sheet did not come.
+ExportSheet* startWebMovieExport(UserSession& session, EditorWindow& editor) {
+    session.click(visibleButton(&editor, QStringLiteral("Export")));
+    if (!UserSession::waitFor(
+            [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); })) {
+        return nullptr;
+    }
+    ExportSheet* sheet = editor.exportSheet();
+    session.click(sheet->profilePicker());
+    session.key(QStringLiteral("Home"));
+    session.key(QStringLiteral("Down"));
+    session.key(QStringLiteral("Return"));
+    EXPECT_TRUE(UserSession::waitFor(
+        [&] { return sheet->profilePicker()->currentText() == QLatin1String("Web 720p"); }));
+    session.click(sheet->exportButton());
+    return sheet;
 }
 
 }  // namespace
@@ -122,19 +145,8 @@ TEST(ExportUser, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
         s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 6.0});
     });
     EditorWindow& editor = session.openRecording("Counting");
-    session.click(visibleButton(&editor, QStringLiteral("Export")));
-    ASSERT_TRUE(UserSession::waitFor(
-        [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); }));
-    ExportSheet* sheet = editor.exportSheet();
-
-    // "Web 720p", second in the list: 1280 × 720 at 60 frames per second.
-    session.click(sheet->profilePicker());
-    session.key(QStringLiteral("Home"));
-    session.key(QStringLiteral("Down"));
-    session.key(QStringLiteral("Return"));
-    ASSERT_TRUE(UserSession::waitFor(
-        [&] { return sheet->profilePicker()->currentText() == QLatin1String("Web 720p"); }));
-    session.click(sheet->exportButton());
+    ExportSheet* sheet = startWebMovieExport(session, editor);
+    ASSERT_TRUE(sheet);
     // About a tenth of the way, as the sheet's percentage shows it.
     ASSERT_TRUE(UserSession::waitFor(
         [&] { return sheet->progressLabel()->text().chopped(1).toInt() >= 10; },
@@ -162,6 +174,63 @@ TEST(ExportUser, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
                     .toString()
                     .toDouble(),
                 6.0, 0.1);
+}
+
+// A movie export whose sheet, then editor, is closed while it runs: it goes on, the home window's
+// status line shows its progress and then that it completed, and the movie is whole.
+TEST(ExportUser, ClosingTheEditorDuringAMovieExportDeliversTheMovie) {
+    UserSession session([](UserSession& s) {
+        s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 6.0});
+    });
+    EditorWindow& editor = session.openRecording("Counting");
+    ExportSheet* sheet = startWebMovieExport(session, editor);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(
+        UserSession::waitFor([&] { return sheet->progressLabel()->text().chopped(1).toInt() >= 5; },
+                             std::chrono::minutes(2)))
+        << sheet->progressLabel()->text().toStdString();
+    session.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(UserSession::waitFor([&] { return editor.exportSheet() == nullptr; }));
+    ASSERT_TRUE(UserSession::waitFor([&] {
+        return editor.toolbar()->statusText().startsWith(QStringLiteral("Exporting… "));
+    })) << editor.toolbar()->statusText().toStdString();
+
+    session.click(session.button(QStringLiteral("Close Editor")));
+    HomeView& home = session.home();
+    ASSERT_TRUE(
+        UserSession::waitFor([&] { return home.content() == HomeView::Content::dashboard; }));
+    const auto status = [&] { return home.dashboard()->statusText(); };
+    QStringList seen;
+    const QString completed = QStringLiteral("Export completed: ");
+    ASSERT_TRUE(UserSession::waitFor(
+        [&] {
+            if (seen.isEmpty() || seen.last() != status()) {
+                seen << status();
+            }
+            return status().startsWith(completed);
+        },
+        std::chrono::minutes(4)))
+        << status().toStdString();
+    EXPECT_TRUE(seen.first().startsWith(QStringLiteral("Exporting… ")))
+        << seen.join(" | ").toStdString();
+    EXPECT_TRUE(home.dashboard()->isVisible());
+    UserSession::settle(200);  // the status line laid out for its new text
+    const QString shot = QStringLiteral(QO_BINARY_DIR "/test-output/export-after-editor-user.png");
+    QDir().mkpath(QFileInfo(shot).path());
+    EXPECT_TRUE(session.screenshot(&session.window()).save(shot));
+    std::printf("screenshot: %s\n", qPrintable(shot));
+
+    const QString movie =
+        QDir(ExportVM::defaultExportFolder()).filePath(status().mid(completed.size()));
+    ASSERT_TRUE(QFileInfo::exists(movie)) << movie.toStdString();
+    const QJsonObject probe = ffprobe(movie);
+    const QJsonObject video = streamOfType(probe, QStringLiteral("video"));
+    EXPECT_EQ(video.value(QStringLiteral("width")).toInt(), 1280);
+    EXPECT_EQ(video.value(QStringLiteral("nb_frames")).toString(), QStringLiteral("360"));
+    // Only the movie is left in the export folder.
+    EXPECT_EQ(QDir(ExportVM::defaultExportFolder())
+                  .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(movie).fileName()});
 }
 
 TEST(ExportUser, StartingTheProgramClearsWhatKilledExportsLeft) {
