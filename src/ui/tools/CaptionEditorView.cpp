@@ -6,6 +6,7 @@
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
 #include "ui/tools/CaptionListModel.h"
+#include "ui/tools/CaptionListView.h"
 #include "ui/tools/CaptionRowDelegate.h"
 #include "ui/tools/CaptionSegmentRow.h"
 #include "ui/tools/ToolCommit.h"
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <algorithm>
 
@@ -48,21 +47,7 @@ CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanel& panels, QWidge
     delegate_ = new CaptionRowDelegate(
         *model_,
         [this](const QModelIndex& index, QWidget* parent) { return makeRow(index, parent); }, this);
-    // A flat tree view works out the heights of the rows on screen only, where a list view
-    // would measure every caption whenever the list changes.
-    list_ = new QTreeView(content_);
-    list_->setHeaderHidden(true);
-    list_->header()->setStretchLastSection(true);
-    list_->setRootIsDecorated(false);
-    list_->setItemsExpandable(false);
-    list_->setIndentation(0);
-    list_->setUniformRowHeights(false);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setFrameShape(QFrame::NoFrame);
+    list_ = new CaptionListView(content_);
     list_->setItemDelegate(delegate_);
     list_->setModel(model_);
     list_->viewport()->installEventFilter(this);

@@ -15,11 +15,11 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QTreeView;
 
 namespace quillorbit {
 
 class CaptionListModel;
+class CaptionListView;
 class CaptionRowDelegate;
 class CaptionSegmentRow;
 class EditorVM;
@@ -57,7 +57,7 @@ class CaptionEditorView : public QDialog {
     QList<CaptionSegmentRow*> rows();
     // Scrolls the caption at `index` (in list order) into view and returns its row.
     CaptionSegmentRow* row(int index);
-    QTreeView* list() const { return list_; }
+    CaptionListView* list() const { return list_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,7 +88,7 @@ class CaptionEditorView : public QDialog {
     QStackedWidget* content_ = nullptr;
     CaptionListModel* model_ = nullptr;
     CaptionRowDelegate* delegate_ = nullptr;
-    QTreeView* list_ = nullptr;
+    CaptionListView* list_ = nullptr;
     QHash<QUuid, QPointer<CaptionSegmentRow>> openRows_;
     bool showingRows_ = false;
     int listWidth_ = -1;

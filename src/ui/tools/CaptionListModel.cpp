@@ -44,7 +44,9 @@ const CaptionSegment& CaptionListModel::shown(int row) const {
 
 void CaptionListModel::setDraft(const QUuid& id, std::optional<CaptionSegment> draft) {
     const int row = rowOf(id);
-    if (row < 0) {
+    // Unchanged values change nothing: a row closed far from the top would otherwise have the
+    // view measure every row up to it.
+    if (row < 0 || entries_[row].draft == draft) {
         return;
     }
     entries_[row].draft = std::move(draft);

@@ -1,0 +1,42 @@
+#include "ui/tools/CaptionListView.h"
+
+#include <QHeaderView>
+
+#include <cstdlib>
+
+namespace quillorbit {
+
+namespace {
+
+// More rows than a screen of the sheet holds.
+constexpr int kLongJump = 64;
+
+}  // namespace
+
+CaptionListView::CaptionListView(QWidget* parent) : QTreeView(parent) {
+    setHeaderHidden(true);
+    header()->setStretchLastSection(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+}
+
+void CaptionListView::scrollContentsBy(int dx, int dy) {
+    // `dy` counts rows. The tree view moves open rows by measuring every row between each of
+    // them and the new top; after a long jump the sheet closes those rows and opens the ones
+    // now on screen (it follows the scroll bar), so the list is only drawn again.
+    if (dx == 0 && std::abs(dy) > kLongJump) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::scrollContentsBy(dx, dy);
+}
+
+}  // namespace quillorbit

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTreeView>
+
+namespace quillorbit {
+
+// The caption sheet's list: a flat tree view, which works out the heights of the rows on
+// screen only (a list view measures every caption whenever the list changes), scrolling by
+// whole rows. A jump over many rows redraws the list instead of measuring every row it passes.
+class CaptionListView : public QTreeView {
+    Q_OBJECT
+
+  public:
+    explicit CaptionListView(QWidget* parent = nullptr);
+
+  protected:
+    void scrollContentsBy(int dx, int dy) override;
+};
+
+}  // namespace quillorbit
