@@ -215,6 +215,10 @@ void TimelineView::storeZoom(double scale) {
     settings_.setValue(Rules::kZoomScaleKey, scale);
 }
 
+TimelineView::~TimelineView() {
+    delete tracker_;
+}
+
 void TimelineView::setCompact(bool compact) {
     if (compact != compact_) {
         compact_ = compact;

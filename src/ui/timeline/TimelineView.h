@@ -38,6 +38,9 @@ class TimelineView : public QWidget {
   public:
     TimelineView(EditorVM& editor, SettingsStore& settings, bool compact,
                  QWidget* parent = nullptr);
+    // Stops the modifier tracker first: a view that is a window of its own is deactivated
+    // while QWidget's destructor closes it, and the tracker would report that to this view.
+    ~TimelineView() override;
 
     void setCompact(bool compact);
     bool isCompact() const { return compact_; }
