@@ -10,6 +10,8 @@
 #include "ui/inspector/rows/InspectorGrowingText.h"
 #include "ui/inspector/rows/InspectorRowParts.h"
 #include "ui/inspector/rows/InspectorSectionCard.h"
+#include "ui/inspector/story/ChapterListModel.h"
+#include "ui/inspector/story/ChapterListView.h"
 #include "ui/tools/ToolCommit.h"
 
 #include <QHBoxLayout>
@@ -37,16 +39,24 @@ ChapterNotesControls::ChapterNotesControls(InspectorSectionCard& card,
                      [this, &card] { exportChapters(&card); });
     card.content()->addLayout(InspectorRowParts::line({generate_, add_, export_, nullptr}));
 
-    rows_ = std::make_unique<InspectorKeyedRows>(
-        card.content(), &card,
-        QStringLiteral("Generate chapters from captions or add a marker at the playhead."), 6,
-        [&editor](const QUuid& id, QWidget* list) {
-            const QList<ChapterMarker> markers =
-                editor.project().chapterMarkers.value_or(QList<ChapterMarker>());
-            const auto it = std::find_if(markers.cbegin(), markers.cend(),
-                                         [&](const ChapterMarker& m) { return m.id == id; });
-            return new ChapterRow(editor, *it, list);
-        });
+    empty_ = InspectorRowParts::caption(
+        QStringLiteral("Generate chapters from captions or add a marker at the playhead."), &card);
+    card.content()->addWidget(empty_);
+    // Rows are 6 apart, as the card's other item lists.
+    int rowHeight = 0;
+    {
+        ChapterRow measure(editor, ChapterMarker{}, &card);
+        measure.ensurePolished();
+        rowHeight = measure.sizeHint().height() + 6;
+    }
+    model_ = new ChapterListModel(&card);
+    list_ = new ChapterListView(
+        *model_, rowHeight,
+        [&editor](const ChapterMarker& marker, QWidget* parent) {
+            return new ChapterRow(editor, marker, parent);
+        },
+        &card);
+    card.content()->addWidget(list_);
 
     auto* heading = new QLabel(QStringLiteral("Speaker Notes"), &card);
     Style::apply(heading, TextStyle::caption, NamedColor::secondary);
@@ -79,7 +89,11 @@ int ChapterNotesControls::generateChapters(EditorVM& editor) {
 }
 
 ChapterRow* ChapterNotesControls::row(const QUuid& id) const {
-    return static_cast<ChapterRow*>(rows_->row(id));
+    return list_->showRow(id);
+}
+
+const QList<QUuid>& ChapterNotesControls::rowOrder() const {
+    return model_->order();
 }
 
 void ChapterNotesControls::exportChapters(QWidget* parent) {
@@ -98,12 +112,14 @@ void ChapterNotesControls::exportChapters(QWidget* parent) {
 }
 
 void ChapterNotesControls::refresh() {
-    QList<QUuid> ids;
-    for (const ChapterMarker& m :
-         context_.editor.project().chapterMarkers.value_or(QList<ChapterMarker>())) {
-        ids << m.id;
+    const std::optional<QList<ChapterMarker>>& markers = context_.editor.project().chapterMarkers;
+    model_->sync(markers.value_or(QList<ChapterMarker>()));
+    const bool empty = model_->rowCount() == 0;
+    empty_->setVisible(empty);
+    list_->setVisible(!empty);
+    for (ChapterRow* r : list_->openRows()) {
+        r->refresh();
     }
-    rows_->sync(ids);
     notes_->showText(context_.editor.project().speakerNotes.value_or(QString()));
 }
 
