@@ -4,10 +4,14 @@
 // over scrolling text. Measures, per frame: sequential playback at 24 Hz (from the start and
 // from a seek) and random seeks; and in the same run the ffmpeg CLI
 // (`ffmpeg -ss T -i movie -frames:v 1`) for the same times. Prints median and worst in ms.
-// Then the preview session as a window uses it: playing at 24 Hz (distinct frames shown per
-// second, how far the shown frame is from the playhead, the longest main-thread gap) and the
-// time from a seek's request to its exact frame.
+// Then the preview session as a window uses it: playing at 24 Hz for 5 s, asking for the
+// playhead's exact time at each tick as the editor does, beside a run asking for grid times only:
+// pictures shown per second, pictures whose time went back (must be none), the lag of the shown
+// picture behind the playhead at each tick, the frames composed and dropped, the session's
+// compose time and the longest main-thread gap; and the time from a seek's request to its exact
+// frame. A second argument `session` measures the session's part alone.
 #include "editor/EditorVM.h"
+#include "editor/PreviewFrameLookups.h"
 #include "editor/PreviewFrameReader.h"
 #include "model/EditorLookPreset.h"
 #include "model/JsonFile.h"
@@ -32,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <vector>
@@ -136,17 +141,26 @@ const char* threadsName(FrameSource::Threads threads) {
 
 struct SessionFigures {
     std::vector<double> seekToExact;  // ms from a seek's request to its exact frame
-    double distinctPerSecond = 0;
-    double exactPerSecond = 0;
-    double worstLagSteps = 0;  // grid steps between the shown frame's time and the playhead
-    double longestGapMs = 0;   // between two firings of a 1 ms timer on the main thread
+    double picturesPerSecond = 0;     // distinct pictures shown while playing
+    int backSteps = 0;                // pictures whose time is before the one shown before
+    std::vector<double> lagMs;        // at each tick: playhead minus the shown picture's time
+    qint64 composed = 0;              // frames composed while playing
+    qint64 dropped = 0;               // frames prepared while playing, dropped before drawing
+    double latencyMs = 0;             // the session's estimate of a frame's compose time
+    double longestGapMs = 0;          // between two firings of a 1 ms timer on the main thread
 };
 
 constexpr double kPlaySeconds = 5;
 
+// How the window asks while playing: for the playhead's exact time (as the editor's preview
+// does), or for the playhead's time rounded to the preview frame grid (the grid-only baseline).
+enum class Asking { playhead, gridOnly };
+
 // The editor's preview as a window uses it: the frame at the playhead asked for at every tick of
-// the playback clock and shown when the session answers; then seeks while paused.
-SessionFigures measureSession(const RecordingProject& project, const std::vector<double>& seeks) {
+// the playback clock and shown when the session answers (an answer to an older request than the
+// one shown is left out, nothing else); then seeks while paused.
+SessionFigures measureSession(const RecordingProject& project, const std::vector<double>& seeks,
+                              Asking asking) {
     SessionFigures figures;
     EditorServices services;
     services.openFrameReader = PreviewFrameReader::factory();
@@ -156,32 +170,36 @@ SessionFigures measureSession(const RecordingProject& project, const std::vector
     QImage shown;
     double shownTime = 0;
     int distinct = 0;
-    int exactFrames = 0;
     std::optional<quint64> awaited;
     bool awaitedArrived = false;
-    QObject::connect(&session, &PreviewSession::frameReady,
-                     [&](const PreviewTicket& ticket, const QImage& frame, bool exact) {
-                         if (awaited && ticket.id == *awaited && exact) {
-                             awaitedArrived = true;
-                         }
-                         if (ticket.id < shownTicket) {
-                             return;
-                         }
-                         shownTicket = ticket.id;
-                         if (frame != shown) {
-                             ++distinct;
-                             exactFrames += exact;
-                         }
-                         shown = frame;
-                         shownTime = ticket.seconds;
-                     });
+    bool measuring = false;
+    QObject::connect(
+        &session, &PreviewSession::frameReady,
+        [&](const PreviewTicket& ticket, const QImage& frame, bool exact, double frameSeconds) {
+            if (awaited && ticket.id == *awaited && exact) {
+                awaitedArrived = true;
+            }
+            if (ticket.id < shownTicket) {
+                return;
+            }
+            shownTicket = ticket.id;
+            if (frame.cacheKey() != shown.cacheKey() || frameSeconds != shownTime) {
+                if (measuring) {
+                    ++distinct;
+                    figures.backSteps += frameSeconds < shownTime;
+                }
+            }
+            shown = frame;
+            shownTime = frameSeconds;
+        });
     QObject::connect(&editor, &EditorVM::playheadTimeChanged, [&] {
-        if (editor.isPlaying()) {
-            const double step = 1.0 / previewFrameRate(editor.previewRenderMode());
-            figures.worstLagSteps =
-                std::max(figures.worstLagSteps, std::abs(editor.playheadTime() - shownTime) / step);
+        const double playhead = editor.playheadTime();
+        if (measuring && editor.isPlaying()) {
+            figures.lagMs.push_back((playhead - shownTime) * 1000);
         }
-        (void)session.request(editor.playheadTime());
+        (void)session.request(asking == Asking::gridOnly ? PreviewFrameLookups::gridTime(
+                                                               playhead, editor.previewRenderMode())
+                                                         : playhead);
     });
     QTimer beat;
     beat.setInterval(1);
@@ -196,17 +214,35 @@ SessionFigures measureSession(const RecordingProject& project, const std::vector
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
     };
+    // The exact frame at the start (the readers open with it), then the frames ahead of it.
     editor.seek(2);
-    spinFor(500);  // the first frame and those ahead of it
-    distinct = exactFrames = 0;
+    awaitedArrived = false;
+    awaited = session.request(2).id;
+    while (!awaitedArrived) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    spinFor(300);
+    const qint64 composedBefore = session.composedFrameCount();
+    const qint64 droppedBefore = session.droppedFrameCount();
+    measuring = true;
     beat.start();
     last = Clock::now();
     editor.startPlayback();
     spinFor(kPlaySeconds * 1000);
+    // Read before the clock stops: pausing composes the exact frame at the playhead.
+    figures.composed = session.composedFrameCount() - composedBefore;
+    figures.dropped = session.droppedFrameCount() - droppedBefore;
+    figures.latencyMs = session.composeLatency() * 1000;
     editor.pausePlayback();
+    measuring = false;
     beat.stop();
-    figures.distinctPerSecond = distinct / kPlaySeconds;
-    figures.exactPerSecond = exactFrames / kPlaySeconds;
+    figures.picturesPerSecond = distinct / kPlaySeconds;
+    if (getenv("QO_BENCH_TRACE")) {
+        for (size_t i = 0; i < figures.lagMs.size(); ++i) {
+            std::printf("%.0f ", figures.lagMs[i]);
+        }
+        std::printf("\n");
+    }
     for (double t : seeks) {
         const auto start = Clock::now();
         awaitedArrived = false;
@@ -219,6 +255,32 @@ SessionFigures measureSession(const RecordingProject& project, const std::vector
     return figures;
 }
 
+// The two playing runs side by side.
+void printSessionTable(const SessionFigures& session, const SessionFigures& gridOnly) {
+    std::printf("session playing 24 Hz for %.0f s         %22s %22s\n", kPlaySeconds,
+                "asking the playhead", "asking grid times");
+    const auto row = [](const char* what, const char* format, double a, double b) {
+        std::printf("  %-38s ", what);
+        std::printf(format, a);
+        std::printf(" ");
+        std::printf(format, b);
+        std::printf("\n");
+    };
+    const Stats lag = statsOf(session.lagMs);
+    const Stats lagGrid = statsOf(gridOnly.lagMs);
+    row("pictures shown per second", "%22.1f", session.picturesPerSecond,
+        gridOnly.picturesPerSecond);
+    row("pictures whose time went back", "%22.0f", session.backSteps, gridOnly.backSteps);
+    row("lag behind the playhead, median ms", "%22.1f", lag.median, lagGrid.median);
+    row("lag behind the playhead, worst ms", "%22.1f", lag.worst, lagGrid.worst);
+    row("frames composed", "%22.0f", static_cast<double>(session.composed),
+        static_cast<double>(gridOnly.composed));
+    row("frames dropped before drawing", "%22.0f", static_cast<double>(session.dropped),
+        static_cast<double>(gridOnly.dropped));
+    row("compose time (session's estimate), ms", "%22.1f", session.latencyMs, gridOnly.latencyMs);
+    row("longest main-thread gap, ms", "%22.1f", session.longestGapMs, gridOnly.longestGapMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +290,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::atoi(argv[1]) > 0) {
         kFps = std::atoi(argv[1]);
     }
+    // A second argument `session` measures the preview session alone.
+    const bool sessionOnly = argc > 2 && std::strcmp(argv[2], "session") == 0;
     QTemporaryDir dir;
     const QString movie = dir.filePath(QStringLiteral("raw_video.mov"));
     const QString webcam = dir.filePath(QStringLiteral("webcam.mov"));
@@ -318,6 +382,12 @@ int main(int argc, char** argv) {
             editor.saveCurrentFrame(QUrl::fromLocalFile(QString::fromLocal8Bit(png)));
         }
     };
+    if (sessionOnly) {
+        printSessionTable(measureSession(project, seekTimes, Asking::playhead),
+                          measureSession(project, seekTimes, Asking::gridOnly));
+        return 0;
+    }
+
     // The screen movie's reader alone, on the same seeks: the decoding part of a seek.
     const auto readerOnly = [&](FrameSource::Threads threads) {
         PreviewFrameReader reader(movie, threads);
@@ -342,7 +412,8 @@ int main(int argc, char** argv) {
     measure(FrameSource::Threads::slices, sequentialSlices, seeksSlices, afterSlices);
     measure(FrameSource::Threads::seekSlices, sequentialBoth, seeksBoth, afterBoth);
 
-    const SessionFigures session = measureSession(project, seekTimes);
+    const SessionFigures session = measureSession(project, seekTimes, Asking::playhead);
+    const SessionFigures gridOnly = measureSession(project, seekTimes, Asking::gridOnly);
 
     const std::vector<double> refSequential = ffmpegTimes(
         movie, std::vector<double>(sequentialTimes.begin(), sequentialTimes.begin() + 24));
@@ -372,11 +443,6 @@ int main(int argc, char** argv) {
     print("seek, screen reader alone, slices", readerSlices, refSeeks);
     print("seek, screen reader alone, s.s.", readerBoth, refSeeks);
     print("session: exact frame after a seek", session.seekToExact, refSeeks);
-    std::printf(
-        "session playing 24 Hz for %.0f s: %.1f distinct frames shown per second, %.1f of them "
-        "exact; the frame shown at most %.2f grid steps from the playhead; longest main-thread "
-        "gap %.1f ms\n",
-        kPlaySeconds, session.distinctPerSecond, session.exactPerSecond, session.worstLagSteps,
-        session.longestGapMs);
+    printSessionTable(session, gridOnly);
     return 0;
 }

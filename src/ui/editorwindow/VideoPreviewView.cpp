@@ -23,6 +23,11 @@ void VideoPreviewView::request(double seconds, qint64 revision) {
 void VideoPreviewView::setPlaying(bool playing) {
     if (playing_ != playing) {
         playing_ = playing;
+        // Playing on from an exact picture, none from before it.
+        playingFloor_.reset();
+        if (playing && imageExact_) {
+            playingFloor_ = pictureTime_;
+        }
         update();
     }
 }
@@ -36,16 +41,31 @@ PreviewFrameGate::Outcome VideoPreviewView::render(double seconds) {
     return PreviewFrameGate::Outcome::exact;
 }
 
-void VideoPreviewView::show(const PreviewTicket& ticket, const QImage& frame, bool exact) {
+void VideoPreviewView::show(const PreviewTicket& ticket, const QImage& frame, bool exact,
+                            double frameSeconds) {
     const bool newer = ticket.id > shownTicket_ || (ticket.id == shownTicket_ && exact);
     if (!newer || frame.isNull() || frame.width() <= 0 || frame.height() <= 0) {
         return;
     }
+    const bool sameGeneration = ticket.generation == shownGeneration_;
+    if (playing_ && sameGeneration && playingFloor_ && frameSeconds < *playingFloor_) {
+        return;  // playing, the picture's time never goes back
+    }
+    if (playing_) {
+        playingFloor_ = frameSeconds;
+    }
+    const bool samePicture = frame.cacheKey() == image_.cacheKey() && pictureTime_ == frameSeconds;
     image_ = frame;
     imageTime_ = ticket.seconds;
+    pictureTime_ = frameSeconds;
     imageExact_ = exact;
     shownTicket_ = ticket.id;
+    shownGeneration_ = ticket.generation;
+    if (samePicture) {
+        return;  // answered again with the picture on screen
+    }
     ++framesShown_;
+    emit pictureShown();
     update();
 }
 
