@@ -59,6 +59,8 @@ struct WindowHarness {
         bool realPreview = false;
         // Where an export running at shutdown goes on; none: it stops with the window.
         ExportKeeper* exportKeeper = nullptr;
+        // Makes the window's export controller; none: the window's default.
+        std::function<std::unique_ptr<ExportVM>()> makeExportController;
 
         // The load runs in the background and waits for `held` to be released.
         static Options loadingInBackground(std::shared_ptr<HeldLoad> held) {
@@ -120,6 +122,7 @@ struct WindowHarness {
         services.exportSheetServices = [this] { return sheet.services(); };
         services.filePanel = panel;
         services.exportKeeper = options.exportKeeper;
+        services.makeExportController = options.makeExportController;
         window = std::make_unique<EditorWindow>(folder->project, settings, bus, shortcuts,
                                                 std::move(services));
         window->resize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight);

@@ -41,7 +41,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -520,7 +523,56 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
 // A movie export goes on when its sheet is closed and tells the window's status line how it
 // ended. Closing the window stops a running export, which leaves nothing in the export folder.
 namespace {
-// A window over a 2-second recording whose export sheet proposes a 640 × 360, 60 fps movie.
+// Lets an export's first frames through and holds the rest until it is opened, so that an
+// export is still running, however fast the machine, when a test closes its sheet or window.
+class ExportFrameGate {
+  public:
+    void open() {
+        {
+            const std::scoped_lock lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // Holds the frames after the next few again.
+    void close() {
+        const std::scoped_lock lock(mutex_);
+        open_ = false;
+        passed_ = 0;
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        if (++passed_ <= kFreeFrames) {
+            return;
+        }
+        // A bound, so that a test that fails before it opens the gate still ends.
+        opened_.wait_for(lock, std::chrono::minutes(2), [this] { return open_; });
+    }
+
+  private:
+    static constexpr int kFreeFrames = 12;  // the progress is told every sixth frame at 60 fps
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;  // guarded by mutex_
+    int passed_ = 0;     // guarded by mutex_
+};
+
+// The real compositor behind the gate.
+class GatedCompositor final : public ExportFrameCompositor {
+  public:
+    explicit GatedCompositor(std::shared_ptr<ExportFrameGate> gate) : gate_(std::move(gate)) {}
+    void compose(const ExportFrameAssembler::Frame& frame, QImage& target) override {
+        gate_->pass();
+        inner_.compose(frame, target);
+    }
+
+  private:
+    std::shared_ptr<ExportFrameGate> gate_;
+    RendererFrameCompositor inner_;
+};
+
+// A window over a 2-second recording whose export sheet proposes a 640 × 360, 60 fps movie;
+// its exports' frames pass the gate, which starts closed.
 struct ExportingWindow {
     explicit ExportingWindow(ExportKeeper* keeper) : h(options(keeper)) {
         h.window->exportVM().setSelectedProfile(movieProfile());
@@ -541,6 +593,11 @@ struct ExportingWindow {
             p.sourceRect = Rect(0, 0, 320, 180);
         };
         o.exportKeeper = keeper;
+        o.makeExportController = [gate = gate] {
+            ExportServices services;
+            services.makeCompositor = [gate] { return std::make_unique<GatedCompositor>(gate); };
+            return std::make_unique<ExportVM>(std::move(services));
+        };
         return o;
     }
     // Starts an export from the sheet and closes the sheet with Escape once it runs; returns
@@ -559,6 +616,7 @@ struct ExportingWindow {
         return path;
     }
 
+    std::shared_ptr<ExportFrameGate> gate = std::make_shared<ExportFrameGate>();
     QTemporaryDir media;
     QString movie = media.filePath(QStringLiteral("raw_video.mov"));
     WindowHarness h;
@@ -577,6 +635,7 @@ TEST(EditorWindowTest, AnExportOutlivesItsSheetAndItsWindow) {
     EXPECT_TRUE(waitFor([&] { return h.status().value_or("").startsWith("Exporting… "); }))
         << h.status().value_or("(none)").toStdString();
     EXPECT_TRUE(keeper.isExporting());  // the open window's export counts too
+    w.gate->open();
     const QString completed = QStringLiteral("Export completed: ") + QFileInfo(whole).fileName();
     ASSERT_TRUE(waitFor([&] { return h.status() == completed; }, 240000))
         << h.status().value_or("(none)").toStdString();
@@ -605,11 +664,13 @@ TEST(EditorWindowTest, AnExportOutlivesItsSheetAndItsWindow) {
     QStringList reported;
     QObject::connect(&keeper, &ExportKeeper::statusChanged,
                      [&](const QString& text) { reported << text; });
+    w.gate->close();
     const QString kept = w.startThenEscape();
     h.window->shutdown();
     EXPECT_EQ(keeper.keptCount(), 1);
     EXPECT_TRUE(keeper.isExporting());
     h.window.reset();
+    w.gate->open();
     ASSERT_TRUE(waitFor([&] { return keeper.keptCount() == 0; }, 240000));
     EXPECT_FALSE(keeper.isExporting());
     ASSERT_FALSE(reported.isEmpty());
@@ -626,6 +687,7 @@ TEST(EditorWindowTest, WithoutAKeeperAnExportStopsWithItsWindow) {
     const QString stopped = w.startThenEscape();
     ExportVM& vm = w.h.window->exportVM();
     w.h.window->shutdown();
+    w.gate->open();  // the held frame returns to a cancelled export
     ASSERT_TRUE(waitFor([&] { return !vm.isExporting(); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(stopped));
     EXPECT_EQ(QDir(QFileInfo(stopped).absolutePath())
