@@ -306,8 +306,15 @@ TEST_F(AppShell, WhileRecordingTheWindowIsTheControlsAloneInACornerAboveOtherWin
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_FALSE(window.menuBar()->isVisible());
-    // The card with the margin of its shadow, nothing more.
+    // The card with the margin of its shadow, nothing more, in the corner once the window has
+    // taken the card's size (a busy machine may still have the resize queued).
     const QSize card = home->recordingControls()->size();
+    EXPECT_TRUE(spinUntil([&] {
+        return window.width() <= card.width() + 40 &&
+               window.geometry() ==
+                   WindowFit::controlsFrame(window.size(), QRect(0, 0, 1920, 1080));
+    })) << "window "
+        << window.width() << "x" << window.height() << " at " << window.x() << "," << window.y();
     EXPECT_GE(window.width(), card.width());
     EXPECT_LE(window.width(), card.width() + 40);
     EXPECT_LE(window.height(), card.height() + 40);
