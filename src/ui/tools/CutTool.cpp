@@ -3,6 +3,8 @@
 #include "editor/EditorVM.h"
 #include "ui/common/Style.h"
 #include "ui/common/Symbols.h"
+#include "ui/tools/CutListModel.h"
+#include "ui/tools/CutListView.h"
 #include "ui/tools/CutStrip.h"
 #include "ui/tools/ToolWidgets.h"
 
@@ -44,7 +46,22 @@ CutTool::CutTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), editor_
     ToolWidgets::reserveRoom(selectionRow_);
     layout->addWidget(selectionRow_);
 
-    cutsSection_ = ToolWidgets::listSection(QStringLiteral("Cuts"), this, cutsList_);
+    QVBoxLayout* cuts = nullptr;
+    cutsSection_ = ToolWidgets::listSection(QStringLiteral("Cuts"), this, cuts);
+    // Rows only for the cuts on screen, as many apart as the rows of the other lists.
+    int rowHeight = 0;
+    {
+        QWidget* measure = makeRow(EditAction{}, this);
+        measure->ensurePolished();
+        rowHeight = measure->sizeHint().height() + cuts->spacing();
+        delete measure;
+    }
+    cutsModel_ = new CutListModel(this);
+    cutsList_ = new CutListView(
+        *cutsModel_, rowHeight,
+        [this](const EditAction& cut, QWidget* parent) { return makeRow(cut, parent); },
+        cutsSection_);
+    cuts->addWidget(cutsList_);
     layout->addWidget(cutsSection_);
     layout->addStretch(1);
 
@@ -99,45 +116,49 @@ void CutTool::refreshSelection() {
 }
 
 void CutTool::rebuildCuts() {
-    ToolWidgets::discardRows(cutRows_);
-    for (const EditAction& action : editor_.editActions()) {
-        if (action.type != EditAction::EditType::cut) {
-            continue;
-        }
-        QHBoxLayout* row = nullptr;
-        QWidget* rowWidget = ToolWidgets::listRow(cutsSection_, row);
-        auto* scissors = new QLabel(rowWidget);
-        scissors->setPixmap(
-            Symbols::pixmap(QStringLiteral("scissors"), 14, Style::color(NamedColor::red)));
-        row->addWidget(scissors);
-        auto* range =
-            new QLabel(CutSelection::rangeText(action.startTime, action.endTime), rowWidget);
-        Style::apply(range, TextStyle::caption);
-        range->setObjectName(QStringLiteral("range"));
-        row->addWidget(range);
-        row->addStretch(1);
-        auto* remove = ToolWidgets::trashButton(QStringLiteral("Delete cut"), rowWidget);
-        const QUuid id = action.id;
-        connect(remove, &QToolButton::clicked, this, [this, id] { editor_.removeCutAction(id); });
-        row->addWidget(remove);
-        cutsList_->addWidget(rowWidget);
-        rowWidget->show();  // at once, not on the next turn
-        cutRows_.append(rowWidget);
-    }
-    cutsSection_->setVisible(!cutRows_.isEmpty());
+    cutsModel_->sync(editor_.editActions());
+    cutsSection_->setVisible(cutsModel_->rowCount() > 0);
     strip_->update();
+}
+
+QWidget* CutTool::makeRow(const EditAction& cut, QWidget* parent) {
+    QHBoxLayout* row = nullptr;
+    QWidget* rowWidget = ToolWidgets::listRow(parent, row);
+    auto* scissors = new QLabel(rowWidget);
+    scissors->setPixmap(
+        Symbols::pixmap(QStringLiteral("scissors"), 14, Style::color(NamedColor::red)));
+    row->addWidget(scissors);
+    auto* range = new QLabel(CutSelection::rangeText(cut.startTime, cut.endTime), rowWidget);
+    Style::apply(range, TextStyle::caption);
+    range->setObjectName(QStringLiteral("range"));
+    row->addWidget(range);
+    row->addStretch(1);
+    auto* remove = ToolWidgets::trashButton(QStringLiteral("Delete cut"), rowWidget);
+    const QUuid id = cut.id;
+    connect(remove, &QToolButton::clicked, this, [this, id] { editor_.removeCutAction(id); });
+    row->addWidget(remove);
+    return rowWidget;
 }
 
 QStringList CutTool::listedCuts() const {
     QStringList texts;
-    for (QWidget* row : cutRows_) {
-        texts.append(row->findChild<QLabel*>(QStringLiteral("range"))->text());
+    texts.reserve(cutsModel_->rowCount());
+    for (int i = 0; i < cutsModel_->rowCount(); ++i) {
+        texts.append(cutsModel_->data(cutsModel_->index(i)).toString());
     }
     return texts;
 }
 
+QWidget* CutTool::row(const QUuid& id) const {
+    return cutsList_->showRow(id);
+}
+
 void CutTool::deleteListedCut(int index) {
-    cutRows_.value(index)->findChild<QToolButton*>()->click();
+    if (index < 0 || index >= cutsModel_->rowCount()) {
+        return;
+    }
+    QWidget* shown = row(cutsModel_->cut(index).id);
+    shown->findChild<QToolButton*>()->click();
 }
 
 }  // namespace quillorbit

@@ -9,8 +9,11 @@ class QVBoxLayout;
 
 namespace quillorbit {
 
+class CutListModel;
+class CutListView;
 class CutStrip;
 class EditorVM;
+struct EditAction;
 
 // The cut tool's panel: its own strip on which a drag marks a range, "Cut Selection" to turn
 // that range into a cut, and the list of cuts with their delete buttons. The strip writes the
@@ -32,8 +35,11 @@ class CutTool : public ToolPanel {
     QWidget* selectionRow() const { return selectionRow_; }
     QLabel* selectionLabel() const { return selectionLabel_; }
     QWidget* cutsSection() const { return cutsSection_; }
+    CutListView* cutsList() const { return cutsList_; }
     // The range texts of the listed cuts, in list order.
     QStringList listedCuts() const;
+    // Scrolls the cut `id` into view and returns its row (nullptr for a cut not listed).
+    QWidget* row(const QUuid& id) const;
     // Presses the delete button of the listed cut at `index`.
     void deleteListedCut(int index);
 
@@ -43,6 +49,7 @@ class CutTool : public ToolPanel {
     void resetSelection();
     void refreshSelection();
     void rebuildCuts();
+    QWidget* makeRow(const EditAction& cut, QWidget* parent);
 
     EditorVM& editor_;
     CutSelection selection_;
@@ -52,8 +59,8 @@ class CutTool : public ToolPanel {
     QWidget* selectionRow_ = nullptr;
     QLabel* selectionLabel_ = nullptr;
     QWidget* cutsSection_ = nullptr;
-    QVBoxLayout* cutsList_ = nullptr;
-    QList<QWidget*> cutRows_;
+    CutListModel* cutsModel_ = nullptr;
+    CutListView* cutsList_ = nullptr;
 };
 
 }  // namespace quillorbit
