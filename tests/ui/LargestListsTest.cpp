@@ -9,9 +9,11 @@
 #include "UiTestSupport.h"
 #include "support/QtPrinters.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
