@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -34,6 +35,10 @@ struct CursorFrame {
 
     // No click type, no button held and no scroll delta.
     bool isPlainMove() const { return !clickType && !isClicking && !scrollDelta; }
+    // A finite time and position: the only samples the cursor's processing reads.
+    bool isUsable() const {
+        return std::isfinite(timestamp) && std::isfinite(position.x) && std::isfinite(position.y);
+    }
 
     // Throws JsonDecodeError naming `path` when a required key is missing or a value is wrong.
     static CursorFrame fromJson(const QJsonValue& v, const QString& path);

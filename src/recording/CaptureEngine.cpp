@@ -22,13 +22,13 @@ constexpr int kAudioTrack = 1;
 
 using EngineCase = CaptureEngineError::Case;
 
-constexpr EnumName<EngineCase> kCaseNames[] = {
+constexpr EnumName<EngineCase> kEngineCases[] = {
     {EngineCase::writerFailedToStart, "writerFailedToStart"},
     {EngineCase::writerFailedToFinish, "writerFailedToFinish"},
     {EngineCase::noFramesCaptured, "noFramesCaptured"},
 };
 
-constexpr EnumName<EngineCase> kMessages[] = {
+constexpr EnumName<EngineCase> kEngineMessages[] = {
     {EngineCase::writerFailedToStart, "The screen recording writer could not start."},
     {EngineCase::writerFailedToFinish,
      "The screen recording writer could not finish the movie file."},
@@ -61,7 +61,7 @@ void countAppend(MovieWriter::AppendResult result, qint64& accepted, qint64& dro
 }  // namespace
 
 CaptureEngineError::CaptureEngineError(Case c)
-    : Error(enumName<Case>(kCaseNames, c), enumName<Case>(kMessages, c)), case_(c) {}
+    : Error(enumName<Case>(kEngineCases, c), enumName<Case>(kEngineMessages, c)), case_(c) {}
 
 // The engine's state, shared with its background tasks so they never outlive it.
 class CaptureEngine::Core {

@@ -8,13 +8,13 @@ namespace {
 
 using MicCase = MicrophoneRecorderError::Case;
 
-constexpr EnumName<MicCase> kCaseNames[] = {
+constexpr EnumName<MicCase> kMicrophoneCases[] = {
     {MicCase::deviceUnavailable, "deviceUnavailable"},
     {MicCase::configurationFailed, "configurationFailed"},
     {MicCase::writerFailedToStart, "writerFailedToStart"},
 };
 
-constexpr EnumName<MicCase> kMessages[] = {
+constexpr EnumName<MicCase> kMicrophoneMessages[] = {
     {MicCase::deviceUnavailable, "No microphone device is available."},
     {MicCase::configurationFailed, "The selected microphone could not be configured."},
     {MicCase::writerFailedToStart, "The microphone audio writer could not start."},
@@ -48,7 +48,7 @@ DeviceTrackRecorder::Kind microphoneTrack() {
 }  // namespace
 
 MicrophoneRecorderError::MicrophoneRecorderError(Case c)
-    : Error(enumName<Case>(kCaseNames, c), enumName<Case>(kMessages, c)), case_(c) {}
+    : Error(enumName<Case>(kMicrophoneCases, c), enumName<Case>(kMicrophoneMessages, c)), case_(c) {}
 
 MicrophoneRecorder::MicrophoneRecorder(CaptureSources sources,
                                        MediaDeviceCatalog::Discoverer discover)

@@ -15,12 +15,12 @@ namespace {
 
 using VMCase = RecordingVMError::Case;
 
-constexpr EnumName<VMCase> kCaseNames[] = {
+constexpr EnumName<VMCase> kRecordingCases[] = {
     {VMCase::noDisplaySelected, "noDisplaySelected"},
     {VMCase::alreadyRecording, "alreadyRecording"},
 };
 
-constexpr EnumName<VMCase> kMessages[] = {
+constexpr EnumName<VMCase> kRecordingMessages[] = {
     {VMCase::noDisplaySelected, "Choose a display before starting the recording."},
     {VMCase::alreadyRecording, "A recording is already in progress."},
 };
@@ -33,7 +33,7 @@ struct DeviceLists {
 }  // namespace
 
 RecordingVMError::RecordingVMError(Case c)
-    : Error(enumName<Case>(kCaseNames, c), enumName<Case>(kMessages, c)), case_(c) {}
+    : Error(enumName<Case>(kRecordingCases, c), enumName<Case>(kRecordingMessages, c)), case_(c) {}
 
 RecordingVM::RecordingVM(RecordingServices services, bool microphoneAuthorized, QObject* parent)
     : QObject(parent), services_(std::move(services)), capturesMic_(microphoneAuthorized) {

@@ -8,7 +8,7 @@ namespace {
 
 using WebcamCase = WebcamError::Case;
 
-constexpr EnumName<WebcamCase> kCaseNames[] = {
+constexpr EnumName<WebcamCase> kWebcamCases[] = {
     {WebcamCase::deviceUnavailable, "deviceUnavailable"},
     {WebcamCase::configurationFailed, "configurationFailed"},
     {WebcamCase::writerFailedToStart, "writerFailedToStart"},
@@ -36,7 +36,7 @@ DeviceTrackRecorder::Kind webcamTrack() {
 
 }  // namespace
 
-WebcamError::WebcamError(Case c) : Error(enumName<Case>(kCaseNames, c)), case_(c) {}
+WebcamError::WebcamError(Case c) : Error(enumName<Case>(kWebcamCases, c)), case_(c) {}
 
 WebcamCapture::WebcamCapture(CaptureSources sources, MediaDeviceCatalog::Discoverer discover)
     : DeviceTrackRecorder(webcamTrack(), std::move(sources), std::move(discover)) {}

@@ -44,6 +44,15 @@ fail() {
     for log in "$work"/app*.log; do
         [ -f "$log" ] && { echo "--- $log" >&2; tail -n 40 "$log" >&2; }
     done
+    # An application that is still there: where each of its threads waits.
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        echo "--- the application (pid $app_pid) is still running; its threads:" >&2
+        for task in /proc/"$app_pid"/task/*; do
+            echo "  $(cat "$task/comm" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)" >&2
+        done
+        command -v gdb >/dev/null &&
+            gdb -batch -p "$app_pid" -ex "thread apply all bt 15" 2>/dev/null | grep '^#\|^Thread' >&2
+    fi
     exit 1
 }
 

@@ -99,7 +99,7 @@ TEST(CaptionDocumentTest, SubRipAndWebVttGrammar) {
     EXPECT_TRUE(CaptionDocument::parseCaptionDocument(QString()).isEmpty());
 }
 
-struct ImportFixture : testing::Test {
+struct ImportFixture : ::testing::Test {
     QTemporaryDir dir;
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);

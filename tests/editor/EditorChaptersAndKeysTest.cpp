@@ -79,7 +79,7 @@ TEST(ChapterRulesTest, TimesOfTheChaptersFile) {
     }
 }
 
-struct ChaptersFixture : testing::Test {
+struct ChaptersFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make(FolderLayout::recordings);
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project, folder->services());
 };
@@ -219,13 +219,13 @@ TEST_F(ChaptersFixture, AFailedKeyWriteChangesNothingAndIsReported) {
         QObject::connect(editor.get(), &EditorVM::problemReported,
                          [&](const QString& message) { reported = message; });
 
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         if (c.removeAllMatching) {
             EXPECT_EQ(editor->removeKeyEvents(keys.first().displayString), 0);
         } else {
             editor->removeKeyEvent(keys.first().id);
         }
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save key events\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Failed to save key events\n");
         EXPECT_TRUE(reported.startsWith("Key presses could not be saved: "))
             << reported.toStdString();
         EXPECT_EQ(editor->recordedKeyEvents(), keys);

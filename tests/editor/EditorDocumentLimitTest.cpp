@@ -28,7 +28,7 @@ QJsonObject content(const RecordingProject& project) {
     return o;
 }
 
-struct LimitFixture : testing::Test {
+struct LimitFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project, folder->services());
     QStringList problems;

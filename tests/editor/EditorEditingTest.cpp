@@ -7,7 +7,7 @@ namespace {
 
 using namespace editor_fixtures;
 
-struct EditingFixture : testing::Test {
+struct EditingFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project);
 

@@ -35,9 +35,9 @@ QByteArray fileBytes(const QString& path) {
 
 // What the editor prints on standard output while it opens `project`.
 QString printedWhileOpening(const RecordingProject& project) {
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     openSynchronously(project);
-    return QString::fromStdString(testing::internal::GetCapturedStdout());
+    return QString::fromStdString(::testing::internal::GetCapturedStdout());
 }
 
 TEST(EditorMediaLoadTest, SizeLimitsAcceptExactlyTheLimit) {

@@ -49,7 +49,7 @@ class RecordingMusicPlayer : public BackgroundMusicPreviewPlayer {
     std::shared_ptr<PlayerLog> log_;
 };
 
-struct PreviewAudioFixture : testing::Test {
+struct PreviewAudioFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::shared_ptr<PlayerLog> source = std::make_shared<PlayerLog>();
     std::shared_ptr<PlayerLog> mic = std::make_shared<PlayerLog>();

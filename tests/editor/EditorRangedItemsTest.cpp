@@ -1,4 +1,5 @@
 #include "EditorFixtures.h"
+#include "support/NonFinite.h"
 
 #include "editor/SelectedItemCommands.h"
 #include "editor/SelectionCommandRules.h"
@@ -12,9 +13,6 @@ namespace {
 
 using namespace editor_fixtures;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 void expectRect(const Rect& actual, const Rect& expected) {
     EXPECT_DOUBLE_EQ(actual.x(), expected.x());
     EXPECT_DOUBLE_EQ(actual.y(), expected.y());
@@ -22,7 +20,7 @@ void expectRect(const Rect& actual, const Rect& expected) {
     EXPECT_DOUBLE_EQ(actual.height(), expected.height());
 }
 
-struct RangedFixture : testing::Test {
+struct RangedFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make();
     std::unique_ptr<EditorVM> editor;
 

@@ -11,7 +11,7 @@ namespace {
 
 using namespace editor_fixtures;
 
-struct FinishFixture : testing::Test {
+struct FinishFixture : ::testing::Test {
     std::unique_ptr<ProjectFolder> folder = ProjectFolder::make(FolderLayout::recordings);
     std::unique_ptr<EditorVM> editor = openSynchronously(folder->project, folder->services());
 };

@@ -17,7 +17,7 @@ namespace {
 
 using namespace quillorbit::testing;
 using Range = AudioVolumeRange;
-using Point = AudioVolumePoint;
+using VolumePoint = AudioVolumePoint;
 using Type = EditAction::EditType;
 
 TEST(AudioVolumeAutomation, PointTables) {
@@ -26,7 +26,7 @@ TEST(AudioVolumeAutomation, PointTables) {
         const char* name;
         QList<Range> ranges;
         float fallback;
-        QList<Point> points;
+        QList<VolumePoint> points;
     } cases[] = {
         {"abutting ranges", {{0, 2, 1}, {2, 5, 0.5f}}, 1, {{0, 1}, {2, 0.5f}, {5, 1}}},
         {"gap before a range", {{3, 5, 0.5f}}, 1, {{0, 1}, {3, 0.5f}, {5, 1}}},
@@ -47,7 +47,7 @@ TEST(AudioVolumeAutomation, PointTables) {
         {"negative start", {{-1, 1, 0.5f}}, 1, {{0, 0.5f}, {1, 1}}},
     };
     for (const Case& c : cases) {
-        const QList<Point> got =
+        const QList<VolumePoint> got =
             AudioVolumeAutomation::volumeAutomationPoints(c.ranges, c.fallback);
         ASSERT_EQ(got.size(), c.points.size()) << c.name;
         for (qsizetype i = 0; i < got.size(); ++i) {

@@ -379,9 +379,9 @@ TEST_F(CloudShareTest, RedirectElsewhereNeverCarriesTheToken) {
 TEST_F(CloudShareTest, TokenAndQueryAreNeverPrinted) {
     LoopbackHttpServer server;
     server.enqueue(LoopbackHttpServer::Reply::answer(200, "https://share.example/x"));
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     (void)service(server.url("/in?key=Q5ecret"), "T0kenValue").upload(file("clip.mp4", "abc"));
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("http://127.0.0.1"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Q5ecret"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("T0kenValue"), std::string::npos) << printed;

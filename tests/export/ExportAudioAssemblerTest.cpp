@@ -23,7 +23,7 @@ namespace {
 
 using namespace quillorbit::testing;
 using Type = EditAction::EditType;
-constexpr int kRate = 48000;
+constexpr int kSampleRate = 48000;
 const double kFullRms = 0.5 / std::sqrt(2.0);  // a sine of amplitude 0.5
 
 class ExportAudioAssemblerTest : public ::testing::Test {
@@ -70,7 +70,7 @@ TEST_F(ExportAudioAssemblerTest, VolumeAutomationScalesAndMutesTheRecordingSound
     ASSERT_TRUE(alone);
     EXPECT_TRUE(QFileInfo(alone->path).fileName().startsWith("edited-audio-"));
     const auto full = channelOf(decodeAudio(alone->path), 2, 0);
-    EXPECT_NEAR(rmsBetween(full, kRate, 0.5, 1.5), kFullRms, 0.02);
+    EXPECT_NEAR(rmsBetween(full, kSampleRate, 0.5, 1.5), kFullRms, 0.02);
     letGo(alone);
 
     // Half volume, and an effect segment muting [2, 3]: mixed down.
@@ -83,9 +83,9 @@ TEST_F(ExportAudioAssemblerTest, VolumeAutomationScalesAndMutesTheRecordingSound
     EXPECT_TRUE(QFileInfo(mixed->path).fileName().startsWith("mixed-audio-"));
     EXPECT_FALSE(assembler_.lastMissedRecordingSound());
     const auto left = channelOf(decodeAudio(mixed->path), 2, 0);
-    EXPECT_NEAR(rmsBetween(left, kRate, 0.5, 1.5) / kFullRms, 0.5, 0.03);
-    EXPECT_LT(rmsBetween(left, kRate, 2.2, 2.8), 0.002);
-    EXPECT_NEAR(rmsBetween(left, kRate, 4.0, 5.0) / kFullRms, 0.5, 0.03);
+    EXPECT_NEAR(rmsBetween(left, kSampleRate, 0.5, 1.5) / kFullRms, 0.5, 0.03);
+    EXPECT_LT(rmsBetween(left, kSampleRate, 2.2, 2.8), 0.002);
+    EXPECT_NEAR(rmsBetween(left, kSampleRate, 4.0, 5.0) / kFullRms, 0.5, 0.03);
     letGo(mixed);
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
@@ -102,11 +102,11 @@ TEST_F(ExportAudioAssemblerTest, MicrophoneIsCleanedAndMixedWithTheRecordingSoun
     ASSERT_TRUE(result);
     EXPECT_TRUE(QFileInfo(result->path).fileName().startsWith("mixed-audio-"));
     const auto left = channelOf(decodeAudio(result->path), 2, 0);
-    EXPECT_NEAR(dominantFrequency(left, kRate, 1.0, 3.0, 300, 600, 5), 440, 10);
-    EXPECT_NEAR(dominantFrequency(left, kRate, 1.0, 3.0, 800, 1200, 5), 1000, 10);
+    EXPECT_NEAR(dominantFrequency(left, kSampleRate, 1.0, 3.0, 300, 600, 5), 440, 10);
+    EXPECT_NEAR(dominantFrequency(left, kSampleRate, 1.0, 3.0, 800, 1200, 5), 1000, 10);
     // The recording's sound plus the microphone raised by the makeup gain of 2.
     const double expected = std::sqrt(kFullRms * kFullRms + 0.2 * 0.2 / 2);
-    EXPECT_NEAR(rmsBetween(left, kRate, 1.0, 3.0), expected, 0.03);
+    EXPECT_NEAR(rmsBetween(left, kSampleRate, 1.0, 3.0), expected, 0.03);
     letGo(result);
     EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
 }
@@ -119,8 +119,8 @@ TEST_F(ExportAudioAssemblerTest, SpeedRangeKeepsPitchAndChangesDuration) {
     ASSERT_TRUE(result);
     EXPECT_NEAR(MediaInfo::probe(result->path).duration, 5.0, 0.05);
     const auto left = channelOf(decodeAudio(result->path), 2, 0);
-    EXPECT_NEAR(dominantFrequency(left, kRate, 2.3, 3.7, 200, 1000, 5), 440, 10);
-    EXPECT_NEAR(rmsBetween(left, kRate, 2.3, 3.7), kFullRms, 0.05);
+    EXPECT_NEAR(dominantFrequency(left, kSampleRate, 2.3, 3.7, 200, 1000, 5), 440, 10);
+    EXPECT_NEAR(rmsBetween(left, kSampleRate, 2.3, 3.7), kFullRms, 0.05);
     letGo(result);
 }
 
@@ -146,10 +146,10 @@ TEST_F(ExportAudioAssemblerTest, MusicLoopsToLengthAndDucksAroundCaptions) {
     const auto left = channelOf(decodeAudio(result->path), 2, 0);
     const double level = 0.8 * kFullRms;
     for (auto [from, to] : {std::pair{0.2, 1.8}, {2.2, 2.8}, {4.4, 5.8}, {6.2, 6.9}}) {
-        EXPECT_NEAR(rmsBetween(left, kRate, from, to) / level, 1.0, 0.06) << from;
-        EXPECT_NEAR(dominantFrequency(left, kRate, from, to, 100, 1000, 5), 300, 10) << from;
+        EXPECT_NEAR(rmsBetween(left, kSampleRate, from, to) / level, 1.0, 0.06) << from;
+        EXPECT_NEAR(dominantFrequency(left, kSampleRate, from, to, 100, 1000, 5), 300, 10) << from;
     }
-    EXPECT_NEAR(rmsBetween(left, kRate, 3.1, 3.9) / level, 0.25, 0.03);
+    EXPECT_NEAR(rmsBetween(left, kSampleRate, 3.1, 3.9) / level, 0.25, 0.03);
     letGo(result);
 
     // Without looping the music plays once and the rest is silent.
@@ -158,8 +158,8 @@ TEST_F(ExportAudioAssemblerTest, MusicLoopsToLengthAndDucksAroundCaptions) {
     auto once = assemble(p);
     ASSERT_TRUE(once);
     const auto single = channelOf(decodeAudio(once->path), 2, 0);
-    EXPECT_NEAR(rmsBetween(single, kRate, 0.5, 1.5) / level, 1.0, 0.06);
-    EXPECT_LT(rmsBetween(single, kRate, 2.5, 3.5), 0.002);
+    EXPECT_NEAR(rmsBetween(single, kSampleRate, 0.5, 1.5) / level, 1.0, 0.06);
+    EXPECT_LT(rmsBetween(single, kSampleRate, 2.5, 3.5), 0.002);
     letGo(once);
 }
 

@@ -36,7 +36,7 @@ class CountingDefaults : public UserDefaults {
     SettingsUserDefaults inner_;
 };
 
-class BackgroundImageHistoryTest : public testing::Test {
+class BackgroundImageHistoryTest : public ::testing::Test {
   protected:
     QString image(const QString& name) {
         const QString path = dir_.filePath(name);
@@ -234,7 +234,7 @@ TEST(BoundedImageReader, RefusesPicturesBeyondTheLimits) {
         {8192, 8193, false}, {100000, 100000, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
         const QString path = bmpClaiming(dir.filePath("claim.bmp"), c.width, c.height);
         const auto size = BoundedImageReader::imageSize(path);
         EXPECT_EQ(size.has_value(), c.accepted);

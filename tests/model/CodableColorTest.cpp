@@ -1,6 +1,7 @@
 #include "model/CodableColor.h"
 #include "model/JsonReader.h"
 
+#include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,6 @@ namespace {
 QJsonValue parse(const char* text) {
     return QJsonDocument::fromJson(text).object();
 }
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 

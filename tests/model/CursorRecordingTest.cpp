@@ -2,6 +2,7 @@
 #include "model/JsonFile.h"
 
 #include "DocumentFixtures.h"
+#include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 using namespace quillorbit;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 CursorFrame move(double t, double x, double y = 100) {
     return {t, {x, y}, false, {}, {}};
@@ -46,7 +44,7 @@ TEST(CursorRecording, ScreenSizeAndSampleRateRepairs) {
         {{1440, 900}, {1440, 900}},
     };
     for (const SizeCase& c : sizes) {
-        SCOPED_TRACE(testing::Message() << c.in.width << " x " << c.in.height);
+        SCOPED_TRACE(::testing::Message() << c.in.width << " x " << c.in.height);
         EXPECT_EQ(CursorRecording::sanitizedScreenSize(c.in), c.out);
         EXPECT_EQ(recording({}, c.in).sanitizedForUse().screenSize, c.out);
     }

@@ -2,6 +2,7 @@
 #include "platform/base/Error.h"
 
 #include "DocumentFixtures.h"
+#include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 using namespace quillorbit;
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 KeyPressEvent key(double t, quint16 code, quint64 mods = 0,
                   std::optional<QString> chars = QStringLiteral("A"),

@@ -21,7 +21,7 @@ using namespace quillorbit;
 
 namespace {
 
-class ProjectLibraryTest : public testing::Test {
+class ProjectLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedXdg_ = qgetenv("XDG_DATA_HOME");
@@ -112,10 +112,10 @@ TEST_F(ProjectLibraryTest, ListingBoundaries) {
     addProject(5, 4096, {}, RecordingProject::kMaxFileBytes + 1);
     addProject(6, 4096, "upper.JSON");
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const QStringList listed = titles(ProjectLibrary::loadRecordingProjects(false));
     const QStringList withInvalid = titles(ProjectLibrary::loadRecordingProjects(true));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
     EXPECT_EQ(listed, (QStringList{"Recording 4", "Recording 1"}));
     EXPECT_EQ(withInvalid, (QStringList{"Recording 4", "Recording 2", "Recording 1"}));
@@ -129,9 +129,9 @@ TEST_F(ProjectLibraryTest, MalformedDocumentPrintsALineAndTheOthersLoad) {
     ASSERT_TRUE(QDir().mkdir(recordings() + "/folder.json"));
     addProject(2);
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const QStringList listed = titles(ProjectLibrary::loadRecordingProjects(false));
-    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(listed, (QStringList{"Recording 2", "Recording 1"}));
 
     QStringList lines = out.split('\n', Qt::SkipEmptyParts);
@@ -263,9 +263,9 @@ TEST_F(ProjectLibraryTest, ADocumentUnderAnotherNameOrBehindALinkIsSkippedWithAL
     ASSERT_TRUE(QFile::rename(recordings() + "/" + linkedName, elsewhere.filePath(linkedName)));
     ASSERT_TRUE(QFile::link(elsewhere.filePath(linkedName), recordings() + "/" + linkedName));
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false);
-    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(titles(listed), QStringList{own.title});
     QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     lines.sort();
@@ -297,9 +297,9 @@ TEST_F(ProjectLibraryTest, ADocumentTheReaderRefusesIsListedWithTheReadersReason
     // Not a project's name: printed and skipped, as before.
     writeRaw("notes.json", "{");
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false);
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(titles(listing.projects), QStringList{kept.title});
 
     // The reason is the reader's own.

@@ -2,6 +2,7 @@
 
 #include "model/RecordingProject.h"
 
+#include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,6 @@ inline void PrintTo(const Rect& r, std::ostream* os) {
 }  // namespace quillorbit
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 RecordingProject project(double durationSeconds) {
     static const RecordingProject sample = RecordingProject::fromJson(fixtures::minimalProject());

@@ -19,7 +19,7 @@ using namespace quillorbit;
 
 namespace {
 
-class RecordingRecoveryTest : public testing::Test {
+class RecordingRecoveryTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedXdg_ = qgetenv("XDG_DATA_HOME");
@@ -60,9 +60,9 @@ TEST_F(RecordingRecoveryTest, AMovieWithoutADocumentBecomesANewRecordingWithItsS
     const QString folder = mediaFolder(json::uuidText(id), {"raw_video.mov", "key_events.json",
                                                             "mic_audio.m4a", "cursor_data.json"});
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const QList<RecordingProject> listed = ProjectLibrary::loadRecordingProjects(false, probe());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Recovered interrupted recording " + json::uuidText(id).toStdString() + "\n");
 
     ASSERT_EQ(listed.size(), 1);
@@ -84,9 +84,9 @@ TEST_F(RecordingRecoveryTest, AMovieWithoutADocumentBecomesANewRecordingWithItsS
     EXPECT_EQ(p.createdAt.time().msec(), 0);
     // Saved as its document: a second load recovers nothing and lists the same project.
     EXPECT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(id)));
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(ProjectLibrary::loadRecordingProjects(false, probe()).size(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // What the interrupted recording knew comes back: the system audio from the movie's sound
@@ -125,12 +125,12 @@ TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartS
             f.write(*c.settingsFile);
         }
         const bool hasAudio = c.hasAudio;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         const QList<QUuid> recovered = RecordingRecovery::recoverInterrupted(
             [hasAudio](const QString&) -> std::optional<RecordingRecovery::Movie> {
                 return RecordingRecovery::Movie{12.5, Size{1280, 720}, hasAudio};
             });
-        const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
         ASSERT_EQ(recovered, QList<QUuid>{id});
         EXPECT_EQ(printed.contains("Settings of recording " + json::uuidText(id) +
                                    " could not be read: "),
@@ -176,9 +176,9 @@ TEST_F(RecordingRecoveryTest, NotesThatDoNotFitTheDocumentAreLeftOutAndTheRecord
     }
     ASSERT_TRUE(RecordingStartSettings::readFile(folder).has_value());
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false, probe());
-    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
     ASSERT_EQ(listing.projects.size(), 1) << printed.toStdString();
     EXPECT_TRUE(listing.unreadable.isEmpty());
     EXPECT_EQ(printed.count("The speaker notes of recording " + json::uuidText(id) +
@@ -238,17 +238,17 @@ TEST_F(RecordingRecoveryTest, OnlyAnInterruptedRecordingIsRecovered) {
         QFile::link(elsewhere.filePath("raw_video.mov"),
                     ProjectLibrary::recordingsFolder() + "/" + linkedMovie + "/raw_video.mov"));
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(RecordingRecovery::recoverInterrupted(probe({unreadable})).isEmpty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(QDir(ProjectLibrary::recordingsFolder()).entryList({"*.json"}), QStringList());
 
     // Once the running recording lets go of its folder, it counts as interrupted.
     recordingNow.reset();
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(RecordingRecovery::recoverInterrupted(probe({unreadable})),
               QList<QUuid>{QUuid::fromString(running)});
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

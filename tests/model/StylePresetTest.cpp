@@ -1,5 +1,6 @@
 #include "model/StylePreset.h"
 
+#include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,6 @@ QJsonObject withoutKey(QJsonObject o, const QString& key) {
     o.remove(key);
     return o;
 }
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const CodableColor kFallbackDark{0.07, 0.08, 0.095, 1};
 const CodableColor kFallbackLight{0.23, 0.25, 0.31, 1};

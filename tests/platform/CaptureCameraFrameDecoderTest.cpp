@@ -42,7 +42,7 @@ std::span<const uchar> bytesOf(const QByteArray& a) {
 }
 
 void expectColour(const QImage& image, int x, int y, QColor expected) {
-    SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+    SCOPED_TRACE(::testing::Message() << "pixel " << x << ", " << y);
     const QColor c = image.pixelColor(x, y);
     EXPECT_NEAR(c.red(), expected.red(), 8);
     EXPECT_NEAR(c.green(), expected.green(), 8);

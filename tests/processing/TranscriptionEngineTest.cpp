@@ -290,9 +290,9 @@ TEST(TranscriptionEngineTest, AuthorizationRequestPrintsWhyItIsRefused) {
         return SpeechAuthorizationStatus::authorized;
     };
     TranscriptionEngine engine(s);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_FALSE(engine.requestAuthorizationIfNeeded());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               "Speech recognition is unavailable: missingUsageDescription\n");
     EXPECT_FALSE(asked);
 

@@ -148,7 +148,7 @@ TEST(ZoomTransformerTest, FrameCountFollowsRateAndDuration) {
     };
     for (const Case c : {Case{10.01, 30, 301}, Case{1, 0, 60}, Case{1, nan, 60}, Case{1, -5, 60},
                          Case{nan, 30, 0}, Case{inf, 30, 0}, Case{-1, 30, 0}, Case{0, 30, 0}}) {
-        SCOPED_TRACE(testing::Message() << c.duration << " s at " << c.fps);
+        SCOPED_TRACE(::testing::Message() << c.duration << " s at " << c.fps);
         EXPECT_EQ(
             ZoomTransformer()
                 .generateTransforms({}, kSource, kOutput, c.duration, c.fps, Orientation::landscape)

@@ -1,6 +1,7 @@
 #include "recording/CaptureEngine.h"
 #include "recording/CaptureFakes.h"
 #include "recording/CaptureProbe.h"
+#include "support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 
 namespace quillorbit {
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(CaptureEngineTest, FrameRateAndWriterSettingsFollowTheRequestedMaximum) {
     const struct {

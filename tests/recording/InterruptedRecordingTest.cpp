@@ -72,9 +72,9 @@ TEST_F(InterruptedRecordingTest, ARecordingKilledMidWayComesBackWhenTheLibraryLo
     ASSERT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(id)));
     ASSERT_EQ(desktopNames(), QStringList{".notes.txt"});
 
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     const QList<RecordingProject> listed = RecordingsLoader::load(false);
-    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
 
     EXPECT_EQ(desktopNames(), QStringList{"notes.txt"});
     EXPECT_TRUE(printed.contains("Recovered interrupted recording " + json::uuidText(id)))
@@ -100,9 +100,9 @@ TEST_F(InterruptedRecordingTest, ARecordingKilledMidWayComesBackWhenTheLibraryLo
     EXPECT_TRUE(p.showKeyboardShortcuts);
 
     // The document is written: the next load lists it without recovering it again.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_EQ(RecordingsLoader::load(false).size(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(id)));
     EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(media)))
         << "the document supersedes the settings";

@@ -20,13 +20,13 @@ namespace {
 using testing::FakeClock;
 using testing::FakeInputEventSource;
 
-struct Rig {
+struct KeyboardRig {
     FakeClock clock;
     FakeInputEventSource* source = nullptr;
     int sourcesCreated = 0;
     std::unique_ptr<KeyboardMonitor> monitor;
 
-    explicit Rig(bool declared = true, bool sourceFails = false) {
+    explicit KeyboardRig(bool declared = true, bool sourceFails = false) {
         KeyboardMonitor::Services s;
         s.eventSource = [this, sourceFails]() -> std::unique_ptr<InputEventSource> {
             ++sourcesCreated;
@@ -59,7 +59,7 @@ void sendKey(QWindow& window, int key, Qt::KeyboardModifiers mods, quint32 nativ
 }
 
 TEST(KeyboardMonitor, PressesBecomeEventsWithSymbolsAndNames) {
-    Rig rig;
+    KeyboardRig rig;
     rig.monitor->start({});
     rig.at(1);
     rig.source->key(8, "c", InputModifier::control);
@@ -97,7 +97,7 @@ TEST(KeyboardMonitor, ThisApplicationsOwnKeysCountOnlyWithoutTheDisplaysKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        KeyboardRig rig;
         rig.monitor->start({});
         rig.at(1);
         if (c.sourceEnded) {
@@ -127,16 +127,16 @@ TEST(KeyboardMonitor, ThisApplicationsOwnKeysCountOnlyWithoutTheDisplaysKeys) {
 TEST(KeyboardMonitor, PressesTakenAsThisApplicationsCommandsAreLeftOut) {
     // Ctrl+. is X key code 55 (virtual 47), pressed at server time 5000; A is typed elsewhere.
     QWindow window;
-    auto display = [](Rig& rig, quint64 time = 5000) {
+    auto display = [](KeyboardRig& rig, quint64 time = 5000) {
         rig.source->key(47, ".", InputModifier::control, 55, time);
     };
-    auto inApp = [&window](Rig&) {
+    auto inApp = [&window](KeyboardRig&) {
         sendKey(window, Qt::Key_Period, Qt::ControlModifier, 55, ".", 5000);
     };
-    auto forget = [](Rig& rig) { rig.monitor->forgetPress(55, 5000); };
+    auto forget = [](KeyboardRig& rig) { rig.monitor->forgetPress(55, 5000); };
     struct Case {
         const char* name;
-        std::vector<std::function<void(Rig&)>> steps;
+        std::vector<std::function<void(KeyboardRig&)>> steps;
         QStringList shown;
     };
     const Case cases[] = {
@@ -145,20 +145,20 @@ TEST(KeyboardMonitor, PressesTakenAsThisApplicationsCommandsAreLeftOut) {
         {"seen here, then forgotten, then reported", {inApp, forget, display}, {"A"}},
         {"seen here and reported before it was forgotten", {inApp, display, forget}, {"A"}},
         {"a resume's press arrives after the resume",
-         {[](Rig& rig) { rig.monitor->pause(); }, inApp, forget,
-          [](Rig& rig) { rig.monitor->resume(); }, display},
+         {[](KeyboardRig& rig) { rig.monitor->pause(); }, inApp, forget,
+          [](KeyboardRig& rig) { rig.monitor->resume(); }, display},
          {"A"}},
         {"the same keys pressed again are typing",
-         {display, forget, [&](Rig& rig) { display(rig, 9000); }},
+         {display, forget, [&](KeyboardRig& rig) { display(rig, 9000); }},
          {"A", "⌃."}},
         {"a press without a time is never matched",
-         {[](Rig& rig) { rig.source->key(47, ".", InputModifier::control, 55, 0); },
-          [](Rig& rig) { rig.monitor->forgetPress(55, 0); }},
+         {[](KeyboardRig& rig) { rig.source->key(47, ".", InputModifier::control, 55, 0); },
+          [](KeyboardRig& rig) { rig.monitor->forgetPress(55, 0); }},
          {"A", "⌃."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        KeyboardRig rig;
         rig.monitor->start({});
         rig.at(1);
         rig.source->key(0, "a", 0, 8, 4000);
@@ -191,7 +191,7 @@ TEST(KeyboardMonitor, RepeatsWithinTheWindowAreDropped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
+        KeyboardRig rig;
         rig.monitor->start({});
         for (const Press& p : c.presses) {
             rig.at(p.t);
@@ -206,7 +206,7 @@ TEST(KeyboardMonitor, RepeatsWithinTheWindowAreDropped) {
 }
 
 TEST(KeyboardMonitor, PausedTimeIsLeftOut) {
-    Rig rig;
+    KeyboardRig rig;
     rig.monitor->start({});
     rig.at(2);
     rig.source->key(0, "a");
@@ -226,7 +226,7 @@ TEST(KeyboardMonitor, PausedTimeIsLeftOut) {
 }
 
 TEST(KeyboardMonitor, PressesBeforeTheStartTimeAreIgnored) {
-    Rig rig;
+    KeyboardRig rig;
     rig.at(10);
     rig.monitor->start({});
     rig.at(9.5);
@@ -237,7 +237,7 @@ TEST(KeyboardMonitor, PressesBeforeTheStartTimeAreIgnored) {
 TEST(KeyboardMonitor, StopWritesTheSanitisedEvents) {
     QTemporaryDir dir;
     const QString path = dir.filePath("key_events.json");
-    Rig rig;
+    KeyboardRig rig;
     rig.monitor->start(path);
     rig.at(1);
     rig.source->key(36, "");
@@ -259,7 +259,7 @@ TEST(KeyboardMonitor, StopWritesTheSanitisedEvents) {
 TEST(KeyboardMonitor, NoPressesLeaveNoFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("key_events.json");
-    Rig rig;
+    KeyboardRig rig;
     rig.monitor->start(path);
     // A file written after the start (by anyone) is removed at stop as well.
     QFile stale(path);
@@ -271,7 +271,7 @@ TEST(KeyboardMonitor, NoPressesLeaveNoFile) {
 }
 
 TEST(KeyboardMonitor, StopWithoutAPathOrWithAFailedWriteGivesNothing) {
-    Rig rig;
+    KeyboardRig rig;
     rig.monitor->start({});
     rig.at(1);
     rig.source->key(0, "a");
@@ -309,7 +309,7 @@ TEST(KeyboardMonitor, WithoutTheDisplaysEventsOnlyInAppKeysAreRecorded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(c.declared, c.sourceFails);
+        KeyboardRig rig(c.declared, c.sourceFails);
         ::testing::internal::CaptureStdout();
         rig.monitor->start({});
         const std::string out = ::testing::internal::GetCapturedStdout();

@@ -48,7 +48,7 @@ TEST(SideFileCheckpoint, OnlyTheFirstFailureOfARunIsPrinted) {
     QTemporaryDir folder;
     const QString path = folder.filePath("key_events.json");
     std::atomic<int> attempts{0};
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     {
         SideFileCheckpoint checkpoint(path, 0.01, "Key events", [&](const QString&) {
             ++attempts;
@@ -57,7 +57,7 @@ TEST(SideFileCheckpoint, OnlyTheFirstFailureOfARunIsPrinted) {
         EXPECT_TRUE(waitUntil([&] { return attempts >= 3; }));
     }
     EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
+        ::testing::internal::GetCapturedStdout(),
         "Key events could not be saved to " + path.toStdString() + ": No space left on device\n");
 }
 

@@ -21,7 +21,7 @@ using namespace tool_fixtures;
 
 // Each step over the longest cut list may keep the event loop at most this long: the list makes
 // rows for the cuts on screen only, where a row per cut took minutes.
-constexpr std::chrono::seconds kLongestStep{20};
+constexpr std::chrono::seconds kLongestCutStep{20};
 
 // The longest cut list a project document admits: one-second cuts at whole seconds inside the
 // fixture's ten seconds, in time order, as many as fit in the document's limit.
@@ -64,7 +64,7 @@ TEST(CutToolLargestListTest, OpensScrollsDeletesAndClosesWithoutBlockingTheEvent
     ASSERT_GT(stored.size(), 10000);
     std::printf("The largest cut list: %lld cuts\n", static_cast<long long>(stored.size()));
 
-    testing::EventLoopWatch watch(kLongestStep);
+    testing::EventLoopWatch watch(kLongestCutStep);
     watch.step("Opening the cut tool");
     CutTool tool(*t.editor);
     tool.resize(532, 480);

@@ -1,4 +1,5 @@
 // The editor window's selection range and its status texts.
+#include "support/NonFinite.h"
 #include "ui/editorwindow/EditorWindowTexts.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 using namespace quillorbit;
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 using Range = EditorWindowTexts::Range;
 }  // namespace
 

@@ -27,13 +27,6 @@ using namespace quillorbit::testing;
 
 namespace {
 
-void pick(QComboBox* box, const QString& text) {
-    const int i = box->findText(text);
-    ASSERT_GE(i, 0) << text.toStdString();
-    box->setCurrentIndex(i);
-    emit box->activated(i);
-}
-
 class ExportSheetExportTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {

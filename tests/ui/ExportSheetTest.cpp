@@ -27,13 +27,6 @@ namespace {
 
 using L = ExportSheetLogic;
 
-void pick(QComboBox* box, const QString& text) {
-    const int i = box->findText(text);
-    ASSERT_GE(i, 0) << text.toStdString();
-    box->setCurrentIndex(i);
-    emit box->activated(i);
-}
-
 }  // namespace
 
 TEST(ExportSheetLogicTest, NamesAndExtensions) {

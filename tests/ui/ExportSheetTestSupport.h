@@ -7,7 +7,10 @@
 #include "FakeFilePanel.h"
 #include "ui/editorwindow/ExportSheet.h"
 
+#include <QComboBox>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace quillorbit::testing {
 
@@ -36,5 +39,13 @@ struct SheetEnvironment {
         return s;
     }
 };
+
+// Chooses `text` in `box` as a user does: the current index and the activation both change.
+inline void pick(QComboBox* box, const QString& text) {
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+}
 
 }  // namespace quillorbit::testing

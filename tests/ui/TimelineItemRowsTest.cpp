@@ -106,12 +106,12 @@ TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
     ASSERT_TRUE(segment.has_value());
     f.editor->setPlayheadTime(0);
 
-    click(cards.view, {300, 18});
+    timeline_testing::click(cards.view, {300, 18});
     EXPECT_EQ(f.editor->selectedTimelineItem()->kind, TimelineSelection::Kind::titleCard);
     EXPECT_DOUBLE_EQ(f.editor->playheadTime(), 2);
     EXPECT_EQ(f.editor->selectedTool(), EditorTool::timeline);
 
-    click(segments.view, {650, 18});
+    timeline_testing::click(segments.view, {650, 18});
     EXPECT_EQ(f.editor->selectedTimelineItem(),
               (TimelineSelection{TimelineSelection::Kind::effectSegment, segment->id}));
     EXPECT_EQ(f.editor->selectedTool(), EditorTool::effects);
@@ -363,7 +363,7 @@ TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
 
     // A click on a badge hides that press.
     ASSERT_EQ(row.badges().size(), 5);
-    click(row, row.badges()[1].rect.center());
+    timeline_testing::click(row, row.badges()[1].rect.center());
     EXPECT_EQ(KeyPressEvent::readFile(k.file).size(), 4);
     EXPECT_EQ(row.badges().size(), 4);
 

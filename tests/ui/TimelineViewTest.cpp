@@ -2,6 +2,7 @@
 #include "MemoryDefaults.h"
 #include "TimelineTestSupport.h"
 #include "UiTestSupport.h"
+#include "support/NonFinite.h"
 
 #include "platform/desktop/UserDefaults.h"
 #include "platform/media/AudioFile.h"
@@ -33,8 +34,6 @@ namespace {
 
 using namespace timeline_testing;
 using Rules = TimelinePanelRules;
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using testing::MemoryDefaults;
 

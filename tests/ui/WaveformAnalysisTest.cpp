@@ -146,9 +146,9 @@ TEST(AudioWaveformStrip, MissingOrCorruptFilesShowTheirMessages) {
     for (const Case& c : cases) {
         AudioWaveformView strip;
         strip.setMapping(10, {}, false);
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         loadInto(strip, c.url);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(strip.state(), c.state) << c.url.toString().toStdString();
         EXPECT_EQ(strip.message(), c.message);
         EXPECT_TRUE(strip.samples().isEmpty());
@@ -202,11 +202,11 @@ TEST(AudioWaveformStrip, ALoadUsesTheEditsInForceWhenItFinishes) {
     cut.type = EditAction::EditType::cut;
     cut.startTime = 0;
     cut.endTime = 1;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     strip.setMapping(2, {cut}, false);
     loadInto(strip, QUrl::fromLocalFile(good));
     spin(50);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     ASSERT_EQ(strip.state(), AudioWaveformView::State::ready);
     EXPECT_EQ(strip.samples()[100], 0);
     EXPECT_GT(strip.samples()[800], 0.5);

@@ -14,10 +14,11 @@ namespace quillorbit {
 
 namespace {
 
-class PulseStream : public MicrophoneLevelMonitor::Stream {
+class CaptureLevelStream : public MicrophoneLevelMonitor::Stream {
   public:
-    explicit PulseStream(std::unique_ptr<AudioCaptureStream> stream) : stream_(std::move(stream)) {}
-    ~PulseStream() override { stream_->stop(); }
+    explicit CaptureLevelStream(std::unique_ptr<AudioCaptureStream> stream)
+        : stream_(std::move(stream)) {}
+    ~CaptureLevelStream() override { stream_->stop(); }
 
   private:
     std::unique_ptr<AudioCaptureStream> stream_;
@@ -62,7 +63,7 @@ MicrophoneLevelMonitor::StreamOpener MicrophoneLevelMonitor::pulseAudio() {
             config, [handler = std::move(handler)](const AudioChunk& chunk) {
                 handler(chunk.interleaved, chunk.sampleRate);
             });
-        return std::make_unique<PulseStream>(std::move(stream));
+        return std::make_unique<CaptureLevelStream>(std::move(stream));
     };
 }
 

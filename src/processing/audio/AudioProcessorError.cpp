@@ -6,7 +6,7 @@ namespace quillorbit {
 
 namespace {
 
-constexpr EnumName<AudioProcessorError::Case> kCaseNames[] = {
+constexpr EnumName<AudioProcessorError::Case> kAudioProcessorCases[] = {
     {AudioProcessorError::Case::inputNotFound, "inputNotFound"},
     {AudioProcessorError::Case::exportSessionUnavailable, "exportSessionUnavailable"},
 };
@@ -17,7 +17,7 @@ AudioProcessorError::AudioProcessorError(Case errorCase)
     : Error(nameOf(errorCase)), case_(errorCase) {}
 
 QString AudioProcessorError::nameOf(Case errorCase) {
-    return enumName<Case>(kCaseNames, errorCase);
+    return enumName<Case>(kAudioProcessorCases, errorCase);
 }
 
 }  // namespace quillorbit

@@ -6,7 +6,7 @@ namespace quillorbit {
 
 namespace {
 
-constexpr EnumName<TranscriptionError::Case> kCaseNames[] = {
+constexpr EnumName<TranscriptionError::Case> kTranscriptionCases[] = {
     {TranscriptionError::Case::notAuthorized, "notAuthorized"},
     {TranscriptionError::Case::missingUsageDescription, "missingUsageDescription"},
     {TranscriptionError::Case::requestCreationFailed, "requestCreationFailed"},
@@ -19,7 +19,7 @@ TranscriptionError::TranscriptionError(Case errorCase)
     : Error(nameOf(errorCase)), case_(errorCase) {}
 
 QString TranscriptionError::nameOf(Case errorCase) {
-    return enumName<Case>(kCaseNames, errorCase);
+    return enumName<Case>(kTranscriptionCases, errorCase);
 }
 
 }  // namespace quillorbit

@@ -9,10 +9,6 @@ namespace quillorbit {
 
 namespace {
 
-bool isUsable(const CursorFrame& f) {
-    return std::isfinite(f.timestamp) && std::isfinite(f.position.x) && std::isfinite(f.position.y);
-}
-
 // Asks for the frames a little ahead of `i` to be fetched: long tracks do not fit in the
 // cache, and a read pass over them otherwise waits on memory for each line.
 void prefetchAhead(const CursorFrame* data, qsizetype i, qsizetype n) {
@@ -60,7 +56,7 @@ QList<CursorFrame> CursorClickClassifier::clickDownFrames(const QList<CursorFram
     for (qsizetype i = 0; i < n; ++i) {
         const CursorFrame& f = data[i];
         prefetchAhead(data, i, n);
-        if (!isUsable(f)) {
+        if (!f.isUsable()) {
             continue;
         }
         if (f.timestamp < lastTime) {
@@ -78,7 +74,7 @@ QList<CursorFrame> CursorClickClassifier::clickDownFrames(const QList<CursorFram
     std::vector<const CursorFrame*> order;
     order.reserve(static_cast<std::size_t>(frames.size()));
     for (const CursorFrame& f : frames) {
-        if (isUsable(f)) {
+        if (f.isUsable()) {
             order.push_back(&f);
         }
     }

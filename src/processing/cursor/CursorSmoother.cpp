@@ -30,10 +30,6 @@ Smoothing smoothingOf(CursorMovementStyle style) {
     return {2, 0.75};
 }
 
-bool isUsable(const CursorFrame& f) {
-    return std::isfinite(f.timestamp) && std::isfinite(f.position.x) && std::isfinite(f.position.y);
-}
-
 bool isClickEvent(const CursorFrame& f) {
     return f.clickType.has_value() || f.isClicking;
 }
@@ -148,7 +144,7 @@ class Resampler {
   private:
     void scan() {
         const CursorFrame& f = frames_[scanned_++];
-        if (!isUsable(f) || f.timestamp < lastScannedTime_) {
+        if (!f.isUsable() || f.timestamp < lastScannedTime_) {
             inOrder_ = false;
         }
         lastScannedTime_ = f.timestamp;
@@ -187,13 +183,14 @@ void CursorSmoother::smooth(const QList<CursorFrame>& frames, CursorMovementStyl
     const QList<CursorFrame> input = frames;
     // A mapped track is usually clean and in order: then it is read as it is, once. Otherwise
     // the usable frames are sorted into a copy first.
-    if (input.size() >= 2 && isUsable(input.constLast()) &&
+    if (input.size() >= 2 && input.constLast().isUsable() &&
         smoothInOrder(input, style, targetFPS, out)) {
         return;
     }
     QList<CursorFrame> usable;
     usable.reserve(input.size());
-    std::copy_if(input.cbegin(), input.cend(), std::back_inserter(usable), isUsable);
+    std::copy_if(input.cbegin(), input.cend(), std::back_inserter(usable),
+                 [](const CursorFrame& f) { return f.isUsable(); });
     std::stable_sort(usable.begin(), usable.end(), [](const CursorFrame& a, const CursorFrame& b) {
         return a.timestamp < b.timestamp;
     });

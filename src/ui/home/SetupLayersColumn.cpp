@@ -15,15 +15,6 @@
 
 namespace quillorbit {
 
-namespace {
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-}  // namespace
-
 SetupLayersColumn::SetupLayersColumn(SourcePickerModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     RecordingVM& vm = model_.recordingVM();
@@ -87,13 +78,13 @@ SetupLayersColumn::SetupLayersColumn(SourcePickerModel& model, QWidget* parent)
 
 QWidget* SetupLayersColumn::microphoneBlock() {
     auto* block = new QWidget;
-    QVBoxLayout* layout = stack(block, 8);
+    QVBoxLayout* layout = SetupRows::stack(block, 8);
     layout->addWidget(SetupRows::toggle(
         QStringLiteral("Microphone"),
         QStringLiteral("Record narration as a separate editable track with export noise cleanup."),
         QStringLiteral("mic"), &micSwitch_));
     micDetails_ = new QWidget;
-    QVBoxLayout* details = stack(micDetails_, 8);
+    QVBoxLayout* details = SetupRows::stack(micDetails_, 8);
     details->addWidget(SetupRows::picker(QStringLiteral("Input"), &micPicker_));
     meter_ = new MicrophoneLevelMeter;
     details->addWidget(meter_);
@@ -106,7 +97,7 @@ QWidget* SetupLayersColumn::microphoneBlock() {
 
 QWidget* SetupLayersColumn::inputMonitoringBlock() {
     auto* block = new QWidget;
-    QVBoxLayout* layout = stack(block, 8);
+    QVBoxLayout* layout = SetupRows::stack(block, 8);
     QHBoxLayout* row = nullptr;
     layout->addWidget(SetupRows::labelRow(
         QStringLiteral("Input Monitoring"),
@@ -117,7 +108,7 @@ QWidget* SetupLayersColumn::inputMonitoringBlock() {
     row->addWidget(inputWord_, 0, Qt::AlignVCenter);
 
     inputHelp_ = new QWidget;
-    QVBoxLayout* help = stack(inputHelp_, 8);
+    QVBoxLayout* help = SetupRows::stack(inputHelp_, 8);
     requestInput_ = new QPushButton(QStringLiteral("Request Input Monitoring"));
     help->addWidget(requestInput_, 0, Qt::AlignLeft);
     auto* links = new QHBoxLayout;
@@ -152,7 +143,7 @@ QWidget* SetupLayersColumn::inputMonitoringBlock() {
 
 QWidget* SetupLayersColumn::webcamBlock() {
     auto* block = new QWidget;
-    QVBoxLayout* layout = stack(block, 8);
+    QVBoxLayout* layout = SetupRows::stack(block, 8);
     layout->addWidget(SetupRows::toggle(
         QStringLiteral("Webcam"),
         QStringLiteral("Record camera as a separate layer that can be moved in the editor."),
@@ -164,7 +155,7 @@ QWidget* SetupLayersColumn::webcamBlock() {
 
 QWidget* SetupLayersColumn::speakerNotesBlock() {
     auto* block = new QWidget;
-    QVBoxLayout* layout = stack(block, 8);
+    QVBoxLayout* layout = SetupRows::stack(block, 8);
     layout->addWidget(
         SetupRows::sectionTitle(QStringLiteral("text.alignleft"), QStringLiteral("Speaker Notes")));
     notes_ = new QPlainTextEdit;

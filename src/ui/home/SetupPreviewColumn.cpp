@@ -18,18 +18,9 @@
 
 namespace quillorbit {
 
-namespace {
-QVBoxLayout* stack(QWidget* owner, int spacing, int margin = 0) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
-}  // namespace
-
 SetupPreviewColumn::SetupPreviewColumn(SourcePickerModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
-    QVBoxLayout* layout = stack(this, 16, 20);
+    QVBoxLayout* layout = SetupRows::stack(this, 16, 20);
     layout->addWidget(screenSection());
     layout->addWidget(cameraSection());
     layout->addWidget(readyCheckPanel());
@@ -49,7 +40,7 @@ SetupPreviewColumn::SetupPreviewColumn(SourcePickerModel& model, QWidget* parent
 
 QWidget* SetupPreviewColumn::screenSection() {
     auto* section = new QWidget;
-    QVBoxLayout* layout = stack(section, 10);
+    QVBoxLayout* layout = SetupRows::stack(section, 10);
     auto* header = new QHBoxLayout;
     header->addWidget(
         SetupRows::sectionTitle(QStringLiteral("display"), QStringLiteral("Screen Preview")));
@@ -63,7 +54,7 @@ QWidget* SetupPreviewColumn::screenSection() {
     screenArea_ = new QStackedWidget;
     screenArea_->setFixedHeight(154);
     auto* frame = new RoundedPanel(std::nullopt, NamedColor::separator);
-    QVBoxLayout* inFrame = stack(frame, 0, 1);
+    QVBoxLayout* inFrame = SetupRows::stack(frame, 0, 1);
     snapshot_ = new DisplaySnapshotView(model_.services().grabStill);
     inFrame->addWidget(snapshot_);
     screenArea_->addWidget(frame);
@@ -94,7 +85,7 @@ QWidget* SetupPreviewColumn::screenSection() {
 
 QWidget* SetupPreviewColumn::cameraSection() {
     auto* section = new QWidget;
-    QVBoxLayout* layout = stack(section, 10);
+    QVBoxLayout* layout = SetupRows::stack(section, 10);
     auto* header = new QHBoxLayout;
     header->addWidget(
         SetupRows::sectionTitle(QStringLiteral("camera"), QStringLiteral("Camera Preview")));
@@ -105,7 +96,7 @@ QWidget* SetupPreviewColumn::cameraSection() {
 
     auto* area = new RoundedPanel(NamedColor::controlBackground, NamedColor::separator);
     area->setFixedHeight(126);
-    QVBoxLayout* inArea = stack(area, 0, 1);
+    QVBoxLayout* inArea = SetupRows::stack(area, 0, 1);
     cameraArea_ = new QStackedWidget;
     cameraView_ = new CameraPreviewView(model_.cameraPreview());
     cameraArea_->addWidget(cameraView_);
@@ -124,7 +115,7 @@ QWidget* SetupPreviewColumn::cameraSection() {
 
 QWidget* SetupPreviewColumn::readyCheckPanel() {
     auto* panel = new RoundedPanel(NamedColor::controlBackground);
-    QVBoxLayout* layout = stack(panel, 8, 12);
+    QVBoxLayout* layout = SetupRows::stack(panel, 8, 12);
     layout->addWidget(
         SetupRows::sectionTitle(QStringLiteral("checklist"), QStringLiteral("Ready Check")));
     for (const ReadyCheckRow& row : SetupTexts::readyCheckRows(model_.setupState())) {

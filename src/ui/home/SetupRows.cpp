@@ -107,4 +107,11 @@ QWidget* SetupRows::divider(bool vertical) {
     return line;
 }
 
+QVBoxLayout* SetupRows::stack(QWidget* owner, int spacing, int margin) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 }  // namespace quillorbit

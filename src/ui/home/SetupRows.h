@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace quillorbit {
@@ -26,6 +27,8 @@ class SetupRows {
     // A borderless button showing only a symbol, with a help tip.
     static QWidget* symbolButton(const QString& symbol, const QString& tip);
     static QWidget* divider(bool vertical);
+    // A column layout for `owner`: `spacing` between items, `margin` on every side.
+    static QVBoxLayout* stack(QWidget* owner, int spacing, int margin = 0);
 };
 
 }  // namespace quillorbit

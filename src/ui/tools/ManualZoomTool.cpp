@@ -18,7 +18,7 @@
 namespace quillorbit {
 
 namespace {
-const QString kSelected = QStringLiteral("selected");
+const QString kSelectedZoom = QStringLiteral("selected");
 const QString kNew = QStringLiteral("new");
 }  // namespace
 
@@ -81,7 +81,7 @@ ManualZoomTool::ManualZoomTool(EditorVM& editor, QWidget* parent)
     for (bool start : {true, false}) {
         const QString title = start ? QStringLiteral("Start") : QStringLiteral("End");
         rows_.add(
-            selected, kSelected, {title, 0, scale, std::nullopt, 56, 48, positional},
+            selected, kSelectedZoom, {title, 0, scale, std::nullopt, 56, 48, positional},
             [this, start] {
                 const auto s = selectedSegment();
                 return s ? (start ? s->startTime : s->endTime) : 0.0;
@@ -90,7 +90,7 @@ ManualZoomTool::ManualZoomTool(EditorVM& editor, QWidget* parent)
     }
     for (const FocusRow& f : focusRows) {
         rows_.add(
-            selected, kSelected,
+            selected, kSelectedZoom,
             {f.title, f.lower, 1, std::nullopt, 56, 42, &ManualZoomMath::fractionText},
             [fractionsOfSelected, get = f.get] { return get(fractionsOfSelected()); },
             [this, set = f.set](double v) { writeFocus(set, v); });
@@ -203,8 +203,8 @@ void ManualZoomTool::refresh() {
                                     : QStringLiteral("Selected Manual Zoom"));
     }
     const double scale = clipScale();
-    row(kSelected, QStringLiteral("Start"))->setRange(0, scale);
-    row(kSelected, QStringLiteral("End"))->setRange(0, scale);
+    row(kSelectedZoom, QStringLiteral("Start"))->setRange(0, scale);
+    row(kSelectedZoom, QStringLiteral("End"))->setRange(0, scale);
     rows_.refreshAll();
 }
 

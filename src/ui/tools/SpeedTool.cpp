@@ -25,7 +25,7 @@ namespace quillorbit {
 namespace {
 const QString kRange = QStringLiteral("range");
 const QString kSpeed = QStringLiteral("speed");
-const QString kSelected = QStringLiteral("selected");
+const QString kSelectedSpeed = QStringLiteral("selected");
 
 struct Preset {
     double value;
@@ -83,7 +83,7 @@ SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), edi
     selected->addLayout(titleRow);
     for (bool start : {true, false}) {
         rows_.add(
-            selected, kSelected,
+            selected, kSelectedSpeed,
             {start ? QStringLiteral("Start") : QStringLiteral("End"), 0, d, std::nullopt, 48, 48,
              positional},
             [this, start] {
@@ -107,7 +107,7 @@ SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), edi
     segmentPresetRow->addWidget(remove);
     selected->addLayout(segmentPresetRow);
     rows_.add(
-        selected, kSelected,
+        selected, kSelectedSpeed,
         {QStringLiteral("Speed"), 0.5, 4, 0.25, 48, 48, &SpeedRange::multiplierText},
         [this] {
             const auto a = selectedSpeedAction();

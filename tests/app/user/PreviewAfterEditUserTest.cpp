@@ -27,7 +27,7 @@ using namespace quillorbit::testing;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Cursor");
+const QString kCursorTitle = QStringLiteral("Cursor");
 constexpr double kSeconds = 8;
 
 // A pointer that never rests: it moves about 30 points a second across the movie's area.
@@ -50,10 +50,10 @@ TEST(PreviewAfterEditUser, DeletingARangeWithoutCursorShowsTheCursorAgain) {
     UserSession session{[](UserSession& s) {
         CountingMovie movie;
         movie.seconds = kSeconds;
-        const UserRecording r = s.storeCountingRecording(kTitle, movie);
+        const UserRecording r = s.storeCountingRecording(kCursorTitle, movie);
         movingCursor(movie).writeFile(r.project.cursorDataFileURL.toLocalFile());
     }};
-    EditorWindow& window = session.openRecording(kTitle);
+    EditorWindow& window = session.openRecording(kCursorTitle);
     EditorVM& editor = window.editor();
     auto* view = session.find<VideoPreviewView>();
     ASSERT_NE(view, nullptr);
