@@ -1,7 +1,5 @@
 #include "ui/tools/CaptionListView.h"
 
-#include <QHeaderView>
-
 #include <cstdlib>
 
 namespace quillorbit {
@@ -13,19 +11,8 @@ constexpr int kLongJump = 64;
 
 }  // namespace
 
-CaptionListView::CaptionListView(QWidget* parent) : QTreeView(parent) {
-    setHeaderHidden(true);
-    header()->setStretchLastSection(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setIndentation(0);
+CaptionListView::CaptionListView(QWidget* parent) : FlatTreeView(parent) {
     setUniformRowHeights(false);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
 }
 
 void CaptionListView::scrollContentsBy(int dx, int dy) {

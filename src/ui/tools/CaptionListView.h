@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QTreeView>
+#include "ui/common/FlatTreeView.h"
 
 namespace quillorbit {
 
 // The caption sheet's list: a flat tree view, which works out the heights of the rows on
 // screen only (a list view measures every caption whenever the list changes), scrolling by
 // whole rows. A jump over many rows redraws the list instead of measuring every row it passes.
-class CaptionListView : public QTreeView {
+class CaptionListView : public FlatTreeView {
     Q_OBJECT
 
   public:

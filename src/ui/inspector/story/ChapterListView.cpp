@@ -3,126 +3,46 @@
 #include "ui/inspector/rows/ChapterRow.h"
 #include "ui/inspector/story/ChapterListModel.h"
 
-#include <QHeaderView>
-#include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QSet>
-
-#include <algorithm>
+#include <utility>
 
 namespace quillorbit {
 
 ChapterListView::ChapterListView(ChapterListModel& model, int rowHeight, MakeRow makeRow,
                                  QWidget* parent)
-    : QTreeView(parent), model_(model), rowHeight_(rowHeight), makeRow_(std::move(makeRow)) {
-    setHeaderHidden(true);
-    header()->setStretchLastSection(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setIndentation(0);
-    // Every row is one line of fields: the view never measures the rows it does not show.
-    setUniformRowHeights(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
-    model_.setRowHeight(rowHeight_);
-    setModel(&model_);
-
-    // A reset releases every row widget.
-    connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { open_.clear(); });
-    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
-        fitHeight();
-        showRowsOnScreen();
-    });
+    : OnScreenRowsView(rowHeight, kShownRows, parent), model_(model), makeRow_(std::move(makeRow)) {
+    model_.setRowHeight(rowHeight);
+    showModel(model_);
+    // A re-sort keeps the open rows, which move with their markers, and shows the rows that
+    // came on screen.
     connect(&model_, &QAbstractItemModel::layoutChanged, this, &ChapterListView::showRowsOnScreen);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &ChapterListView::showRowsOnScreen);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &ChapterListView::showRowsOnScreen);
-    fitHeight();
-    showRowsOnScreen();
 }
 
-void ChapterListView::fitHeight() {
-    const int rows = std::min(model_.rowCount(), kShownRows);
-    setFixedHeight(rows * rowHeight_ + 2 * frameWidth());
+QUuid ChapterListView::itemId(int row) const {
+    return model_.marker(row).id;
+}
+
+int ChapterListView::itemRow(const QUuid& id) const {
+    return model_.rowOf(id);
+}
+
+QWidget* ChapterListView::makeRowWidget(int row, QWidget* parent) {
+    return makeRow_(model_.marker(row), parent);
 }
 
 ChapterRow* ChapterListView::openRow(const QUuid& id) const {
-    return open_.value(id);
+    return static_cast<ChapterRow*>(OnScreenRowsView::openRow(id));
 }
 
 ChapterRow* ChapterListView::showRow(const QUuid& id) {
-    const int row = model_.rowOf(id);
-    if (row < 0) {
-        return nullptr;
-    }
-    scrollTo(model_.index(row), QAbstractItemView::EnsureVisible);
-    // The top row follows the scroll bar also before the view was laid out.
-    QScrollBar* bar = verticalScrollBar();
-    const int shown = std::min(model_.rowCount(), kShownRows);
-    if (row < bar->value() || row >= bar->value() + shown) {
-        bar->setMaximum(std::max(bar->maximum(), model_.rowCount() - shown));
-        bar->setValue(std::clamp(row - shown + 1, 0, row));
-    }
-    showRowsOnScreen();
-    return open_.value(id);
+    return static_cast<ChapterRow*>(OnScreenRowsView::showRow(id));
 }
 
 QList<ChapterRow*> ChapterListView::openRows() const {
-    QList<std::pair<int, ChapterRow*>> rows;
-    for (auto it = open_.cbegin(); it != open_.cend(); ++it) {
-        const int row = model_.rowOf(it.key());
-        if (it.value() && row >= 0) {
-            rows.append({row, it.value()});
-        }
+    QList<ChapterRow*> rows;
+    for (QWidget* row : OnScreenRowsView::openRows()) {
+        rows.append(static_cast<ChapterRow*>(row));
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<ChapterRow*> result;
-    for (const auto& [row, widget] : rows) {
-        result.append(widget);
-    }
-    return result;
-}
-
-void ChapterListView::showRowsOnScreen() {
-    if (showing_) {
-        return;
-    }
-    const QScopedValueRollback guard(showing_, true);
-    // Scrolling goes by whole rows: the scroll bar's value is the top row, and the list is as
-    // high as the rows it shows.
-    const int count = model_.rowCount();
-    const int first = std::clamp(verticalScrollBar()->value(), 0, std::max(count - 1, 0));
-    const int last = std::min(count, first + kShownRows) - 1;
-    QSet<QUuid> onScreen;
-    for (int row = first; row <= last; ++row) {
-        const ChapterMarker& marker = model_.marker(row);
-        onScreen.insert(marker.id);
-        if (!open_.value(marker.id)) {
-            ChapterRow* widget = makeRow_(marker, viewport());
-            open_.insert(marker.id, widget);
-            setIndexWidget(model_.index(row), widget);
-        }
-    }
-    for (auto it = open_.begin(); it != open_.end();) {
-        if (onScreen.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        const int row = model_.rowOf(it.key());
-        if (it.value() && row >= 0) {
-            // Released later: the row may be running the press that scrolled the list.
-            setIndexWidget(model_.index(row), nullptr);
-        }
-        it = open_.erase(it);
-    }
+    return rows;
 }
 
 }  // namespace quillorbit

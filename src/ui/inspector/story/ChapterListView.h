@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QHash>
-#include <QPointer>
-#include <QTreeView>
+#include "ui/common/OnScreenRowsView.h"
+
+#include <QList>
 #include <QUuid>
 
 #include <functional>
@@ -17,7 +17,7 @@ struct ChapterMarker;
 // markers on screen, as high as its rows up to kShownRows of them and scrolling by whole rows
 // beyond. Rows of markers that stay keep their widget (and the focus in it) across edits and
 // re-sorts; a row scrolled away is closed and made again when it comes back. Main thread only.
-class ChapterListView : public QTreeView {
+class ChapterListView : public OnScreenRowsView {
     Q_OBJECT
 
   public:
@@ -35,17 +35,15 @@ class ChapterListView : public QTreeView {
     ChapterRow* showRow(const QUuid& id);
     // The open rows, in list order.
     QList<ChapterRow*> openRows() const;
-    // Shows the rows of the markers on screen and closes the others.
-    void showRowsOnScreen();
+
+  protected:
+    QUuid itemId(int row) const override;
+    int itemRow(const QUuid& id) const override;
+    QWidget* makeRowWidget(int row, QWidget* parent) override;
 
   private:
-    void fitHeight();
-
     ChapterListModel& model_;
-    const int rowHeight_;
     MakeRow makeRow_;
-    QHash<QUuid, QPointer<ChapterRow>> open_;
-    bool showing_ = false;
 };
 
 }  // namespace quillorbit
