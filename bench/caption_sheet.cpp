@@ -5,6 +5,7 @@
 //    the captions that come on screen;
 //  - closing: closing the sheet and deleting it.
 #include "CancelledFilePanel.h"
+#include "ListViewBench.h"
 #include "editor/CaptionDocument.h"
 #include "editor/EditorVM.h"
 #include "platform/imaging/InterFont.h"
@@ -13,61 +14,16 @@
 #include "ui/tools/CaptionSegmentRow.h"
 
 #include <QApplication>
-#include <QScrollBar>
+#include <QFile>
 #include <QTemporaryDir>
 
-#include <time.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 using namespace quillorbit;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Wall-clock and main-thread processor milliseconds of several runs of one step.
-struct Times {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-
-    void time(const std::function<void()>& step) {
-        const auto start = Clock::now();
-        const double cpuStart = threadCpuMs();
-        step();
-        cpu.push_back(threadCpuMs() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    static double median(std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-    static double worst(const std::vector<double>& times) {
-        return *std::max_element(times.begin(), times.end());
-    }
-    void print(const char* what) const {
-        std::printf("  %s: median %.2f ms wall (worst %.2f), %.2f ms main-thread CPU\n", what,
-                    median(wall), worst(wall), median(cpu));
-    }
-};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
 
 QList<CaptionSegment> longestCaptionList() {
     const auto make = [](qsizetype i) {
@@ -103,12 +59,7 @@ int main(int argc, char** argv) {
     }
     file.close();
 
-    RecordingProject project;
-    project.id = QUuid::createUuid();
-    project.title = QStringLiteral("Bench");
-    project.duration = MediaTime::fromSeconds(600);
-    project.sourceRect = Rect(0, 0, 1920, 1080);
-    project.videoFileURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
+    RecordingProject project = bench::benchProject(dir);
     project.captionsFileURL = QUrl::fromLocalFile(file.fileName());
     project.subtitlesEnabled = true;
     EditorVM editor(project, {}, EditorMediaLoading::synchronous);
@@ -122,42 +73,26 @@ int main(int argc, char** argv) {
                 static_cast<long long>(captions.size()), static_cast<long long>(json.size()));
 
     CancelledFilePanel files;
-    const int runs = 7;
-    Times opens;
-    Times scrolls;
-    Times closes;
-    qsizetype rowsMade = 0;
-    for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<CaptionEditorView> sheet;
-        opens.time([&] {
-            sheet = std::make_unique<CaptionEditorView>(editor, files);
-            sheet->show();
-            settle();
-            sheet->grab();  // the first picture, as the screen gets it
-        });
-        QScrollBar* bar = sheet->list()->verticalScrollBar();
-        for (const double at : {1.0, 0.5, 0.0, 0.75, 0.25}) {
-            scrolls.time([&] {
-                bar->setValue(static_cast<int>(at * bar->maximum()));
-                settle();
-                sheet->grab();
-            });
+    std::unique_ptr<CaptionEditorView> sheet;
+    const bench::ListViewTimes times =
+        bench::timeListView(7, {.open = [&]() -> QWidget* {
+                                    sheet = std::make_unique<CaptionEditorView>(editor, files);
+                                    sheet->show();
+                                    return sheet.get();
+                                },
+                                .list = [&]() -> QAbstractScrollArea* { return sheet->list(); },
+                                .rows = [&] { return sheet->rows().size(); },
+                                .close =
+                                    [&] {
+                                        sheet->close();
+                                        sheet.reset();
+                                    }});
+    if (std::getenv("CAPTION_SHEET_TRACE")) {
+        for (const double wall : times.scrolls.wall) {
+            std::printf("%.1f ", wall);
         }
-        if (std::getenv("CAPTION_SHEET_TRACE")) {
-            for (double w : scrolls.wall)
-                std::printf("%.1f ", w);
-            std::printf("\n");
-        }
-        rowsMade = std::max(rowsMade, sheet->rows().size());
-        closes.time([&] {
-            sheet->close();
-            sheet.reset();
-            settle();
-        });
+        std::printf("\n");
     }
-    opens.print("open");
-    scrolls.print("scroll");
-    closes.print("close");
-    std::printf("  rows on screen: %lld\n", static_cast<long long>(rowsMade));
+    times.print();
     return 0;
 }

@@ -5,6 +5,7 @@
 //    made for the chapters that come on screen;
 //  - closing: closing the card and deleting it.
 #include "CancelledFilePanel.h"
+#include "ListViewBench.h"
 #include "editor/EditorVM.h"
 #include "platform/imaging/InterFont.h"
 #include "ui/inspector/InspectorBindings.h"
@@ -14,60 +15,14 @@
 #include "ui/inspector/story/ChapterNotesControls.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QTemporaryDir>
 
-#include <time.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <vector>
 
 using namespace quillorbit;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// Wall-clock and main-thread processor milliseconds of several runs of one step.
-struct Times {
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    void time(const std::function<void()>& step) {
-        const auto start = Clock::now();
-        const double cpuStart = threadCpuMs();
-        step();
-        cpu.push_back(threadCpuMs() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    static double median(std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-    static double worst(const std::vector<double>& times) {
-        return *std::max_element(times.begin(), times.end());
-    }
-    void print(const char* what) const {
-        std::printf("  %s: median %.2f ms wall (worst %.2f), %.2f ms main-thread CPU\n", what,
-                    median(wall), worst(wall), median(cpu));
-    }
-};
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-}
 
 // As many chapters as fit in the document of `project`.
 QList<ChapterMarker> longestChapterList(RecordingProject project) {
@@ -95,12 +50,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InterFont::registerFonts();
     QTemporaryDir dir;
-    RecordingProject project;
-    project.id = QUuid::createUuid();
-    project.title = QStringLiteral("Bench");
-    project.duration = MediaTime::fromSeconds(600);
-    project.sourceRect = Rect(0, 0, 1920, 1080);
-    project.videoFileURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
+    RecordingProject project = bench::benchProject(dir);
     QList<ChapterMarker> markers;
     {
         EditorVM empty(project, {}, EditorMediaLoading::synchronous);
@@ -120,42 +70,25 @@ int main(int argc, char** argv) {
     InspectorBindings bindings(editor);
     InspectorCardContext context{
         editor, bindings, files, InspectorMode::advanced, [](const QString&) {}, [] {}};
-    const int runs = 7;
-    Times opens;
-    Times scrolls;
-    Times closes;
-    qsizetype rowsMade = 0;
-    for (int run = 0; run < runs; ++run) {
-        std::unique_ptr<InspectorSectionCard> card;
-        std::unique_ptr<InspectorCardControls> controls;
-        opens.time([&] {
-            card = std::make_unique<InspectorSectionCard>(QStringLiteral("Chapters & Notes"));
-            controls = ChapterNotesControls::make(*card, context);
-            card->resize(288, 700);
-            card->show();
-            settle();
-            card->grab();  // the first picture, as the screen gets it
-        });
-        ChapterListView* list = static_cast<ChapterNotesControls&>(*controls).list();
-        QScrollBar* bar = list->verticalScrollBar();
-        for (const double at : {1.0, 0.5, 0.0, 0.75, 0.25}) {
-            scrolls.time([&] {
-                bar->setValue(static_cast<int>(at * bar->maximum()));
-                settle();
-                card->grab();
-            });
-        }
-        rowsMade = std::max(rowsMade, list->openRows().size());
-        closes.time([&] {
-            card->close();
-            controls.reset();
-            card.reset();
-            settle();
-        });
-    }
-    opens.print("open");
-    scrolls.print("scroll");
-    closes.print("close");
-    std::printf("  rows on screen: %lld\n", static_cast<long long>(rowsMade));
+    std::unique_ptr<InspectorSectionCard> card;
+    std::unique_ptr<InspectorCardControls> controls;
+    const auto list = [&] { return static_cast<ChapterNotesControls&>(*controls).list(); };
+    bench::timeListView(
+        7, {.open = [&]() -> QWidget* {
+                card = std::make_unique<InspectorSectionCard>(QStringLiteral("Chapters & Notes"));
+                controls = ChapterNotesControls::make(*card, context);
+                card->resize(288, 700);
+                card->show();
+                return card.get();
+            },
+            .list = [&]() -> QAbstractScrollArea* { return list(); },
+            .rows = [&] { return list()->openRows().size(); },
+            .close =
+                [&] {
+                    card->close();
+                    controls.reset();
+                    card.reset();
+                }})
+        .print();
     return 0;
 }
