@@ -21,8 +21,6 @@ namespace {
 
 using namespace timeline_testing;
 
-constexpr int kWidth = 1000;  // 100 points a second over the fixture's 10 s
-
 struct Row {
     ItemTrackView view;
     Row(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {

@@ -22,9 +22,6 @@ namespace {
 
 using namespace timeline_testing;
 
-// Rows 1000 points wide over the fixture's 10 s: 100 points a second.
-constexpr int kWidth = 1000;
-
 template <class Row>
 void layOut(Row& row) {
     row.resize(kWidth, row.height());

@@ -14,6 +14,9 @@ namespace quillorbit::timeline_testing {
 
 using namespace editor_fixtures;
 
+// Rows 1000 points wide over the fixture's 10 s: 100 points a second.
+inline constexpr int kWidth = 1000;
+
 // Sends one mouse event to `target` at `rowPos`, a point in `row`'s coordinates, so that a
 // target which moves between events still sees consistent global positions.
 inline void mouse(QWidget& row, QWidget& target, QEvent::Type type, QPointF rowPos,
