@@ -7,6 +7,11 @@ function(qo_warnings target)
         return()
     endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wsuggest-override)
+    # In a unity build no source is the main file, so GCC takes every class with a member of a
+    # type from a source's unnamed namespace for one defined in a header.
+    if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(QUILLORBIT_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -44,7 +49,7 @@ endfunction()
 # sources compiles without: making the header would cost it more than it saves. Clang builds only:
 # GCC's precompiled header is 150-190 MB for each target, and loading it into every source made
 # the Release build of the libraries take 438 s instead of 249 s on 8 cores, most of it in the
-# kernel.
+# kernel. The Release preset compiles unity batches instead (README, "Commands").
 function(qo_precompiled_headers target)
     cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
