@@ -258,16 +258,7 @@ QString EditorVM::tooLargeChangeMessage() {
 }
 
 bool EditorVM::fitsInFile(const RecordingProject& document) {
-    if (document.hasSameContent(lastFitting_)) {
-        return true;
-    }
-    RecordingProject saved = document;
-    saved.sanitizeForUse();
-    if (!saved.fileBytes()) {
-        return false;
-    }
-    lastFitting_ = document;
-    return true;
+    return documentSize_.fits(document);
 }
 
 bool EditorVM::settleChange() {
@@ -368,6 +359,27 @@ void EditorVM::applyEditorMediaLoadResult(const EditorMediaLoadResult& result) {
     setLoadingProjectMedia(false);
     setEditorLoadStatusMessage(std::nullopt);
     bumpRenderRevision();
+    measureLoadedDocument();
+}
+
+void EditorVM::measureLoadedDocument() {
+    if (loading_ == EditorMediaLoading::synchronous) {
+        documentSize_.fits(project_);
+        return;
+    }
+    runInBackground(
+        this,
+        [document = project_] {
+            RecordingProjectSize size;
+            size.fits(document);
+            return size;
+        },
+        [this](const RecordingProjectSize& measured) {
+            // A change measured meanwhile is a later document to measure from.
+            if (!documentSize_.hasMeasured()) {
+                documentSize_ = measured;
+            }
+        });
 }
 
 void EditorVM::cancelBackgroundWork() {

@@ -19,6 +19,7 @@
 #include "model/EffectSegmentPreset.h"
 #include "model/KeyPressEvent.h"
 #include "model/RecordingProject.h"
+#include "model/RecordingProjectSize.h"
 #include "processing/zoom/FrameTransform.h"
 
 #include <QFuture>
@@ -206,7 +207,8 @@ class EditorVM : public QObject {
     // One change of the document's own fields (a setting, a flag, a text) made by a view, a
     // menu or a command: one undo step, `change` applied to the working copy, then
     // markProjectModified(). With `newStep` false it joins the step taken last (a typed word's
-    // later keys). The document is encoded once, to measure it against the size limit.
+    // later keys). The document is measured against the size limit, encoding only what differs
+    // from the last document found to fit where it can (see RecordingProjectSize).
     void changeProject(const std::function<void(RecordingProject&)>& change, bool newStep = true);
     // Runs `changes` as one undo step, taken first: the steps of the operations inside are not
     // taken. A step that changed nothing is dropped again, and the redo stack kept.
@@ -413,6 +415,9 @@ class EditorVM : public QObject {
     EditorMediaLoadInput mediaLoadInput() const;
     void startEditorMediaLoad(EditorMediaLoadInput input);
     void applyEditorMediaLoadResult(const EditorMediaLoadResult& result);
+    // Measures the document as loaded against the size limit (in the background where the load
+    // ran there), so that its first change is measured from it and not encoded whole.
+    void measureLoadedDocument();
 
     // Transforms.
     FrameTransformRequest frameTransformRequest() const;
@@ -448,7 +453,7 @@ class EditorVM : public QObject {
     // files it recorded are as before it, shown as an undo shows them; not redoable.
     void takeBackLastStep();
     // Whether `document`, saved (sanitised, as saveProject writes it), fits within the size
-    // limit; encodes it unless its content is that of the last document found to fit.
+    // limit; measured from the last document found to fit where it can.
     bool fitsInFile(const RecordingProject& document);
     // Accepts the change since the document was last accepted, drops the step taken for it when
     // it changed nothing, or takes it back whole when the document no longer fits (see History).
@@ -525,8 +530,8 @@ class EditorVM : public QObject {
     // and whether the step on top of the undo stack was taken since (it then goes too).
     RecordingProject accepted_;
     bool stepSinceAccepted_ = false;
-    // The last document found to fit within the size limit.
-    RecordingProject lastFitting_;
+    // Measures documents against the size limit, each from the last one found to fit.
+    RecordingProjectSize documentSize_;
     // A change of what frames show waits for its redraw, which is queued.
     bool redrawOwed_ = false;
     bool redrawQueued_ = false;

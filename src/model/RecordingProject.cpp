@@ -209,8 +209,12 @@ Error RecordingProject::documentTooLarge() {
                      .arg(kMaxFileBytes / 1'048'576));
 }
 
+QByteArray RecordingProject::encoded(QJsonDocument::JsonFormat format) const {
+    return QJsonDocument(toJson()).toJson(format);
+}
+
 std::optional<QByteArray> RecordingProject::fileBytes(QJsonDocument::JsonFormat format) const {
-    QByteArray bytes = QJsonDocument(toJson()).toJson(format);
+    QByteArray bytes = encoded(format);
     if (bytes.size() > kMaxFileBytes) {
         return std::nullopt;
     }

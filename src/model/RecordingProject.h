@@ -74,6 +74,9 @@ struct RecordingProject {
     // Error "documentTooLarge": "The project would be larger than 5 MB, the most a project
     // document can hold."
     static Error documentTooLarge();
+    // The document encoded in `format` as writeFile stores it, whatever its size. Throws
+    // JsonEncodeError as toJson does.
+    QByteArray encoded(QJsonDocument::JsonFormat format = QJsonDocument::Compact) const;
     // The document encoded in `format` as writeFile stores it, or nothing when that is over
     // kMaxFileBytes. Throws JsonEncodeError as toJson does.
     std::optional<QByteArray> fileBytes(
@@ -92,6 +95,9 @@ struct RecordingProject {
 
     // Repairs the document in place so every value is finite and in range and every timed list
     // lies inside the duration, has items of a usable length and is in start order. Never fails.
+    // Each list and the speaker notes are repaired from themselves and the other fields, never
+    // from another list or the notes, and each chapter marker on its own (RecordingProjectSize
+    // rests on this).
     void sanitizeForUse();
 
     // The repair rules, each a pure function.
