@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -69,6 +70,17 @@ double ShortcutTimelineTrackView::placementDuration() const {
     return std::isfinite(d) && d > 0 ? std::max(d, 0.001) : 0.001;
 }
 
+const QList<KeyPressEvent>& ShortcutTimelineTrackView::sampledEvents() const {
+    const QList<KeyPressEvent>& events = editor_->recordedKeyEvents();
+    const double duration = editor_->duration();
+    const double w = width();
+    if (!sample_.from.isSharedWith(events) || sample_.duration != duration || sample_.width != w) {
+        sample_ = {events, duration, w,
+                   TimelineEventSampler::sampleKeyEvents(events, duration, w, kBadgeSpacing)};
+    }
+    return sample_.shown;
+}
+
 QList<ShortcutTimelineTrackView::Badge> ShortcutTimelineTrackView::badges() const {
     if (!editor_) {
         return {};
@@ -77,8 +89,7 @@ QList<ShortcutTimelineTrackView::Badge> ShortcutTimelineTrackView::badges() cons
     const double d = placementDuration();
     const QFontMetricsF metrics(Style::font(TextStyle::caption2Semibold));
     const auto selected = editor_->selectedTimelineItem();
-    const QList<KeyPressEvent> shown = TimelineEventSampler::sampleKeyEvents(
-        editor_->recordedKeyEvents(), editor_->duration(), w, kBadgeSpacing);
+    const QList<KeyPressEvent>& shown = sampledEvents();
     const qsizetype hidden = editor_->recordedKeyEvents().size() - shown.size();
     // Badges keep clear of the label on the left and of the count on the right; in a row too
     // narrow for both the label wins.
@@ -166,7 +177,7 @@ QRectF ShortcutTimelineTrackView::countRect() const {
     return {width() / 2.0, 0, width() / 2.0 - 8, static_cast<double>(height())};
 }
 
-void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
+void ShortcutTimelineTrackView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), Style::color(NamedColor::underPageBackground));
@@ -196,7 +207,13 @@ void ShortcutTimelineTrackView::paintEvent(QPaintEvent*) {
         painter.drawText(countRect(), Qt::AlignRight | Qt::AlignVCenter, countText(hidden));
     }
     const QColor accent = TimelineColors::color(TimelineColor::accent);
+    // Zoomed in, most badges lie outside the part being painted (the visible columns, the strip
+    // a playhead step dirties): they are left out rather than clipped away.
+    const QRectF exposed = QRectF(event->rect()).adjusted(-kBadgeGap, 0, kBadgeGap, 0);
     for (const Badge& badge : shown) {
+        if (!exposed.intersects(badge.rect.united(deleteButtonRect(badge)))) {
+            continue;
+        }
         const double r = badge.rect.height() / 2;
         // In bands: whole, a badge is a fill the raster engine would wait on.
         BandedPaint::paint(painter, badge.rect.toAlignedRect(), [&] {

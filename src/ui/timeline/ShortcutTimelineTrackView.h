@@ -4,6 +4,7 @@
 #include "model/KeyPressEvent.h"
 #include "ui/timeline/PlayheadStrip.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,6 +58,17 @@ class ShortcutTimelineTrackView : public QWidget {
     bool event(QEvent* event) override;
 
   private:
+    // The presses sampled for the row, kept with the list they were taken from. Holding that
+    // list keeps the editor from changing it in place (a change leaves the editor a list of its
+    // own), so while the editor's list is still this one and the width and duration are the
+    // same, a paint or a hit test takes the sample again without looking at each press.
+    struct Sample {
+        QList<KeyPressEvent> from;
+        double duration = 0;
+        double width = 0;
+        QList<KeyPressEvent> shown;
+    };
+    const QList<KeyPressEvent>& sampledEvents() const;
     double placementDuration() const;
     QRectF countRect() const;
     qsizetype hiddenCount(const QList<Badge>& shown) const;
@@ -68,6 +80,7 @@ class ShortcutTimelineTrackView : public QWidget {
     std::optional<QUuid> pressedBadge_;
     QString statusText_;
     PlayheadStrip playhead_{*this, 1};
+    mutable Sample sample_;
 };
 
 }  // namespace quillorbit
