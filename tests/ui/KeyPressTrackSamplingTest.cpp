@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <tuple>
@@ -91,12 +92,14 @@ QList<KeyPressEvent> firstOfEachBucket(const QList<KeyPressEvent>& inOrder, doub
 TEST(TimelineEventSamplerAtTheLimit, KeepsTheEarliestPressOfEachBucketAtEveryWidth) {
     // The most presses a recording holds, over an hour and a little before and after it, every
     // time twice (the list's order decides between the two), shuffled.
+    std::vector<qsizetype> places(static_cast<size_t>(KeyPressEvent::kMaxEvents));
+    std::iota(places.begin(), places.end(), qsizetype{0});
+    std::shuffle(places.begin(), places.end(), std::mt19937(7));
     QList<KeyPressEvent> presses;
-    for (qsizetype i = 0; i < KeyPressEvent::kMaxEvents; ++i) {
+    for (const qsizetype i : places) {
         const auto pair = static_cast<double>(i / 2);
         presses.append(numbered(i, pair * 0.0724 - 20));
     }
-    std::shuffle(presses.begin(), presses.end(), std::mt19937(7));
     const QList<KeyPressEvent> ordered = inTimeOrder(presses);
     for (const double width : {1.0, double(kWidthAtOne), double(kWidthAtEight),
                                double(KeyPressEvent::kMaxEvents) * kSpacing}) {
