@@ -138,11 +138,12 @@ TEST(EditorWindowSnapshotTest, SmallestAndLargeSizesWithEachToolMenuAndFullPrevi
     VideoPreviewView* preview = h.window->previewArea()->preview();
     h.editor().seek(1.0);
     h.editor().startPlayback();
-    ASSERT_TRUE(waitFor([&] { return preview->imageTime() > 1.05; }, 20000));
-    const double firstTime = *preview->imageTime();
+    // The pictures' own times: a stand-in answers a later request with the picture on screen.
+    ASSERT_TRUE(waitFor([&] { return preview->pictureTime() > 1.05; }, 20000));
+    const double firstTime = *preview->pictureTime();
     const QImage first = preview->image();
     renderToPng(*h.window, QStringLiteral("editor-window-playing-1"));
-    ASSERT_TRUE(waitFor([&] { return preview->imageTime() >= firstTime + 0.5; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return preview->pictureTime() >= firstTime + 0.5; }, 20000));
     renderToPng(*h.window, QStringLiteral("editor-window-playing-2"));
     h.editor().pausePlayback();
     EXPECT_NE(preview->image(), first);
