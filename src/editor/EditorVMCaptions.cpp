@@ -14,8 +14,6 @@
 #include "processing/captions/TranscriptionEngine.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QPromise>
 
@@ -414,11 +412,7 @@ bool EditorVM::persistKeyEvents() {
             }
             project_.keyEventsFileURL.reset();
         } else {
-            QJsonArray array;
-            for (const KeyPressEvent& event : keyEvents_) {
-                array.append(event.toJson());
-            }
-            folder.write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+            folder.write(path, KeyPressEvent::fileContent(keyEvents_));
             project_.keyEventsFileURL = QUrl::fromLocalFile(path);
         }
         // A document over the size limit has been taken back with the presses and reported.

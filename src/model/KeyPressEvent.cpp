@@ -5,10 +5,12 @@
 #include "model/TextLength.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 namespace quillorbit {
@@ -17,6 +19,51 @@ namespace {
 constexpr double kMaxTimestamp = 86400;
 // A press of the same key and modifiers closer than this to the last kept one is a repeat.
 constexpr double kRepeatInterval = 0.03;
+
+// The document writer's text for a number: integers (of any stored type) in plain digits, the
+// rest in the shortest form that reads back as the same value.
+void appendNumber(QByteArray& out, double value) {
+    constexpr double kTwoTo64 = 18446744073709551616.0;
+    const bool whole = std::fabs(value) < kTwoTo64 && std::trunc(value) == value;
+    out += QByteArray::number(value, whole ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+// A JSON string as the document writer makes it: quote, backslash and control characters
+// escaped, the rest in UTF-8.
+void appendString(QByteArray& out, const QString& text) {
+    out += '"';
+    if (!QStringView(text).isValidUtf16()) {
+        // The writer escapes a lone surrogate as \uXXXX; such text is rare enough to hand over.
+        const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out += QByteArrayView(quoted).sliced(2, quoted.size() - 4);
+        out += '"';
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out += QByteArrayView(utf8).sliced(plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        // The characters with a one-letter escape, and their letters.
+        constexpr std::string_view kNamed = "\"\\\b\f\n\r\t";
+        constexpr std::string_view kLetters = "\"\\bfnrt";
+        out += '\\';
+        if (const size_t k = kNamed.find(c); k != std::string_view::npos) {
+            out += kLetters[k];
+        } else {
+            out += "u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 0xf];
+        }
+    }
+    out += QByteArrayView(utf8).sliced(plainFrom);
+    out += '"';
+}
 
 // Line feeds become spaces, both ends are trimmed, the rest is cut to the character limit.
 QString cleaned(QString text) {
@@ -118,15 +165,48 @@ QList<KeyPressEvent> KeyPressEvent::readFile(const QString& path) {
     return JsonReader::readList(JsonFile::parse(*bytes), QString(), fromJson);
 }
 
+QByteArray KeyPressEvent::fileContent(const QList<KeyPressEvent>& events) {
+    QByteArray out;
+    // About 150 bytes a press.
+    out.reserve(events.size() * 160 + 2);
+    out += '[';
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const KeyPressEvent& e = events[i];
+        if (!std::isfinite(e.timestamp)) {
+            throw JsonEncodeError(QStringLiteral("[%1].timestamp").arg(i));
+        }
+        if (i > 0) {
+            out += ',';
+        }
+        // Keys in the document writer's order, which is sorted.
+        out += '{';
+        if (e.characters) {
+            out += "\"characters\":";
+            appendString(out, *e.characters);
+            out += ',';
+        }
+        out += "\"displayString\":";
+        appendString(out, e.displayString);
+        out += ",\"id\":\"";
+        out += e.id.toByteArray(QUuid::WithoutBraces).toUpper();
+        out += "\",\"keyCode\":";
+        out += QByteArray::number(e.keyCode);
+        out += ",\"modifiers\":";
+        appendNumber(out, static_cast<double>(e.modifiers.rawValue));
+        out += ",\"timestamp\":";
+        appendNumber(out, e.timestamp);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
 void KeyPressEvent::writeFile(const QString& path, const QList<KeyPressEvent>& events) {
     if (events.isEmpty()) {
         JsonFile::removeIfPresent(path);
         return;
     }
-    const QJsonArray array =
-        JsonWriter::array(events, [](const KeyPressEvent& e) { return e.toJson(); });
-    json::requireFinite(array);
-    JsonFile::write(path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    JsonFile::write(path, fileContent(events));
 }
 
 }  // namespace quillorbit

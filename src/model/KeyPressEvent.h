@@ -2,6 +2,7 @@
 
 #include "model/ModifierFlags.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -45,6 +46,11 @@ struct KeyPressEvent {
     // Throws JsonDecodeError naming `path` when a required key is missing or a value is wrong.
     static KeyPressEvent fromJson(const QJsonValue& v, const QString& path);
     QJsonObject toJson() const;
+
+    // The content of "key_events.json" for `events`: the same bytes as a compact QJsonDocument
+    // of their toJson() objects, written directly (a recording's 100,000 presses are saved on
+    // every edit of them). Throws JsonEncodeError for a timestamp that is not finite.
+    static QByteArray fileContent(const QList<KeyPressEvent>& events);
 
     // The file's array as stored (not sanitised). Throws Error "keyEventsTooLarge" above
     // kMaxFileBytes, "readFailed" or a JsonDecodeError.

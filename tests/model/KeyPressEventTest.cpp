@@ -1,3 +1,4 @@
+#include "model/JsonReader.h"
 #include "model/KeyPressEvent.h"
 #include "platform/base/Error.h"
 
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -175,6 +177,45 @@ TEST(KeyPressEvent, JsonForm) {
     EXPECT_EQ(decodeWith("modifiers", QStringLiteral("9")), "typeMismatch");
     EXPECT_EQ(decodeWith("id", QStringLiteral("not-a-uuid")), "dataCorrupted");
     EXPECT_EQ(decodeWith("displayString", QJsonValue::Null), "valueNotFound");
+}
+
+TEST(KeyPressEvent, FileContentIsWhatTheDocumentWriterMakes) {
+    const QChar loneHigh(0xd83d);
+    const QChar loneLow(0xde00);
+    const QList<QString> texts{QString(),
+                               QStringLiteral("plain"),
+                               QStringLiteral("quote \" back \\ slash /"),
+                               QString::fromUtf8("\b\f\n\r\t\x01\x1f\x7f"),
+                               QString(QChar(0)) + QStringLiteral("nul"),
+                               QString::fromUtf16(u"é ⌘⇧ 😀 中"),
+                               QString(loneHigh) + QStringLiteral("x") + loneLow,
+                               QString(loneHigh)};
+    const QList<double> times{0.0, -0.0, 1.25, 1.0 / 3, 1e-7, 86400, 123456.789, 5e-324, 1e300};
+    const QList<quint64> modifiers{0, 9, 1ULL << 53, (1ULL << 53) + 1, 1ULL << 63, ~0ULL};
+    QList<KeyPressEvent> events;
+    for (qsizetype i = 0; i < std::max({texts.size(), times.size(), modifiers.size()}); ++i) {
+        const QString& text = texts[i % texts.size()];
+        events.append({QUuid::createUuid(), times[i % times.size()],
+                       static_cast<quint16>(i % 2 == 0 ? 65535 : i),
+                       ModifierFlags(modifiers[i % modifiers.size()]),
+                       i % 3 == 0 ? std::nullopt : std::optional<QString>(text), text});
+    }
+    const auto documentBytes = [](const QList<KeyPressEvent>& list) {
+        return QJsonDocument(
+                   JsonWriter::array(list, [](const KeyPressEvent& e) { return e.toJson(); }))
+            .toJson(QJsonDocument::Compact);
+    };
+    EXPECT_EQ(KeyPressEvent::fileContent(events), documentBytes(events));
+    EXPECT_EQ(KeyPressEvent::fileContent({events[0]}), documentBytes({events[0]}));
+    EXPECT_EQ(KeyPressEvent::fileContent({}), "[]");
+
+    events[2].timestamp = kInf;
+    try {
+        KeyPressEvent::fileContent(events);
+        ADD_FAILURE() << "a timestamp that is not finite was written";
+    } catch (const JsonEncodeError& e) {
+        EXPECT_EQ(e.path(), QStringLiteral("[2].timestamp"));
+    }
 }
 
 TEST(KeyPressEvent, Files) {
