@@ -123,6 +123,51 @@ TEST_F(SheetFixture, RowsApplyClampedAndReseededOneUndoStepEach) {
     EXPECT_TRUE(sheet.showCaptionsToggle()->isChecked());
 }
 
+// A row is as high as its caption needs at the list's width, with its fields at its top: a row
+// made while the list was still narrow once kept the height of a wrapped caption.
+TEST_F(SheetFixture, RowsAreAsHighAsTheirCaptionsWithTheFieldsAtTheTop) {
+    const QString longText = QStringLiteral(
+        "a caption long enough to wrap onto a second line "
+        "of the text field in a sheet of this width");
+    // Captions of one line in the sheet that would wrap in a narrow one, and a long caption.
+    const QStringList texts{QStringLiteral("the first caption, one line here"),
+                            QStringLiteral("the second caption, one line too"), longText};
+    t.editor->addCaptionSegment(5);
+    for (int i = 0; i < 3; ++i) {
+        CaptionSegment segment = t.editor->captionSegments()[i];
+        segment.text = texts[i];
+        t.editor->updateCaptionSegment(segment);
+        ASSERT_EQ(t.editor->captionSegments()[i].text, texts[i]);
+    }
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(testing::spinUntil([&] { return sheet.rows().size() == 3; }));
+    const auto cell = [&](int i) {
+        return sheet.list()->visualRect(sheet.list()->model()->index(i, 0));
+    };
+    QList<int> heights;
+    for (int i = 0; i < 3; ++i) {
+        CaptionSegmentRow* row = sheet.rows()[i];
+        SCOPED_TRACE(row->textField()->toPlainText().toStdString());
+        EXPECT_EQ(row->geometry(), cell(i).adjusted(16, 0, -16, 0));
+        EXPECT_EQ(row->textField()->y(), row->startField()->y());
+        EXPECT_EQ(row->textField()->geometry().bottom() + 4, row->height() - 1);
+        heights.append(cell(i).height());
+    }
+    EXPECT_EQ(heights[0], heights[1]);  // one line each
+    EXPECT_GT(heights[2], heights[1]);  // the long caption wraps
+
+    // Typing the long text into the first row makes it as high as the long caption's, and the
+    // row below moves down with it.
+    sheet.rows()[0]->textField()->setPlainText(longText);
+    EXPECT_TRUE(testing::spinUntil([&] {
+        return cell(0).height() == heights[2] && sheet.rows()[0]->height() == heights[2] &&
+               sheet.rows()[1]->y() == cell(1).top() && cell(1).top() == cell(0).bottom() + 1;
+    })) << "row "
+        << sheet.rows()[0]->height() << " px in a cell of " << cell(0).height()
+        << " px; the long caption's is " << heights[2] << " px";
+}
+
 TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestStatus) {
     const QList<CaptionSegment> before = t.editor->captionSegments();
     panels.answer = std::nullopt;  // cancelled: nothing changes

@@ -26,4 +26,10 @@ void CaptionListView::scrollContentsBy(int dx, int dy) {
     QTreeView::scrollContentsBy(dx, dy);
 }
 
+void CaptionListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                  const QList<int>& roles) {
+    FlatTreeView::dataChanged(topLeft, bottomRight, roles);
+    updateEditorGeometries();
+}
+
 }  // namespace quillorbit

@@ -15,6 +15,10 @@ class CaptionListView : public FlatTreeView {
 
   protected:
     void scrollContentsBy(int dx, int dy) override;
+    // A caption typed longer or shorter changes its row's height: the open rows are placed
+    // again (the tree view only redraws).
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 };
 
 }  // namespace quillorbit

@@ -122,6 +122,10 @@ int CaptionSegmentRow::heightFor(int width, const QString& text) const {
     return std::max(fixed, textFieldHeight(width, text)) + margins.top() + margins.bottom();
 }
 
+QSize CaptionSegmentRow::sizeHint() const {
+    return {QWidget::sizeHint().width(), heightFor(width(), QString())};
+}
+
 void CaptionSegmentRow::fitTextHeight() {
     const int height = textFieldHeight(width(), textField_->toPlainText());
     if (textField_->minimumHeight() != height || textField_->maximumHeight() != height) {

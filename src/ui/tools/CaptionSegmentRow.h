@@ -40,6 +40,10 @@ class CaptionSegmentRow : public QWidget {
     bool isEdited() const;
     // The height of a row `width` wide whose caption field holds `text`.
     int heightFor(int width, const QString& text) const;
+    // The list sets a row's height from heightFor at the list's width; the row itself asks for
+    // no more than one line, so a field fitted to an earlier, narrower width (a row made before
+    // the sheet was laid out) does not make the list's row taller.
+    QSize sizeHint() const override;
 
     QLineEdit* startField() const { return startField_; }
     QLineEdit* endField() const { return endField_; }
