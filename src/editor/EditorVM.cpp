@@ -864,6 +864,11 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
         generateFrameTransforms(false);
         return false;
     }
+    // The zooms the project already has (the same look again, a second detection) keep their
+    // identifiers: the document stays as it was and takes no undo step.
+    if (ZoomEditRules::sameApartFromIds(computed, zoomSegments_)) {
+        computed = zoomSegments_;
+    }
     saveState();
     setZoomSegments(computed);
     project_.zoomSegments = computed;

@@ -214,6 +214,12 @@ class CommandUndoTable : public ::testing::Test {
     void hideStaticCursorOn() {
         h.editor().changeProject([](RecordingProject& p) { p.style.hideStaticCursor = true; });
     }
+    // Regenerating the automatic zooms the project has changes nothing; with one of them gone it
+    // brings it back.
+    void oneAutomaticZoomRemoved() {
+        ASSERT_FALSE(h.editor().zoomSegments().isEmpty());
+        h.editor().removeZoomSegment(h.editor().zoomSegments().first().id);
+    }
 };
 
 TEST_F(CommandUndoTable, EveryPaletteCommand) {
@@ -229,7 +235,7 @@ TEST_F(CommandUndoTable, EveryPaletteCommand) {
     rows += QList<Row>{
         {"Add Zoom Here"},
         {"Speed Up Typing"},
-        {"Regenerate Auto Zooms"},
+        {"Regenerate Auto Zooms", {}, true, [this] { oneAutomaticZoomRemoved(); }},
         {"Apply Smart Finish"},
         {"Add Quiet Segment"},
         {"Generate Captions", transcribed(palette("Generate Captions"))},
@@ -428,7 +434,7 @@ TEST_F(CommandPictureTable, ThePreviewAndTheCopiedFrameAreTheExportsAfterEveryCo
     rows += QList<Row>{
         {"Add Zoom Here"},
         {"Speed Up Typing"},
-        {"Regenerate Auto Zooms"},
+        {"Regenerate Auto Zooms", {}, true, [this] { oneAutomaticZoomRemoved(); }},
         {"Apply Smart Finish"},
         {"Add Quiet Segment"},
         {"Generate Captions", transcribed(palette("Generate Captions"))},
