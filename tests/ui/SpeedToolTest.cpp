@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,40 @@ TEST(SpeedToolTest, PlayheadAndWholeClipButtonsAndAReopenedPanelStartsAtOne) {
     tool = std::make_unique<SpeedTool>(*t.editor);
     EXPECT_EQ(tool->multiplier(), 1);
     EXPECT_FALSE(tool->button("Apply")->isEnabled());
+}
+
+// The selected preset is drawn in the prominent style, which is narrower for a short label: each
+// preset keeps its width whichever is selected.
+TEST(SpeedToolTest, APresetKeepsItsWidthWhenSelected) {
+    ToolEditor t;
+    SpeedTool tool(*t.editor);
+    tool.resize(900, 700);
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    const char* labels[] = {"0.5x", "1x", "1.5x", "2x"};
+    const auto widths = [&] {
+        QList<int> out;
+        for (const char* label : labels) {
+            out.append(tool.presetButton(false, label)->width());
+        }
+        return out;
+    };
+    // A click styles the chosen preset (and plainly the one chosen before); the layout follows.
+    const auto select = [&](const char* label) {
+        QPushButton* preset = tool.presetButton(false, label);
+        preset->click();
+        const bool styled =
+            testing::spinUntil([&] { return preset->property("prominent").toBool(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return styled;
+    };
+    ASSERT_TRUE(select("0.5x"));
+    const QList<int> before = widths();
+    for (const char* label : labels) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(select(label));
+        EXPECT_EQ(widths(), before);
+    }
 }
 
 }  // namespace

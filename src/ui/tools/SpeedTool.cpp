@@ -36,6 +36,14 @@ constexpr Preset kPresets[] = {{0.5, "0.5x"}, {1, "1x"}, {1.5, "1.5x"}, {2, "2x"
 QString positional(double v) {
     return TimecodeFormatter::positional(v);
 }
+
+// A preset keeps the width it has unselected: the style of the selected one would draw it
+// narrower than its neighbours.
+QPushButton* speedPresetButton(const Preset& preset, QWidget* parent) {
+    auto* button = ToolWidgets::button(QLatin1String(preset.label), false, parent);
+    button->setMinimumWidth(button->sizeHint().width());
+    return button;
+}
 }  // namespace
 
 SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), editor_(editor) {
@@ -95,7 +103,7 @@ SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), edi
     auto* segmentPresetRow = new QHBoxLayout;
     segmentPresetRow->setSpacing(8);
     for (const Preset& p : kPresets) {
-        auto* b = ToolWidgets::button(QLatin1String(p.label), false, selectedSection_);
+        auto* b = speedPresetButton(p, selectedSection_);
         connect(b, &QPushButton::clicked, this, [this, v = p.value] { writeSegmentMultiplier(v); });
         segmentPresetRow->addWidget(b);
         segmentPresets_.append(b);
@@ -146,7 +154,7 @@ SpeedTool::SpeedTool(EditorVM& editor, QWidget* parent) : ToolPanel(parent), edi
     auto* presetRow = new QHBoxLayout;
     presetRow->setSpacing(8);
     for (const Preset& p : kPresets) {
-        auto* b = ToolWidgets::button(QLatin1String(p.label), false, speedBox);
+        auto* b = speedPresetButton(p, speedBox);
         connect(b, &QPushButton::clicked, this, [this, v = p.value] { setMultiplier(v); });
         presetRow->addWidget(b);
         presets_.append(b);
