@@ -17,6 +17,11 @@ work=$(mktemp -d)
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
     XDG_CACHE_HOME=$work/cache
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+# No session bus, as in the window tests: without an address the accessibility bridge of the
+# first window asks a helper process for one and reads its answer from a pipe, a read that under
+# load once never returned (the second start showed no window; its main thread waited in the
+# bridge's connection to the bus).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
 app_pid=""
 tone_pid=""
 
