@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace quillorbit {
 namespace {
@@ -23,6 +24,12 @@ void xdotool(const QStringList& args) {
     p.start(QStringLiteral("xdotool"), args);
     ASSERT_TRUE(p.waitForFinished(10000)) << args.join(' ').toStdString();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The steady clock both recorders stamp with, in seconds.
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 const CursorFrame* findFrame(const QList<CursorFrame>& frames,
@@ -46,6 +53,8 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     const Rect display(0, 0, 1920, 1080);
     tracker.start(cursorPath, display, display);
     monitor.start(keyPath);
+    // Each recorder counts from its own start, and both started before this.
+    const double started = steadySeconds();
 
     xdotool({"mousemove", "300", "400"});
     // The position sampler sees the pointer there before the click.
@@ -60,6 +69,7 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     xdotool({"click", "3"});
     xdotool({"click", "4"});
     xdotool({"click", "5"});
+    const double keysSent = steadySeconds();
     xdotool({"key", "ctrl+c", "Return", "a"});
 
     // The event threads handle what the server delivered in their own time: wait for the last
@@ -118,7 +128,9 @@ TEST(InputInjection, PointerAndKeysFromXdotool) {
     EXPECT_EQ(keys[0].modifiers, ModifierFlags::control);
     EXPECT_EQ(keys[1].keyCode, 36);
     EXPECT_EQ(keys[2].keyCode, 0);
-    EXPECT_GT(keys[0].timestamp, lastTime);
+    // A press is stamped when its thread handles it, after it was sent. (Against the clicks'
+    // times it is not ordered: each recorder has its own thread and its own start.)
+    EXPECT_GE(keys[0].timestamp, keysSent - started);
 }
 
 }  // namespace
