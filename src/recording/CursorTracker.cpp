@@ -113,27 +113,10 @@ void CursorTracker::start(const QString& outputPath, const Rect& captureRect,
         pauseStartedAt_ = paused ? std::optional(startTime_) : std::nullopt;
         accumulatedPause_ = 0;
         frames_.clear();
+        dueSamples_.clear();
     }
     takeSample(0.0);
-
-    if (services_.samplingInterval > 0) {
-        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(services_.samplingInterval));
-        sampler_ = std::jthread([this, interval](std::stop_token stop) {
-            std::mutex m;
-            std::condition_variable_any wake;
-            std::unique_lock lock(m);
-            auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-            for (;;) {
-                wake.wait_until(lock, stop, next, [] { return false; });
-                if (stop.stop_requested()) {
-                    return;
-                }
-                samplePosition();
-                next = std::max(next + interval, std::chrono::steady_clock::now());
-            }
-        });
-    }
+    worker_ = std::jthread([this](const std::stop_token& stop) { runWorker(stop); });
 
     watchInAppEvents();
 
@@ -172,20 +155,19 @@ void CursorTracker::pause() {
 }
 
 void CursorTracker::resume() {
-    std::optional<double> resumedAt;
-    {
-        const std::scoped_lock lock(mutex_);
-        const double now = services_.clock();
-        if (paused_ && pauseStartedAt_) {
-            accumulatedPause_ += now - *pauseStartedAt_;
-            resumedAt = std::max(recordingTimeLocked(now), 0.0);
+    const std::scoped_lock lock(mutex_);
+    const double now = services_.clock();
+    if (paused_ && pauseStartedAt_) {
+        accumulatedPause_ += now - *pauseStartedAt_;
+        // Reading the pointer is a round trip to the display, which may answer late; the
+        // tracks resumed after this one must not wait for it.
+        if (worker_.joinable()) {
+            dueSamples_.append(std::max(recordingTimeLocked(now), 0.0));
+            workerWake_.notify_one();
         }
-        paused_ = false;
-        pauseStartedAt_.reset();
     }
-    if (resumedAt) {
-        takeSample(*resumedAt);
-    }
+    paused_ = false;
+    pauseStartedAt_.reset();
 }
 
 void CursorTracker::watchInAppEvents() {
@@ -293,7 +275,43 @@ void CursorTracker::takeSample(double t) {
     const Point position = mapped(*global);
     const std::scoped_lock lock(mutex_);
     if (std::isfinite(t) && t >= 0) {
-        appendLocked(CursorFrame{t, position});
+        // A sample due at a resume is read after it: events of the resumed track may be in
+        // already.
+        insertInTimeLocked(CursorFrame{t, position});
+    }
+}
+
+void CursorTracker::runWorker(const std::stop_token& stop) {
+    using Clock = std::chrono::steady_clock;
+    const bool periodic = services_.samplingInterval > 0;
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(services_.samplingInterval, 0.0)));
+    auto next = Clock::now() + std::chrono::milliseconds(20);
+    const auto due = [this] { return !dueSamples_.isEmpty(); };
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (periodic) {
+            workerWake_.wait_until(lock, stop, next, due);
+        } else {
+            workerWake_.wait(lock, stop, due);
+        }
+        // A sample due at a resume is taken even when the tracker is stopping.
+        if (!dueSamples_.isEmpty()) {
+            const double t = dueSamples_.takeFirst();
+            lock.unlock();
+            takeSample(t);
+            lock.lock();
+            continue;
+        }
+        if (stop.stop_requested()) {
+            return;
+        }
+        if (periodic && Clock::now() >= next) {
+            lock.unlock();
+            samplePosition();
+            lock.lock();
+            next = std::max(next + interval, Clock::now());
+        }
     }
 }
 
@@ -303,9 +321,9 @@ void CursorTracker::stopSources() {
         source_->stop();
         source_.reset();
     }
-    if (sampler_.joinable()) {
-        sampler_.request_stop();
-        sampler_.join();
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
     }
     InAppInputFilter::dispose(inAppFilter_);
 }
@@ -338,26 +356,35 @@ std::optional<double> CursorTracker::eventTimeLocked(bool raiseToZero) const {
 }
 
 void CursorTracker::appendLocked(const CursorFrame& frame) {
-    if (!frames_.isEmpty()) {
-        const CursorFrame& last = frames_.last();
-        const double d = distance(last.position, frame.position);
-        if (frame.clickType) {
-            // The button state is compared too: a quick press and release of another button
-            // share the click type `other` but are two events.
-            if (last.clickType == frame.clickType && last.isClicking == frame.isClicking &&
-                std::abs(frame.timestamp - last.timestamp) < kClickRepeatSeconds &&
-                d < kClickRepeatDistance) {
-                return;
-            }
-        } else if (frame.isPlainMove() && last.isPlainMove()) {
-            const double dt = frame.timestamp - last.timestamp;
-            if (d < kMoveMinDistance ||
-                (d < kMoveSlowDistance && dt >= 0 && dt < kMoveMinInterval)) {
-                return;
-            }
-        }
+    if (frames_.isEmpty() || !repeats(frames_.last(), frame)) {
+        frames_.append(frame);
     }
-    frames_.append(frame);
+}
+
+void CursorTracker::insertInTimeLocked(const CursorFrame& frame) {
+    qsizetype at = frames_.size();
+    while (at > 0 && frames_[at - 1].timestamp > frame.timestamp) {
+        --at;
+    }
+    if (at == 0 || !repeats(frames_[at - 1], frame)) {
+        frames_.insert(at, frame);
+    }
+}
+
+bool CursorTracker::repeats(const CursorFrame& previous, const CursorFrame& frame) {
+    const double d = distance(previous.position, frame.position);
+    if (frame.clickType) {
+        // The button state is compared too: a quick press and release of another button
+        // share the click type `other` but are two events.
+        return previous.clickType == frame.clickType && previous.isClicking == frame.isClicking &&
+               std::abs(frame.timestamp - previous.timestamp) < kClickRepeatSeconds &&
+               d < kClickRepeatDistance;
+    }
+    if (frame.isPlainMove() && previous.isPlainMove()) {
+        const double dt = frame.timestamp - previous.timestamp;
+        return d < kMoveMinDistance || (d < kMoveSlowDistance && dt >= 0 && dt < kMoveMinInterval);
+    }
+    return false;
 }
 
 }  // namespace quillorbit

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,22 +24,24 @@ struct CursorRecording;
 
 // Records the pointer while a recording runs: positions, button presses and releases, and
 // wheel steps, as a CursorRecording written to "cursor_data.json" at stop, and every few seconds
-// before (SideFileCheckpoint) so a recording cut off keeps its track. Three sources feed
-// one track: the display's input events (own thread), a 60 Hz position sampler (own thread)
-// and this application's own mouse events (main thread). The display's events include this
-// application's windows, so its own events count only while the display's do not arrive (no
-// source, or one that ended early). A click seen twice within a short window is kept once.
+// before (SideFileCheckpoint) so a recording cut off keeps its track. Three sources feed one
+// track: the display's input events (own thread), a 60 Hz position sampler (the tracker's own
+// thread) and this application's own mouse events (main thread). The display's events include
+// this application's windows, so its own events count only while the display's do not arrive
+// (no source, or one that ended early). A click seen twice within a short window is kept once.
 //
 // Times are seconds of the media clock since start(), paused time left out. Positions are
 // pixels of the captured area, origin at its top-left corner, y growing downward, clamped
 // into the area. On X11 the capture stream's units are root-window pixels, so the captured
 // rectangle is used as given, also when it is a crop of the display.
 //
-// start, pause, resume and stop are called by one owner, one call at a time. start() and
-// stop() block for the display's round trips and the file write, so the recording controller
-// calls them on a worker thread; this application's own mouse events are then watched from the
-// main thread through watchInAppEvents() and unwatchInAppEvents(). Called on the main thread,
-// start() watches them itself.
+// start, pause, resume and stop are called by one owner, one call at a time. pause() and
+// resume() return at once: the position sample of a resume is read on the tracker's own
+// thread, as the display may be slow to answer. start() and stop() block for the display's
+// round trips and the file write, so the recording controller calls them on a worker thread;
+// this application's own mouse events are then watched from the main thread through
+// watchInAppEvents() and unwatchInAppEvents(). Called on the main thread, start() watches them
+// itself.
 class CursorTracker {
   public:
     struct Services {
@@ -48,8 +51,8 @@ class CursorTracker {
         std::function<std::unique_ptr<PointerLocator>()> pointerLocator;
         // The media clock in seconds.
         std::function<double()> clock;
-        // Seconds between position samples; 0 starts no sampling thread (samplePosition()
-        // then takes samples on demand).
+        // Seconds between position samples; 0 takes none on a schedule (samplePosition() then
+        // takes them on demand).
         double samplingInterval = 1.0 / 60;
         // Seconds between checkpoints of the track to its file while recording; 0 saves only
         // at stop.
@@ -75,8 +78,11 @@ class CursorTracker {
     // events. Return at once.
     void watchInAppEvents();
     void unwatchInAppEvents();
+    // Both return at once, whatever the display does.
     void pause();
-    // Ends a pause and samples the position at the resumed time.
+    // Ends a pause. The position at the resumed time is sampled on the tracker's thread: the
+    // frame, at the time the pause began, is in the track soon after, and at the latest once
+    // stop() returns.
     void resume();
     // Ends the sources, samples the position once more and writes the sanitised track.
     // Returns the file written; when the write fails, no path and the failure as a problem,
@@ -97,6 +103,9 @@ class CursorTracker {
     void onInAppPointer(const InputPointerEvent& event);
     // A plain frame at recording time `t` (forced: even when the pointer has not moved).
     void takeSample(double t);
+    // The tracker's thread: the samples due at a resume as soon as they are asked for, and
+    // the position sampler's ticks.
+    void runWorker(const std::stop_token& stop);
     void stopSources();
     Point mapped(const QPointF& global) const;
     double recordingTimeLocked(double now) const;
@@ -104,6 +113,10 @@ class CursorTracker {
     // not finite or negative (a negative time raised to 0 when asked).
     std::optional<double> eventTimeLocked(bool raiseToZero) const;
     void appendLocked(const CursorFrame& frame);
+    // Puts `frame` in the track after the frames up to its time; dropped when it repeats the
+    // frame before it (a click seen twice, a move too small to keep).
+    void insertInTimeLocked(const CursorFrame& frame);
+    static bool repeats(const CursorFrame& previous, const CursorFrame& frame);
     // The sanitised track so far. Any thread.
     CursorRecording recordingSoFar() const;
 
@@ -121,7 +134,7 @@ class CursorTracker {
     // source_, and runs only between start() and stop().
     std::unique_ptr<InputEventSource> source_;
     std::unique_ptr<InAppInputFilter> inAppFilter_;
-    std::jthread sampler_;
+    std::jthread worker_;
     std::unique_ptr<SideFileCheckpoint> checkpoint_;
 
     mutable std::mutex mutex_;
@@ -129,6 +142,9 @@ class CursorTracker {
     bool paused_ = false;                   // guarded by mutex_
     std::optional<double> pauseStartedAt_;  // guarded by mutex_
     double accumulatedPause_ = 0;           // guarded by mutex_
+    // Recording times of the samples resume() asked for, not yet taken by worker_.
+    QList<double> dueSamples_;  // guarded by mutex_
+    std::condition_variable_any workerWake_;
 };
 
 }  // namespace quillorbit

@@ -3,6 +3,7 @@
 #include "model/CursorRecording.h"
 #include "recording/InputFakes.h"
 #include "support/QtPrinters.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -59,6 +60,13 @@ struct Rig {
     // Sets the clock to `t` seconds after the start (the fake clock starts at 0).
     void at(double t) { clock.set(t); }
     void moveTo(double x, double y) { pointer->set(QPointF(x, y)); }
+    // Resumes and waits until the tracker has read the pointer for the resumed time, so the
+    // test's next moves are not what that sample stores.
+    void resume() {
+        const int answered = pointer->answers();
+        tracker->resume();
+        EXPECT_TRUE(testing::waitUntil([&] { return pointer->answers() > answered; }));
+    }
     QList<CursorFrame> frames() const { return tracker->frames(); }
     qsizetype count(Click type) const {
         qsizetype n = 0;
@@ -313,14 +321,44 @@ TEST(CursorTracker, PausedTimeIsLeftOut) {
 
     rig.at(7);
     rig.moveTo(600, 600);
-    rig.tracker->resume();
-    ASSERT_EQ(rig.frames().size(), 2);
+    rig.resume();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.frames().size() == 2; }));
     EXPECT_EQ(rig.frames().last().timestamp, 2) << "resumed time continues where the pause began";
     EXPECT_EQ(rig.frames().last().position, (Point{600, 600}));
 
     rig.at(8);
     rig.source->pointer(Kind::buttonDown, {400, 400});
     EXPECT_EQ(rig.frames().last().timestamp, 3);
+}
+
+TEST(CursorTracker, PauseAndResumeDoNotWaitForTheDisplay) {
+    // The display answers no pointer read until the test releases it, which it does only once
+    // pause() and resume() have returned.
+    Rig rig;
+    rig.start();
+    rig.at(1);
+    rig.source->pointer(Kind::moved, {200, 200});
+    rig.pointer->hold();
+    rig.at(2);
+    rig.tracker->pause();
+    rig.at(5);
+    rig.moveTo(300, 300);
+    rig.tracker->resume();
+    EXPECT_EQ(rig.pointer->waitedOut(), 0) << "pause or resume waited for the display";
+
+    // A click of the resumed track arrives before the display's answer; the resume's sample
+    // still comes first, at the time the pause began.
+    rig.at(6);
+    rig.source->pointer(Kind::buttonDown, {300, 300});
+    rig.pointer->release();
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.frames().size() == 4; }))
+        << rig.frames().size();
+    const QList<CursorFrame> f = rig.frames();
+    EXPECT_TRUE(f[2].isPlainMove());
+    EXPECT_EQ(f[2].timestamp, 2);
+    EXPECT_EQ(f[2].position, (Point{300, 300}));
+    EXPECT_EQ(f[3].clickType, Click::leftDown);
+    EXPECT_EQ(f[3].timestamp, 3);
 }
 
 TEST(CursorTracker, StoppingWhilePausedStoresTheTimeThePauseBegan) {
@@ -331,7 +369,7 @@ TEST(CursorTracker, StoppingWhilePausedStoresTheTimeThePauseBegan) {
     rig.at(1);
     rig.tracker->pause();
     rig.at(4);
-    rig.tracker->resume();  // 3 s paused
+    rig.resume();  // 3 s paused
     rig.at(6);
     rig.tracker->pause();
     rig.moveTo(700, 700);

@@ -1,10 +1,14 @@
 #pragma once
 
 // Stand-ins for the input backends: a source whose events the test emits on its own thread,
-// a pointer whose position the test sets, and a clock the test moves.
+// a pointer whose position the test sets (and whose answers it can hold back), and a clock the
+// test moves.
 #include "platform/capture/InputEventSource.h"
 #include "platform/capture/PointerLocator.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,21 +55,61 @@ class FakeInputEventSource : public InputEventSource {
     KeyHandler onKey_;
 };
 
-// Where the fake pointer is; read by the tracker's threads, set by the test.
+// Where the fake pointer is; read by the tracker's threads, set by the test. The test can hold
+// the answers back, as a display that is slow to answer does: a read then waits until the test
+// releases them. A read that waited for a release for `kPatience` answers anyway and counts as
+// waited out, so code that waits for the display fails a test instead of hanging it.
 class FakePointer {
   public:
+    static constexpr std::chrono::seconds kPatience{10};
+
     void set(std::optional<QPointF> at) {
         const std::scoped_lock lock(mutex_);
         at_ = at;
     }
-    std::optional<QPointF> get() const {
-        const std::scoped_lock lock(mutex_);
+    std::optional<QPointF> get() {
+        std::unique_lock lock(mutex_);
+        if (held_) {
+            const bool released = answer_.wait_for(lock, kPatience, [this] { return !held_; });
+            waitedOut_ += !released;
+            if (whenAnswered_) {
+                whenAnswered_();
+            }
+        }
+        ++answers_;
         return at_;
+    }
+    // Holds every read until release(); `whenAnswered` runs as each held read answers.
+    void hold(std::function<void()> whenAnswered = {}) {
+        const std::scoped_lock lock(mutex_);
+        held_ = true;
+        whenAnswered_ = std::move(whenAnswered);
+    }
+    void release() {
+        {
+            const std::scoped_lock lock(mutex_);
+            held_ = false;
+        }
+        answer_.notify_all();
+    }
+    // Reads answered so far, and those that waited out their patience.
+    int answers() const {
+        const std::scoped_lock lock(mutex_);
+        return answers_;
+    }
+    int waitedOut() const {
+        const std::scoped_lock lock(mutex_);
+        return waitedOut_;
     }
 
   private:
     mutable std::mutex mutex_;
-    std::optional<QPointF> at_;  // guarded by mutex_
+    std::condition_variable answer_;
+    std::optional<QPointF> at_;           // guarded by mutex_
+    bool held_ = false;                   // guarded by mutex_
+    std::function<void()> whenAnswered_;  // guarded by mutex_
+    int answers_ = 0;                     // guarded by mutex_
+    int waitedOut_ = 0;                   // guarded by mutex_
 };
 
 class FakePointerLocator : public PointerLocator {
@@ -78,13 +122,15 @@ class FakePointerLocator : public PointerLocator {
     std::shared_ptr<FakePointer> pointer_;
 };
 
-// The services' clock reads `now` (set by the test thread only).
+// The services' clock reads `now`, which the test sets (and a fake of a slow display moves
+// on from another thread).
 struct FakeClock {
-    std::shared_ptr<double> now = std::make_shared<double>(0.0);
+    std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>>(0.0);
     std::function<double()> function() const {
-        return [now = now] { return *now; };
+        return [now = now] { return now->load(); };
     }
-    void set(double seconds) const { *now = seconds; }
+    void set(double seconds) const { now->store(seconds); }
+    void advance(double seconds) const { now->fetch_add(seconds); }
 };
 
 }  // namespace quillorbit::testing

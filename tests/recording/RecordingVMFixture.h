@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -155,12 +156,17 @@ struct Gate {
     }
 };
 
+// The calls the fakes saw, in order, each with the time of `clock` when it came (0 without a
+// clock).
 struct Log {
     std::mutex mutex;
-    QStringList calls;  // guarded by mutex
+    QStringList calls;              // guarded by mutex
+    QList<double> times;            // guarded by mutex
+    std::function<double()> clock;  // guarded by mutex
     void add(const QString& s) {
         std::lock_guard lock(mutex);
         calls.append(s);
+        times.append(clock ? clock() : 0.0);
     }
     QStringList all() {
         std::lock_guard lock(mutex);
@@ -169,6 +175,18 @@ struct Log {
     void clear() {
         std::lock_guard lock(mutex);
         calls.clear();
+        times.clear();
+        clock = {};
+    }
+    void setClock(std::function<double()> c) {
+        std::lock_guard lock(mutex);
+        clock = std::move(c);
+    }
+    // The time of the last `call`; NaN when there was none.
+    double timeOf(const QString& call) {
+        std::lock_guard lock(mutex);
+        const qsizetype i = calls.lastIndexOf(call);
+        return i < 0 ? std::nan("") : times[i];
     }
 };
 
@@ -460,7 +478,8 @@ class RecordingVMTest : public ::testing::Test {
         services.makeScreenRecording = [this](const QString& path) {
             return std::make_unique<FakeScreen>(path, screen, log);
         };
-        services.cursorTracker = cursor;
+        services.cursorTracker =
+            cursorService ? cursorService : std::shared_ptr<InputTrackService>(cursor);
         services.keyboardMonitor = keys;
         services.microphone = mic;
         services.webcam = webcam;
@@ -534,6 +553,8 @@ class RecordingVMTest : public ::testing::Test {
     Log log;
     ScreenScript screen;
     std::shared_ptr<FakeInputTrack> cursor;
+    // Set before SetUp(): the cursor track the controller drives in place of `cursor`.
+    std::shared_ptr<InputTrackService> cursorService;
     std::shared_ptr<FakeInputTrack> keys;
     std::shared_ptr<FakeTrack> mic;
     std::shared_ptr<FakeTrack> webcam;

@@ -1,5 +1,8 @@
 #include "recording/RecordingVMFixture.h"
 
+#include "recording/CursorTracker.h"
+#include "recording/InputFakes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +183,80 @@ TEST_F(RecordingVMTest, EveryTrackEndsWhenTheStopBegins) {
     EXPECT_EQ(
         calls.mid(0, firstStop).filter(QStringLiteral(".pause")),
         (QStringList{"screen.pause", "cursor.pause", "keys.pause", "mic.pause", "webcam.pause"}));
+}
+
+// The cursor track of the system, on a pointer and an event source of the test's.
+class CursorTrackerTrack : public InputTrackService {
+  public:
+    explicit CursorTrackerTrack(CursorTracker::Services services) : tracker(std::move(services)) {}
+    void start(const QString& path, const Rect& captureRect, const Rect& displayBounds,
+               bool paused) override {
+        tracker.start(path, captureRect, displayBounds, paused);
+    }
+    void watchInAppEvents() override { tracker.watchInAppEvents(); }
+    void unwatchInAppEvents() override { tracker.unwatchInAppEvents(); }
+    void pause() override { tracker.pause(); }
+    void resume() override { tracker.resume(); }
+    RecordedFile stop() override { return tracker.stop(); }
+    CursorTracker tracker;
+};
+
+// The cursor track reads the pointer from the display when it resumes. A display that answers
+// late (each answer moves the clock on 0.4 s) holds up neither the controller nor the tracks
+// resumed after the cursor's: every track leaves out the same paused time as the movie.
+TEST_F(RecordingVMTest, EveryTrackResumesWithTheMovieWhileTheDisplayIsSlowToAnswer) {
+    FakeClock clock;
+    auto pointer = std::make_shared<FakePointer>();
+    pointer->set(QPointF(100, 100));
+    auto events = std::make_shared<FakeInputEventSource*>(nullptr);
+    CursorTracker::Services services;
+    services.eventSource = [events] {
+        auto source = std::make_unique<FakeInputEventSource>();
+        *events = source.get();
+        return source;
+    };
+    services.pointerLocator = [pointer] { return std::make_unique<FakePointerLocator>(pointer); };
+    services.clock = clock.function();
+    services.samplingInterval = 0;
+    services.checkpointInterval = 0;
+    auto track = std::make_shared<CursorTrackerTrack>(std::move(services));
+    cursorService = track;
+    SetUp();
+    log.setClock(clock.function());
+    vm->setCapturesWebcam(true);
+    start();
+    ASSERT_TRUE(mic->running && webcam->running);
+
+    const int answered = pointer->answers();
+    pointer->hold([clock] { clock.advance(0.4); });
+    clock.set(2);
+    vm->togglePause();
+    clock.set(5);
+    vm->togglePause();
+    EXPECT_FALSE(vm->isPaused());
+    EXPECT_EQ(pointer->waitedOut(), 0) << "the pause or the resume waited for the display";
+
+    // Each track's cut, from its pause to its resume, against the movie's.
+    const auto cut = [&](const QString& track) {
+        return log.timeOf(track + QStringLiteral(".resume")) -
+               log.timeOf(track + QStringLiteral(".pause"));
+    };
+    const double movieCut = cut(QStringLiteral("screen"));
+    EXPECT_EQ(movieCut, 3);
+    for (const char* track : {"keys", "mic", "webcam"}) {
+        EXPECT_NEAR(cut(QString::fromLatin1(track)), movieCut, 0.02) << track;
+    }
+
+    // The cursor's: once the display has answered the resume's read, an event now is stored
+    // at the clock less the paused time.
+    pointer->release();
+    ASSERT_TRUE(waitUntil([&] { return pointer->answers() > answered; }));
+    const double now = clock.now->load();
+    (*events)->pointer(InputPointerEvent::Kind::buttonDown, {10, 10});
+    const QList<CursorFrame> frames = track->tracker.frames();
+    ASSERT_TRUE(frames.last().clickType.has_value());
+    EXPECT_NEAR(now - frames.last().timestamp, movieCut, 0.02);
+    stop();
 }
 
 TEST_F(RecordingVMTest, StopOnIdleAndDuringStop) {
