@@ -2,7 +2,8 @@
 
 // What of a window's controls the user can see: each control's rectangle clipped by every
 // widget it lies in (a scroll area's view among them) and less every widget stacked above it.
-// For tests that check that no button, field or text of a window is cut off or covered.
+// For tests that check that no button, field or text of a window is cut off or covered, as it
+// is or once the part of the window that scrolls is scrolled to it.
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegion>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QWidget>
@@ -51,11 +53,10 @@ inline bool isControl(const QWidget& widget) {
 }
 
 // The shown controls of `window` (buttons, pickers, fields, sliders, progress bars and texts,
-// not their inner parts) that are not shown whole, each as its class and text with the part
-// that shows; empty when every control shows whole.
-inline QStringList partlyHiddenControls(const QWidget& window) {
-    QStringList hidden;
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+// not their inner parts), in creation order.
+inline QList<QWidget*> shownControls(const QWidget& window) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->isWindow() || !isControl(*widget)) {
             continue;
         }
@@ -64,33 +65,88 @@ inline QStringList partlyHiddenControls(const QWidget& window) {
              up = up->parentWidget()) {
             inner = inner || isControl(*up);
         }
+        if (!inner) {
+            controls.append(widget);
+        }
+    }
+    return controls;
+}
+
+// `widget` as its class and text with the part of it that shows, for a failure message.
+inline QString describeShown(const QWidget& widget, const QRect& whole, const QRegion& part) {
+    QString text;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        text = button->text();
+    } else if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        text = label->text();
+    } else if (const auto* box = qobject_cast<const QComboBox*>(&widget)) {
+        text = box->currentText();
+    }
+    const auto rectText = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QStringLiteral("%1 \"%2\" at %3 shows %4")
+        .arg(QString::fromLatin1(widget.metaObject()->className()), text, rectText(whole),
+             part.isEmpty() ? QStringLiteral("nothing") : rectText(part.boundingRect()));
+}
+
+// The shown controls of `window` that are not shown whole, each as its class and text with the
+// part that shows; empty when every control shows whole.
+inline QStringList partlyHiddenControls(const QWidget& window) {
+    QStringList hidden;
+    for (const QWidget* widget : shownControls(window)) {
         const QRect whole(widget->mapTo(&window, QPoint(0, 0)), widget->size());
         const QRegion part = shownPart(*widget, window);
-        if (inner || part == QRegion(whole)) {
-            continue;
+        if (part != QRegion(whole)) {
+            hidden << describeShown(*widget, whole, part);
         }
-        QString text;
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
-            text = button->text();
-        } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-            text = label->text();
-        } else if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
-            text = box->currentText();
-        }
-        const auto rectText = [](const QRect& r) {
-            return QStringLiteral("%1,%2 %3x%4")
-                .arg(r.x())
-                .arg(r.y())
-                .arg(r.width())
-                .arg(r.height());
-        };
-        hidden << QStringLiteral("%1 \"%2\" at %3 shows %4")
-                      .arg(QString::fromLatin1(widget->metaObject()->className()), text,
-                           rectText(whole),
-                           part.isEmpty() ? QStringLiteral("nothing")
-                                          : rectText(part.boundingRect()));
     }
     return hidden;
+}
+
+// As partlyHiddenControls, for a window with parts that scroll: a control in a scroll area is
+// whole when the area, scrolled to it, shows all of it (all of its width and as much of its
+// height as the area's view holds, when it is higher), and the view itself shows whole in the
+// window; any other control must show whole as it is. The scroll areas are put back where they
+// were.
+inline QStringList controlsCutEvenWhenScrolledTo(QWidget& window) {
+    QStringList cut;
+    for (QWidget* widget : shownControls(window)) {
+        QScrollArea* area = nullptr;
+        for (QWidget* up = widget->parentWidget(); up != &window && up != nullptr && !area;
+             up = up->parentWidget()) {
+            area = qobject_cast<QScrollArea*>(up);
+            if (area && (!area->widget() || !area->widget()->isAncestorOf(widget))) {
+                area = nullptr;
+            }
+        }
+        QRect room = window.rect();
+        int wasX = 0;
+        int wasY = 0;
+        if (area) {
+            wasX = area->horizontalScrollBar()->value();
+            wasY = area->verticalScrollBar()->value();
+            area->ensureWidgetVisible(widget, 0, 0);
+            QWidget* view = area->viewport();
+            room = QRect(view->mapTo(&window, QPoint(0, 0)), view->size());
+            if (shownPart(*view, window) != QRegion(room)) {
+                room = QRect();  // the view itself is cut: nothing in it counts as shown whole
+            }
+        }
+        const QRect whole(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        const QRegion part = shownPart(*widget, window);
+        const bool fits = whole.left() >= room.left() && whole.right() <= room.right() &&
+                          (whole.height() > room.height() ||
+                           (whole.top() >= room.top() && whole.bottom() <= room.bottom()));
+        if (!fits || part != QRegion(whole & room)) {
+            cut << describeShown(*widget, whole, part);
+        }
+        if (area) {
+            area->horizontalScrollBar()->setValue(wasX);
+            area->verticalScrollBar()->setValue(wasY);
+        }
+    }
+    return cut;
 }
 
 }  // namespace quillorbit::testing

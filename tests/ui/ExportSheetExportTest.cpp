@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 
@@ -259,25 +261,30 @@ TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
     EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
-// What the sheet shows under its form (progress, the outcome and its buttons) never covers the
-// form: with the GIF preset the whole form fits the sheet, and every control stays whole in
-// every state, a long chosen name and a failure with a long message included.
+// The sheet is 540 by 660 in every state. What it shows under its form (progress, the outcome
+// and its buttons) fits in it and shows whole, the form keeps most of the sheet and scrolls
+// when it must, and every control in it shows whole once scrolled to: a long chosen name, a
+// failure whose message is longer than the lines under the form hold, and the longest form
+// (the custom settings) under it included.
 TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
     LocalUploadServer server;
     env.endpoint = server.endpoint();
     ExportSheetServices services = env.services();
-    // The upload's render goes to a folder of a long name; made a plain file, it fails the
+    // The upload's render goes to a folder of a long path; made a plain file, it fails the
     // upload with a message that names it.
-    services.temporaryFolder = env.folder(
-        QStringLiteral("renders-of-the-quarterly-review-recordings-kept-on-the-shared-volume"));
+    const QString longName =
+        QStringLiteral("renders-of-the-quarterly-review-recordings-kept-on-the-shared-volume");
+    services.temporaryFolder = env.folder(QStringList(4, longName).join(QLatin1Char('/')));
     ASSERT_TRUE(QDir().mkpath(services.temporaryFolder));
     ExportSheet s(vm, services);
     pick(s.profilePicker(), QStringLiteral("GIF"));
     s.show();
-    // Lays the sheet out anew: a layout request can post one for the widget around it.
+    // Lays the sheet out anew: a layout request can post one for the widget around it, and a
+    // scroll area sets its scroll bars from the events that follow.
     const auto settle = [] {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
         }
     };
 
@@ -331,15 +338,29 @@ TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
                  QStringLiteral("Export failed: The temporary folder")))
                  << s.statusMessage().toStdString();
          }},
+        {"custom-settings-under-a-long-message",
+         [&] {
+             pick(s.profilePicker(), QStringLiteral("4K Custom"));
+             EXPECT_TRUE(s.customSection()->isVisible());
+         }},
     };
+    // The scroll area of the form.
+    const QScrollArea* form = nullptr;
+    for (QWidget* up = s.profilePicker(); up && !form; up = up->parentWidget()) {
+        form = qobject_cast<const QScrollArea*>(up);
+    }
+    ASSERT_NE(form, nullptr);
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         state.reach();
         ASSERT_FALSE(HasFatalFailure());
         settle();
         renderToPng(s, QStringLiteral("export-sheet-whole-") + state.name);
-        const QStringList hidden = partlyHiddenControls(s);
-        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(s.size(), QSize(540, 660)) << s.width() << " x " << s.height();
+        EXPECT_EQ(s.minimumSize(), s.maximumSize());
+        EXPECT_GE(form->viewport()->height(), s.height() / 2);
+        const QStringList cut = controlsCutEvenWhenScrolledTo(s);
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QLatin1Char('\n')).toStdString();
     }
 }
 

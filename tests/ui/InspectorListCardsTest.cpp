@@ -4,6 +4,7 @@
 #include "ui/inspector/rows/InspectorTimeField.h"
 #include "ui/inspector/rows/OverlayRow.h"
 #include "ui/inspector/rows/TitleCardRow.h"
+#include "ui/inspector/story/ChapterListView.h"
 #include "ui/inspector/story/ChapterNotesControls.h"
 #include "ui/inspector/story/InspectorMarkTexts.h"
 #include "ui/inspector/story/TitleCardControls.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +343,95 @@ TEST(ChapterNotesControlsTest, RowEditsClampTrimAndIgnoreJunk) {
     row->removeButton()->click();
     EXPECT_TRUE(h.editor().project().chapterMarkers->isEmpty());
     EXPECT_TRUE(row->removeButton()->toolTip().isEmpty());
+}
+
+// Text typed into a chapter's field and left there while the wheel scrolls the row out of the
+// list is stored as leaving the field stores it (the same marker, the same undo steps), and
+// shows again when the row comes back.
+TEST(ChapterNotesControlsTest, ARowScrolledAwayKeepsWhatWasTypedInIt) {
+    // More chapters than the list shows, half a second apart.
+    QList<ChapterMarker> markers;
+    for (int i = 0; i < 2 * ChapterListView::kShownRows; ++i) {
+        markers.append({QUuid::createUuid(), i * 0.5, QStringLiteral("Chapter %1").arg(i + 1)});
+    }
+    const QUuid first = markers[0].id;
+    const struct {
+        const char* name;
+        QLineEdit* (*field)(const ChapterRow&);
+        QString typed;
+        std::function<void(const ChapterMarker&)> expect;
+    } cases[] = {
+        {"time", [](const ChapterRow& r) -> QLineEdit* { return r.timeField(); },
+         QStringLiteral("0.95"),
+         [](const ChapterMarker& m) {
+             EXPECT_DOUBLE_EQ(m.time, 0.95);
+             EXPECT_EQ(m.title, QStringLiteral("Chapter 1"));
+         }},
+        {"title", [](const ChapterRow& r) -> QLineEdit* { return r.titleField(); },
+         QStringLiteral(" Welcome and agenda "),
+         [](const ChapterMarker& m) {
+             EXPECT_DOUBLE_EQ(m.time, 0);
+             EXPECT_EQ(m.title, QStringLiteral("Welcome and agenda"));
+         }},
+    };
+    const auto wheel = [](QWidget* w, int notches) {
+        const QPointF at = QRectF(w->rect()).center();
+        QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Typed into the first chapter's field, then left by Return or by scrolling the row
+        // away: what each stores and the undo steps each takes.
+        std::optional<ChapterMarker> stored[2];
+        qsizetype steps[2] = {};
+        for (const bool scrollAway : {false, true}) {
+            CardHarness h(QStringLiteral("Chapters & Notes"), InspectorMode::advanced,
+                          [&](RecordingProject& p) { p.chapterMarkers = markers; });
+            ChapterNotesControls& controls = h.make<ChapterNotesControls>();
+            // As the inspector does after every change of the project.
+            QObject::connect(
+                &h.editor(), &EditorVM::projectChanged, h.card, [&controls] { controls.refresh(); },
+                Qt::QueuedConnection);
+            h.showActive();
+            ChapterListView* list = controls.list();
+            ChapterRow* row = list->openRow(first);
+            ASSERT_NE(row, nullptr);
+            QLineEdit* field = c.field(*row);
+            const qsizetype before = h.t.undoSteps();
+            field->setFocus();
+            ASSERT_TRUE(editor_fixtures::waitFor([&] { return field->hasFocus(); }, 2000));
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, c.typed);
+            if (scrollAway) {
+                ASSERT_TRUE(editor_fixtures::waitFor([&] {
+                    wheel(list->viewport(), 1);
+                    return list->openRow(first) == nullptr;
+                }));
+            } else {
+                QTest::keyClick(field, Qt::Key_Return);
+            }
+            const ChapterMarker marker = *byId(*h.editor().project().chapterMarkers, first);
+            c.expect(marker);
+            stored[scrollAway] = marker;
+            steps[scrollAway] = h.t.undoSteps() - before;
+            if (scrollAway) {
+                ASSERT_TRUE(editor_fixtures::waitFor([&] {
+                    wheel(list->viewport(), -1);
+                    return list->openRow(first) != nullptr;
+                }));
+                const ChapterRow* back = list->openRow(first);
+                EXPECT_EQ(back->timeField()->text(),
+                          InspectorMarkTexts::timeText(marker.time, back->timeField()->locale()));
+                EXPECT_EQ(back->titleField()->text(), marker.title);
+            }
+        }
+        ASSERT_TRUE(stored[0] && stored[1]);
+        EXPECT_DOUBLE_EQ(stored[1]->time, stored[0]->time);
+        EXPECT_EQ(stored[1]->title, stored[0]->title);
+        EXPECT_EQ(steps[1], steps[0]);
+    }
 }
 
 TEST(ChapterNotesControlsTest, ExportWritesTheFileOrReportsTheFailure) {

@@ -89,20 +89,58 @@ void OnScreenRowsView::remakeRows(int first, int last) {
     showRowsOnScreen();
 }
 
+void OnScreenRowsView::commitClosingRow(QWidget*) {}
+
+std::pair<int, int> OnScreenRowsView::rowsOnScreen() const {
+    // Scrolling goes by whole rows: the scroll bar's value is the top row, and the list is as
+    // high as the rows it shows.
+    const int count = model()->rowCount();
+    const int first = std::clamp(verticalScrollBar()->value(), 0, std::max(count - 1, 0));
+    return {first, std::min(count, first + shownRows_) - 1};
+}
+
+QSet<QUuid> OnScreenRowsView::idsOnScreen() const {
+    const auto [first, last] = rowsOnScreen();
+    QSet<QUuid> ids;
+    for (int row = first; row <= last; ++row) {
+        ids.insert(itemId(row));
+    }
+    return ids;
+}
+
+void OnScreenRowsView::commitLeavingRows() {
+    QSet<QUuid> committed;
+    for (;;) {
+        const QSet<QUuid> onScreen = idsOnScreen();
+        QList<QPointer<QWidget>> leaving;
+        for (auto it = open_.cbegin(); it != open_.cend(); ++it) {
+            if (it.value() && !onScreen.contains(it.key()) && !committed.contains(it.key())) {
+                committed.insert(it.key());
+                leaving.append(it.value());
+            }
+        }
+        if (leaving.isEmpty()) {
+            return;
+        }
+        for (const QPointer<QWidget>& row : leaving) {
+            if (row) {
+                commitClosingRow(row);
+            }
+        }
+    }
+}
+
 void OnScreenRowsView::showRowsOnScreen() {
     if (showing_) {
         return;
     }
     const QScopedValueRollback guard(showing_, true);
-    // Scrolling goes by whole rows: the scroll bar's value is the top row, and the list is as
-    // high as the rows it shows.
-    const int count = model()->rowCount();
-    const int first = std::clamp(verticalScrollBar()->value(), 0, std::max(count - 1, 0));
-    const int last = std::min(count, first + shownRows_) - 1;
-    QSet<QUuid> onScreen;
+    // What was typed into a row stays with its item when the row scrolls away.
+    commitLeavingRows();
+    const auto [first, last] = rowsOnScreen();
+    const QSet<QUuid> onScreen = idsOnScreen();
     for (int row = first; row <= last; ++row) {
         const QUuid id = itemId(row);
-        onScreen.insert(id);
         if (!open_.value(id)) {
             QWidget* widget = makeRowWidget(row, viewport());
             open_.insert(id, widget);

@@ -5,7 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
+
+#include <utility>
 
 class QAbstractItemModel;
 
@@ -14,8 +17,9 @@ namespace quillorbit {
 // A flat list of items known by their identifiers, with a row widget only for the items on
 // screen: as high as its rows up to the most it shows at once, scrolling by whole rows beyond.
 // A row whose item stays on screen keeps its widget (and the focus in it) until the list is
-// reset or the subclass remakes it; a row scrolled away is closed, and made again when it comes
-// back. A subclass tells the items' identifiers and makes their rows. Main thread only.
+// reset or the subclass remakes it; a row scrolled away first commits what its fields hold, as
+// leaving them would, is then closed, and is made again when it comes back. A subclass tells the
+// items' identifiers, makes their rows and commits them. Main thread only.
 class OnScreenRowsView : public FlatTreeView {
     Q_OBJECT
 
@@ -47,9 +51,19 @@ class OnScreenRowsView : public FlatTreeView {
     virtual int itemRow(const QUuid& id) const = 0;
     // A new row widget for the item in `row`, a child of `parent`.
     virtual QWidget* makeRowWidget(int row, QWidget* parent) = 0;
+    // Stores what was typed into `row` and not yet committed, as leaving its field would: the
+    // row is about to close because it scrolled away. The commit may change and re-sort the
+    // items. Rows without fields need nothing: by default it does nothing.
+    virtual void commitClosingRow(QWidget* row);
 
   private:
     void fitHeight();
+    // The first and last rows on screen (last < first for an empty list).
+    std::pair<int, int> rowsOnScreen() const;
+    QSet<QUuid> idsOnScreen() const;
+    // Commits every open row that is about to leave the screen, each once; a commit that moves
+    // items may send further rows away.
+    void commitLeavingRows();
 
     const int rowHeight_;
     const int shownRows_;

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -34,9 +35,11 @@ namespace quillorbit {
 namespace {
 
 const QString kCustomName = QStringLiteral("4K Custom");
-// The sheet's size while nothing shows under the form.
+// The sheet's size, in every state.
 constexpr int kSheetWidth = 540;
 constexpr int kSheetHeight = 660;
+// The most lines of the status line shown at once; a longer one scrolls.
+constexpr int kStatusLines = 4;
 
 ExportSheetServices withDefaults(ExportSheetServices s) {
     static_cast<ExportDeliveryServices&>(s) = s.withDefaults();
@@ -296,10 +299,17 @@ QWidget* ExportSheet::makeForm() {
     auto* statusBox = new QWidget(form);
     auto* statusLayout = new QVBoxLayout(statusBox);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    status_ = new QLabel(statusBox);
+    statusScroll_ = new QScrollArea(statusBox);
+    statusScroll_->setWidgetResizable(true);
+    statusScroll_->setFrameShape(QFrame::NoFrame);
+    statusScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    status_ = new QLabel;
     status_->setTextFormat(Qt::PlainText);
     status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Style::apply(status_, TextStyle::caption, NamedColor::secondary);
+    statusScroll_->setWidget(status_);
+    statusScroll_->hide();
     reveal_ = new QPushButton(QStringLiteral("Reveal Export"), statusBox);
     reveal_->setAutoDefault(false);
     openSharePage_ = new QPushButton(QStringLiteral("Open Share Page"), statusBox);
@@ -316,7 +326,7 @@ QWidget* ExportSheet::makeForm() {
     Style::apply(percent_, TextStyle::caption, NamedColor::secondary);
     progressLayout->addWidget(progress_);
     progressLayout->addWidget(percent_);
-    statusLayout->addWidget(status_);
+    statusLayout->addWidget(statusScroll_);
     auto* resultRow = new QHBoxLayout;
     resultRow->addWidget(reveal_);
     resultRow->addWidget(openSharePage_);
@@ -324,7 +334,7 @@ QWidget* ExportSheet::makeForm() {
     statusLayout->addLayout(resultRow);
     statusLayout->addWidget(progressBox_);
     layout->addStretch();
-    statusBox_ = statusBox;  // shown under the form, so progress is always in view
+    statusBox_ = statusBox;  // shown under the form, so the outcome and progress stay in view
     connect(reveal_, &QPushButton::clicked, this, [this] {
         if (lastOutputURL_) {
             services_.reveal(*lastOutputURL_);
@@ -591,7 +601,7 @@ QString ExportSheet::statusMessage() const {
 
 void ExportSheet::setStatusMessage(const QString& message) {
     status_->setText(message);
-    status_->setVisible(!message.isEmpty());
+    statusScroll_->setVisible(!message.isEmpty());
 }
 
 bool ExportSheet::isBusy() const {
@@ -676,7 +686,7 @@ void ExportSheet::refresh() {
         destination_, output, uploadAvailable,
         services_.uploadConfig().uploadEndpoint.has_value()));
 
-    status_->setVisible(!status_->text().isEmpty());
+    statusScroll_->setVisible(!status_->text().isEmpty());
     reveal_->setVisible(lastOutputURL_.has_value());
     openSharePage_->setVisible(lastSharePageURL_.has_value());
     const bool stoppable = exporting || delivery_->isUploading();
@@ -687,19 +697,20 @@ void ExportSheet::refresh() {
 }
 
 void ExportSheet::fitUnderForm() {
-    // What shows under the form (the status line, its buttons, the progress) makes the sheet
-    // taller by its own height: the form keeps its room, and none of its rows goes out of view
-    // when an export starts or ends.
-    const bool shown = status_->isVisibleTo(statusBox_) || reveal_->isVisibleTo(statusBox_) ||
-                       openSharePage_->isVisibleTo(statusBox_) ||
-                       progressBox_->isVisibleTo(statusBox_);
-    statusBox_->setVisible(shown);
-    int under = 0;
-    if (shown) {
-        under = statusBox_->hasHeightForWidth() ? statusBox_->heightForWidth(kSheetWidth)
-                                                : statusBox_->sizeHint().height();
+    // What shows under the form (the status line, its buttons, the progress) takes its room
+    // from the form's view, which scrolls: the sheet keeps its size. The status line shows up
+    // to kStatusLines lines and scrolls beyond, so the form keeps most of the sheet whatever
+    // the message.
+    const bool message = statusScroll_->isVisibleTo(statusBox_);
+    statusBox_->setVisible(message || reveal_->isVisibleTo(statusBox_) ||
+                           openSharePage_->isVisibleTo(statusBox_) ||
+                           progressBox_->isVisibleTo(statusBox_));
+    if (message) {
+        const QMargins margins = statusBox_->contentsMargins();
+        const int width = kSheetWidth - margins.left() - margins.right();
+        statusScroll_->setFixedHeight(std::min(
+            status_->heightForWidth(width), kStatusLines * status_->fontMetrics().lineSpacing()));
     }
-    setFixedSize(kSheetWidth, kSheetHeight + under);
 }
 
 }  // namespace quillorbit

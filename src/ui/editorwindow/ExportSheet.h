@@ -23,6 +23,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class QPushButton;
 class QSpinBox;
 
@@ -176,6 +177,7 @@ class ExportSheet : public QDialog {
     QPushButton* chooseLocation_ = nullptr;
     ElidedLabel* locationName_ = nullptr;
     QLabel* detail_ = nullptr;
+    QScrollArea* statusScroll_ = nullptr;  // the status line, scrolling when it is long
     QLabel* status_ = nullptr;
     QPushButton* reveal_ = nullptr;
     QPushButton* openSharePage_ = nullptr;

@@ -114,10 +114,12 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
         EXPECT_TRUE(bytes.last().startsWith("GIF8"));
     };
     exportOnce(sheet);
-    // The outcome and Reveal Export show under the form, and every control of the sheet stays
-    // whole on the screen.
-    EXPECT_TRUE(UserSession::waitFor([&] { return partlyHiddenControls(sheet).isEmpty(); }))
-        << partlyHiddenControls(sheet).join(QLatin1Char('\n')).toStdString();
+    // The outcome and Reveal Export show under the form in a sheet of the same size, and every
+    // control of the sheet shows whole on the screen, those of the form once scrolled to.
+    EXPECT_TRUE(UserSession::waitFor([&] {
+        return controlsCutEvenWhenScrolledTo(sheet).isEmpty();
+    })) << controlsCutEvenWhenScrolledTo(sheet).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sheet.size(), QSize(540, 660));
     EXPECT_TRUE(sheet.screen()->availableGeometry().contains(sheet.frameGeometry()));
     const QString done = QStringLiteral(QO_BINARY_DIR "/test-output/export-sheet-done-user.png");
     EXPECT_TRUE(session.screenshot(&sheet).save(done));

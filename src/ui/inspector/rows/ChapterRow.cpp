@@ -25,13 +25,25 @@ ChapterRow::ChapterRow(EditorVM& editor, const ChapterMarker& marker, QWidget* p
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
         write([&](ChapterMarker& m) { m.title = text; }, false);
     });
-    connect(title_, &QLineEdit::editingFinished, this, [this] { write([](ChapterMarker&) {}); });
+    connect(title_, &QLineEdit::editingFinished, this, &ChapterRow::finishTitle);
     remove_ = InspectorRowParts::removeButton(QStringLiteral("trash"), QString(), this);
     connect(remove_, &QToolButton::clicked, this, [this] { editor_.removeChapter(captured_.id); });
     QHBoxLayout* line = InspectorRowParts::line({time_, title_, remove_});
     line->setStretch(1, 1);
     setLayout(line);
     refresh();
+}
+
+void ChapterRow::finishTitle() {
+    write([](ChapterMarker&) {});  // stores the title trimmed
+    title_->setModified(false);
+}
+
+void ChapterRow::commitTyped() {
+    time_->commitTyped();
+    if (title_->isModified()) {
+        finishTitle();
+    }
 }
 
 ChapterMarker ChapterRow::current() const {

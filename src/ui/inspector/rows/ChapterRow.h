@@ -22,6 +22,9 @@ class ChapterRow : public InspectorItemRow {
   public:
     ChapterRow(EditorVM& editor, const ChapterMarker& marker, QWidget* parent = nullptr);
     void refresh() override;
+    // Stores what was typed into the fields since they were last committed, as leaving them
+    // does: the typed time, the trimmed title.
+    void commitTyped();
 
     InspectorTimeField* timeField() const { return time_; }
     QLineEdit* titleField() const { return title_; }
@@ -30,6 +33,7 @@ class ChapterRow : public InspectorItemRow {
   private:
     ChapterMarker current() const;
     void write(const std::function<void(ChapterMarker&)>& change, bool trimTitle = true);
+    void finishTitle();
 
     EditorVM& editor_;
     ChapterMarker captured_;

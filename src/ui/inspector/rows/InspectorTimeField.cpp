@@ -28,11 +28,18 @@ void InspectorTimeField::refresh() {
     InspectorCardControls::quietly(this, [this](InspectorTimeField*) { show(read_()); });
 }
 
+void InspectorTimeField::commitTyped() {
+    if (isModified()) {
+        commit();
+    }
+}
+
 void InspectorTimeField::commit() {
     if (const std::optional<double> seconds = InspectorMarkTexts::parseTime(text(), locale())) {
         write_(*seconds);
     }
     show(read_());
+    setModified(false);
 }
 
 void InspectorTimeField::show(double seconds) {

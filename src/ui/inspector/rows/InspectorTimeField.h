@@ -23,6 +23,9 @@ class InspectorTimeField : public QLineEdit {
 
     // Shows the stored value unless the user is typing in the field.
     void refresh();
+    // Commits what was typed since the last commit, as leaving the field does; without typing
+    // it does nothing.
+    void commitTyped();
 
   private:
     void commit();

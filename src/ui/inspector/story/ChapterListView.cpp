@@ -29,6 +29,10 @@ QWidget* ChapterListView::makeRowWidget(int row, QWidget* parent) {
     return makeRow_(model_.marker(row), parent);
 }
 
+void ChapterListView::commitClosingRow(QWidget* row) {
+    static_cast<ChapterRow*>(row)->commitTyped();
+}
+
 ChapterRow* ChapterListView::openRow(const QUuid& id) const {
     return static_cast<ChapterRow*>(OnScreenRowsView::openRow(id));
 }

@@ -16,7 +16,8 @@ struct ChapterMarker;
 // The chapter list of the "Chapters & Notes" card: a flat list with a row widget only for the
 // markers on screen, as high as its rows up to kShownRows of them and scrolling by whole rows
 // beyond. Rows of markers that stay keep their widget (and the focus in it) across edits and
-// re-sorts; a row scrolled away is closed and made again when it comes back. Main thread only.
+// re-sorts; a row scrolled away stores what was typed into it, is closed, and is made again when
+// it comes back. Main thread only.
 class ChapterListView : public OnScreenRowsView {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ class ChapterListView : public OnScreenRowsView {
     QUuid itemId(int row) const override;
     int itemRow(const QUuid& id) const override;
     QWidget* makeRowWidget(int row, QWidget* parent) override;
+    void commitClosingRow(QWidget* row) override;
 
   private:
     ChapterListModel& model_;
