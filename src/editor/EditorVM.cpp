@@ -262,11 +262,6 @@ bool EditorVM::fitsInFile(const RecordingProject& document) {
 }
 
 bool EditorVM::settleChange() {
-    // A step after which everything is as it was is no step: the next undo would show nothing.
-    if (stepSinceAccepted_ && lastStepChangedNothing()) {
-        dropLastStep();
-        return true;
-    }
     if (fitsInFile(project_)) {
         accepted_ = project_;
         stepSinceAccepted_ = false;
@@ -282,13 +277,6 @@ bool EditorVM::settleChange() {
     }
     emit problemReported(tooLargeChangeMessage());
     return false;
-}
-
-bool EditorVM::lastStepChangedNothing() const {
-    const SideState& side = undoSides_.last();
-    return undoStack_.last().hasSameContent(project_) &&
-           (!side.captions || *side.captions == captionSegments_) &&
-           (!side.keyEvents || *side.keyEvents == keyEvents_);
 }
 
 void EditorVM::takeBackLastStep() {
@@ -500,6 +488,10 @@ void EditorVM::dropLastStep() {
 }
 
 void EditorVM::asOneStep(const std::function<void()>& changes) {
+    runAsOneStep(changes, false);
+}
+
+void EditorVM::runAsOneStep(const std::function<void()>& changes, bool alwaysAStep) {
     if (stepDepth_ > 0) {
         changes();
         return;
@@ -513,6 +505,14 @@ void EditorVM::asOneStep(const std::function<void()>& changes) {
             ~Close() { depth = 0; }
         } close{stepDepth_};
         changes();
+    }
+    // A tool's commit that leaves the document as it was, and recorded no captions or key
+    // presses, is no step of its own.
+    const SideState& step = undoSides_.last();
+    if (!alwaysAStep && !step.captions && !step.keyEvents &&
+        undoStack_.last().hasSameContent(project_)) {
+        dropLastStep();
+        return;
     }
     settleChange();
 }
@@ -836,14 +836,9 @@ void EditorVM::updateZoomSegmentTiming(const QUuid& id, double startTime, double
     if (index < 0) {
         return;
     }
-    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
-    // Times that stay as they are (a drag back to where it began) are no edit of the zooms.
-    if (range.start == zoomSegments_[index].startTime &&
-        range.end == zoomSegments_[index].endTime) {
-        return;
-    }
     QList<ZoomSegment> list = zoomSegments_;
     ZoomEditRules::markAsUserEdited(list);
+    const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
     list[index].startTime = range.start;
     list[index].endTime = range.end;
     ZoomEditRules::sortByStart(list);
@@ -858,16 +853,11 @@ bool EditorVM::regenerateAutomaticZooms(bool replacingExisting) {
         generateFrameTransforms(false);
         return false;
     }
-    QList<ZoomSegment> computed = RenderTracksBuilder().automaticZooms(
+    const QList<ZoomSegment> computed = RenderTracksBuilder().automaticZooms(
         *renderCursorRecording_, Size{sourceWidth(), sourceHeight()}, project_.style.autoZoomScale);
     if (!replacingExisting && RenderTracksBuilder::hasUserPlacedZooms(zoomSegments_)) {
         generateFrameTransforms(false);
         return false;
-    }
-    // The zooms the project already has (the same look again, a second detection) keep their
-    // identifiers: the document stays as it was and takes no undo step.
-    if (ZoomEditRules::sameApartFromIds(computed, zoomSegments_)) {
-        computed = zoomSegments_;
     }
     saveState();
     setZoomSegments(computed);
@@ -953,10 +943,6 @@ void EditorVM::updateEditActionTiming(const QUuid& id, double startTime, double 
     }
     const TimeRange range = TimelineRange::retimed(startTime, endTime, duration());
     EditAction& action = project_.editActions[index];
-    // Times that stay as they are keep the action's label too (a speed change keeps its factor).
-    if (range.start == action.startTime && range.end == action.endTime) {
-        return;
-    }
     action.startTime = range.start;
     action.endTime = range.end;
     action.description = EditActionRules::retimedDescription(action.type, range.start, range.end);

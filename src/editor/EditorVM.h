@@ -183,13 +183,13 @@ class EditorVM : public QObject {
     // its caller brackets it, a drag with beginInteractiveEdit(), a tool's commit with
     // asOneStep(), a typed text's later keys with changeProject(..., false). The playhead,
     // playback, the tool, the render mode, the selections, saving and loading take none.
-    // A step is kept only when something changed: where a change ends (an operation outside a
-    // bracket, a bracket, a drag, a menu choice on a timeline block) the document's content
-    // (every field but `modifiedAt`), the captions and the key presses are compared with the
-    // step's, and a step that finds them all as they were is dropped again, the redo stack it
-    // emptied coming back. So neither a drag that ends where it began, nor a removal of an item
-    // that is gone, nor a look the project already has leaves an undo that shows nothing; and
-    // the clock (the stamp) never decides.
+    // Whether a step is taken is the operation's decision, never the outcome's nor the clock's:
+    // an operation takes its step also when the document comes out as it was (the same look
+    // again, a removal of an identifier no item has on a present list, a drag that ends where it
+    // began, automatic zooms regenerated as they were, each with a new identifier). Only a tool's
+    // bracket (asOneStep) or a changeProject() that leaves the document's content (every field
+    // but `modifiedAt`) as it was, rewriting no captions or key presses, takes none; a look and
+    // Smart Finish are always a step.
     //
     // A step is a copy of the whole document and, when the operation rewrites captions or key
     // presses, their lists with the bytes of their files. Undo and redo swap the documents
@@ -211,13 +211,14 @@ class EditorVM : public QObject {
     // from the last document found to fit where it can (see RecordingProjectSize).
     void changeProject(const std::function<void(RecordingProject&)>& change, bool newStep = true);
     // Runs `changes` as one undo step, taken first: the steps of the operations inside are not
-    // taken. A step that changed nothing is dropped again, and the redo stack kept.
+    // taken. A step that left the document as it was and rewrote no captions or key presses is
+    // dropped again, and the redo stack kept.
     void asOneStep(const std::function<void()>& changes);
     // A timeline drag's first change (or a block's menu choice): one snapshot for the whole
     // drag.
     void beginInteractiveEdit();
-    // The drag's end: its step stays only when the drag changed the document, and the next drag
-    // takes a snapshot of its own.
+    // The drag's end: the drag's step stays, also when the item ends where it began, and the
+    // next drag takes a snapshot of its own.
     void endInteractiveEdit();
     // The follow-up of a change of the document's own fields (changeProject, looks, Smart
     // Finish): stamps it, brings the smoothed cursor up to the cursor style, re-points the
@@ -256,11 +257,11 @@ class EditorVM : public QObject {
     void updateZoomSegmentTiming(const QUuid& id, double startTime, double endTime);
     // Replaces the zooms by ones generated from the cursor's presses; without `replacing`,
     // only when the list is empty or wholly automatic. Returns whether the list was replaced
-    // (false without cursor presses to work from, or when the zooms were kept).
+    // (false without cursor presses to work from, or when the zooms were kept). A replacement
+    // is a step, its zooms each with a new identifier, also when they come out as they were.
     bool regenerateAutomaticZooms(bool replacingExisting);
 
     // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.
-    // Retiming to the times an item already has (zooms too) changes nothing.
     void cutRegion(double startTime, double endTime);
     void removeCutAction(const QUuid& id);
     void setSpeed(double startTime, double endTime, double multiplier);
@@ -328,8 +329,8 @@ class EditorVM : public QObject {
 
     // MARK: Camera layouts, effect segments, title cards and overlays
     // Adds select the new item and take an undo step; updates repair the item (see
-    // RangedItemRules) and take none; removes take one when the item exists and otherwise do
-    // nothing. A time left absent is the playhead's.
+    // RangedItemRules) and take none; removes take one whenever the list exists. A time left
+    // absent is the playhead's.
     void addCameraLayout(CameraLayoutMode mode, std::optional<double> time = std::nullopt);
     void updateCameraLayout(const CameraLayoutSegment& layout);
     void removeCameraLayout(const QUuid& id);
@@ -455,14 +456,13 @@ class EditorVM : public QObject {
     // Whether `document`, saved (sanitised, as saveProject writes it), fits within the size
     // limit; measured from the last document found to fit where it can.
     bool fitsInFile(const RecordingProject& document);
-    // Accepts the change since the document was last accepted, drops the step taken for it when
-    // it changed nothing, or takes it back whole when the document no longer fits (see History).
-    // Returns false only in the last case.
+    // asOneStep(), whose step is kept even when nothing changed with `alwaysAStep`.
+    void runAsOneStep(const std::function<void()>& changes, bool alwaysAStep);
+    // Accepts the change since the document was last accepted, or takes it back whole when the
+    // document no longer fits (see History). Returns false when it was taken back.
     bool settleChange();
     // settleChange(), except inside a bracket or a drag, whose end settles.
     bool settleUnlessBracketed();
-    // The document, captions and key presses are those the last step recorded.
-    bool lastStepChangedNothing() const;
     void moveHistoryStep(QList<RecordingProject>& from, QList<SideState>& fromSides,
                          QList<RecordingProject>& to, QList<SideState>& toSides);
     void restoreSideState(const SideState& state);

@@ -243,17 +243,12 @@ void EditorVM::adoptImportedCaptions(const ImportedCaptions& imported, const QSt
         dropLastStep();
         throw;
     }
-    const qsizetype steps = undoStack_.size();
     setCaptionSegments(imported.captions);
     try {
         adoptCaptionFiles(persisted, !imported.captions.isEmpty());
     } catch (...) {
-        // The document, the list, the files and the history go back as they were. A step that
-        // changed nothing (the captions already shown) is gone already, and with it nothing
-        // to take back.
-        if (undoStack_.size() == steps) {
-            takeBackLastStep();
-        }
+        // The document, the list, the files and the history go back as they were.
+        takeBackLastStep();
         throw;
     }
     setCaptionStatusMessage(status);

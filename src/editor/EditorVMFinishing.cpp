@@ -22,25 +22,29 @@ ProductionReadiness EditorVM::productionReadiness() const {
 }
 
 void EditorVM::applyLookPreset(EditorLookPreset look) {
-    // The zooms the look's scale regenerates belong to the look's step. A look the project
-    // already has takes none.
-    asOneStep([&] {
-        applyLook(look, project_);
-        stampModified();
-        zoomFollowUp();
-        markProjectModified();
-    });
+    // Always a step of its own, even when the look is already the project's; the zooms the
+    // look's scale regenerates belong to it.
+    runAsOneStep(
+        [&] {
+            applyLook(look, project_);
+            stampModified();
+            zoomFollowUp();
+            markProjectModified();
+        },
+        true);
 }
 
 ProductionFinishSummary EditorVM::applySmartFinish() {
     ProductionFinishSummary summary;
-    // One step, like a look.
-    asOneStep([&] {
-        summary = SmartFinishPlanner::finish(project_, captionSegments_, !keyEvents_.isEmpty());
-        stampModified();
-        zoomFollowUp();
-        markProjectModified();
-    });
+    // Always a step of its own, like a look.
+    runAsOneStep(
+        [&] {
+            summary = SmartFinishPlanner::finish(project_, captionSegments_, !keyEvents_.isEmpty());
+            stampModified();
+            zoomFollowUp();
+            markProjectModified();
+        },
+        true);
     return summary;
 }
 

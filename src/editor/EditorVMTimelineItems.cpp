@@ -43,8 +43,8 @@ bool EditorVM::updateRangedItem(std::optional<QList<T>> RecordingProject::*list,
 template <class T>
 bool EditorVM::removeRangedItem(std::optional<QList<T>> RecordingProject::*list, const QUuid& id,
                                 TimelineSelection::Kind kind) {
-    // An item that is gone already (undone, or removed elsewhere) leaves everything as it is.
-    if (ItemLookup::indexOf(project_.*list, id) < 0) {
+    // On a present list the removal is a step, also when no item has the identifier.
+    if (!(project_.*list)) {
         return false;
     }
     saveState();

@@ -105,12 +105,4 @@ void ZoomEditRules::sortByStart(QList<ZoomSegment>& segments) {
         [](const ZoomSegment& a, const ZoomSegment& b) { return a.startTime < b.startTime; });
 }
 
-bool ZoomEditRules::sameApartFromIds(const QList<ZoomSegment>& a, const QList<ZoomSegment>& b) {
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
-                      [](const ZoomSegment& x, ZoomSegment y) {
-                          y.id = x.id;
-                          return x == y;
-                      });
-}
-
 }  // namespace quillorbit

@@ -58,9 +58,6 @@ class ZoomEditRules {
 
     // Stable sort by start time.
     static void sortByStart(QList<ZoomSegment>& segments);
-
-    // Whether the two lists hold the same zooms in the same order, whatever their identifiers.
-    static bool sameApartFromIds(const QList<ZoomSegment>& a, const QList<ZoomSegment>& b);
 };
 
 }  // namespace quillorbit

@@ -137,20 +137,6 @@ TEST_F(EditingFixture, RegeneratingAutomaticZooms) {
     EXPECT_EQ(editor->zoomSegments().size(), automatic.size());
     EXPECT_EQ(editor->undoStack().size(), 5);
 
-    // The same zooms again keep their identifiers and take no step: a second detection, and a
-    // look applied twice over automatic zooms.
-    const QList<ZoomSegment> detected = editor->zoomSegments();
-    EXPECT_TRUE(editor->regenerateAutomaticZooms(true));
-    EXPECT_EQ(editor->zoomSegments(), detected);
-    EXPECT_EQ(editor->undoStack().size(), 5);
-    editor->applyLookPreset(EditorLookPreset::course);
-    const QList<ZoomSegment> looked = editor->zoomSegments();
-    ASSERT_FALSE(looked.isEmpty());
-    EXPECT_EQ(editor->undoStack().size(), 6);
-    editor->applyLookPreset(EditorLookPreset::course);
-    EXPECT_EQ(editor->zoomSegments(), looked);
-    EXPECT_EQ(editor->undoStack().size(), 6);
-
     // Without a cursor track nothing changes, even when replacing.
     RecordingProject bare = folder->project;
     bare.cursorDataFileURL = QUrl::fromLocalFile(folder->path("none.json"));

@@ -86,70 +86,125 @@ TEST_F(HistoryFixture, OneUndoStepPerDrag) {
     EXPECT_FALSE(editor->isApplyingTimelineChanges());
 }
 
-// A gesture, a menu choice or a removal that leaves everything as it was takes no step and keeps
-// the redo stack, so the next undo takes back the last real change.
-TEST_F(HistoryFixture, OnlyAChangeIsAStep) {
-    // Zooms of the user's, which a look keeps (automatic ones it makes anew).
-    editor->addManualZoomSegment(8, 1, Rect(0, 0, 960, 540));
-    editor->applyLookPreset(EditorLookPreset::course);
-    editor->addTitleCard(TitleCardKind::section, 3);
-    editor->addOverlay(OverlayType::blur, 2);
-    ASSERT_TRUE(editor->addEffectSegment(4, 6, EffectSegmentPreset::quiet));
-    editor->setSpeed(6, 8, 1.5);
-    editor->cutRegion(1, 2);
-    editor->undo();  // the cut waits on the redo stack
-    const QUuid zoom = editor->zoomSegments().first().id;
-    const ZoomSegment zoomBefore = editor->zoomSegments().first();
-    const EditAction speed = editor->editActions().last();
-    const TitleCardSegment card = editor->titleCards().first();
+// An operation takes its step whether or not the document comes out changed: the same look
+// twice, a removal of an identifier no item has on a present list, a drag that ends where it
+// began, automatic zooms regenerated as they were. Each case starts from the same opened project
+// with a card, an overlay, an effect segment and a speed change, its zooms automatic.
+TEST_F(HistoryFixture, EveryOperationTakesItsStepAlsoWhenNothingChanges) {
     const auto drag = [&](const std::function<void()>& updates) {
-        return [&, updates] {
-            editor->beginInteractiveEdit();
-            updates();
-            editor->endInteractiveEdit();
-        };
+        editor->beginInteractiveEdit();
+        updates();
+        editor->endInteractiveEdit();
     };
+    StylePreset afterFirstLook;
+    QList<ZoomSegment> zoomsBefore;
     const struct {
         const char* name;
         std::function<void()> act;
+        qsizetype steps;
+        qint64 revisions;  // at least
+        std::function<void(const RecordingProject& before)> check;
     } cases[] = {
-        {"zoom drag that ends where it began", drag([&] {
-             editor->updateZoomSegmentTiming(zoom, zoomBefore.startTime, zoomBefore.endTime);
-         })},
-        {"speed drag that ends where it began",
-         drag([&] { editor->updateEditActionTiming(speed.id, speed.startTime, speed.endTime); })},
-        {"card dragged away and back", drag([&] {
-             TitleCardSegment moved = card;
-             moved.startTime += 1;
-             moved.endTime += 1;
-             editor->updateTitleCard(moved);
-             editor->updateTitleCard(card);
-         })},
-        {"card style chosen again from its menu", drag([&] { editor->updateTitleCard(card); })},
-        {"removing an overlay that is gone", [&] { editor->removeOverlay(QUuid::createUuid()); }},
-        {"removing a card that is gone", [&] { editor->removeTitleCard(QUuid::createUuid()); }},
-        {"removing a segment that is gone",
-         [&] { editor->removeEffectSegment(QUuid::createUuid()); }},
-        {"a look the project already has",
-         [&] { editor->applyLookPreset(EditorLookPreset::course); }},
+        {"the same look pressed twice",
+         [&] {
+             editor->applyLookPreset(EditorLookPreset::course);
+             afterFirstLook = editor->project().style;
+             editor->applyLookPreset(EditorLookPreset::course);
+         },
+         2, 2,
+         [&](const RecordingProject&) { EXPECT_EQ(editor->project().style, afterFirstLook); }},
+        {"removing an overlay no item has", [&] { editor->removeOverlay(QUuid::createUuid()); }, 1,
+         1,
+         [&](const RecordingProject& before) {
+             EXPECT_EQ(editor->project().overlayElements, before.overlayElements);
+         }},
+        {"removing a card no item has", [&] { editor->removeTitleCard(QUuid::createUuid()); }, 1, 1,
+         [&](const RecordingProject& before) {
+             EXPECT_EQ(editor->project().titleCardSegments, before.titleCardSegments);
+         }},
+        {"removing an effect segment no item has",
+         [&] { editor->removeEffectSegment(QUuid::createUuid()); }, 1, 1,
+         [&](const RecordingProject& before) {
+             EXPECT_EQ(editor->project().effectSegments, before.effectSegments);
+         }},
+        {"a card dragged away and back",
+         [&] {
+             const TitleCardSegment card = editor->titleCards().first();
+             drag([&] {
+                 TitleCardSegment moved = card;
+                 moved.startTime += 1;
+                 moved.endTime += 1;
+                 editor->updateTitleCard(moved);
+                 editor->updateTitleCard(card);
+             });
+         },
+         1, 0,
+         [&](const RecordingProject& before) {
+             EXPECT_EQ(editor->project().titleCardSegments, before.titleCardSegments);
+         }},
+        {"a zoom drag that ends where it began",
+         [&] {
+             const ZoomSegment zoom = editor->zoomSegments().first();
+             drag([&] { editor->updateZoomSegmentTiming(zoom.id, zoom.startTime, zoom.endTime); });
+         },
+         1, 0,
+         [&](const RecordingProject& before) {
+             EXPECT_EQ(editor->zoomSegments().first().startTime,
+                       before.zoomSegments.first().startTime);
+             EXPECT_EQ(editor->zoomSegments().first().endTime, before.zoomSegments.first().endTime);
+         }},
+        {"a speed drag that ends where it began",
+         [&] {
+             const EditAction speed = editor->editActions().last();
+             drag(
+                 [&] { editor->updateEditActionTiming(speed.id, speed.startTime, speed.endTime); });
+         },
+         1, 0,
+         [&](const RecordingProject&) {
+             const EditAction& speed = editor->editActions().last();
+             EXPECT_EQ(speed.value, std::optional(1.5));
+             EXPECT_EQ(speed.description, "Speed 0:06 to 0:08");  // a retiming relabels it
+         }},
+        {"automatic zooms regenerated as they were",
+         [&] {
+             zoomsBefore = editor->zoomSegments();
+             EXPECT_TRUE(editor->regenerateAutomaticZooms(true));
+         },
+         1, 0,
+         [&](const RecordingProject&) {
+             const QList<ZoomSegment> zooms = editor->zoomSegments();
+             ASSERT_EQ(zooms.size(), zoomsBefore.size());
+             for (qsizetype i = 0; i < zooms.size(); ++i) {
+                 EXPECT_NE(zooms[i].id, zoomsBefore[i].id) << i;  // a new identifier each
+                 ZoomSegment same = zooms[i];
+                 same.id = zoomsBefore[i].id;
+                 EXPECT_EQ(same, zoomsBefore[i]) << i;
+             }
+         }},
     };
-    const qsizetype steps = editor->undoStack().size();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        editor = openSynchronously(folder->project);
+        ASSERT_FALSE(editor->zoomSegments().isEmpty());
+        ASSERT_EQ(editor->zoomSegments().first().source, ZoomSource::automatic);
+        editor->addTitleCard(TitleCardKind::section, 3);
+        editor->addOverlay(OverlayType::blur, 2);
+        ASSERT_TRUE(editor->addEffectSegment(4, 6, EffectSegmentPreset::quiet));
+        editor->setSpeed(6, 8, 1.5);
         const RecordingProject before = editor->project();
-        c.act();
-        EXPECT_TRUE(editor->project().hasSameContent(before));
-        EXPECT_EQ(editor->undoStack().size(), steps);
-        EXPECT_EQ(editor->redoStack().size(), 1);
-    }
-    EXPECT_EQ(editor->editActions().last().description, speed.description);  // "Speed 1.50x"
+        const qsizetype steps = editor->undoStack().size();
+        const qint64 revision = editor->renderRevision();
 
-    // A drag that moves something is one step.
-    drag([&] { editor->updateZoomSegmentTiming(zoom, 0.5, 1.5); })();
-    EXPECT_EQ(editor->undoStack().size(), steps + 1);
-    EXPECT_TRUE(editor->redoStack().isEmpty());
-    editor->undo();
-    EXPECT_EQ(editor->zoomSegments().first(), zoomBefore);
+        c.act();
+        EXPECT_EQ(editor->undoStack().size(), steps + c.steps);
+        EXPECT_GE(editor->renderRevision(), revision + c.revisions);
+        c.check(before);
+        // Taking the steps back returns the document as it was.
+        for (qsizetype i = 0; i < c.steps; ++i) {
+            editor->undo();
+        }
+        EXPECT_TRUE(editor->project().hasSameContent(before));
+    }
 }
 
 TEST_F(HistoryFixture, ASettingsChangeIsAStepOfItsOwn) {

@@ -227,7 +227,7 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
         sheet.statusText(),
         QStringLiteral("Import failed: No captions could be read from \u201Cnone.vtt\u201D."));
     EXPECT_EQ(sheet.rows().size(), 3);
-    EXPECT_EQ(t.undoSteps(), steps + 1);  // the apply above changed nothing: no step
+    EXPECT_EQ(t.undoSteps(), steps + 2);  // the import and the apply above, a step each
     EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), json);
     EXPECT_EQ(readFile(media(QStringLiteral("captions.vtt"))), vtt);
 }

@@ -214,12 +214,6 @@ class CommandUndoTable : public ::testing::Test {
     void hideStaticCursorOn() {
         h.editor().changeProject([](RecordingProject& p) { p.style.hideStaticCursor = true; });
     }
-    // Regenerating the automatic zooms the project has changes nothing; with one of them gone it
-    // brings it back.
-    void oneAutomaticZoomRemoved() {
-        ASSERT_FALSE(h.editor().zoomSegments().isEmpty());
-        h.editor().removeZoomSegment(h.editor().zoomSegments().first().id);
-    }
 };
 
 TEST_F(CommandUndoTable, EveryPaletteCommand) {
@@ -235,7 +229,7 @@ TEST_F(CommandUndoTable, EveryPaletteCommand) {
     rows += QList<Row>{
         {"Add Zoom Here"},
         {"Speed Up Typing"},
-        {"Regenerate Auto Zooms", {}, true, [this] { oneAutomaticZoomRemoved(); }},
+        {"Regenerate Auto Zooms"},
         {"Apply Smart Finish"},
         {"Add Quiet Segment"},
         {"Generate Captions", transcribed(palette("Generate Captions"))},
@@ -434,7 +428,7 @@ TEST_F(CommandPictureTable, ThePreviewAndTheCopiedFrameAreTheExportsAfterEveryCo
     rows += QList<Row>{
         {"Add Zoom Here"},
         {"Speed Up Typing"},
-        {"Regenerate Auto Zooms", {}, true, [this] { oneAutomaticZoomRemoved(); }},
+        {"Regenerate Auto Zooms"},
         {"Apply Smart Finish"},
         {"Add Quiet Segment"},
         {"Generate Captions", transcribed(palette("Generate Captions"))},

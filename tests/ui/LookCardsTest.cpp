@@ -371,8 +371,8 @@ TEST(LookCardsTest, QuickLooksTextsGridAndSteps) {
         const qsizetype taken = b.t.undoSteps() - steps;
         EXPECT_GE(taken, 1);
         tile->click();
-        EXPECT_EQ(b.t.undoSteps() - steps, taken);  // a second press changes nothing: no step
-        for (qsizetype undo = 0; undo < taken; ++undo) {
+        EXPECT_EQ(b.t.undoSteps() - steps, 2 * taken);  // the same again on a second press
+        for (qsizetype undo = 0; undo < 2 * taken; ++undo) {
             b.t.editor->undo();
         }
         EXPECT_EQ(b.t.editor->project().style, before);

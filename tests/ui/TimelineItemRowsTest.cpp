@@ -161,14 +161,20 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     EXPECT_EQ(cards.view.block(original.id), nullptr);
 }
 
-// A drag that ends where it began and a menu choice of what the block already shows change
-// nothing, and leave no undo step that would show nothing.
-TEST(ItemTracks, AGestureThatChangesNothingIsNoUndoStep) {
+// A drag that ends where it began is one undo step, as any drag, and so is a menu choice of what
+// the block already shows; a press and release without a move is no change and takes none.
+TEST(ItemTracks, AGestureThatChangesNothingIsStillOneUndoStep) {
     TimelineFixture f;
     Row cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s, lower third
     const TitleCardSegment original = f.editor->titleCards().first();
     const qsizetype steps = f.editor->undoStack().size();
+
+    // A click: no change, no step.
+    QWidget& clicked = widgetAt(cards.view, {200, 18});
+    mouse(cards.view, clicked, QEvent::MouseButtonPress, {200, 18});
+    mouse(cards.view, clicked, QEvent::MouseButtonRelease, {200, 18});
+    EXPECT_EQ(f.editor->undoStack().size(), steps);
 
     // Away by 1 s and back, one press.
     QWidget& block = widgetAt(cards.view, {200, 18});
@@ -179,13 +185,17 @@ TEST(ItemTracks, AGestureThatChangesNothingIsNoUndoStep) {
     mouse(cards.view, block, QEvent::MouseButtonRelease, {200, 18});
     EXPECT_FALSE(f.editor->isTimelineItemInteractionActive());
     EXPECT_EQ(f.editor->titleCards().first(), original);
-    EXPECT_EQ(f.editor->undoStack().size(), steps);
+    EXPECT_EQ(f.editor->undoStack().size(), steps + 1);
 
     cards.view.block(original.id)->triggerMenuEntry(3);  // "Lower Third" again
     EXPECT_EQ(f.editor->titleCards().first(), original);
-    EXPECT_EQ(f.editor->undoStack().size(), steps);
+    EXPECT_EQ(f.editor->undoStack().size(), steps + 2);
 
-    f.editor->undo();  // the undo that follows takes back the card
+    f.editor->undo();
+    f.editor->undo();
+    ASSERT_EQ(f.editor->titleCards().size(), 1);
+    EXPECT_EQ(f.editor->titleCards().first(), original);
+    f.editor->undo();  // the third undo takes back the card
     EXPECT_TRUE(f.editor->titleCards().isEmpty());
 }
 
