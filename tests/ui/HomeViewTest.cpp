@@ -2,11 +2,13 @@
 // of the bus, the library's loads, deletion, the editor host and the recording's road.
 
 #include "HomeHarness.h"
+#include "model/JsonReader.h"
 #include "platform/base/BackgroundPool.h"
 #include "ui/commands/ShortcutAction.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeDashboard.h"
+#include "ui/home/RecordingCard.h"
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerSheet.h"
 
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -26,6 +29,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+
+#include <atomic>
+#include <system_error>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -594,6 +600,63 @@ TEST(HomeView, ARecoveredRecordingIsSaidOnce) {
     home.loadRecentRecordings();
     ASSERT_TRUE(h.waitForLoad());
     EXPECT_EQ(home.statusMessage(), "Revealed raw_video.mov.");
+}
+
+// A deletion that the system stops part way (here a removal that fails at one file) leaves the
+// recording in the library: the failure is said, and the next load shows a card that says what
+// is gone, which deletes the rest.
+TEST(HomeView, ADeletionStoppedPartWayLeavesACardThatSaysWhatIsGone) {
+    HomeHarness h;
+    const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
+    const QString media = ProjectLibrary::mediaFolderPath(a.project.id);
+    const QString stuck = media + "/zz-notes.txt";
+    {
+        QFile f(stuck);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> failing = true;
+    HomeServices s = h.services();
+    s.deleteProject = [&](const QUuid& id) {
+        ProjectLibrary::deleteRecordingProject(id, [&](const QString& path) {
+            return failing && path == stuck ? std::make_error_code(std::errc::permission_denied)
+                                            : RecordingDeletion::removeEntry(path);
+        });
+    };
+    h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);
+    QObject::connect(h.home.get(), &HomeView::libraryLoaded, [&] { ++h.loads; });
+    h.home->show();
+    ASSERT_TRUE(h.waitForLoad());
+    HomeView& home = *h.home;
+    ASSERT_EQ(h.cardTitles(), QStringList{"Alpha"});
+
+    home.deleteProject(a.project);
+    ASSERT_TRUE(spinUntil([&] { return home.statusMessage().has_value(); }));
+    EXPECT_EQ(home.statusMessage(),
+              "Delete failed: “zz-notes.txt” couldn’t be removed: Permission denied. Some of the "
+              "recording’s files are gone already; its card in the library says which.");
+    EXPECT_FALSE(QFile::exists(a.moviePath));
+
+    const auto cards = [&] {
+        QStringList shown;
+        for (RecordingCard* card : home.dashboard()->findChildren<RecordingCard*>()) {
+            shown << card->project().title + ": " + card->unreadableReason().value_or("");
+        }
+        return shown;
+    };
+    home.loadRecentRecordings();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(cards(), QStringList{json::uuidText(a.project.id) +
+                                   ".json: Deleting this recording stopped part way. Gone: "
+                                   "raw_video.mov. Delete it again to remove the rest."});
+
+    failing = false;
+    RecordingCard* card = home.dashboard()->findChildren<RecordingCard*>().value(0);
+    ASSERT_TRUE(card);
+    home.deleteProject(card->project());
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(media));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(a.project.id)));
 }
 
 // A stop that fails is said on the home screen.
