@@ -15,19 +15,28 @@ class ExportTemporaryFolder {
   public:
     ExportTemporaryFolder() = delete;
 
-    // "QuillOrbit/export-tmp" in the user's cache folder (QStandardPaths::GenericCacheLocation,
-    // which follows XDG_CACHE_HOME: "~/.cache/QuillOrbit/export-tmp"), whichever program asks;
-    // in the user's runtime folder (QStandardPaths::RuntimeLocation) when no home folder is
-    // known. Not made here.
+    // "QuillOrbit/export-tmp" in a private folder of the user's, whichever program asks: the
+    // cache folder (DataFolders::userCacheHome: "~/.cache/QuillOrbit/export-tmp", or in
+    // $XDG_CACHE_HOME when that is an absolute path). Without a home folder: the runtime
+    // folder ($XDG_RUNTIME_DIR) when it is an absolute path to a folder of this user's that
+    // only they can reach, else a folder made for this program with mode 0700 and a name
+    // nobody can foresee ("quillorbit-XXXXXX", mkdtemp) in the system's temporary folder, once
+    // per temporary folder and again when it is gone or no longer private. Empty when even
+    // that cannot be made. Nothing else is made here.
     static QString defaultPath();
 
-    // Makes `folder` ready for use and returns it: it is made with mode 0700 when missing, and
-    // so are the folders above it that are missing (a new account may have no cache folder
-    // yet); a folder of this user's with a wider or narrower mode gets 0700 again (only its
-    // owner or root can have changed it, and refusing would stop every export until it is
-    // mended by hand). Throws Error "unsafeTemporaryFolder" when it is a link, something other
-    // than a folder or another user's folder; Error "temporaryFolderFailed" with the system's
-    // reason when it cannot be made, opened or given its mode. Nothing in it is touched.
+    // Makes `folder` ready for use and returns it. The application's own levels of it, from
+    // the last one named "QuillOrbit" down (the default path's "QuillOrbit" and "export-tmp"),
+    // or the folder alone when none is named so, are each made with mode 0700 when missing and
+    // opened relative to the level above without following a link; a level of this user's with
+    // a wider or narrower mode (0000 included) gets 0700 again (only its owner or root can have
+    // changed it, and refusing would stop every export until it is mended by hand). The folders
+    // above them that are missing are made with mode 0700 too (a new account may have no cache
+    // folder yet); those that exist are taken as they are, links included. Throws Error
+    // "unsafeTemporaryFolder" when an own level is a link, something other than a folder or
+    // another user's folder; Error "temporaryFolderFailed" with the system's reason when it
+    // cannot be made, opened or given its mode, or when `folder` is empty (no private folder
+    // could be found). Nothing in it is touched.
     static QString prepare(const QString& folder);
 };
 

@@ -57,45 +57,6 @@ std::optional<QUuid> identifierOfName(const QString& name) {
     return json::uuidFromText(name.chopped(QStringLiteral(".json").size()));
 }
 
-Error removeFailed(const QString& path, const QString& reason) {
-    return Error(
-        QStringLiteral("removeFailed"),
-        QStringLiteral("“%1” couldn’t be removed: %2").arg(QFileInfo(path).fileName(), reason));
-}
-
-// Throws removeFailed when `path` is there and could not be removed as removeIfPresent would
-// remove it; removes nothing.
-void checkRemovable(const QString& path, bool recursive) {
-    const fs::path p = nativePath(path);
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(p, ec);
-    if (!fs::exists(status)) {
-        return;
-    }
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
-        throw removeFailed(path, QStringLiteral("its folder is read-only. Nothing was deleted."));
-    }
-    if (!recursive && fs::is_directory(status) && !fs::is_empty(p, ec)) {
-        throw removeFailed(path,
-                           QStringLiteral("it is a folder with files in it. Nothing was deleted."));
-    }
-}
-
-void removeIfPresent(const QString& path, bool recursive) {
-    const fs::path p = nativePath(path);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) {
-        return;
-    }
-    if (recursive) {
-        fs::remove_all(p, ec);
-    } else {
-        fs::remove(p, ec);
-    }
-    if (ec) {
-        throw removeFailed(path, systemMessage(ec));
-    }
-}
 }  // namespace
 
 QString ProjectLibrary::recordingsFolder() {
@@ -146,6 +107,15 @@ ProjectLibrary::Listing ProjectLibrary::listRecordings(
             continue;
         }
         const QString path = folder + QLatin1Char('/') + name;
+        const std::optional<QUuid> named = identifierOfName(name);
+        if (named) {
+            const QStringList gone = RecordingDeletion::missingAfterStop(*named);
+            if (!gone.isEmpty()) {
+                listing.unreadable.append({*named, path, RecordingDeletion::stoppedText(gone),
+                                           QFileInfo(path).lastModified().toUTC()});
+                continue;
+            }
+        }
         try {
             if (auto project = loadDocument(path, includeInvalid)) {
                 projects.append(std::move(*project));
@@ -155,9 +125,9 @@ ProjectLibrary::Listing ProjectLibrary::listRecordings(
                 printLine(
                     QStringLiteral("Failed to load project %1: %2").arg(name, e.userMessage()));
             }
-            if (const std::optional<QUuid> id = identifierOfName(name)) {
+            if (named) {
                 listing.unreadable.append(
-                    {*id, path, e.userMessage(), QFileInfo(path).lastModified().toUTC()});
+                    {*named, path, e.userMessage(), QFileInfo(path).lastModified().toUTC()});
             }
         }
     }
@@ -177,12 +147,9 @@ ProjectLibrary::Listing ProjectLibrary::listRecordings(
     return listing;
 }
 
-void ProjectLibrary::deleteRecordingProject(const QUuid& id) {
-    // A card is deleted whole or not at all: what would stop a removal is found first.
-    checkRemovable(mediaFolderPath(id), true);
-    checkRemovable(documentPath(id), false);
-    removeIfPresent(mediaFolderPath(id), true);
-    removeIfPresent(documentPath(id), false);
+void ProjectLibrary::deleteRecordingProject(const QUuid& id,
+                                            const RecordingDeletion::EntryRemover& remove) {
+    RecordingDeletion::run(id, remove);
 }
 
 bool ProjectLibrary::hasUsableMovieFile(const QUrl& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RecordingDeletion.h"
 #include "model/RecordingProject.h"
 #include "model/RecordingRecovery.h"
 
@@ -37,8 +38,9 @@ class ProjectLibrary {
     };
     // What the recordings folder holds.
     struct Listing {
+        // Projects that can be opened.
         QList<RecordingProject> projects;
-        // Newest change first.
+        // Documents that stand for a recording that cannot be opened, newest change first.
         QList<UnreadableDocument> unreadable;
     };
 
@@ -50,9 +52,11 @@ class ProjectLibrary {
     // else but a plain file, or whose identifier does not match its file name) is not a
     // project; it prints "Failed to load project <name>: <reason>" (except when it is only too
     // large), and when its name is that of a project it is listed as unreadable with the
-    // reader's reason. Throws Error "listFailed" only when the folder itself cannot be listed.
-    // With a movie probe, interrupted recordings are first made projects again
-    // (RecordingRecovery::recoverInterrupted).
+    // reader's reason. The document of a recording whose deletion stopped part way, after it
+    // had removed some of its files, is listed as unreadable too, with what is gone
+    // (RecordingDeletion::stoppedText), whatever is left. Throws Error "listFailed" only when the
+    // folder itself cannot be listed. With a movie probe, interrupted recordings are first made
+    // projects again (RecordingRecovery::recoverInterrupted).
     static Listing listRecordings(bool includeInvalid,
                                   const RecordingRecovery::MovieProbe& recoverWith = {});
     // The projects of listRecordings.
@@ -60,13 +64,12 @@ class ProjectLibrary {
         bool includeInvalid, const RecordingRecovery::MovieProbe& recoverWith = {});
 
     // Removes the media folder "<ID>/" with its content, then the document "<ID>.json" (both
-    // named by `id` alone, never by a document's content). Whatever is already gone is
-    // fine. What is known to stop a removal (a document that is a folder with files in it, a
-    // read-only recordings folder) is looked for first and throws Error "removeFailed" naming
-    // it before anything is removed. Otherwise throws "removeFailed" with the system's message
-    // at the first removal that fails; the document stays when its media folder could not be
-    // removed.
-    static void deleteRecordingProject(const QUuid& id);
+    // named by `id` alone, never by a document's content), with `remove` for each entry
+    // (RecordingDeletion::run, whose errors it throws): whole, or not at all when anything in
+    // the tree would stop it; a removal that still fails part way leaves the document, listed
+    // as a card that says what is gone.
+    static void deleteRecordingProject(const QUuid& id,
+                                       const RecordingDeletion::EntryRemover& remove = {});
 
     // A local file whose size can be read and is greater than kMaxUnusableMovieBytes.
     static bool hasUsableMovieFile(const QUrl& url);

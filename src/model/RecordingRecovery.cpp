@@ -40,8 +40,9 @@ QString RecordingRecovery::lockPath(const QString& mediaFolder) {
     return QDir(mediaFolder).filePath(QStringLiteral(".recording.lock"));
 }
 
-RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QString& mediaFolder,
-                                                     const Movie& movie) {
+RecordingProject RecordingRecovery::recoveredProject(
+    const QUuid& id, const QString& mediaFolder, const Movie& movie,
+    const std::optional<RecordingStartSettings>& settings) {
     const QDir folder(mediaFolder);
     const QString moviePath = folder.filePath(QStringLiteral("raw_video.mov"));
     QDateTime changed = QFileInfo(moviePath).lastModified().toUTC();
@@ -70,17 +71,8 @@ RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QStr
     project.displayID = 0;
     project.style = StylePreset();
     project.hideDesktopIcons = false;
-    try {
-        if (const auto settings = RecordingStartSettings::readFile(mediaFolder)) {
-            if (settings->applyTo(project)) {
-                printLine(QStringLiteral("The speaker notes of recording %1 do not fit in its "
-                                         "project and were left out.")
-                              .arg(json::uuidText(id)));
-            }
-        }
-    } catch (const Error& e) {
-        printLine(QStringLiteral("Settings of recording %1 could not be read: %2")
-                      .arg(json::uuidText(id), e.userMessage()));
+    if (settings) {
+        settings->applyTo(project);
     }
     project.showKeyboardShortcuts = project.keyEventsFileURL.has_value();
     project.webcamEnabled = project.webcamFileURL.has_value();
@@ -89,9 +81,9 @@ RecordingProject RecordingRecovery::recoveredProject(const QUuid& id, const QStr
     return project;
 }
 
-QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
+QList<RecordingRecovery::Recovered> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
     const QString recordings = ProjectLibrary::recordingsFolder();
-    QList<QUuid> recovered;
+    QList<Recovered> recovered;
     const QStringList names = QDir(recordings).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const std::optional<QUuid> parsed = json::uuidFromText(name);
@@ -110,22 +102,57 @@ QList<QUuid> RecordingRecovery::recoverInterrupted(const MovieProbe& probe) {
         if (!movie || !std::isfinite(movie->durationSeconds) || movie->durationSeconds <= 0) {
             continue;
         }
+        Recovered done{id, QString(), std::nullopt};
+        std::optional<RecordingStartSettings> settings;
         try {
-            RecordingProject project = recoveredProject(id, folder, *movie);
+            settings = RecordingStartSettings::readFile(folder);
+        } catch (const Error& e) {
+            done.unreadableSettings = e.userMessage();
+            printLine(QStringLiteral("Settings of recording %1 could not be read: %2")
+                          .arg(name, e.userMessage()));
+        }
+        try {
+            RecordingProject project = recoveredProject(id, folder, *movie, settings);
             project.sanitizeForUse();
             // Repairs can lengthen the document a little; the notes give way again if need be.
-            if (RecordingStartSettings::leaveOutNotesThatDoNotFit(project)) {
+            RecordingStartSettings::leaveOutNotesThatDoNotFit(project);
+            const std::optional<QString> typed =
+                settings
+                    ? RecordingStartSettings::keptNotes(settings->speakerNotes.value_or(QString()))
+                    : std::nullopt;
+            bool keepSettings = done.unreadableSettings.has_value();
+            const QString notesFile = RecordingStartSettings::notesFilePath(folder);
+            if (typed && !project.speakerNotes) {
+                // The settings hold the only copy of the notes until another file does.
+                try {
+                    RecordingStartSettings::writeNotesFile(folder, *typed);
+                    done.notesKeptIn = QFileInfo(notesFile).fileName();
+                } catch (const Error& e) {
+                    printLine(QStringLiteral("The speaker notes of recording %1 could not be "
+                                             "kept in %2: %3")
+                                  .arg(name, QFileInfo(notesFile).fileName(), e.userMessage()));
+                    keepSettings = true;
+                    done.notesKeptIn =
+                        QFileInfo(RecordingStartSettings::filePath(folder)).fileName();
+                }
+            } else if (!project.speakerNotes && isPlainFile(notesFile)) {
+                // Notes too long even for the settings went there as the recording started.
+                done.notesKeptIn = QFileInfo(notesFile).fileName();
+            }
+            if (!done.notesKeptIn.isEmpty()) {
                 printLine(QStringLiteral("The speaker notes of recording %1 do not fit in its "
-                                         "project and were left out.")
-                              .arg(name));
+                                         "project; they are kept in %2.")
+                              .arg(name, done.notesKeptIn));
             }
             project.writeFile(ProjectLibrary::documentPath(id));
-            recovered.append(id);
+            recovered.append(done);
             printLine(QStringLiteral("Recovered interrupted recording %1").arg(name));
-            try {
-                RecordingStartSettings::removeFile(folder);
-            } catch (const Error&) {
-                // The document is what counts from now on; the settings are read no more.
+            if (!keepSettings) {
+                try {
+                    RecordingStartSettings::removeFile(folder);
+                } catch (const Error&) {
+                    // The document is what counts from now on; the settings are read no more.
+                }
             }
         } catch (const Error& e) {
             printLine(

@@ -83,6 +83,9 @@ bool RecordingStartSettings::writeFile(const QString& mediaFolder) const {
                     QStringLiteral("The recording settings would be too large to be read again."));
     }
     JsonFile::write(filePath(mediaFolder), bytes);
+    if (leftOut) {
+        writeNotesFile(mediaFolder, *speakerNotes);
+    }
     return leftOut;
 }
 
@@ -102,6 +105,14 @@ std::optional<RecordingStartSettings> RecordingStartSettings::readFile(const QSt
 
 void RecordingStartSettings::removeFile(const QString& mediaFolder) {
     JsonFile::removeIfPresent(filePath(mediaFolder));
+}
+
+QString RecordingStartSettings::notesFilePath(const QString& mediaFolder) {
+    return QDir(mediaFolder).filePath(QStringLiteral("speaker_notes.txt"));
+}
+
+void RecordingStartSettings::writeNotesFile(const QString& mediaFolder, const QString& notes) {
+    JsonFile::write(notesFilePath(mediaFolder), notes.toUtf8());
 }
 
 }  // namespace quillorbit

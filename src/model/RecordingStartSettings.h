@@ -14,7 +14,8 @@ namespace quillorbit {
 // area and display, the speaker notes and whether the Desktop icons were hidden. The recording
 // controller writes it into the recording's media folder as the recording starts (written
 // whole, atomically) and removes it once the project document is saved; the recovery of a
-// recording cut off before its document was written reads it back.
+// recording cut off before its document was written reads it back. Speaker notes too long for
+// a project are kept in a plain text file beside it (notesFilePath).
 struct RecordingStartSettings {
     Rect sourceRect;
     quint32 displayID = 0;
@@ -46,13 +47,20 @@ struct RecordingStartSettings {
     // Where the settings of the recording in `mediaFolder` are kept.
     static QString filePath(const QString& mediaFolder);
     // Writes the file whole into `mediaFolder`, without the speaker notes when with them it
-    // would be larger than kMaxFileBytes; returns whether the notes were left out. Throws Error.
+    // would be larger than kMaxFileBytes: those are kept in the notes file instead
+    // (writeNotesFile). Returns whether the notes were left out. Throws Error.
     bool writeFile(const QString& mediaFolder) const;
     // The settings kept in `mediaFolder`, or nothing when there are none. Throws Error when
     // the file cannot be read (not a plain file, too large, malformed).
     static std::optional<RecordingStartSettings> readFile(const QString& mediaFolder);
     // Removes the file, if any; throws Error when that fails.
     static void removeFile(const QString& mediaFolder);
+
+    // The plain text file "speaker_notes.txt" in `mediaFolder` that keeps speaker notes too
+    // long for the project.
+    static QString notesFilePath(const QString& mediaFolder);
+    // Writes `notes` whole (UTF-8) into the notes file of `mediaFolder`; throws Error.
+    static void writeNotesFile(const QString& mediaFolder, const QString& notes);
 };
 
 }  // namespace quillorbit

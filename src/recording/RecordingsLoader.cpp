@@ -13,13 +13,13 @@ QList<RecordingProject> RecordingsLoader::load(bool includeInvalid) {
     return ProjectLibrary::loadRecordingProjects(includeInvalid);
 }
 
-qsizetype RecordingsLoader::recover() {
+QList<RecordingRecovery::Recovered> RecordingsLoader::recover() {
     try {
         DesktopIconHider().restoreIcons();
     } catch (const Error& e) {
         printLine(QStringLiteral("Desktop icons could not be restored: %1").arg(e.userMessage()));
     }
-    return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie).size();
+    return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie);
 }
 
 std::optional<RecordingRecovery::Movie> RecordingsLoader::probeMovie(const QString& path) {

@@ -19,9 +19,9 @@ class RecordingsLoader {
     static QList<RecordingProject> load(bool includeInvalid);
 
     // Brings back what an interrupted recording left behind: the Desktop items it left hidden
-    // and every movie without a document (RecordingRecovery). Returns how many recordings came
+    // and every movie without a document (RecordingRecovery). Returns the recordings that came
     // back; a recording comes back once, as its document is written then.
-    static qsizetype recover();
+    static QList<RecordingRecovery::Recovered> recover();
 
     // The movie's duration, picture size and whether it has a sound track, read from its
     // container; nothing when it cannot be read.

@@ -3,6 +3,7 @@
 #include "export/ExportTestSupport.h"
 #include "platform/base/Error.h"
 #include "support/QtPrinters.h"
+#include "support/UnprivilegedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace quillorbit {
 namespace {
@@ -94,12 +97,29 @@ TEST_F(ExportTemporaryFolderTest, WhatOthersLeaveInTheSharedTemporaryFolderBlock
     EXPECT_TRUE(QFileInfo(taken).isFile());  // nothing of theirs is touched
 }
 
+// A level of the user's own whose mode was changed, even to let nobody in, gets 0700 again; as
+// a user without root's privileges sees it, for root enters any folder.
 TEST_F(ExportTemporaryFolderTest, AWiderOrNarrowerModeIsSetBackToPrivate) {
-    for (const mode_t mode : {0777, 0755, 0750, 0500, 01777}) {
-        ASSERT_TRUE(QDir().mkpath(path()));
-        ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), mode), 0);
-        EXPECT_EQ(failure(), (std::pair<QString, QString>())) << std::oct << mode;
-        EXPECT_EQ(entryAt(path()).mode & 07777, 0700u) << std::oct << mode;
+    const QString folder = dir_.filePath("QuillOrbit/export-tmp");
+    for (const char* level : {"QuillOrbit/export-tmp", "QuillOrbit"}) {
+        for (const mode_t mode : {0777, 0755, 0750, 0500, 0000, 01777}) {
+            SCOPED_TRACE(::testing::Message() << level << " " << std::oct << mode);
+            ASSERT_TRUE(QDir().mkpath(folder));
+            UnprivilegedRun::handOver(dir_.path());
+            ASSERT_EQ(::chmod(QFile::encodeName(dir_.filePath(level)).constData(), mode), 0);
+            EXPECT_EQ(UnprivilegedRun::run([&] {
+                          try {
+                              return ExportTemporaryFolder::prepare(folder) == folder
+                                         ? QString()
+                                         : QStringLiteral("another path");
+                          } catch (const Error& e) {
+                              return e.userMessage();
+                          }
+                      }),
+                      "");
+            EXPECT_EQ(entryAt(dir_.filePath("QuillOrbit")).mode & 07777, 0700u);
+            EXPECT_EQ(entryAt(folder).mode & 07777, 0700u);
+        }
     }
 }
 
@@ -136,6 +156,139 @@ TEST_F(ExportTemporaryFolderTest, LinksAndOtherThingsAreRefusedAndLeftAsTheyAre)
         EXPECT_EQ(entryAt(target).mode & 07777, 0755u) << c.what;
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath("gone"))) << c.what;
         ASSERT_TRUE(QFile::remove(path())) << c.what;
+    }
+}
+
+// Every level of the application's own is opened without following a link: a link at
+// "QuillOrbit" is refused as one at "export-tmp" is, and nothing is made where it leads. The
+// cache folder itself is the user's to place, a link included.
+TEST_F(ExportTemporaryFolderTest, ALinkAtALevelOfItsOwnIsRefused) {
+    const QString elsewhere = dir_.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    const QString cache = dir_.filePath("cache");
+    const testing::EnvironmentOverride cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString refused;  // the level refused and why; empty: the folder is made
+    };
+    const Case cases[] = {
+        {"a link at QuillOrbit",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(cache));
+             ASSERT_TRUE(QFile::link(elsewhere, cache + "/QuillOrbit"));
+         },
+         cache + "/QuillOrbit” is a link"},
+        {"a file at QuillOrbit",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(cache));
+             QFile f(cache + "/QuillOrbit");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         cache + "/QuillOrbit” is not a folder"},
+        {"the cache folder a link", [&] { ASSERT_TRUE(QFile::link(elsewhere, cache)); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const QString folder = ExportTemporaryFolder::defaultPath();
+        ASSERT_EQ(folder, cache + "/QuillOrbit/export-tmp");
+        try {
+            EXPECT_EQ(ExportTemporaryFolder::prepare(folder), folder);
+            EXPECT_TRUE(c.refused.isEmpty()) << "prepared";
+            EXPECT_EQ(entryAt(elsewhere + "/QuillOrbit/export-tmp").mode & 07777, 0700u);
+        } catch (const Error& e) {
+            EXPECT_EQ(e.caseName(), "unsafeTemporaryFolder");
+            EXPECT_EQ(e.userMessage(),
+                      "The temporary folder “" + c.refused + ", so exports can’t use it.");
+            EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        }
+        EXPECT_EQ(entryAt(elsewhere).mode & 07777, 0755u);
+        if (QFileInfo(cache).isSymLink()) {
+            ASSERT_TRUE(QFile::remove(cache));
+        } else {
+            ASSERT_TRUE(QDir(cache).removeRecursively());  // a link in it goes as a link
+        }
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    }
+}
+
+// Where the folder lies follows what the environment says of the user's folders. A relative
+// XDG_CACHE_HOME counts as none. Without a home folder there is no cache folder: a private
+// runtime folder takes its place, else a folder made for the program, with a name nobody can
+// foresee, in the system's temporary folder.
+TEST_F(ExportTemporaryFolderTest, ItsPlaceFollowsTheUsersFolders) {
+    const QString shared = dir_.filePath("shared");
+    const QString home = dir_.filePath("home");
+    const QString privateRuntime = dir_.filePath("run");
+    const QString openRuntime = dir_.filePath("run-open");
+    for (const QString& made : {shared, home, privateRuntime, openRuntime}) {
+        ASSERT_TRUE(QDir().mkpath(made));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(privateRuntime).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(openRuntime).constData(), 0755), 0);
+    const testing::TemporaryFolderOverride tmpdir(shared);
+    // Relative names would be taken in the test's folder.
+    struct CurrentFolder {
+        QString was = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(was); }
+    } restored;
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    using Value = std::optional<QByteArray>;
+    const auto set = [](const QString& path) { return Value(QFile::encodeName(path)); };
+    struct Case {
+        const char* what;
+        Value cache, home, runtime;
+        QString base;  // empty: a new private folder in the temporary folder
+    };
+    const Case cases[] = {
+        {"an absolute cache folder",
+         set(dir_.filePath("cache")),
+         set(home),
+         {},
+         dir_.filePath("cache")},
+        {"a relative cache folder", Value("rel/cache"), set(home), {}, home + "/.cache"},
+        {"only a home folder", {}, set(home), set(privateRuntime), home + "/.cache"},
+        {"no home, a private runtime folder", {}, {}, set(privateRuntime), privateRuntime},
+        {"no home, a runtime folder others can enter", {}, {}, set(openRuntime), ""},
+        {"no home, a relative runtime folder", {}, {}, Value("run"), ""},
+        {"no home, no runtime folder", {}, {}, {}, ""},
+        {"a relative home", {}, Value("home"), {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto variable = [](const char* name, const Value& value) {
+            return value ? std::make_unique<testing::EnvironmentOverride>(name, *value)
+                         : std::make_unique<testing::EnvironmentOverride>(name, std::nullopt);
+        };
+        const auto cacheHome = variable("XDG_CACHE_HOME", c.cache);
+        const auto homeFolder = variable("HOME", c.home);
+        const auto runtime = variable("XDG_RUNTIME_DIR", c.runtime);
+        const QString folder = ExportTemporaryFolder::defaultPath();
+        ASSERT_TRUE(folder.endsWith("/QuillOrbit/export-tmp")) << folder.toStdString();
+        const QString base = folder.chopped(QStringLiteral("/QuillOrbit/export-tmp").size());
+        if (c.base.isEmpty()) {
+            ASSERT_EQ(QFileInfo(base).path(), shared);
+            ASSERT_TRUE(QFileInfo(base).fileName().startsWith("quillorbit-")) << base.toStdString();
+            const Entry made = entryAt(base);
+            EXPECT_TRUE(S_ISDIR(made.mode));
+            EXPECT_EQ(made.mode & 07777, 0700u);
+            EXPECT_EQ(made.owner, ::geteuid());
+            // The same folder for the next export.
+            EXPECT_EQ(ExportTemporaryFolder::defaultPath(), folder);
+        } else {
+            ASSERT_EQ(base, c.base);
+        }
+        EXPECT_EQ(ExportTemporaryFolder::prepare(folder), folder);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(entryAt(folder).mode & 07777, 0700u);
+    }
+    // Nothing was made under a relative name.
+    for (const char* relative : {"rel", "QuillOrbit"}) {
+        EXPECT_FALSE(QFileInfo::exists(dir_.filePath(relative))) << relative;
     }
 }
 

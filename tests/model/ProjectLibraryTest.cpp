@@ -4,6 +4,7 @@
 #include "platform/base/Error.h"
 
 #include "support/QtPrinters.h"
+#include "support/UnprivilegedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
+#include <system_error>
 
 using namespace quillorbit;
 
@@ -232,6 +236,129 @@ TEST_F(ProjectLibraryTest, DeletionIsWholeOrNothing) {
         EXPECT_TRUE(QFileInfo::exists(p.videoFileURL.toLocalFile())) << "the media went first";
         EXPECT_TRUE(QFileInfo::exists(document + "/notes.txt"));
     }
+}
+
+// Whatever would stop the deletion anywhere in the recording's files is found before anything
+// goes: the recording stays whole and the message names the folder in the way. As a user
+// without root's privileges meets it, for root may remove anything anywhere.
+TEST_F(ProjectLibraryTest, AFolderInTheWayDeepInTheMediaRefusesTheDeletionBeforeAnythingGoes) {
+    struct Case {
+        const char* name;
+        const char* folder;  // in the media folder; empty: the media folder itself
+        mode_t mode;
+        bool othersFile;  // notes/b.txt belongs to root
+        QString message;  // after "“"
+    };
+    const QString nothing = " Nothing was deleted.";
+    const Case cases[] = {
+        {"a read-only folder with a file in it", "notes/deep", 0555, false,
+         "notes/deep/a.txt” couldn’t be removed: its folder “notes/deep” is read-only." + nothing},
+        {"a folder that cannot be entered", "notes", 0600, false,
+         "notes/b.txt” couldn’t be removed: its folder “notes” can’t be entered." + nothing},
+        {"a read-only media folder", "", 0555, false,
+         "cursor_data.json” couldn’t be removed: its folder “%1” is read-only." + nothing},
+        {"a folder that cannot be listed", "notes", 0300, false,
+         "notes” couldn’t be removed: what it holds can’t be listed: Permission denied." + nothing},
+        {"another user's file in a sticky folder", "notes", 01777, true,
+         "notes/b.txt” couldn’t be removed: it belongs to another user, and its folder “notes” "
+         "lets only its owner remove it." +
+             nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersFile && ::geteuid() != 0) {
+            continue;  // giving a file to another user needs root
+        }
+        const RecordingProject p = addProject(1);
+        const QString media = ProjectLibrary::mediaFolderPath(p.id);
+        ASSERT_TRUE(QDir().mkpath(media + "/notes/deep"));
+        QStringList files{"raw_video.mov", "cursor_data.json", "notes/b.txt", "notes/deep/a.txt"};
+        for (const QString& file : files.mid(1)) {
+            QFile f(media + "/" + file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        UnprivilegedRun::handOver(home_.path());
+        if (c.othersFile) {
+            for (const char* theirs : {"notes", "notes/b.txt"}) {
+                ASSERT_EQ(::lchown(QFile::encodeName(media + "/" + theirs).constData(), 0, 0), 0);
+            }
+        }
+        const QString folder = QString(c.folder).isEmpty() ? media : media + "/" + c.folder;
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+
+        const QString said = UnprivilegedRun::run([&] {
+            try {
+                ProjectLibrary::deleteRecordingProject(p.id);
+                return QStringLiteral("deleted");
+            } catch (const Error& e) {
+                return e.caseName() + ": " + e.userMessage();
+            }
+        });
+        EXPECT_EQ(said, "removeFailed: “" + QString(c.message).replace("%1", json::uuidText(p.id)));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        for (const QString& file : files) {
+            EXPECT_TRUE(QFileInfo::exists(media + "/" + file)) << file.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+        EXPECT_FALSE(QFileInfo::exists(RecordingDeletion::notePath(p.id)));
+        EXPECT_TRUE(ProjectLibrary::listRecordings(false).unreadable.isEmpty());
+        // Once the folder is out of the way, the deletion goes through.
+        ProjectLibrary::deleteRecordingProject(p.id);
+        EXPECT_FALSE(QFileInfo::exists(media));
+        EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+    }
+}
+
+// A removal the system refuses after others went (here a remover that fails at one file) leaves
+// the document and a note of what was there: the library lists the recording as a card that
+// says what is gone, never drops it, and a second deletion removes the rest.
+TEST_F(ProjectLibraryTest, ADeletionThatStopsPartWayLeavesACardSayingWhatIsGone) {
+    const RecordingProject p = addProject(1);
+    const RecordingProject other = addProject(2);
+    const QString media = ProjectLibrary::mediaFolderPath(p.id);
+    ASSERT_TRUE(QDir().mkpath(media + "/sub"));
+    for (const char* file : {"cursor_data.json", "mic_audio.m4a", "key_events.json", "sub/x.txt"}) {
+        QFile f(media + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString stuck = media + "/sub/x.txt";
+    const auto failAtStuck = [&](const QString& path) {
+        return path == stuck ? std::make_error_code(std::errc::permission_denied)
+                             : RecordingDeletion::removeEntry(path);
+    };
+    try {
+        ProjectLibrary::deleteRecordingProject(p.id, failAtStuck);
+        ADD_FAILURE() << "deleted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.caseName(), "removeFailed");
+        EXPECT_EQ(e.userMessage(),
+                  "“sub/x.txt” couldn’t be removed: Permission denied. Some of the recording’s "
+                  "files are gone already; its card in the library says which.");
+    }
+    ASSERT_FALSE(QFileInfo::exists(p.videoFileURL.toLocalFile()));
+    ASSERT_TRUE(QFileInfo::exists(stuck));
+    ASSERT_TRUE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+
+    for (const bool includeInvalid : {false, true}) {
+        const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(includeInvalid);
+        EXPECT_EQ(titles(listing.projects), QStringList{other.title});
+        ASSERT_EQ(listing.unreadable.size(), 1);
+        const ProjectLibrary::UnreadableDocument& card = listing.unreadable.first();
+        EXPECT_EQ(card.id, p.id);
+        EXPECT_EQ(card.path, ProjectLibrary::documentPath(p.id));
+        EXPECT_EQ(card.reason,
+                  "Deleting this recording stopped part way. Gone: cursor_data.json, "
+                  "key_events.json, mic_audio.m4a and 1 more. Delete it again to remove the "
+                  "rest.");
+    }
+
+    ProjectLibrary::deleteRecordingProject(p.id);
+    EXPECT_FALSE(QFileInfo::exists(media));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+    EXPECT_FALSE(QFileInfo::exists(RecordingDeletion::notePath(p.id)));
+    const ProjectLibrary::Listing after = ProjectLibrary::listRecordings(false);
+    EXPECT_EQ(titles(after.projects), QStringList{other.title});
+    EXPECT_TRUE(after.unreadable.isEmpty());
 }
 
 TEST_F(ProjectLibraryTest, DeletionNeverFollowsALinkedMediaFolder) {

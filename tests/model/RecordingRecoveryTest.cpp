@@ -51,6 +51,14 @@ class RecordingRecoveryTest : public ::testing::Test {
         };
     }
 
+    static QList<QUuid> idsOf(const QList<RecordingRecovery::Recovered>& recovered) {
+        QList<QUuid> ids;
+        for (const RecordingRecovery::Recovered& r : recovered) {
+            ids.append(r.id);
+        }
+        return ids;
+    }
+
     QTemporaryDir home_;
     QByteArray savedXdg_;
 };
@@ -126,16 +134,19 @@ TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartS
         }
         const bool hasAudio = c.hasAudio;
         ::testing::internal::CaptureStdout();
-        const QList<QUuid> recovered = RecordingRecovery::recoverInterrupted(
+        const QList<RecordingRecovery::Recovered> recovered = RecordingRecovery::recoverInterrupted(
             [hasAudio](const QString&) -> std::optional<RecordingRecovery::Movie> {
                 return RecordingRecovery::Movie{12.5, Size{1280, 720}, hasAudio};
             });
         const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
-        ASSERT_EQ(recovered, QList<QUuid>{id});
+        ASSERT_EQ(idsOf(recovered), QList<QUuid>{id});
+        const bool unreadable = c.settingsFile && !c.expected;
         EXPECT_EQ(printed.contains("Settings of recording " + json::uuidText(id) +
                                    " could not be read: "),
-                  c.settingsFile && !c.expected)
+                  unreadable)
             << printed.toStdString();
+        EXPECT_EQ(recovered.first().unreadableSettings.has_value(), unreadable);
+        EXPECT_EQ(recovered.first().notesKeptIn, "");
 
         const RecordingProject p = RecordingProject::readFile(ProjectLibrary::documentPath(id));
         EXPECT_EQ(p.systemAudioEnabled, c.hasAudio);
@@ -148,14 +159,21 @@ TEST_F(RecordingRecoveryTest, TheRecoveredProjectKeepsTheMoviesSoundAndTheStartS
         EXPECT_EQ(p.displayID, shown.displayID);
         EXPECT_EQ(p.speakerNotes, shown.speakerNotes);
         EXPECT_EQ(p.hideDesktopIcons, shown.hideDesktopIcons);
-        // The document supersedes the settings file.
-        EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+        // The document supersedes the settings file; settings it could not read may hold the
+        // only copy of the notes, and stay as they are.
+        QFile kept(RecordingStartSettings::filePath(folder));
+        EXPECT_EQ(kept.exists(), unreadable);
+        if (unreadable) {
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(kept.readAll() == *c.settingsFile);
+        }
     }
 }
 
-// Settings a reader takes whose notes make the project too large for its document: the
-// recording comes back without the notes, which is said once, and keeps the rest.
-TEST_F(RecordingRecoveryTest, NotesThatDoNotFitTheDocumentAreLeftOutAndTheRecordingComesBack) {
+// Notes the document cannot hold, whether the settings held them (with a little room left) or
+// they were too long even for the settings: the recording comes back without them, and they are
+// kept in a plain text file in its folder, which is said once; it keeps the rest.
+TEST_F(RecordingRecoveryTest, NotesThatDoNotFitTheDocumentAreKeptInAFileAndTheRecordingComesBack) {
     RecordingStartSettings started;
     started.sourceRect = Rect(100, 50, 800, 600);
     started.displayID = 42;
@@ -163,39 +181,58 @@ TEST_F(RecordingRecoveryTest, NotesThatDoNotFitTheDocumentAreLeftOutAndTheRecord
     started.speakerNotes = QString();
     const qsizetype room = RecordingStartSettings::kMaxFileBytes -
                            QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact).size();
-    started.speakerNotes = QString(room, QLatin1Char('n'));
-    const QByteArray settings = QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact);
-    ASSERT_EQ(settings.size(), RecordingStartSettings::kMaxFileBytes);
+    for (const qsizetype length : {room, qsizetype(RecordingStartSettings::kMaxFileBytes)}) {
+        SCOPED_TRACE(length);
+        const QString notes(length, QLatin1Char('n'));
+        started.speakerNotes = notes;
+        const QUuid id = QUuid::createUuid();
+        const QString folder = mediaFolder(json::uuidText(id));
+        if (length == room) {
+            const QByteArray settings =
+                QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact);
+            ASSERT_EQ(settings.size(), RecordingStartSettings::kMaxFileBytes);
+            QFile f(RecordingStartSettings::filePath(folder));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(settings), settings.size());
+        } else {
+            ASSERT_TRUE(started.writeFile(folder));  // the notes left out of the settings
+        }
+        ASSERT_TRUE(RecordingStartSettings::readFile(folder).has_value());
 
-    const QUuid id = QUuid::createUuid();
-    const QString folder = mediaFolder(json::uuidText(id));
-    {
-        QFile f(RecordingStartSettings::filePath(folder));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(settings), settings.size());
+        ::testing::internal::CaptureStdout();
+        const QList<RecordingRecovery::Recovered> recovered =
+            RecordingRecovery::recoverInterrupted(probe());
+        const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
+        ASSERT_EQ(idsOf(recovered), QList<QUuid>{id}) << printed.toStdString();
+        EXPECT_EQ(recovered.first().notesKeptIn, "speaker_notes.txt");
+        EXPECT_FALSE(recovered.first().unreadableSettings.has_value());
+        EXPECT_EQ(printed.count("The speaker notes of recording " + json::uuidText(id) +
+                                " do not fit in its project; they are kept in "
+                                "speaker_notes.txt."),
+                  1)
+            << printed.toStdString();
+        QFile kept(folder + "/speaker_notes.txt");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(kept.readAll()) == notes);
+
+        const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false);
+        ASSERT_EQ(listing.projects.size(), 1);
+        EXPECT_TRUE(listing.unreadable.isEmpty());
+        const RecordingProject& p = listing.projects.first();
+        EXPECT_EQ(p.id, id);
+        EXPECT_EQ(p.speakerNotes, std::nullopt);
+        EXPECT_EQ(p.sourceRect, started.sourceRect);
+        EXPECT_EQ(p.displayID, 42u);
+        EXPECT_TRUE(p.hideDesktopIcons);
+        EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QFile::remove(ProjectLibrary::documentPath(id)));
     }
-    ASSERT_TRUE(RecordingStartSettings::readFile(folder).has_value());
-
-    ::testing::internal::CaptureStdout();
-    const ProjectLibrary::Listing listing = ProjectLibrary::listRecordings(false, probe());
-    const QString printed = QString::fromStdString(::testing::internal::GetCapturedStdout());
-    ASSERT_EQ(listing.projects.size(), 1) << printed.toStdString();
-    EXPECT_TRUE(listing.unreadable.isEmpty());
-    EXPECT_EQ(printed.count("The speaker notes of recording " + json::uuidText(id) +
-                            " do not fit in its project and were left out."),
-              1)
-        << printed.toStdString();
-    const RecordingProject& p = listing.projects.first();
-    EXPECT_EQ(p.id, id);
-    EXPECT_EQ(p.speakerNotes, std::nullopt);
-    EXPECT_EQ(p.sourceRect, started.sourceRect);
-    EXPECT_EQ(p.displayID, 42u);
-    EXPECT_TRUE(p.hideDesktopIcons);
-    EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
 }
 
 // The settings file is bounded as the document it feeds: notes that would make it larger are
-// left out of it, and it says so; notes that fit are kept.
+// left out of it, and it says so, and kept in the notes file instead; notes that fit are kept
+// in it.
 TEST_F(RecordingRecoveryTest, TheSettingsFileIsNeverLargerThanADocument) {
     for (const qsizetype notes : {qsizetype(1000), qsizetype(RecordingProject::kMaxFileBytes)}) {
         SCOPED_TRACE(notes);
@@ -211,6 +248,12 @@ TEST_F(RecordingRecoveryTest, TheSettingsFileIsNeverLargerThanADocument) {
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->speakerNotes, fits ? started.speakerNotes : std::nullopt);
         EXPECT_EQ(read->sourceRect, started.sourceRect);
+        QFile notesFile(RecordingStartSettings::notesFilePath(folder));
+        EXPECT_EQ(notesFile.exists(), !fits);
+        if (!fits) {
+            ASSERT_TRUE(notesFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(notesFile.readAll()) == started.speakerNotes);
+        }
     }
 }
 
@@ -246,7 +289,7 @@ TEST_F(RecordingRecoveryTest, OnlyAnInterruptedRecordingIsRecovered) {
     // Once the running recording lets go of its folder, it counts as interrupted.
     recordingNow.reset();
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RecordingRecovery::recoverInterrupted(probe({unreadable})),
+    EXPECT_EQ(idsOf(RecordingRecovery::recoverInterrupted(probe({unreadable}))),
               QList<QUuid>{QUuid::fromString(running)});
     ::testing::internal::GetCapturedStdout();
 }

@@ -6,15 +6,15 @@
 
 namespace quillorbit::testing {
 
-// Sets the environment variable `name` to `value` for the life of the object, then restores
-// what it was (or unsets it).
+// Sets the environment variable `name` to `value` (or unsets it, given std::nullopt) for the
+// life of the object, then restores what it was (or unsets it).
 class EnvironmentOverride {
   public:
-    EnvironmentOverride(const char* name, const QByteArray& value) : name_(name) {
-        if (qEnvironmentVariableIsSet(name)) {
-            old_ = qgetenv(name);
-        }
+    EnvironmentOverride(const char* name, const QByteArray& value) : EnvironmentOverride(name) {
         qputenv(name, value);
+    }
+    EnvironmentOverride(const char* name, std::nullopt_t) : EnvironmentOverride(name) {
+        qunsetenv(name);
     }
     ~EnvironmentOverride() {
         if (old_) {
@@ -27,6 +27,12 @@ class EnvironmentOverride {
     EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
 
   private:
+    explicit EnvironmentOverride(const char* name) : name_(name) {
+        if (qEnvironmentVariableIsSet(name)) {
+            old_ = qgetenv(name);
+        }
+    }
+
     const char* name_;
     std::optional<QByteArray> old_;
 };

@@ -185,7 +185,7 @@ class HomeHarness {
         HomeServices s = HomeServices::system({});
         // The private recordings folder's own recovery, without the Desktop's items.
         s.recoverInterrupted = [] {
-            return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie).size();
+            return RecordingRecovery::recoverInterrupted(&RecordingsLoader::probeMovie);
         };
         s.listProjects = [this] {
             ++listings;

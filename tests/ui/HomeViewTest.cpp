@@ -2,11 +2,14 @@
 // of the bus, the library's loads, deletion, the editor host and the recording's road.
 
 #include "HomeHarness.h"
+#include "model/JsonReader.h"
+#include "model/RecordingStartSettings.h"
 #include "platform/base/BackgroundPool.h"
 #include "ui/commands/ShortcutAction.h"
 #include "ui/commands/ShortcutSettingsSheet.h"
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeDashboard.h"
+#include "ui/home/RecordingCard.h"
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerSheet.h"
 
@@ -14,6 +17,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -26,6 +31,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+
+#include <atomic>
+#include <system_error>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -594,6 +602,138 @@ TEST(HomeView, ARecoveredRecordingIsSaidOnce) {
     home.loadRecentRecordings();
     ASSERT_TRUE(h.waitForLoad());
     EXPECT_EQ(home.statusMessage(), "Revealed raw_video.mov.");
+}
+
+// What a recovery could not put in the project is kept in the recording's folder, and the home
+// window says where, once: notes too long for the project go to a plain text file; settings that
+// cannot be read stay as they are.
+TEST(HomeView, ARecoveryKeepsWhatTheProjectCannotHoldAndSaysWhere) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> settings;  // the settings file's content
+        QString said;                          // the status, up to the reason when there is one
+        QString kept;                          // the file that keeps what the project cannot
+        bool keptAsWritten;                    // that file is the settings file unchanged
+    };
+    QString notes;
+    const Case cases[] = {
+        {"notes the project cannot hold",
+         [&] {
+             RecordingStartSettings started;
+             started.sourceRect = Rect(0, 0, 160, 90);
+             started.speakerNotes = QString();
+             const qsizetype room =
+                 RecordingStartSettings::kMaxFileBytes -
+                 QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact).size();
+             notes = QString(room, QLatin1Char('n'));
+             started.speakerNotes = notes;
+             return QJsonDocument(started.toJson()).toJson(QJsonDocument::Compact);
+         },
+         "Recovered an interrupted recording. The speaker notes were too long to be saved with "
+         "the project and are kept in “speaker_notes.txt” in the recording’s folder.",
+         "speaker_notes.txt", false},
+        {"settings that cannot be read", [] { return QByteArray("{\"sourceRect\": 3}"); },
+         "Recovered an interrupted recording. The settings the recording started with could not "
+         "be read: ",
+         ".recording_settings.json", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeHarness h;
+        const StoredRecording cut = h.store("Cut off", QDateTime::currentDateTimeUtc());
+        ASSERT_TRUE(QFile::remove(ProjectLibrary::documentPath(cut.project.id)));
+        const QString media = ProjectLibrary::mediaFolderPath(cut.project.id);
+        const QByteArray settings = c.settings();
+        {
+            QFile f(RecordingStartSettings::filePath(media));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(settings), settings.size());
+        }
+        ::testing::internal::CaptureStdout();
+        HomeView& home = h.make();
+        ASSERT_TRUE(h.waitForLoad());
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_EQ(home.recentProjects().size(), 1);
+        const QString status = home.statusMessage().value_or(QString());
+        EXPECT_TRUE(status.startsWith(c.said)) << status.toStdString();
+        EXPECT_EQ(home.dashboard()->statusText(), status);
+        if (c.keptAsWritten) {
+            EXPECT_TRUE(
+                status.endsWith(" Its area and speaker notes may be missing; "
+                                "“.recording_settings.json” is kept in the recording’s "
+                                "folder."))
+                << status.toStdString();
+        } else {
+            EXPECT_EQ(status, c.said);
+        }
+        QFile kept(media + "/" + c.kept);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray content = kept.readAll();
+        EXPECT_TRUE(c.keptAsWritten ? content == settings : QString::fromUtf8(content) == notes);
+
+        // Said once: the next load leaves the status as it is.
+        home.showStatusMessage("Later");
+        home.loadRecentRecordings();
+        ASSERT_TRUE(h.waitForLoad());
+        EXPECT_EQ(home.statusMessage(), "Later");
+    }
+}
+
+// A deletion that the system stops part way (here a removal that fails at one file) leaves the
+// recording in the library: the failure is said, and the next load shows a card that says what
+// is gone, which deletes the rest.
+TEST(HomeView, ADeletionStoppedPartWayLeavesACardThatSaysWhatIsGone) {
+    HomeHarness h;
+    const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
+    const QString media = ProjectLibrary::mediaFolderPath(a.project.id);
+    const QString stuck = media + "/zz-notes.txt";
+    {
+        QFile f(stuck);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> failing = true;
+    HomeServices s = h.services();
+    s.deleteProject = [&](const QUuid& id) {
+        ProjectLibrary::deleteRecordingProject(id, [&](const QString& path) {
+            return failing && path == stuck ? std::make_error_code(std::errc::permission_denied)
+                                            : RecordingDeletion::removeEntry(path);
+        });
+    };
+    h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);
+    QObject::connect(h.home.get(), &HomeView::libraryLoaded, [&] { ++h.loads; });
+    h.home->show();
+    ASSERT_TRUE(h.waitForLoad());
+    HomeView& home = *h.home;
+    ASSERT_EQ(h.cardTitles(), QStringList{"Alpha"});
+
+    home.deleteProject(a.project);
+    ASSERT_TRUE(spinUntil([&] { return home.statusMessage().has_value(); }));
+    EXPECT_EQ(home.statusMessage(),
+              "Delete failed: “zz-notes.txt” couldn’t be removed: Permission denied. Some of the "
+              "recording’s files are gone already; its card in the library says which.");
+    EXPECT_FALSE(QFile::exists(a.moviePath));
+
+    const auto cards = [&] {
+        QStringList shown;
+        for (RecordingCard* card : home.dashboard()->findChildren<RecordingCard*>()) {
+            shown << card->project().title + ": " + card->unreadableReason().value_or("");
+        }
+        return shown;
+    };
+    home.loadRecentRecordings();
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(cards(), QStringList{json::uuidText(a.project.id) +
+                                   ".json: Deleting this recording stopped part way. Gone: "
+                                   "raw_video.mov. Delete it again to remove the rest."});
+
+    failing = false;
+    RecordingCard* card = home.dashboard()->findChildren<RecordingCard*>().value(0);
+    ASSERT_TRUE(card);
+    home.deleteProject(card->project());
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(media));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(a.project.id)));
 }
 
 // A stop that fails is said on the home screen.

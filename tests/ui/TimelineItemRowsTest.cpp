@@ -7,8 +7,10 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QJsonDocument>
 #include <QMenu>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include "ui/common/Style.h"
 
@@ -392,16 +394,58 @@ TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
     EXPECT_EQ(k.f.editor->undoStack().size(), steps + 3);  // one step per hiding
 }
 
-TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {
-    KeysFixture k({shortcut(1, "a"), shortcut(2, "b")});
-    ShortcutTimelineTrackView row(*k.f.editor);
-    row.resize(kWidth, row.height());
-    QDir(k.f.folder->path(QString())).removeRecursively();
-    ::testing::internal::CaptureStdout();
-    row.hidePress(k.f.editor->recordedKeyEvents().first().id);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(row.statusText(), "Failed to save key events");
-    EXPECT_EQ(k.f.editor->recordedKeyEvents().size(), 2);  // a failed write changes nothing
+// A removal that cannot be kept changes nothing, and the row says why in the editor's own
+// words: a key file that cannot be written, or a document that would grow past its limit (the
+// presses move from a file named outside the media folder into one of the folder's own, whose
+// longer name the document, full to its last byte, cannot take).
+TEST(KeyBadgeTrack, ARefusedRemovalIsShownInTheRowWithItsReason) {
+    const QList<KeyPressEvent> keys{shortcut(1, "a"), shortcut(2, "b")};
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath("k.json");
+    struct Case {
+        const char* name;
+        std::function<void(TimelineFixture&)> prepare;
+        QString reason;  // the row's text starts with it
+    };
+    const Case cases[] = {
+        {"media folder gone",
+         [&](TimelineFixture& f) {
+             KeyPressEvent::writeFile(f.folder->path("key_events.json"), keys);
+             f.editor = openSynchronously(f.folder->project, f.folder->services());
+             QDir(f.folder->path(QString())).removeRecursively();
+         },
+         "Key presses could not be saved: "},
+        {"document at its limit",
+         [&](TimelineFixture& f) {
+             KeyPressEvent::writeFile(outsideFile, keys);
+             RecordingProject p = f.folder->project;
+             p.keyEventsFileURL = QUrl::fromLocalFile(outsideFile);
+             const auto savedSize = [](RecordingProject copy) {
+                 copy.sanitizeForUse();
+                 return qint64(QJsonDocument(copy.toJson()).toJson(QJsonDocument::Compact).size());
+             };
+             p.speakerNotes = QString();
+             p.speakerNotes = QString(RecordingProject::kMaxFileBytes - savedSize(p), 'n');
+             ASSERT_EQ(savedSize(p), RecordingProject::kMaxFileBytes);
+             f.editor = openSynchronously(p, f.folder->services());
+         },
+         EditorVM::tooLargeChangeMessage()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TimelineFixture f;
+        c.prepare(f);
+        ASSERT_EQ(f.editor->recordedKeyEvents().size(), 2);
+        ShortcutTimelineTrackView row(*f.editor);
+        row.resize(kWidth, row.height());
+        ::testing::internal::CaptureStdout();
+        row.hidePress(f.editor->recordedKeyEvents().first().id);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(row.statusText().startsWith(c.reason)) << row.statusText().toStdString();
+        EXPECT_GT(row.statusText().size(),
+                  QStringLiteral("Key presses could not be saved: ").size());
+        EXPECT_EQ(f.editor->recordedKeyEvents().size(), 2);  // a refused removal changes nothing
+    }
 }
 
 }  // namespace

@@ -14,6 +14,19 @@ QString DataFolders::userDataHome() {
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+QString DataFolders::userCacheHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) {
+        return QDir::cleanPath(xdg);
+    }
+    // Without a home folder there is no cache folder: "/.cache" is nobody's.
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        return {};
+    }
+    return QDir::cleanPath(home + QStringLiteral("/.cache"));
+}
+
 QStringList DataFolders::desktopFolders() {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     return desktop.isEmpty() ? QStringList() : QStringList{desktop};

@@ -12,6 +12,11 @@ class DataFolders {
     // every call; never created here.
     static QString userDataHome();
 
+    // The folder for this user's cached data: $XDG_CACHE_HOME when it is set to an absolute
+    // path (a relative one is ignored), else ".cache" in the home folder when $HOME is an
+    // absolute path; empty when neither is known. Read anew on every call; never created here.
+    static QString userCacheHome();
+
     // The user's Desktop folders (normally one: the XDG desktop directory).
     static QStringList desktopFolders();
 

@@ -23,8 +23,8 @@ namespace quillorbit {
 // "blocks" are made off the main thread.
 struct HomeServices {
     // Brings back the recordings an interruption cut off before their document was written;
-    // returns how many came back. Runs before each listing. Blocks.
-    std::function<qsizetype()> recoverInterrupted;
+    // returns those that came back. Runs before each listing. Blocks.
+    std::function<QList<RecordingRecovery::Recovered>()> recoverInterrupted;
     // The projects of the recordings folder, newest first, and its documents that cannot be
     // read; throws Error when the folder cannot be listed. Blocks.
     std::function<ProjectLibrary::Listing()> listProjects;

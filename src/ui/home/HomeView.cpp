@@ -183,7 +183,7 @@ void HomeView::loadRecentRecordings() {
         ProjectLibrary::Listing listing;
         std::optional<QString> failure;
         bool wasCancelled = false;
-        qsizetype recovered = 0;
+        QList<RecordingRecovery::Recovered> recovered;
     };
     runInBackground(
         this,
@@ -191,7 +191,9 @@ void HomeView::loadRecentRecordings() {
          duration = services_.movieDuration]() {
             Loaded loaded;
             try {
-                loaded.recovered = recover ? recover() : 0;
+                if (recover) {
+                    loaded.recovered = recover();
+                }
                 loaded.listing = RecentRecordingLoader::loadLibrary(list, duration, *cancelled);
             } catch (const RecordingLoadCancelled&) {
                 loaded.wasCancelled = true;
@@ -201,7 +203,8 @@ void HomeView::loadRecentRecordings() {
             return loaded;
         },
         [this, cancelled, generation](const Loaded& loaded) {
-            // Recovered recordings are said once, by the first load that finishes.
+            // Recovered recordings are said once, with what became of their notes, by the first
+            // load that finishes.
             unannouncedRecoveries_ += loaded.recovered;
             if (loaded.wasCancelled || cancelled->load() || generation != loadGeneration_) {
                 return;
@@ -209,9 +212,9 @@ void HomeView::loadRecentRecordings() {
             loadCancelled_.reset();
             refreshing_ = false;
             dashboard_->setRefreshing(false);
-            if (unannouncedRecoveries_ > 0) {
+            if (!unannouncedRecoveries_.isEmpty()) {
                 setStatusMessage(LibraryTexts::recoveredText(unannouncedRecoveries_));
-                unannouncedRecoveries_ = 0;
+                unannouncedRecoveries_.clear();
             }
             if (loaded.failure) {
                 // The cards stay as they were; the failure is said.

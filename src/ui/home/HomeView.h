@@ -142,7 +142,8 @@ class HomeView : public QWidget {
     // The load in flight: its cancellation flag and its number; only the newest publishes.
     std::shared_ptr<std::atomic<bool>> loadCancelled_;
     quint64 loadGeneration_ = 0;
-    qsizetype unannouncedRecoveries_ = 0;  // recovered by loads whose result was not shown
+    // Recovered by loads whose result was not shown.
+    QList<RecordingRecovery::Recovered> unannouncedRecoveries_;
 };
 
 }  // namespace quillorbit

@@ -1,7 +1,10 @@
 #include "ui/home/LibraryTexts.h"
 
+#include "model/RecordingStartSettings.h"
 #include "model/TimecodeFormatter.h"
 #include "platform/base/Numeric.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -56,9 +59,36 @@ QString LibraryTexts::unreadableTitle() {
     return QStringLiteral("Recording can’t be opened");
 }
 
-QString LibraryTexts::recoveredText(qsizetype count) {
-    return count == 1 ? QStringLiteral("Recovered an interrupted recording.")
-                      : QStringLiteral("Recovered %1 interrupted recordings.").arg(count);
+QString LibraryTexts::recoveredText(const QList<RecordingRecovery::Recovered>& recovered) {
+    QStringList said{
+        recovered.size() == 1
+            ? QStringLiteral("Recovered an interrupted recording.")
+            : QStringLiteral("Recovered %1 interrupted recordings.").arg(recovered.size())};
+    const auto sayOnce = [&said](const QString& sentence) {
+        if (!said.contains(sentence)) {
+            said.append(sentence);
+        }
+    };
+    for (const RecordingRecovery::Recovered& r : recovered) {
+        if (!r.notesKeptIn.isEmpty()) {
+            sayOnce(QStringLiteral("The speaker notes were too long to be saved with the project "
+                                   "and are kept in “%1” in the recording’s folder.")
+                        .arg(r.notesKeptIn));
+        }
+        if (r.unreadableSettings) {
+            QString reason = r.unreadableSettings->trimmed();
+            if (!reason.endsWith(QLatin1Char('.'))) {
+                reason += QLatin1Char('.');
+            }
+            const QString file =
+                QFileInfo(RecordingStartSettings::filePath(QStringLiteral("."))).fileName();
+            sayOnce(QStringLiteral("The settings the recording started with could not be read: "
+                                   "%1 Its area and speaker notes may be missing; “%2” is kept "
+                                   "in the recording’s folder.")
+                        .arg(reason, file));
+        }
+    }
+    return said.join(QLatin1Char(' '));
 }
 
 }  // namespace quillorbit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RecordingProject.h"
+#include "model/RecordingRecovery.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,8 +26,9 @@ class LibraryTexts {
     // The title of the card of a project document that cannot be read.
     static QString unreadableTitle();
     // "Recovered an interrupted recording." for one, "Recovered <n> interrupted recordings."
-    // for more.
-    static QString recoveredText(qsizetype count);
+    // for more; then, once each, where notes too long for a project are kept and which
+    // settings could not be read.
+    static QString recoveredText(const QList<RecordingRecovery::Recovered>& recovered);
 };
 
 }  // namespace quillorbit

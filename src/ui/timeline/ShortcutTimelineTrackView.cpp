@@ -301,13 +301,15 @@ void ShortcutTimelineTrackView::hide(const std::function<void(EditorVM&)>& remov
     if (!editor_) {
         return;
     }
-    // A removal that could not be saved changes nothing and reports why.
-    bool failed = false;
+    // A removal that could not be kept changes nothing, and the row says why in the editor's
+    // words (a file that could not be written, a document that would grow past its limit).
+    QString problem;
     const QMetaObject::Connection reported =
-        connect(editor_.data(), &EditorVM::problemReported, this, [&failed] { failed = true; });
+        connect(editor_.data(), &EditorVM::problemReported, this,
+                [&problem](const QString& message) { problem = message; });
     removal(*editor_);
     disconnect(reported);
-    statusText_ = failed ? QStringLiteral("Failed to save key events") : QString();
+    statusText_ = problem;
     update();
 }
 
