@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,11 +37,18 @@ class CaptureEngineError : public Error {
 // them. Frames arrive on the screen stream's thread and audio on the sound server's thread;
 // the timing state and the writer are guarded by one lock shared with pause() and resume().
 //
-// Frames wait for the encoder in the writer's queue, which holds a quarter of a second of
-// frames; a frame that finds it full is left out of the movie and counted (framesDropped), so
-// a busy machine makes the movie choppy rather than late. The movie is written in fragments of
-// at most a second, each flushed as it completes: a process that dies keeps the movie up to
-// about a second before the last frame appended (lastFrameAppendedNs).
+// Frames wait for the encoder in the writer's queue, which holds less than a second and a half
+// of movie time of them (and at most 512 MB of pictures, which binds first only for large
+// pictures at high rates); a frame that finds it full is left out of the movie and counted
+// (framesDropped), so an encoder stalled for longer makes the movie choppy rather than late.
+// System sound waits in a queue of two seconds of sound, whatever the size of the buffers the
+// sound server delivers; a buffer that finds it full is left out and counted
+// (audioBuffersDropped). The writer takes the samples in time order, so sound waits behind the
+// queued frames and is left out only when the encoder stalls for more than two seconds. What
+// was encoded is written to the movie at least every half second, whatever the encoder does,
+// so a process that dies keeps the movie up to about two seconds before the last frame the
+// writer accepted (lastFrameAppendedNs): the queued frames, the frame being encoded and the
+// half second not yet written.
 class CaptureEngine {
   public:
     // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
@@ -70,7 +78,10 @@ class CaptureEngine {
         qint64 failedAudioAppends = 0;
     };
 
-    explicit CaptureEngine(QUrl outputURL, CaptureSources sources = CaptureSources::system());
+    // `encoderGate`, when given, is called on the movie writer's encoding thread before each
+    // sample it encodes; tests hold it to stall the encoder.
+    explicit CaptureEngine(QUrl outputURL, CaptureSources sources = CaptureSources::system(),
+                           std::function<void()> encoderGate = {});
     // Ends the streams; a movie with frames is finished, one without is removed.
     virtual ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,34 +56,51 @@ struct MovieWriterOptions {
     std::optional<AudioTrackOptions> audio;  // absent: no audio track
     // Real-time (recording) mode: the encoder runs in its zero-latency configuration (x264
     // preset "superfast", tune "zerolatency"), a sample that finds its queue full is dropped
-    // instead of waited for, and the file is written fragmented (a fragment at every video key
-    // frame, or about every second for audio-only files) and flushed to disk as each fragment
-    // completes, so a process that dies mid-way leaves a playable file missing at most the last
-    // fragment. A key frame comes every keyFrameInterval frames and, when frames are left out,
-    // at the first frame a keyFrameInterval of media time (keyFrameInterval / frameRate
-    // seconds) after the last one, so no fragment spans more media time than that. Its pictures are
-    // converted to YUV with the BT.601 matrix (the stream is tagged so), by libyuv when they have
-    // the track's size, on a converting thread of the writer's own as soon as they are queued,
-    // ahead of the encoder (the queue then holds YUV pictures for the most part, not the appended
-    // images), so an append only queues the picture. Offline (export) mode uses a quality preset
-    // and the BT.709 matrix, waits for room in the queue and writes a regular file whose index is
-    // written by `finish`.
+    // instead of waited for, and the file is written fragmented: a fragment at every video key
+    // frame (or about every second for audio-only files) and, besides, whatever was encoded at
+    // least every half second of wall time, flushed to disk as each fragment
+    // is written, from a thread of its own, so a stalled encoder leaves on disk everything it
+    // encoded before the stall. The file's header goes out with the first fragment, once every
+    // track has a packet (or a track has stayed silent for two fragment intervals after the first
+    // packet). A process that dies mid-way leaves a playable file missing what was still queued,
+    // the last picture encoded (each is written once the next one gives its duration) and at most
+    // half a second of encoding. A key frame comes every keyFrameInterval frames and, when frames
+    // are left out, at the first frame a keyFrameInterval of media time (keyFrameInterval /
+    // frameRate seconds) after the last one. Its pictures are converted to YUV with the BT.601
+    // matrix (the stream is tagged so), by libyuv when they have the track's size, on a converting
+    // thread of the writer's own as soon as they are queued, ahead of the encoder (the queue then
+    // holds YUV pictures for the most part, not the appended images), so an append only queues
+    // the picture. Offline (export) mode uses a quality preset and the BT.709 matrix, waits for
+    // room in the queue and writes a regular file whose index is written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames (appended, being converted or converted, not yet
     // taken by the encoder) and of the audio queue in appended buffers. A full queue drops the
     // sample appended to it (real-time mode, counted in dropped*()) or makes the append wait
-    // (offline mode). In real-time mode a frame appended to a full video queue waits behind
-    // videoQueueCapacity encodes, so the capacity bounds how far the file lags the appends.
+    // (offline mode).
     int videoQueueCapacity = 8;
     int audioQueueCapacity = 64;
+    // Real-time mode only: the most media time each queue holds, besides its count; zero (the
+    // default) leaves the count alone to bound it. A frame is dropped when it starts
+    // videoQueueSpan or more after the oldest frame waiting for the encoder; a buffer is dropped
+    // when the sample frames queued with it would last longer than audioQueueSpan (a buffer
+    // appended to an empty queue is always taken). What is queued is what a process that dies
+    // loses on top of the unflushed half second, and what a stalled encoder can fall behind by
+    // before samples are left out.
+    MediaTime videoQueueSpan{0, 1};
+    MediaTime audioQueueSpan{0, 1};
+    // Called on the encoding thread before it takes each sample from the queues (and before it
+    // completes the file); a test holds it to stall the encoder. Empty in use. finish() waits
+    // for it to return.
+    std::function<void()> encoderGate;
 };
 
 // Writes one movie or audio file with at most one video and one audio track.
 //
 // The timeline starts at time zero: presentation times given to the append functions are
 // offsets from the start of the file, and the first video frame should come at zero. Encoding
-// and muxing run on the writer's own worker thread, fed by one bounded queue per track (in
-// real-time mode a second thread converts the queued pictures ahead of it).
+// and muxing run on the writer's own worker thread, fed by one bounded queue per track (with a
+// video track a second thread converts the queued pictures ahead of it; in real-time mode a
+// third writes out what was encoded every half second).
 //
 // Threads: every member may be called from any thread; appends of one track must come from one
 // thread at a time (video and audio may come from two different threads). `finish` and `cancel`
@@ -133,7 +151,8 @@ class MovieWriter {
     // blocks while the audio queue is full.
     AppendResult appendAudioSamples(std::span<const float> interleaved, MediaTime presentationTime);
 
-    // True when an append of that track would not wait (offline) or drop (real-time).
+    // True when an append of that track would not wait (offline) or drop (real-time; for video,
+    // a frame no later than the newest one queued).
     bool isReadyForVideo() const;
     bool isReadyForAudio() const;
 
