@@ -25,6 +25,7 @@ class EncoderGate {
         {
             const std::scoped_lock lock(state_->mutex);
             state_->open = true;
+            state_->passesLeft = -1;
         }
         state_->changed.notify_all();
     }
@@ -33,6 +34,18 @@ class EncoderGate {
     void close() {
         const std::scoped_lock lock(state_->mutex);
         state_->open = false;
+    }
+
+    // Lets the encoder take `samples` more samples (at least one), then holds it.
+    void closeAfter(int samples) {
+        const std::scoped_lock lock(state_->mutex);
+        state_->passesLeft = samples;
+    }
+
+    // Whether the encoder waits at the closed gate now.
+    bool holds() const {
+        const std::scoped_lock lock(state_->mutex);
+        return state_->held;
     }
 
     // True once the encoder waits at the closed gate; false when 30 s pass first.
@@ -46,10 +59,15 @@ class EncoderGate {
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        bool open = true;   // guarded by mutex
-        bool held = false;  // guarded by mutex
+        bool open = true;     // guarded by mutex
+        bool held = false;    // guarded by mutex
+        int passesLeft = -1;  // before the gate closes, when positive; guarded by mutex
         void pass() {
             std::unique_lock lock(mutex);
+            if (open && passesLeft > 0 && --passesLeft == 0) {
+                open = false;  // for the next one
+                return;
+            }
             held = !open;
             changed.notify_all();
             // A bound, so that a test that fails before it opens the gate still ends.
