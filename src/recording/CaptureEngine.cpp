@@ -23,7 +23,7 @@ constexpr int kAudioTrack = 1;
 // How long the encoder may stall before samples are left out (see start()), and the memory the
 // queued frames may take meanwhile.
 constexpr MediaTime kVideoQueueSpan{3, 2};
-constexpr MediaTime kAudioQueueSpan{2, 1};
+constexpr MediaTime kAudioQueueSpan{7, 2};
 constexpr qint64 kVideoQueueBytes = qint64{512} << 20;
 
 using EngineCase = CaptureEngineError::Case;
@@ -113,18 +113,19 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        // Frames waiting for the encoder (appended, being converted or converted) span less
-        // than a second and a half of movie time, so the encoder may stall that long on a busy
-        // machine without a frame being left out; a frame later than that after the oldest one
-        // waiting is dropped at the append (counted in framesDropped). They also take at most
-        // kVideoQueueBytes as YUV pictures, which binds first only for large pictures at high
-        // rates (3840x2160 from 30 fps, 1920x1080 at 120).
-        // The writer writes what it encoded every half second, so the movie on disk stays
-        // within the queue, the frame being encoded and that half second of what was accepted.
+        // Frames waiting for the encoder (appended, being converted or converted) start less
+        // than a second and a half of movie time apart, so the encoder may stall that long on a
+        // busy machine without a frame being left out; a newer frame lets the oldest ones go
+        // (counted in framesDropped), so an encoder that cannot keep up takes frames spread
+        // evenly over the newest second and a half, and a frame 1.75 s after the one the
+        // encoder took last is dropped. They also take at most kVideoQueueBytes as YUV
+        // pictures, which binds first only for large pictures at high rates (3840x2160 from
+        // 30 fps, 1920x1080 at 120). The writer writes what it encoded every quarter of a
+        // second, so the movie on disk stays within about two seconds of what was accepted.
         // Sound waits behind the queued frames, as the writer takes the samples in time order:
-        // its queue holds two seconds of sound however finely the sound server cuts it (1 ms
-        // buffers with a low-latency player on the sink), so a stalled encoder leaves out
-        // frames before any sound.
+        // its queue holds two seconds more than theirs, however finely the sound server cuts
+        // it (1 ms buffers with a low-latency player on the sink), so a stalled encoder leaves
+        // out frames, and only two seconds later any sound.
         const qint64 pictureBytes = qint64{width} * height * 3 / 2;
         options.videoQueueCapacity =
             static_cast<int>(std::clamp<qint64>(kVideoQueueBytes / pictureBytes, 2, 1000));
@@ -231,6 +232,10 @@ class CaptureEngine::Core {
         if (result == MovieWriter::AppendResult::Accepted) {
             stats_.lastFrameAppendedNs = *placed;
         }
+        // The writer lets older frames go for newer ones: those are dropped too.
+        stats_.framesDropped = writer_->droppedVideoFrames();
+        stats_.framesAppended =
+            stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
     }
 
     // Sound server thread.

@@ -39,16 +39,17 @@ class CaptureEngineError : public Error {
 //
 // Frames wait for the encoder in the writer's queue, which holds less than a second and a half
 // of movie time of them (and at most 512 MB of pictures, which binds first only for large
-// pictures at high rates); a frame that finds it full is left out of the movie and counted
-// (framesDropped), so an encoder stalled for longer makes the movie choppy rather than late.
-// System sound waits in a queue of two seconds of sound, whatever the size of the buffers the
-// sound server delivers; a buffer that finds it full is left out and counted
-// (audioBuffersDropped). The writer takes the samples in time order, so sound waits behind the
-// queued frames and is left out only when the encoder stalls for more than two seconds. What
-// was encoded is written to the movie at least every half second, whatever the encoder does,
-// so a process that dies keeps the movie up to about two seconds before the last frame the
-// writer accepted (lastFrameAppendedNs): the queued frames, the frame being encoded and the
-// half second not yet written.
+// pictures at high rates): a newer frame lets the oldest ones go, so an encoder too slow for the
+// frame rate takes frames spread evenly over the newest second and a half and the movie becomes
+// choppy rather than late; a frame 1.75 s after the one the encoder took last is left out,
+// so a stalled encoder falls no further behind. Both count in framesDropped. System sound waits
+// behind the queued frames (the writer takes the samples in time order) in a queue of two
+// seconds more than theirs, whatever the size of the buffers the sound server delivers; a buffer
+// that finds it full is left out and counted (audioBuffersDropped). What was encoded is written
+// to the movie every quarter of a second, whatever the encoder does, so a process that dies
+// keeps the movie up to about two seconds before the last frame the writer accepted
+// (lastFrameAppendedNs): the frames queued or being encoded and the quarter second not yet
+// written.
 class CaptureEngine {
   public:
     // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
@@ -68,8 +69,8 @@ class CaptureEngine {
     struct Statistics {
         qint64 framesDelivered = 0;  // by the screen stream while recording and not paused
         qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
-        qint64 framesAppended = 0;   // accepted by the writer
-        qint64 framesDropped = 0;    // refused by the writer's full queue
+        qint64 framesAppended = 0;   // accepted by the writer and kept
+        qint64 framesDropped = 0;    // refused by the writer's full queue or let go from it
         // Movie time of the last frame the writer accepted, in nanoseconds; -1 before the first.
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;

@@ -506,10 +506,10 @@ TEST_F(MediaMovieWriterTest, RealTimeKeyFramesKeepTheirMediaTimeWhenFramesAreLef
 }
 
 // A recording whose process dies before finish keeps what its writer encoded: besides a
-// fragment at every key frame (here every second), what was encoded is written out every half
-// second, whatever the encoder does, so the file holds every picture but the last one encoded
-// (each is written once the next one gives its duration), also when the encoder stalls for good
-// before a second key frame would have cut a fragment.
+// fragment at every key frame (here every second), what was encoded is written out every
+// quarter of a second, whatever the encoder does, so the file holds every picture but the last one
+// encoded (each is written once the next one gives its duration), also when the encoder stalls for
+// good before a second key frame would have cut a fragment.
 TEST_F(MediaMovieWriterTest, KilledRealTimeWriterKeepsWhatWasEncoded) {
     const struct {
         const char* what;

@@ -250,18 +250,20 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
 
 // The encoder stalls from the first frame while the screen delivers 60 frames a second and the
 // sound server 1 ms buffers (as it does with a low-latency player on the sink). A stall of a
-// second leaves nothing out; a longer one leaves out, and counts, the frames that come a second
-// and a half or more after the oldest one waiting and the sound beyond two seconds. The movie
-// holds everything accepted.
+// second leaves nothing out. In a longer one the frames accepted reach 1.75 s past the one
+// the encoder holds (the first), the queue keeping the newest second and a half of them, and the
+// sound three and a half seconds; what is left out is counted. The movie holds what was kept.
 TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
     const struct {
         const char* what;
         int stalledMs;
         qint64 framesDropped;
+        int secondFrame;  // the frame after the first in the movie, and the last, in ticks
+        int lastFrame;
         qint64 audioDropped;
     } cases[] = {
-        {"a stall of a second", 1000, 0, 0},
-        {"a stall of three seconds", 3000, 90, 1000},
+        {"a stall of a second", 1000, 0, 1, 59, 0},
+        {"a stall of four seconds", 4000, 240 - 91, 15, 104, 500},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -311,7 +313,9 @@ TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
         const std::vector<double> video =
             testing::packetTimes(movieUrl.toLocalFile(), QStringLiteral("v"));
         ASSERT_EQ(static_cast<qint64>(video.size()), stalled.framesAppended);
-        EXPECT_NEAR(video.back(), static_cast<double>(stalled.framesAppended - 1) / 60, 0.001);
+        EXPECT_EQ(video.front(), 0.0);
+        EXPECT_NEAR(video[1], c.secondFrame / 60.0, 0.001);
+        EXPECT_NEAR(video.back(), c.lastFrame / 60.0, 0.001);
         // The sound accepted: its last AAC frame (1024 samples) starts less than two frames
         // before the end of it.
         const std::vector<double> audio =

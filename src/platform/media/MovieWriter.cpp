@@ -35,7 +35,10 @@ namespace {
 // Video presentation times are kept at 1/90000 s: every common frame rate divides it.
 constexpr int kVideoTimescale = 90000;
 // Real-time mode: what was encoded is written out as a fragment at least this often (wall time).
-constexpr std::chrono::milliseconds kFragmentInterval{500};
+constexpr std::chrono::milliseconds kFragmentInterval{250};
+// Real-time mode: how much further than its queue's span the encoder may fall behind the frames
+// accepted (for the frame it is encoding) before new frames are dropped.
+constexpr std::chrono::milliseconds kVideoLagBeyondSpan{250};
 // Encoded pictures kept for reuse by the converter (see freePictures_).
 constexpr size_t kReusedPictures = 8;
 
@@ -193,6 +196,10 @@ class MovieWriter::Impl {
     void sendVideo(AVFrame* picture, qint64 pts);
     bool hasConverter() const { return options_.video.has_value(); }
     bool convertsAhead(const QImage& image) const;
+    void letOldFramesGo(qint64 pts);
+    bool tooFarAhead(qint64 pts) const;
+    size_t oldestMovableFrame() const;
+    void keepForReuse(ffmpeg::FramePtr& picture);
     ffmpeg::FramePtr convertAhead(const QImage& image, ffmpeg::FramePtr picture) const;
     void placeAudio(const AudioItem& item);
     void encodePendingAudio(bool flushAll);
@@ -246,6 +253,8 @@ class MovieWriter::Impl {
     qint64 videoSpanTicks_ = 0;        // at kVideoTimescale
     qint64 audioSpanFrames_ = 0;       // sample frames
     qint64 lastVideoPts_ = -1;         // guarded by mutex_
+    bool firstFrameTaken_ = false;     // by the worker; guarded by mutex_
+    qint64 lastTakenPts_ = 0;          // of the last frame the worker took; guarded by mutex_
     bool finishRequested_ = false;     // guarded by mutex_
     bool cancelRequested_ = false;     // guarded by mutex_
     Status status_ = Status::Writing;  // guarded by mutex_
@@ -518,10 +527,11 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         return AppendResult::Rejected;
     }
     const auto capacity = static_cast<size_t>(options_.videoQueueCapacity);
-    // Real-time mode: the frames waiting for the encoder span less than videoSpanTicks_.
-    const bool tooLate = videoSpanTicks_ > 0 && !videoQueue_.empty() &&
-                         pts - videoQueue_.front().pts >= videoSpanTicks_;
-    if (videoQueue_.size() >= capacity || tooLate) {
+    const bool late = options_.realTime && tooFarAhead(pts);
+    if (options_.realTime && !late) {
+        letOldFramesGo(pts);
+    }
+    if (videoQueue_.size() >= capacity || late) {
         if (options_.realTime) {
             ++droppedVideo_;
             return AppendResult::Dropped;
@@ -541,6 +551,63 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         workAvailable_.notify_one();
     }
     return AppendResult::Accepted;
+}
+
+// Real-time mode, under mutex_: lets the oldest queued frames go (counted as dropped) until a
+// frame at `pts` keeps the frames waiting for the encoder within videoSpanTicks_, so an encoder
+// that falls behind takes frames spread over the last span rather than a run of them followed by
+// nothing; the movie's first frame, which sets its time zero, stays. A frame being converted may
+// go too: the converter then drops its picture.
+void MovieWriter::Impl::letOldFramesGo(qint64 pts) {
+    if (videoSpanTicks_ == 0) {
+        return;
+    }
+    for (;;) {
+        const size_t oldest = oldestMovableFrame();
+        if (videoQueue_.size() <= oldest || pts - videoQueue_[oldest].pts < videoSpanTicks_) {
+            return;
+        }
+        const auto at = videoQueue_.begin() + static_cast<std::ptrdiff_t>(oldest);
+        keepForReuse(at->picture);
+        videoQueue_.erase(at);
+        if (oldest < videoReady_) {
+            --videoReady_;
+        }
+        ++droppedVideo_;
+    }
+}
+
+// Real-time mode, under mutex_: whether a frame at `pts` starts kVideoLagBeyondSpan more than
+// videoSpanTicks_ after the frame the encoder took last (or the movie's first frame, before the
+// encoder took it): an encoder that stalls then holds the frames accepted to that, so a process
+// that dies meanwhile loses no more than that of what was accepted.
+bool MovieWriter::Impl::tooFarAhead(qint64 pts) const {
+    if (videoSpanTicks_ == 0) {
+        return false;
+    }
+    const qint64 lagTicks =
+        videoSpanTicks_ + av_rescale(kVideoLagBeyondSpan.count(), kVideoTimescale, 1000);
+    const qint64 anchor = firstFrameTaken_      ? lastTakenPts_
+                          : videoQueue_.empty() ? pts
+                                                : videoQueue_.front().pts;
+    return pts - anchor >= lagTicks;
+}
+
+// Under mutex_: the index of the oldest queued frame that may be let go for a newer one (the
+// movie's first frame, until the encoder takes it, may not).
+size_t MovieWriter::Impl::oldestMovableFrame() const {
+    return firstFrameTaken_ ? 0 : 1;
+}
+
+// Under mutex_: keeps a picture the encoder took or that was let go for the converter to fill
+// again, when no other frame shares its pixels (a repeat converted with it) and fewer than
+// kReusedPictures are kept.
+void MovieWriter::Impl::keepForReuse(ffmpeg::FramePtr& picture) {
+    if (picture && av_frame_is_writable(picture.get()) &&
+        freePictures_.size() <
+            std::min(kReusedPictures, static_cast<size_t>(options_.videoQueueCapacity))) {
+        freePictures_.push_back(std::move(picture));
+    }
 }
 
 // The converter thread. A recording's caller appends from the thread that grabs the screen,
@@ -568,8 +635,10 @@ void MovieWriter::Impl::convert() {
         if (videoReady_ == videoQueue_.size()) {
             return;  // finish requested and every queued picture converted
         }
-        VideoItem& item = videoQueue_[videoReady_];
-        const QImage image = item.image;
+        // The item stays at videoReady_ while the lock is let go, unless a newer frame made it
+        // go (frames before it may leave as well).
+        const QImage image = videoQueue_[videoReady_].image;
+        const qint64 pts = videoQueue_[videoReady_].pts;
         ffmpeg::FramePtr picture;
         if (lastPicture && image.cacheKey() == lastKey) {
             picture.reset(av_frame_clone(lastPicture.get()));
@@ -588,10 +657,15 @@ void MovieWriter::Impl::convert() {
             if (cancelRequested_ || status_ != Status::Writing) {
                 return;
             }
+            if (videoReady_ == videoQueue_.size() || videoQueue_[videoReady_].pts != pts) {
+                keepForReuse(picture);  // the frame was let go meanwhile
+                continue;
+            }
         }
         // Without a picture (another format or size, or no memory for one) the worker
         // converts the image itself.
         if (picture) {
+            VideoItem& item = videoQueue_[videoReady_];
             item.picture = std::move(picture);
             item.image = QImage();
         }
@@ -689,8 +763,8 @@ bool MovieWriter::Impl::readyForVideo() const {
     std::scoped_lock lock(mutex_);
     return status_ == Status::Writing && !finishRequested_ &&
            videoQueue_.size() < static_cast<size_t>(options_.videoQueueCapacity) &&
-           (videoSpanTicks_ == 0 || videoQueue_.empty() ||
-            lastVideoPts_ - videoQueue_.front().pts < videoSpanTicks_);
+           (videoSpanTicks_ == 0 || videoQueue_.size() <= oldestMovableFrame() ||
+            lastVideoPts_ - videoQueue_[oldestMovableFrame()].pts < videoSpanTicks_);
 }
 
 bool MovieWriter::Impl::readyForAudio() const {
@@ -742,6 +816,8 @@ void MovieWriter::Impl::run() {
                 video = std::move(videoQueue_.front());
                 videoQueue_.pop_front();
                 --videoReady_;
+                firstFrameTaken_ = true;
+                lastTakenPts_ = video.pts;
                 haveVideo = true;
             } else {
                 audio = std::move(audioQueue_.front());
@@ -778,13 +854,8 @@ void MovieWriter::Impl::run() {
 void MovieWriter::Impl::encodeVideo(VideoItem& item) {
     if (item.picture) {
         sendVideo(item.picture.get(), item.pts);
-        // Kept when no other frame shares its pixels (a repeat converted with it).
         std::scoped_lock lock(mutex_);
-        if (av_frame_is_writable(item.picture.get()) &&
-            freePictures_.size() <
-                std::min(kReusedPictures, static_cast<size_t>(options_.videoQueueCapacity))) {
-            freePictures_.push_back(std::move(item.picture));
-        }
+        keepForReuse(item.picture);
         return;
     }
     QImage image = item.image;

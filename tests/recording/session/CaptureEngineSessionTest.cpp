@@ -222,11 +222,11 @@ double lastFrameSoFar(const QString& path) {
     return frames.empty() ? -1 : frames.back();
 }
 
-// However busy the machine, frames wait for the encoder a second and a half at most (those it
-// cannot take are left out) and what was encoded is written out every half second, whatever the
-// encoder does: a kill loses about the last two seconds of what the engine had accepted. An
-// encoder that stalls for good leaves in the movie what it encoded before, though no key frame
-// came to cut a fragment.
+// However busy the machine, the frames accepted run at most 1.75 s ahead of the one being
+// encoded (those the encoder cannot take are left out) and what was encoded is written out
+// every quarter of a second, whatever the encoder does: a kill loses about the last two seconds
+// of what the engine had accepted. An encoder that stalls for good leaves in the movie what it
+// encoded before, though no key frame came to cut a fragment.
 TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
     const struct {
         const char* what;
@@ -288,8 +288,8 @@ TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
         const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
         ASSERT_FALSE(frames.empty());
         std::printf("accepted until %.3f s, movie until %.3f s\n", appended, frames.back());
-        // All but the frames waiting for the encoder (a second and a half), the frame being
-        // encoded and the half second not yet written survive.
+        // All but the frames accepted ahead of the one being encoded (1.75 s at most) and the
+        // quarter of a second not yet written survive.
         EXPECT_GE(frames.back(), appended - 2.0);
         expectStrictlyIncreasing(frames, "video");
     }
