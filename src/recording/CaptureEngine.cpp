@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -19,6 +20,11 @@ namespace {
 constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
+// How long the encoder may stall before samples are left out (see start()), and the memory the
+// queued frames may take meanwhile.
+constexpr MediaTime kVideoQueueSpan{3, 2};
+constexpr MediaTime kAudioQueueSpan{7, 2};
+constexpr qint64 kVideoQueueBytes = qint64{512} << 20;
 
 using EngineCase = CaptureEngineError::Case;
 
@@ -66,7 +72,10 @@ CaptureEngineError::CaptureEngineError(Case c)
 // The engine's state, shared with its background tasks so they never outlive it.
 class CaptureEngine::Core {
   public:
-    Core(QUrl url, CaptureSources sources) : url_(std::move(url)), sources_(std::move(sources)) {}
+    Core(QUrl url, CaptureSources sources, std::function<void()> encoderGate)
+        : url_(std::move(url)),
+          sources_(std::move(sources)),
+          encoderGate_(std::move(encoderGate)) {}
 
     ~Core() {
         std::lock_guard lifecycle(lifecycleMutex_);
@@ -104,16 +113,26 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        // Frames waiting for the encoder (appended, being converted or converted) are held to
-        // a quarter of a second of ticks, at least two: when the encoder falls behind on a busy
-        // machine, frames are left out (dropped at the append, counted in framesDropped)
-        // rather than queued for seconds, so the movie on disk stays within that, the frame
-        // being encoded and the fragment being written (a second) of what was captured. Sound
-        // waits behind the queued frames, as the writer takes the samples in time order; its
-        // queue holds two seconds of the finest buffers the sound server delivers (asked for
-        // 10 ms, delivered in as little as 5 ms), so only a stalled encoder makes it drop any.
-        options.videoQueueCapacity = std::max(2, (fps + 3) / 4);
-        options.audioQueueCapacity = 400;
+        // Frames waiting for the encoder (appended, being converted or converted) start less
+        // than a second and a half of movie time apart, so the encoder may stall that long on a
+        // busy machine without a frame being left out; a newer frame lets the oldest ones go
+        // (counted in framesDropped), so an encoder that cannot keep up takes frames spread
+        // evenly over the newest second and a half, and a frame 1.75 s after the one the
+        // encoder took last is dropped. They also take at most kVideoQueueBytes as YUV
+        // pictures, which binds first only for large pictures at high rates (3840x2160 from
+        // 30 fps, 1920x1080 at 120). The writer writes what it encoded every quarter of a
+        // second, so the movie on disk stays within about two seconds of what was accepted.
+        // Sound waits behind the queued frames, as the writer takes the samples in time order:
+        // its queue holds two seconds more than theirs, however finely the sound server cuts
+        // it (1 ms buffers with a low-latency player on the sink), so a stalled encoder leaves
+        // out frames, and only two seconds later any sound.
+        const qint64 pictureBytes = qint64{width} * height * 3 / 2;
+        options.videoQueueCapacity =
+            static_cast<int>(std::clamp<qint64>(kVideoQueueBytes / pictureBytes, 2, 1000));
+        options.videoQueueSpan = kVideoQueueSpan;
+        options.audioQueueCapacity = std::numeric_limits<int>::max();
+        options.audioQueueSpan = kAudioQueueSpan;
+        options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }
@@ -213,6 +232,10 @@ class CaptureEngine::Core {
         if (result == MovieWriter::AppendResult::Accepted) {
             stats_.lastFrameAppendedNs = *placed;
         }
+        // The writer lets older frames go for newer ones: those are dropped too.
+        stats_.framesDropped = writer_->droppedVideoFrames();
+        stats_.framesAppended =
+            stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
     }
 
     // Sound server thread.
@@ -265,6 +288,7 @@ class CaptureEngine::Core {
 
     const QUrl url_;
     const CaptureSources sources_;
+    const std::function<void()> encoderGate_;
 
     // Serialises start, stop and destruction; never taken by the stream threads.
     std::mutex lifecycleMutex_;
@@ -278,9 +302,10 @@ class CaptureEngine::Core {
     Statistics stats_;                     // guarded by mutex_
 };
 
-CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources)
+CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources,
+                             std::function<void()> encoderGate)
     : outputURL_(std::move(outputURL)),
-      core_(std::make_shared<Core>(outputURL_, std::move(sources))) {}
+      core_(std::make_shared<Core>(outputURL_, std::move(sources), std::move(encoderGate))) {}
 
 CaptureEngine::~CaptureEngine() = default;
 

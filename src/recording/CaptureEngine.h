@@ -10,6 +10,7 @@
 #include <QFuture>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,11 +37,19 @@ class CaptureEngineError : public Error {
 // them. Frames arrive on the screen stream's thread and audio on the sound server's thread;
 // the timing state and the writer are guarded by one lock shared with pause() and resume().
 //
-// Frames wait for the encoder in the writer's queue, which holds a quarter of a second of
-// frames; a frame that finds it full is left out of the movie and counted (framesDropped), so
-// a busy machine makes the movie choppy rather than late. The movie is written in fragments of
-// at most a second, each flushed as it completes: a process that dies keeps the movie up to
-// about a second before the last frame appended (lastFrameAppendedNs).
+// Frames wait for the encoder in the writer's queue, which holds less than a second and a half
+// of movie time of them (and at most 512 MB of pictures, which binds first only for large
+// pictures at high rates): a newer frame lets the oldest ones go, so an encoder too slow for the
+// frame rate takes frames spread evenly over the newest second and a half and the movie becomes
+// choppy rather than late; a frame 1.75 s after the one the encoder took last is left out,
+// so a stalled encoder falls no further behind. Both count in framesDropped. System sound waits
+// behind the queued frames (the writer takes the samples in time order) in a queue of two
+// seconds more than theirs, whatever the size of the buffers the sound server delivers; a buffer
+// that finds it full is left out and counted (audioBuffersDropped). What was encoded is written
+// to the movie every quarter of a second, whatever the encoder does, so a process that dies
+// keeps the movie up to about two seconds before the last frame the writer accepted
+// (lastFrameAppendedNs): the frames queued or being encoded and the quarter second not yet
+// written.
 class CaptureEngine {
   public:
     // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
@@ -60,8 +69,8 @@ class CaptureEngine {
     struct Statistics {
         qint64 framesDelivered = 0;  // by the screen stream while recording and not paused
         qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
-        qint64 framesAppended = 0;   // accepted by the writer
-        qint64 framesDropped = 0;    // refused by the writer's full queue
+        qint64 framesAppended = 0;   // accepted by the writer and kept
+        qint64 framesDropped = 0;    // refused by the writer's full queue or let go from it
         // Movie time of the last frame the writer accepted, in nanoseconds; -1 before the first.
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
@@ -70,7 +79,10 @@ class CaptureEngine {
         qint64 failedAudioAppends = 0;
     };
 
-    explicit CaptureEngine(QUrl outputURL, CaptureSources sources = CaptureSources::system());
+    // `encoderGate`, when given, is called on the movie writer's encoding thread before each
+    // sample it encodes; tests hold it to stall the encoder.
+    explicit CaptureEngine(QUrl outputURL, CaptureSources sources = CaptureSources::system(),
+                           std::function<void()> encoderGate = {});
     // Ends the streams; a movie with frames is finished, one without is removed.
     virtual ~CaptureEngine();
     CaptureEngine(const CaptureEngine&) = delete;

@@ -3,12 +3,15 @@
 #include "platform/media/MovieWriter.h"
 
 #include "platform/MediaTestSupport.h"
+#include "support/EncoderGate.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -58,6 +61,18 @@ std::vector<float> sine(int frames, int first, int rate, int channels = 2, doubl
         }
     }
     return s;
+}
+
+// Video packets in a file that may still be being written; 0 before its header is.
+int videoPacketsSoFar(const QString& path) {
+    QProcess probe;
+    probe.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-select_streams"),
+         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=pts"),
+         QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    probe.waitForFinished(60000);
+    return static_cast<int>(probe.readAllStandardOutput().count('\n'));
 }
 
 MovieWriterOptions movOptions(bool realTime) {
@@ -490,42 +505,86 @@ TEST_F(MediaMovieWriterTest, RealTimeKeyFramesKeepTheirMediaTimeWhenFramesAreLef
     EXPECT_EQ(keys, (std::vector<double>{0, 1, 2, 3, 4, 5}));
 }
 
-// A recording whose process dies before finish keeps every complete fragment (one per key
-// frame, here every second).
-TEST_F(MediaMovieWriterTest, KilledRealTimeWriterLeavesTheFragmentsWritten) {
-    const QString path = file(QStringLiteral("killed.mov"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        MovieWriterOptions o = movOptions(true);
-        o.video->keyFrameInterval = 30;
-        auto writer = MovieWriter::create(path, o);
-        for (int k = 0; k < 105; ++k) {  // 3.5 s
-            // Paced by the writer, so a busy machine drops nothing.
-            while (!writer->isReadyForVideo() || !writer->isReadyForAudio()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A recording whose process dies before finish keeps what its writer encoded: besides a
+// fragment at every key frame (here every second), what was encoded is written out every
+// quarter of a second, whatever the encoder does, so the file holds every picture but the last one
+// encoded (each is written once the next one gives its duration), also when the encoder stalls for
+// good before a second key frame would have cut a fragment.
+TEST_F(MediaMovieWriterTest, KilledRealTimeWriterKeepsWhatWasEncoded) {
+    const struct {
+        const char* what;
+        int frames;
+        bool stalls;
+    } cases[] = {
+        {"an encoder that keeps up", 105, false},                          // 3.5 s
+        {"an encoder that stalls before its second key frame", 15, true},  // 0.5 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("killed-%1.mov").arg(c.frames));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            EncoderGate gate(true);
+            MovieWriterOptions o = movOptions(true);
+            o.video->keyFrameInterval = 30;
+            o.encoderGate = gate.function();
+            auto writer = MovieWriter::create(path, o);
+            const auto append = [&](int k) {
+                writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
+                writer->appendAudioSamples(sine(1600, k * 1600, 48000), MediaTime{k * 1600, 48000});
+            };
+            for (int k = 0; k < c.frames; ++k) {
+                // Paced by the writer, so a busy machine drops nothing.
+                while (!writer->isReadyForVideo() || !writer->isReadyForAudio()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                append(k);
             }
-            writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
-            writer->appendAudioSamples(sine(1600, k * 1600, 48000), MediaTime{k * 1600, 48000});
-            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            const bool encoded = waitUntil([&] {
+                return writer->encodedVideoFrames() == c.frames &&
+                       writer->encodedAudioFrames() == c.frames * 1600;
+            });
+            if (!encoded || writer->droppedVideoFrames() != 0 ||
+                writer->droppedAudioBuffers() != 0) {
+                _exit(3);
+            }
+            if (c.stalls) {
+                gate.close();
+                for (int k = c.frames; k < c.frames + 30; ++k) {  // a second more, never encoded
+                    append(k);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::minutes(2));  // until killed
+            _exit(4);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        if (writer->droppedVideoFrames() != 0 || writer->droppedAudioBuffers() != 0) {
-            _exit(3);
+        // Every picture but the last one encoded reaches the file while the process runs.
+        const int kept = c.frames - 1;
+        int status = 0;
+        bool childEnded = false;
+        const bool written = waitUntil([&] {
+            childEnded = waitpid(child, &status, WNOHANG) == child;
+            return childEnded || videoPacketsSoFar(path) >= kept;
+        });
+        if (!childEnded) {
+            kill(child, SIGKILL);
+            ASSERT_EQ(waitpid(child, &status, 0), child);
         }
-        raise(SIGKILL);
-        _exit(4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child exit code " << WEXITSTATUS(status);
-    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exit code " << WEXITSTATUS(status);
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        EXPECT_TRUE(written);
 
-    const QJsonArray packets = packetsOf(path, "v:0");
-    EXPECT_EQ(packets.size(), 90);  // three complete one-second fragments
-    const QJsonObject a = streamOfType(ffprobe(path), "audio");
-    EXPECT_EQ(a.value("codec_name").toString(), "aac");
-    EXPECT_EQ(decodeVideoRgb(path).size(), 90 * 320 * 240 * 3);
+        const QJsonArray packets = packetsOf(path, "v:0");
+        EXPECT_EQ(packets.size(), kept);
+        for (int i = 0; i < packets.size(); ++i) {
+            EXPECT_NEAR(packets[i].toObject().value("pts_time").toString().toDouble(), i / 30.0,
+                        0.001)
+                << i;
+        }
+        const QJsonObject a = streamOfType(ffprobe(path), "audio");
+        EXPECT_EQ(a.value("codec_name").toString(), "aac");
+        EXPECT_EQ(decodeVideoRgb(path).size(), kept * 320 * 240 * 3);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "recording/CaptureEngine.h"
 #include "recording/CaptureFakes.h"
 #include "recording/CaptureProbe.h"
+#include "support/EncoderGate.h"
 #include "support/NonFinite.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,85 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
     ASSERT_FALSE(audio.empty());
     for (size_t i = 1; i < audio.size(); ++i) {
         EXPECT_GT(audio[i], audio[i - 1]) << i;
+    }
+}
+
+// The encoder stalls from the first frame while the screen delivers 60 frames a second and the
+// sound server 1 ms buffers (as it does with a low-latency player on the sink). A stall of a
+// second leaves nothing out. In a longer one the frames accepted reach 1.75 s past the one
+// the encoder holds (the first), the queue keeping the newest second and a half of them, and the
+// sound three and a half seconds; what is left out is counted. The movie holds what was kept.
+TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
+    const struct {
+        const char* what;
+        int stalledMs;
+        qint64 framesDropped;
+        int secondFrame;  // the frame after the first in the movie, and the last, in ticks
+        int lastFrame;
+        qint64 audioDropped;
+    } cases[] = {
+        {"a stall of a second", 1000, 0, 1, 59, 0},
+        {"a stall of four seconds", 4000, 240 - 91, 15, 104, 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QUrl movieUrl = QUrl::fromLocalFile(folder.filePath(QStringLiteral("raw_video.mov")));
+        testing::FakeCapture capture;
+        testing::EncoderGate gate(false);
+        CaptureEngine engine(movieUrl, capture.sources(), gate.function());
+        CaptureEngine::Config c60 = config(true);
+        c60.maximumFrameRate = 60;
+        engine.start(c60).waitForFinished();
+
+        QImage image(320, 240, QImage::Format_RGB32);
+        std::vector<float> tone(48 * 2);
+        const qint64 t0 = 20'000'000'000;
+        qint64 frame = 0;
+        const auto frameTime = [&](qint64 k) { return t0 + k * 1'000'000'000 / 60; };
+        for (int ms = 0; ms < c.stalledMs; ++ms) {
+            const qint64 t = t0 + qint64{ms} * 1'000'000;
+            while (frameTime(frame) <= t) {
+                image.fill(qRgb(static_cast<int>(frame * 5 % 256), 60, 120));
+                capture.state->screen(
+                    ScreenFrame{image.copy(), frameTime(frame), 1'000'000'000 / 60, false});
+                ++frame;
+                if (frame == 1) {
+                    ASSERT_TRUE(gate.holdsEncoder());
+                }
+            }
+            for (int i = 0; i < 48; ++i) {
+                const auto v = static_cast<float>(0.4 * std::sin((ms * 48 + i) * 0.0576));
+                tone[static_cast<size_t>(2 * i)] = v;
+                tone[static_cast<size_t>(2 * i + 1)] = v;
+            }
+            capture.state->audio(AudioChunk{std::span<const float>(tone), 48, 2, 48000, t});
+        }
+        const CaptureEngine::Statistics stalled = engine.statistics();
+        EXPECT_EQ(stalled.framesDelivered, c.stalledMs * 60 / 1000);
+        EXPECT_EQ(stalled.framesDropped, c.framesDropped);
+        EXPECT_EQ(stalled.framesAppended, stalled.framesDelivered - c.framesDropped);
+        EXPECT_EQ(stalled.audioBuffersDropped, c.audioDropped);
+        EXPECT_EQ(stalled.audioBuffersAppended, c.stalledMs - c.audioDropped);
+
+        gate.open();
+        const RecordedFile movie = engine.stop().result();
+        ASSERT_EQ(movie.path, movieUrl.toLocalFile());
+        EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
+        const std::vector<double> video =
+            testing::packetTimes(movieUrl.toLocalFile(), QStringLiteral("v"));
+        ASSERT_EQ(static_cast<qint64>(video.size()), stalled.framesAppended);
+        EXPECT_EQ(video.front(), 0.0);
+        EXPECT_NEAR(video[1], c.secondFrame / 60.0, 0.001);
+        EXPECT_NEAR(video.back(), c.lastFrame / 60.0, 0.001);
+        // The sound accepted: its last AAC frame (1024 samples) starts less than two frames
+        // before the end of it.
+        const std::vector<double> audio =
+            testing::packetTimes(movieUrl.toLocalFile(), QStringLiteral("a"));
+        ASSERT_FALSE(audio.empty());
+        const double soundEnd = static_cast<double>(stalled.audioBuffersAppended) / 1000;
+        EXPECT_LT(audio.back(), soundEnd);
+        EXPECT_GT(audio.back(), soundEnd - 2048.0 / 48000);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -33,6 +34,13 @@ namespace {
 
 // Video presentation times are kept at 1/90000 s: every common frame rate divides it.
 constexpr int kVideoTimescale = 90000;
+// Real-time mode: what was encoded is written out as a fragment at least this often (wall time).
+constexpr std::chrono::milliseconds kFragmentInterval{250};
+// Real-time mode: how much further than its queue's span the encoder may fall behind the frames
+// accepted (for the frame it is encoding) before new frames are dropped.
+constexpr std::chrono::milliseconds kVideoLagBeyondSpan{250};
+// Encoded pictures kept for reuse by the converter (see freePictures_).
+constexpr size_t kReusedPictures = 8;
 
 struct VideoItem {
     QImage image;              // null once converted into `picture`
@@ -188,10 +196,17 @@ class MovieWriter::Impl {
     void sendVideo(AVFrame* picture, qint64 pts);
     bool hasConverter() const { return options_.video.has_value(); }
     bool convertsAhead(const QImage& image) const;
+    void letOldFramesGo(qint64 pts);
+    bool tooFarAhead(qint64 pts) const;
+    size_t oldestMovableFrame() const;
+    void keepForReuse(ffmpeg::FramePtr& picture);
     ffmpeg::FramePtr convertAhead(const QImage& image, ffmpeg::FramePtr picture) const;
     void placeAudio(const AudioItem& item);
     void encodePendingAudio(bool flushAll);
     void sendFrame(AVCodecContext* enc, AVStream* stream, const AVFrame* frame);
+    void writePacket(AVCodecContext* enc, AVStream* stream, AVPacket* packet);
+    void writeFragmentsEveryInterval();
+    void writeFragment();
     void completeFile();
     void fail(const QString& message);
     void stopWorker(bool cancel);
@@ -209,6 +224,11 @@ class MovieWriter::Impl {
     // media time allowed without one (the key frame interval at the frame rate).
     qint64 lastKeyPts_ = -1;  // none yet
     qint64 keyIntervalTicks_ = 0;
+    // Real-time mode: the last video packet, written once the next one gives its duration (a
+    // fragment written in between would otherwise end on a guessed one, and the muxer would move
+    // the next fragment's first picture to where that guess ends).
+    ffmpeg::PacketPtr heldVideo_;
+    bool hasHeldVideo_ = false;
     ffmpeg::CodecContextPtr audioEncoder_;
     AVStream* audioStream_ = nullptr;
     ffmpeg::FramePtr audioFrame_;
@@ -225,20 +245,41 @@ class MovieWriter::Impl {
     // it has converted (or could not); without, all of them.
     size_t videoReady_ = 0;  // guarded by mutex_
     // Encoded pictures kept for the next appends, so a queue that fills and drains does not
-    // allocate a picture per frame; at most videoQueueCapacity of them.
+    // allocate a picture per frame; at most kReusedPictures (and videoQueueCapacity) of them.
     std::vector<ffmpeg::FramePtr> freePictures_;  // guarded by mutex_
     std::deque<AudioItem> audioQueue_;            // guarded by mutex_
-    qint64 lastVideoPts_ = -1;                    // guarded by mutex_
-    bool finishRequested_ = false;                // guarded by mutex_
-    bool cancelRequested_ = false;                // guarded by mutex_
-    Status status_ = Status::Writing;             // guarded by mutex_
-    QString error_;                               // guarded by mutex_
-    std::thread worker_;                          // started by open(), joined by stopWorker()
+    qint64 audioQueuedFrames_ = 0;                // sample frames in audioQueue_; mutex_
+    // Real-time bounds of the queues in media time (options_' spans); 0: none.
+    qint64 videoSpanTicks_ = 0;        // at kVideoTimescale
+    qint64 audioSpanFrames_ = 0;       // sample frames
+    qint64 lastVideoPts_ = -1;         // guarded by mutex_
+    bool firstFrameTaken_ = false;     // by the worker; guarded by mutex_
+    qint64 lastTakenPts_ = 0;          // of the last frame the worker took; guarded by mutex_
+    bool finishRequested_ = false;     // guarded by mutex_
+    bool cancelRequested_ = false;     // guarded by mutex_
+    Status status_ = Status::Writing;  // guarded by mutex_
+    QString error_;                    // guarded by mutex_
+    std::thread worker_;               // started by open(), joined by stopWorker()
     // Pictures are converted to the encoder's YUV on a thread of their own, in append order,
     // between the caller and the encoding worker (see convert()), so the conversion overlaps
     // the encoding. Started by open() for a video track, joined by stopWorker().
     std::thread converter_;
     std::condition_variable conversionAvailable_;  // converter waits; guarded by mutex_
+
+    // Real-time mode: a thread that writes what was encoded as a fragment every
+    // kFragmentInterval, whatever the encoder is doing (see writeFragment()). Started by open(),
+    // joined by stopWorker() before the worker finishes the file.
+    std::thread fragmentWriter_;
+    std::condition_variable fragmentWriterStop_;  // guarded by mutex_
+    bool stopFragmentWriter_ = false;             // guarded by mutex_
+    // The muxer (format_) is shared by the worker and the fragment writer from open() on; this
+    // lock serialises them and guards the fields below. Never held while taking mutex_.
+    std::mutex muxMutex_;
+    int packetsSinceFragment_ = 0;
+    std::vector<bool> streamHasPacket_;  // by stream index
+    std::chrono::steady_clock::time_point firstPacketAt_;
+    bool headerWritten_ = false;  // by writeFragment()
+    bool fileClosed_ = false;
 };
 
 void MovieWriter::Impl::open() {
@@ -258,6 +299,17 @@ void MovieWriter::Impl::open() {
     }
     if (o.videoQueueCapacity < 1 || o.audioQueueCapacity < 1) {
         throw optionError(QStringLiteral("The queue capacity must be at least 1."));
+    }
+    if (o.realTime) {
+        const auto positive = [](MediaTime t) { return t.timescale > 0 && t.value > 0; };
+        if (o.video && positive(o.videoQueueSpan)) {
+            videoSpanTicks_ =
+                av_rescale(o.videoQueueSpan.value, kVideoTimescale, o.videoQueueSpan.timescale);
+        }
+        if (o.audio && positive(o.audioQueueSpan)) {
+            audioSpanFrames_ =
+                av_rescale(o.audioQueueSpan.value, o.audio->sampleRate, o.audioQueueSpan.timescale);
+        }
     }
 
     AVFormatContext* raw = nullptr;
@@ -303,6 +355,16 @@ void MovieWriter::Impl::open() {
     rc = avformat_write_header(format_.get(), muxOptions.address());
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("createFailed"), rc);
+    }
+    streamHasPacket_.assign(format_->nb_streams, false);
+    if (o.realTime && o.video) {
+        heldVideo_ = ffmpeg::allocPacket();
+    }
+    if (o.realTime) {
+        fragmentWriter_ = std::thread([this] {
+            catchAtBoundary([this] { writeFragmentsEveryInterval(); },
+                            [this](const QString& m) { fail(m); });
+        });
     }
     if (hasConverter()) {
         converter_ = std::thread([this] {
@@ -465,7 +527,11 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         return AppendResult::Rejected;
     }
     const auto capacity = static_cast<size_t>(options_.videoQueueCapacity);
-    if (videoQueue_.size() >= capacity) {
+    const bool late = options_.realTime && tooFarAhead(pts);
+    if (options_.realTime && !late) {
+        letOldFramesGo(pts);
+    }
+    if (videoQueue_.size() >= capacity || late) {
         if (options_.realTime) {
             ++droppedVideo_;
             return AppendResult::Dropped;
@@ -485,6 +551,63 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         workAvailable_.notify_one();
     }
     return AppendResult::Accepted;
+}
+
+// Real-time mode, under mutex_: lets the oldest queued frames go (counted as dropped) until a
+// frame at `pts` keeps the frames waiting for the encoder within videoSpanTicks_, so an encoder
+// that falls behind takes frames spread over the last span rather than a run of them followed by
+// nothing; the movie's first frame, which sets its time zero, stays. A frame being converted may
+// go too: the converter then drops its picture.
+void MovieWriter::Impl::letOldFramesGo(qint64 pts) {
+    if (videoSpanTicks_ == 0) {
+        return;
+    }
+    for (;;) {
+        const size_t oldest = oldestMovableFrame();
+        if (videoQueue_.size() <= oldest || pts - videoQueue_[oldest].pts < videoSpanTicks_) {
+            return;
+        }
+        const auto at = videoQueue_.begin() + static_cast<std::ptrdiff_t>(oldest);
+        keepForReuse(at->picture);
+        videoQueue_.erase(at);
+        if (oldest < videoReady_) {
+            --videoReady_;
+        }
+        ++droppedVideo_;
+    }
+}
+
+// Real-time mode, under mutex_: whether a frame at `pts` starts kVideoLagBeyondSpan more than
+// videoSpanTicks_ after the frame the encoder took last (or the movie's first frame, before the
+// encoder took it): an encoder that stalls then holds the frames accepted to that, so a process
+// that dies meanwhile loses no more than that of what was accepted.
+bool MovieWriter::Impl::tooFarAhead(qint64 pts) const {
+    if (videoSpanTicks_ == 0) {
+        return false;
+    }
+    const qint64 lagTicks =
+        videoSpanTicks_ + av_rescale(kVideoLagBeyondSpan.count(), kVideoTimescale, 1000);
+    const qint64 anchor = firstFrameTaken_      ? lastTakenPts_
+                          : videoQueue_.empty() ? pts
+                                                : videoQueue_.front().pts;
+    return pts - anchor >= lagTicks;
+}
+
+// Under mutex_: the index of the oldest queued frame that may be let go for a newer one (the
+// movie's first frame, until the encoder takes it, may not).
+size_t MovieWriter::Impl::oldestMovableFrame() const {
+    return firstFrameTaken_ ? 0 : 1;
+}
+
+// Under mutex_: keeps a picture the encoder took or that was let go for the converter to fill
+// again, when no other frame shares its pixels (a repeat converted with it) and fewer than
+// kReusedPictures are kept.
+void MovieWriter::Impl::keepForReuse(ffmpeg::FramePtr& picture) {
+    if (picture && av_frame_is_writable(picture.get()) &&
+        freePictures_.size() <
+            std::min(kReusedPictures, static_cast<size_t>(options_.videoQueueCapacity))) {
+        freePictures_.push_back(std::move(picture));
+    }
 }
 
 // The converter thread. A recording's caller appends from the thread that grabs the screen,
@@ -512,8 +635,10 @@ void MovieWriter::Impl::convert() {
         if (videoReady_ == videoQueue_.size()) {
             return;  // finish requested and every queued picture converted
         }
-        VideoItem& item = videoQueue_[videoReady_];
-        const QImage image = item.image;
+        // The item stays at videoReady_ while the lock is let go, unless a newer frame made it
+        // go (frames before it may leave as well).
+        const QImage image = videoQueue_[videoReady_].image;
+        const qint64 pts = videoQueue_[videoReady_].pts;
         ffmpeg::FramePtr picture;
         if (lastPicture && image.cacheKey() == lastKey) {
             picture.reset(av_frame_clone(lastPicture.get()));
@@ -532,10 +657,15 @@ void MovieWriter::Impl::convert() {
             if (cancelRequested_ || status_ != Status::Writing) {
                 return;
             }
+            if (videoReady_ == videoQueue_.size() || videoQueue_[videoReady_].pts != pts) {
+                keepForReuse(picture);  // the frame was let go meanwhile
+                continue;
+            }
         }
         // Without a picture (another format or size, or no memory for one) the worker
         // converts the image itself.
         if (picture) {
+            VideoItem& item = videoQueue_[videoReady_];
             item.picture = std::move(picture);
             item.image = QImage();
         }
@@ -602,7 +732,11 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
         return AppendResult::Accepted;
     }
     const auto capacity = static_cast<size_t>(options_.audioQueueCapacity);
-    if (audioQueue_.size() >= capacity) {
+    const auto frames = static_cast<qint64>(samples.size() / channels);
+    // Real-time mode: the buffers waiting for the encoder last at most audioSpanFrames_.
+    const bool tooLong = audioSpanFrames_ > 0 && !audioQueue_.empty() &&
+                         audioQueuedFrames_ + frames > audioSpanFrames_;
+    if (audioQueue_.size() >= capacity || tooLong) {
         if (options_.realTime) {
             ++droppedAudio_;
             return AppendResult::Dropped;
@@ -615,9 +749,11 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
     }
     const qint64 position = av_rescale(time.value, options_.audio->sampleRate, time.timescale);
     audioQueue_.push_back(AudioItem{std::vector<float>(samples.begin(), samples.end()), position});
+    audioQueuedFrames_ += frames;
     // With a video track the worker takes the sound along when the next frame wakes it, one
     // wake-up instead of several; it is woken for sound alone once half the queue is used.
-    if (!options_.video || audioQueue_.size() * 2 >= capacity) {
+    if (!options_.video || audioQueue_.size() * 2 >= capacity ||
+        (audioSpanFrames_ > 0 && audioQueuedFrames_ * 2 >= audioSpanFrames_)) {
         workAvailable_.notify_one();
     }
     return AppendResult::Accepted;
@@ -626,13 +762,16 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
 bool MovieWriter::Impl::readyForVideo() const {
     std::scoped_lock lock(mutex_);
     return status_ == Status::Writing && !finishRequested_ &&
-           videoQueue_.size() < static_cast<size_t>(options_.videoQueueCapacity);
+           videoQueue_.size() < static_cast<size_t>(options_.videoQueueCapacity) &&
+           (videoSpanTicks_ == 0 || videoQueue_.size() <= oldestMovableFrame() ||
+            lastVideoPts_ - videoQueue_[oldestMovableFrame()].pts < videoSpanTicks_);
 }
 
 bool MovieWriter::Impl::readyForAudio() const {
     std::scoped_lock lock(mutex_);
     return status_ == Status::Writing && !finishRequested_ &&
-           audioQueue_.size() < static_cast<size_t>(options_.audioQueueCapacity);
+           audioQueue_.size() < static_cast<size_t>(options_.audioQueueCapacity) &&
+           (audioSpanFrames_ == 0 || audioQueuedFrames_ < audioSpanFrames_);
 }
 
 void MovieWriter::Impl::run() {
@@ -655,11 +794,18 @@ void MovieWriter::Impl::run() {
                     av_rescale(audioQueue_.front().position, 1000000, options_.audio->sampleRate);
                 return videoUs <= audioUs;
             };
-            workAvailable_.wait(lock, [&] {
+            const auto workReady = [&] {
                 return cancelRequested_ || status_ != Status::Writing ||
                        (videoFirst() ? videoReady_ > 0 : !audioQueue_.empty()) ||
                        (finishRequested_ && videoQueue_.empty() && audioQueue_.empty());
-            });
+            };
+            workAvailable_.wait(lock, workReady);
+            if (options_.encoderGate && !cancelRequested_ && status_ == Status::Writing) {
+                lock.unlock();
+                options_.encoderGate();
+                lock.lock();
+                workAvailable_.wait(lock, workReady);  // what came meanwhile may be first
+            }
             if (cancelRequested_ || status_ != Status::Writing) {
                 return;
             }
@@ -670,10 +816,14 @@ void MovieWriter::Impl::run() {
                 video = std::move(videoQueue_.front());
                 videoQueue_.pop_front();
                 --videoReady_;
+                firstFrameTaken_ = true;
+                lastTakenPts_ = video.pts;
                 haveVideo = true;
             } else {
                 audio = std::move(audioQueue_.front());
                 audioQueue_.pop_front();
+                audioQueuedFrames_ -=
+                    static_cast<qint64>(audio.samples.size()) / options_.audio->channelCount;
                 haveAudio = true;
             }
             spaceAvailable_.notify_all();
@@ -704,12 +854,8 @@ void MovieWriter::Impl::run() {
 void MovieWriter::Impl::encodeVideo(VideoItem& item) {
     if (item.picture) {
         sendVideo(item.picture.get(), item.pts);
-        // Kept when no other frame shares its pixels (a repeat converted with it).
         std::scoped_lock lock(mutex_);
-        if (av_frame_is_writable(item.picture.get()) &&
-            freePictures_.size() < static_cast<size_t>(options_.videoQueueCapacity)) {
-            freePictures_.push_back(std::move(item.picture));
-        }
+        keepForReuse(item.picture);
         return;
     }
     QImage image = item.image;
@@ -859,23 +1005,95 @@ void MovieWriter::Impl::sendFrame(AVCodecContext* enc, AVStream* stream, const A
         if (stream == videoStream_ && (packet_->flags & AV_PKT_FLAG_KEY) != 0) {
             lastKeyPts_ = packet_->pts;
         }
-        av_packet_rescale_ts(packet_.get(), enc->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        rc = av_interleaved_write_frame(format_.get(), packet_.get());
-        if (rc < 0) {
-            throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
+        if (stream == videoStream_ && heldVideo_) {
+            // Frames are never reordered in real-time mode: presentation order is coding order.
+            if (hasHeldVideo_) {
+                heldVideo_->duration = packet_->pts - heldVideo_->pts;
+                writePacket(enc, stream, heldVideo_.get());
+            }
+            av_packet_move_ref(heldVideo_.get(), packet_.get());
+            hasHeldVideo_ = true;
+            continue;
         }
+        writePacket(enc, stream, packet_.get());
+    }
+}
+
+// Worker thread. Hands one packet (at the encoder's time base) to the muxer, which takes it.
+void MovieWriter::Impl::writePacket(AVCodecContext* enc, AVStream* stream, AVPacket* packet) {
+    av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    std::scoped_lock mux(muxMutex_);
+    const int rc = av_interleaved_write_frame(format_.get(), packet);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
+    }
+    if (std::find(streamHasPacket_.begin(), streamHasPacket_.end(), true) ==
+        streamHasPacket_.end()) {
+        firstPacketAt_ = std::chrono::steady_clock::now();
+    }
+    streamHasPacket_[static_cast<size_t>(stream->index)] = true;
+    ++packetsSinceFragment_;
+}
+
+// The fragment writer's thread: a fragment every kFragmentInterval until stopped.
+void MovieWriter::Impl::writeFragmentsEveryInterval() {
+    std::unique_lock lock(mutex_);
+    while (!fragmentWriterStop_.wait_for(lock, kFragmentInterval,
+                                         [this] { return stopFragmentWriter_; })) {
+        lock.unlock();
+        writeFragment();
+        lock.lock();
+    }
+}
+
+// Writes what the muxer holds (its interleaving queue, then the fragment being gathered) to the
+// file and flushes it, so a process that dies keeps it; the encoder may be in the middle of a
+// picture meanwhile. The file's header (written with the first fragment, as it holds where each
+// track starts) waits until every track has a packet, or for a track that stays silent two
+// intervals after the first packet: that track's first sample then sits at its start.
+void MovieWriter::Impl::writeFragment() {
+    int rc = 0;
+    {
+        std::scoped_lock mux(muxMutex_);
+        if (fileClosed_ || packetsSinceFragment_ == 0) {
+            return;
+        }
+        const bool everyTrack = std::find(streamHasPacket_.begin(), streamHasPacket_.end(),
+                                          false) == streamHasPacket_.end();
+        if (!headerWritten_ && !everyTrack &&
+            std::chrono::steady_clock::now() - firstPacketAt_ < 2 * kFragmentInterval) {
+            return;
+        }
+        rc = av_interleaved_write_frame(format_.get(), nullptr);
+        // The first flush writes the header alone when the muxer has not written it yet; a
+        // second then writes the fragment (and does nothing when the first wrote it).
+        for (int i = 0; rc >= 0 && i < (headerWritten_ ? 1 : 2); ++i) {
+            rc = av_write_frame(format_.get(), nullptr);
+        }
+        headerWritten_ = true;
+        packetsSinceFragment_ = 0;
+    }
+    if (rc < 0) {
+        fail(MediaError::fromAv(QStringLiteral("writeFailed"), rc).userMessage());
     }
 }
 
 void MovieWriter::Impl::completeFile() {
     if (videoEncoder_) {
         sendFrame(videoEncoder_.get(), videoStream_, nullptr);
+        if (hasHeldVideo_) {  // the last picture lasts one frame at the frame rate
+            heldVideo_->duration = av_rescale(1, kVideoTimescale, options_.video->frameRate);
+            hasHeldVideo_ = false;
+            writePacket(videoEncoder_.get(), videoStream_, heldVideo_.get());
+        }
     }
     if (audioEncoder_) {
         encodePendingAudio(true);
         sendFrame(audioEncoder_.get(), audioStream_, nullptr);
     }
+    std::scoped_lock mux(muxMutex_);
+    fileClosed_ = true;
     int rc = av_write_trailer(format_.get());
     if (rc < 0) {
         throw MediaError::fromAv(QStringLiteral("writeFailed"), rc);
@@ -893,9 +1111,12 @@ void MovieWriter::Impl::fail(const QString& message) {
     videoQueue_.clear();
     videoReady_ = 0;
     audioQueue_.clear();
+    audioQueuedFrames_ = 0;
+    stopFragmentWriter_ = true;
     workAvailable_.notify_all();
     conversionAvailable_.notify_all();
     spaceAvailable_.notify_all();
+    fragmentWriterStop_.notify_all();
 }
 
 void MovieWriter::Impl::stopWorker(bool cancel) {
@@ -906,9 +1127,14 @@ void MovieWriter::Impl::stopWorker(bool cancel) {
         } else {
             finishRequested_ = true;
         }
+        stopFragmentWriter_ = true;
         workAvailable_.notify_all();
         conversionAvailable_.notify_all();
         spaceAvailable_.notify_all();
+        fragmentWriterStop_.notify_all();
+    }
+    if (fragmentWriter_.joinable()) {
+        fragmentWriter_.join();
     }
     if (converter_.joinable()) {
         converter_.join();
@@ -949,6 +1175,7 @@ void MovieWriter::Impl::cancel() {
         videoQueue_.clear();
         videoReady_ = 0;
         audioQueue_.clear();
+        audioQueuedFrames_ = 0;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "recording/MicrophoneRecorder.h"
 #include "recording/session/CaptureTestScreen.h"
 
+#include "support/EncoderGate.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -176,16 +177,27 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
 }
 
 // Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed, telling
-// the movie time of the last frame the writer accepted as it goes.
+// the movie time of the last frame the writer accepted as it goes. With QO_KILL_TEST_STALL set,
+// the encoder stalls for good after its first 15 frames (half a second; "stalled" is told).
 TEST(CaptureEngineSessionTest, DISABLED_RecordUntilKilled) {
     const QString path = qEnvironmentVariable("QO_KILL_TEST_MOVIE");
     ASSERT_FALSE(path.isEmpty());
-    CaptureEngine engine(QUrl::fromLocalFile(path));
+    const bool stalls = qEnvironmentVariableIsSet("QO_KILL_TEST_STALL");
+    testing::EncoderGate gate(true);
+    if (stalls) {
+        gate.closeAfter(15);
+    }
+    CaptureEngine engine(QUrl::fromLocalFile(path), CaptureSources::system(), gate.function());
     CaptureEngine::Config config = sessionConfig();
     config.capturesAudio = false;
     engine.start(config).waitForFinished();
+    bool stalled = false;
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
+        if (stalls && !stalled && gate.holds()) {
+            stalled = true;
+            std::printf("stalled\n");
+        }
         std::printf("appended %lld\n",
                     static_cast<long long>(engine.statistics().lastFrameAppendedNs));
         std::fflush(stdout);
@@ -204,46 +216,83 @@ double lastAppendedSeconds(const QByteArray& output) {
     return last;
 }
 
-// However busy the machine, frames wait for the encoder a fraction of a second at most (those
-// it cannot take are left out) and each fragment holds at most a second of the movie, flushed
-// as it completes: a kill loses about the last second of what the engine had captured.
+// Movie time of the last video packet in a movie that may still be being written; -1 without.
+double lastFrameSoFar(const QString& path) {
+    const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
+    return frames.empty() ? -1 : frames.back();
+}
+
+// However busy the machine, the frames accepted run at most 1.75 s ahead of the one being
+// encoded (those the encoder cannot take are left out) and what was encoded is written out
+// every quarter of a second, whatever the encoder does: a kill loses about the last two seconds
+// of what the engine had accepted. An encoder that stalls for good leaves in the movie what it
+// encoded before, though no key frame came to cut a fragment.
 TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
-    QTemporaryDir dir;
-    testing::CaptureTestScreen screen;
-    screen.animate(10ms);
-    const QString path = dir.filePath(QStringLiteral("raw_video.mov"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QO_KILL_TEST_MOVIE"), path);
-    child.setProcessEnvironment(env);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=CaptureEngineSessionTest.DISABLED_RecordUntilKilled"),
-         QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForStarted());
-    // Three seconds of frames accepted, however long the machine takes for them.
-    QByteArray output;
-    ASSERT_TRUE(waitUntil(
-        [&] {
+    const struct {
+        const char* what;
+        bool stalls;
+    } cases[] = {{"an encoder that keeps up", false}, {"an encoder that stalls", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        testing::CaptureTestScreen screen;
+        screen.animate(10ms);
+        const QString path = dir.filePath(QStringLiteral("raw_video.mov"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QO_KILL_TEST_MOVIE"), path);
+        if (c.stalls) {
+            env.insert(QStringLiteral("QO_KILL_TEST_STALL"), QStringLiteral("1"));
+        }
+        child.setProcessEnvironment(env);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=CaptureEngineSessionTest.DISABLED_RecordUntilKilled"),
+             QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForStarted());
+        // Three seconds of frames accepted, however long the machine takes for them; with a
+        // stalled encoder, a second more accepted after the stall, and the frames encoded before
+        // it on disk.
+        QByteArray output;
+        const auto read = [&] {
             child.waitForReadyRead(100);
             output += child.readAllStandardOutput();
-            return lastAppendedSeconds(output) >= 3.0;
-        },
-        60s));
-    child.kill();  // SIGKILL: nothing is finished
-    child.waitForFinished();
-    output += child.readAllStandardOutput();
-    // Reported before the kill: the engine had accepted at least this much.
-    const double appended = lastAppendedSeconds(output);
+        };
+        if (c.stalls) {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    read();
+                    return output.contains("stalled\n") && lastAppendedSeconds(output) >= 1.5;
+                },
+                60s));
+            EXPECT_TRUE(waitUntil([&] {
+                read();
+                return lastFrameSoFar(path) >= lastAppendedSeconds(output) - 2.0;
+            }));
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    read();
+                    return lastAppendedSeconds(output) >= 3.0;
+                },
+                60s));
+        }
+        child.kill();  // SIGKILL: nothing is finished
+        child.waitForFinished();
+        output += child.readAllStandardOutput();
+        // Reported before the kill: the engine had accepted at least this much.
+        const double appended = lastAppendedSeconds(output);
 
-    const testing::Probe probe = testing::probe(path);
-    ASSERT_TRUE(probe.ok);
-    const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
-    ASSERT_FALSE(frames.empty());
-    std::printf("accepted until %.3f s, movie until %.3f s\n", appended, frames.back());
-    // All but the last fragment (a second) and the few frames waiting for the encoder survive.
-    EXPECT_GE(frames.back(), appended - 1.5);
-    expectStrictlyIncreasing(frames, "video");
+        const testing::Probe probe = testing::probe(path);
+        ASSERT_TRUE(probe.ok);
+        const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
+        ASSERT_FALSE(frames.empty());
+        std::printf("accepted until %.3f s, movie until %.3f s\n", appended, frames.back());
+        // All but the frames accepted ahead of the one being encoded (1.75 s at most) and the
+        // quarter of a second not yet written survive.
+        EXPECT_GE(frames.back(), appended - 2.0);
+        expectStrictlyIncreasing(frames, "video");
+    }
 }
 
 TEST(MicrophoneRecorderSessionTest, RecordsTheDefaultSourceIntoAMonoM4A) {
