@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QStandardPaths>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -104,8 +103,10 @@ ExportDeliveryServices ExportDeliveryServices::withDefaults() const {
         s.uploadConfig = [] { return CloudShareService::Config::environment(); };
     }
     if (s.clipboardFolder.isEmpty()) {
-        s.clipboardFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-                                .filePath(QStringLiteral("Clipboard Exports"));
+        const QString own = ExportTemporaryFolder::ownCacheFolder();
+        if (!own.isEmpty()) {
+            s.clipboardFolder = QDir(own).filePath(QStringLiteral("Clipboard Exports"));
+        }
     }
     if (s.temporaryFolder.isEmpty()) {
         s.temporaryFolder = ExportTemporaryFolder::defaultPath();
@@ -267,7 +268,7 @@ void ExportDelivery::prepareClipboardFolder(const RunPtr& run) {
     const QString folder = services_.clipboardFolder;
     const QDateTime dayAgo = services_.now().addDays(-1);
     auto housekeeping = inBackground([folder, dayAgo] {
-        QDir().mkpath(folder);  // a failure shows when the export writes
+        ExportTemporaryFolder::prepare(folder);
         QDirIterator it(folder, QDir::Files | QDir::Hidden);
         while (it.hasNext()) {
             const QFileInfo info(it.next());
@@ -277,8 +278,11 @@ void ExportDelivery::prepareClipboardFolder(const RunPtr& run) {
         }
         return true;
     });
-    whenDone(this, housekeeping, [this, run, folder](const auto&) {
+    whenDone(this, housekeeping, [this, run, folder](const QFuture<Outcome<bool>>& f) {
         try {
+            if (const std::exception_ptr error = f.result().error) {
+                std::rethrow_exception(error);
+            }
             // A new name, kept there for pasting.
             const QString path =
                 TemporaryExportFile(folder, kRenderPrefix,

@@ -28,8 +28,10 @@ struct ExportDeliveryServices {
     // The upload settings, read at each use; default: the environment.
     std::function<CloudShareService::Config()> uploadConfig;
     std::shared_ptr<HttpUploader> uploader;  // default: CloudShareService's own
-    // Where clipboard exports stay for pasting; default: "Clipboard Exports" in the cache
-    // folder. Files there older than a day are removed at the next clipboard export.
+    // Where clipboard exports stay for pasting, made ready by ExportTemporaryFolder::prepare
+    // when a clipboard export starts; default: "Clipboard Exports" in the application's own
+    // cache folder (ExportTemporaryFolder::ownCacheFolder). Files there older than a day are
+    // removed at the next clipboard export.
     QString clipboardFolder;
     // Where uploads are rendered and their request body is built before they are sent, made
     // ready by ExportTemporaryFolder::prepare when an upload starts; default: the export's

@@ -54,13 +54,28 @@ QString privateRuntimeFolder() {
     return isPrivateFolder(clean) ? clean : QString();
 }
 
+// The system's temporary folder as the environment names it ($TMPDIR, else /tmp), also when it
+// does not exist (QDir::tempPath() is empty then, which would put a folder made in it at "/").
+QString systemTemporaryFolder() {
+    const QString found = QDir::tempPath();
+    if (!found.isEmpty()) {
+        return QDir::cleanPath(found);
+    }
+    const QString named = qEnvironmentVariable("TMPDIR");
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
+}
+
 // A folder made with mkdtemp in the system's temporary folder, kept for the life of the
 // program; made anew when the temporary folder changes or the folder is no longer private.
+// Nothing when the temporary folder is not an absolute path or takes no new folder.
 QString madePrivateTemporaryFolder() {
     static std::mutex guard;
     static QString made;
     const std::lock_guard lock(guard);
-    const QString shared = QDir::cleanPath(QDir::tempPath());
+    const QString shared = systemTemporaryFolder();
+    if (!QDir::isAbsolutePath(shared)) {
+        return {};
+    }
     if (!made.isEmpty() && QDir::cleanPath(made + QStringLiteral("/..")) == shared &&
         isPrivateFolder(made)) {
         return made;
@@ -156,7 +171,7 @@ int openOwnLevel(int parent, const QByteArray& name, const QString& shown) {
 
 }  // namespace
 
-QString ExportTemporaryFolder::defaultPath() {
+QString ExportTemporaryFolder::ownCacheFolder() {
     QString base = DataFolders::userCacheHome();
     if (base.isEmpty()) {
         base = privateRuntimeFolder();
@@ -167,7 +182,12 @@ QString ExportTemporaryFolder::defaultPath() {
     if (base.isEmpty()) {
         return {};
     }
-    return QDir(base).filePath(ownTopLevel() + QStringLiteral("/export-tmp"));
+    return QDir(base).filePath(ownTopLevel());
+}
+
+QString ExportTemporaryFolder::defaultPath() {
+    const QString own = ownCacheFolder();
+    return own.isEmpty() ? QString() : QDir(own).filePath(QStringLiteral("export-tmp"));
 }
 
 QString ExportTemporaryFolder::prepare(const QString& folder) {
@@ -176,7 +196,7 @@ QString ExportTemporaryFolder::prepare(const QString& folder) {
                     QStringLiteral("No private folder for temporary files could be found or "
                                    "made: no home folder is known and the system’s temporary "
                                    "folder “%1” takes no new folder.")
-                        .arg(QDir::tempPath()));
+                        .arg(systemTemporaryFolder()));
     }
     // No trailing "/": a link at the path itself must not be followed.
     const QString path = QDir::cleanPath(QDir(folder).absolutePath());

@@ -115,4 +115,18 @@ void RecordingStartSettings::writeNotesFile(const QString& mediaFolder, const QS
     JsonFile::write(notesFilePath(mediaFolder), notes.toUtf8());
 }
 
+QString RecordingStartSettings::notesKeptText(const QString& fileName) {
+    return QStringLiteral(
+               "The speaker notes were too long to be saved with the project and are "
+               "kept in “%1” in the recording’s folder.")
+        .arg(fileName);
+}
+
+QString RecordingStartSettings::notesLeftOutText(const QString& reason) {
+    return QStringLiteral(
+               "The speaker notes were too long to be saved with the project and were "
+               "left out. %1")
+        .arg(reason);
+}
+
 }  // namespace quillorbit

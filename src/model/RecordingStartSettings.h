@@ -61,6 +61,11 @@ struct RecordingStartSettings {
     static QString notesFilePath(const QString& mediaFolder);
     // Writes `notes` whole (UTF-8) into the notes file of `mediaFolder`; throws Error.
     static void writeNotesFile(const QString& mediaFolder, const QString& notes);
+    // What the user is told of speaker notes too long for the project: they are kept in the
+    // file named `fileName` in the recording's folder.
+    static QString notesKeptText(const QString& fileName);
+    // ... or they were left out, for `reason` (a sentence of its own).
+    static QString notesLeftOutText(const QString& reason);
 };
 
 }  // namespace quillorbit

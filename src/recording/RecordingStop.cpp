@@ -1,7 +1,9 @@
 #include "recording/RecordingStop.h"
 
+#include "model/RecordingStartSettings.h"
 #include "model/StylePreset.h"
 #include "platform/base/Console.h"
+#include "platform/base/Error.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/base/FutureSupport.h"
 #include "recording/CaptionStep.h"
@@ -244,22 +246,39 @@ void RecordingStop::saveProject(const Finished& finished) {
     }
     const double seconds = durationSeconds(finished);
     const RecordingProject project = buildProject(finished, seconds);
-    if (!project.speakerNotes && RecordingStartSettings::keptNotes(vm->speakerNotes_)) {
-        messages_.append(QStringLiteral("The speaker notes were too long to be saved with the "
-                                        "project and were left out."));
-    }
+    const std::optional<QString> notesLeftOut =
+        project.speakerNotes ? std::nullopt : RecordingStartSettings::keptNotes(vm->speakerNotes_);
     const bool wantsCaptions = vm->generatesSubtitles_;
     const QString moviePath = *moviePath_;
-    const QString captionsPath =
-        QDir(session_.projectDir.value_or(QFileInfo(moviePath).absolutePath()))
-            .filePath(QStringLiteral("captions.json"));
+    const QString mediaFolder = session_.projectDir.value_or(QFileInfo(moviePath).absolutePath());
+    const QString captionsPath = QDir(mediaFolder).filePath(QStringLiteral("captions.json"));
     auto environment = services_.environment;
     const std::optional<QString> folder = session_.projectDir;
-    whenFinished(vm, runInBackground([=] { saveDocumentOver(*environment, project, folder); }),
+    whenFinished(vm, runInBackground([=] {
+                     Saved saved;
+                     if (notesLeftOut) {
+                         saved.notesText = keepNotesLeftOut(mediaFolder, *notesLeftOut);
+                     }
+                     try {
+                         saveDocumentOver(*environment, project, folder);
+                     } catch (...) {
+                         saved.documentFailure = std::current_exception();
+                     }
+                     return saved;
+                 }),
                  [self = shared_from_this(), project, seconds, wantsCaptions, moviePath,
-                  captionsPath](QFuture<void> saved) {
+                  captionsPath](QFuture<Saved> f) {
                      RecordingVM* vm = self->vm_;
-                     if (const std::exception_ptr error = failureOf(saved)) {
+                     Saved saved;
+                     if (const std::exception_ptr error = failureOf(f)) {
+                         saved.documentFailure = error;
+                     } else if (f.resultCount() > 0) {
+                         saved = f.result();
+                     }
+                     if (!saved.notesText.isEmpty()) {
+                         self->messages_.append(saved.notesText);
+                     }
+                     if (const std::exception_ptr error = saved.documentFailure) {
                          self->messages_.append(
                              QStringLiteral("Recording finished, but saving project metadata "
                                             "failed: ") +
@@ -276,6 +295,18 @@ void RecordingStop::saveProject(const Finished& finished) {
                      }
                      self->done();
                  });
+}
+
+QString RecordingStop::keepNotesLeftOut(const QString& mediaFolder, const QString& notes) {
+    const QString file = RecordingStartSettings::notesFilePath(mediaFolder);
+    try {
+        RecordingStartSettings::writeNotesFile(mediaFolder, notes);
+    } catch (const Error& e) {
+        printLine(
+            QStringLiteral("Speaker notes could not be kept in %1: %2").arg(file, e.userMessage()));
+        return RecordingStartSettings::notesLeftOutText(e.userMessage());
+    }
+    return RecordingStartSettings::notesKeptText(QFileInfo(file).fileName());
 }
 
 void RecordingStop::removeFiles() {

@@ -19,10 +19,11 @@ class RecordingVM;
 
 // The stop-and-save sequence of one recording: the movie, then the cursor and key tracks, the
 // microphone, the webcam and the Desktop icons (each blocking part in the background), then
-// the project built from what they left, saved in the background and published. The problems
-// the recorders report and the failures of the icons and the document reach the controller's
-// `lastErrorMessage`. Steps run their results on the main thread and stop when the controller
-// is gone. A recording the user gave up is ended the same way, then its media folder is
+// the project built from what they left, saved in the background and published; speaker notes
+// too long for it are kept in a file beside the media instead. The problems the recorders
+// report, what became of such notes and the failures of the icons and the document reach the
+// controller's `lastErrorMessage`. Steps run their results on the main thread and stop when the
+// controller is gone. A recording the user gave up is ended the same way, then its media folder is
 // removed instead: no project, no message.
 class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
   public:
@@ -38,6 +39,10 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     // settings kept in its media folder are removed (a failure to is printed).
     static void saveDocumentOver(RecordingEnvironment& environment, const RecordingProject& project,
                                  const std::optional<QString>& mediaFolder);
+    // Keeps speaker notes the project cannot hold in the notes file of `mediaFolder`
+    // (RecordingStartSettings::writeNotesFile) and returns what the user is told: where they
+    // are kept, or that they were left out and why (a failure is printed too). Worker thread.
+    static QString keepNotesLeftOut(const QString& mediaFolder, const QString& notes);
 
   private:
     // What the background step after the recorders found.
@@ -45,6 +50,12 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
         std::optional<QString> webcamPath;
         MovieFacts movie;
         std::optional<QString> iconProblem;
+    };
+    // What the background save did: what became of the notes the project cannot hold (empty
+    // when there were none) and the document's failure, if any.
+    struct Saved {
+        QString notesText;
+        std::exception_ptr documentFailure;
     };
 
     RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending);

@@ -160,6 +160,77 @@ TEST_F(ExportDeliveryTest, ClipboardExportClearsOldFilesFirstAndOffersTheNewOne)
     EXPECT_TRUE(QFileInfo::exists(recent));
 }
 
+// By default clipboard exports stay in "Clipboard Exports" in the application's own cache
+// folder, found as the export's temporary folder is: a relative XDG_CACHE_HOME counts as none,
+// and without a home folder a private runtime folder, else a private folder made in the
+// system's temporary folder, takes the cache folder's place.
+TEST_F(ExportDeliveryTest, ClipboardExportsStayInTheUsersOwnCacheFolder) {
+    const QString home = folder("home");
+    const QString runtime = folder("run");
+    const QString shared = folder("shared");
+    for (const QString& made : {home, runtime, shared}) {
+        ASSERT_TRUE(QDir().mkpath(made));
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const TemporaryFolderOverride tmpdir(shared);
+    // A relative name would be taken in the test's folder.
+    const CurrentFolderOverride current(dir_.path());
+    struct Case {
+        const char* what;
+        UserFolders folders;
+        QString cacheFolder;  // empty: a new private folder in the temporary folder
+    };
+    const Case cases[] = {
+        {"a relative cache folder", {"rel/cache", QFile::encodeName(home), {}}, home + "/.cache"},
+        {"no home, a private runtime folder", {{}, {}, QFile::encodeName(runtime)}, runtime},
+        {"no home, no runtime folder", {{}, {}, {}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UserFoldersOverride userFolders(c.folders);
+        ExportDeliveryServices s;
+        s.pasteboard = pasteboard_;
+        ExportDelivery d(*vm_, std::move(s));
+        QFuture<Result> f = d.start(project(), profile(), ExportDestination::clipboardFile);
+        waitFor(f);
+        ASSERT_EQ(failure(f), QString());
+        ASSERT_TRUE(f.result().file);
+        const QString copied = f.result().file->toLocalFile();
+        const QString where = QFileInfo(copied).absolutePath();
+        ASSERT_TRUE(where.endsWith("/QuillOrbit/Clipboard Exports")) << where.toStdString();
+        const QString cacheFolder =
+            where.chopped(QStringLiteral("/QuillOrbit/Clipboard Exports").size());
+        if (c.cacheFolder.isEmpty()) {
+            EXPECT_EQ(QFileInfo(cacheFolder).path(), shared);
+            EXPECT_TRUE(QFileInfo(cacheFolder).fileName().startsWith("quillorbit-"))
+                << cacheFolder.toStdString();
+        } else {
+            EXPECT_EQ(cacheFolder, c.cacheFolder);
+        }
+        EXPECT_EQ(head(copied).mid(4, 4), "ftyp");
+        EXPECT_EQ(pasteboard_->content.fileURLs, QList<QUrl>{*f.result().file});
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("rel")));
+
+    // No folder of the user's can be found or made: the export fails and says so.
+    const QString notAFolder = folder("file");
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    const TemporaryFolderOverride unusable(notAFolder + "/tmp");
+    const UserFoldersOverride none({});
+    ExportDeliveryServices s;
+    s.pasteboard = pasteboard_;
+    pasteboard_->content = {};
+    ExportDelivery d(*vm_, std::move(s));
+    QFuture<Result> f = d.start(project(), profile(), ExportDestination::clipboardFile);
+    waitFor(f);
+    EXPECT_EQ(failure(f),
+              "No private folder for temporary files could be found or made: no home folder is "
+              "known and the system’s temporary folder “" +
+                  notAFolder + "/tmp” takes no new folder.");
+    EXPECT_TRUE(pasteboard_->content.fileURLs.isEmpty());
+}
+
 // The render fills the first half of the progress, the upload the rest; the rendered file is
 // gone afterwards and the link is on the pasteboard.
 TEST_F(ExportDeliveryTest, UploadSendsTheRenderAndCopiesTheLink) {

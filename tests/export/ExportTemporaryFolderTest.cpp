@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace quillorbit {
@@ -232,41 +231,29 @@ TEST_F(ExportTemporaryFolderTest, ItsPlaceFollowsTheUsersFolders) {
     ASSERT_EQ(::chmod(QFile::encodeName(openRuntime).constData(), 0755), 0);
     const testing::TemporaryFolderOverride tmpdir(shared);
     // Relative names would be taken in the test's folder.
-    struct CurrentFolder {
-        QString was = QDir::currentPath();
-        ~CurrentFolder() { QDir::setCurrent(was); }
-    } restored;
-    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    const testing::CurrentFolderOverride current(dir_.path());
     using Value = std::optional<QByteArray>;
     const auto set = [](const QString& path) { return Value(QFile::encodeName(path)); };
     struct Case {
         const char* what;
-        Value cache, home, runtime;
+        testing::UserFolders folders;
         QString base;  // empty: a new private folder in the temporary folder
     };
     const Case cases[] = {
         {"an absolute cache folder",
-         set(dir_.filePath("cache")),
-         set(home),
-         {},
+         {set(dir_.filePath("cache")), set(home), {}},
          dir_.filePath("cache")},
-        {"a relative cache folder", Value("rel/cache"), set(home), {}, home + "/.cache"},
-        {"only a home folder", {}, set(home), set(privateRuntime), home + "/.cache"},
-        {"no home, a private runtime folder", {}, {}, set(privateRuntime), privateRuntime},
-        {"no home, a runtime folder others can enter", {}, {}, set(openRuntime), ""},
-        {"no home, a relative runtime folder", {}, {}, Value("run"), ""},
-        {"no home, no runtime folder", {}, {}, {}, ""},
-        {"a relative home", {}, Value("home"), {}, ""},
+        {"a relative cache folder", {Value("rel/cache"), set(home), {}}, home + "/.cache"},
+        {"only a home folder", {{}, set(home), set(privateRuntime)}, home + "/.cache"},
+        {"no home, a private runtime folder", {{}, {}, set(privateRuntime)}, privateRuntime},
+        {"no home, a runtime folder others can enter", {{}, {}, set(openRuntime)}, ""},
+        {"no home, a relative runtime folder", {{}, {}, Value("run")}, ""},
+        {"no home, no runtime folder", {{}, {}, {}}, ""},
+        {"a relative home", {{}, Value("home"), {}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto variable = [](const char* name, const Value& value) {
-            return value ? std::make_unique<testing::EnvironmentOverride>(name, *value)
-                         : std::make_unique<testing::EnvironmentOverride>(name, std::nullopt);
-        };
-        const auto cacheHome = variable("XDG_CACHE_HOME", c.cache);
-        const auto homeFolder = variable("HOME", c.home);
-        const auto runtime = variable("XDG_RUNTIME_DIR", c.runtime);
+        const testing::UserFoldersOverride userFolders(c.folders);
         const QString folder = ExportTemporaryFolder::defaultPath();
         ASSERT_TRUE(folder.endsWith("/QuillOrbit/export-tmp")) << folder.toStdString();
         const QString base = folder.chopped(QStringLiteral("/QuillOrbit/export-tmp").size());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,43 @@ class TemporaryFolderOverride : public EnvironmentOverride {
   public:
     explicit TemporaryFolderOverride(const QString& folder)
         : EnvironmentOverride("TMPDIR", QFile::encodeName(folder)) {}
+};
+
+// The user's folders as the environment names them: the cache (XDG_CACHE_HOME), home (HOME)
+// and runtime (XDG_RUNTIME_DIR) folders; none: the variable is unset.
+struct UserFolders {
+    std::optional<QByteArray> cache;
+    std::optional<QByteArray> home;
+    std::optional<QByteArray> runtime;
+};
+
+// The environment names `folders` as the user's for the life of the object.
+class UserFoldersOverride {
+  public:
+    explicit UserFoldersOverride(const UserFolders& folders)
+        : cache_("XDG_CACHE_HOME", folders.cache),
+          home_("HOME", folders.home),
+          runtime_("XDG_RUNTIME_DIR", folders.runtime) {}
+
+  private:
+    EnvironmentOverride cache_;
+    EnvironmentOverride home_;
+    EnvironmentOverride runtime_;
+};
+
+// The current folder, where relative names are taken, set to `folder` for the life of the
+// object, then set back.
+class CurrentFolderOverride {
+  public:
+    explicit CurrentFolderOverride(const QString& folder) : was_(QDir::currentPath()) {
+        EXPECT_TRUE(QDir::setCurrent(folder)) << folder.toStdString();
+    }
+    ~CurrentFolderOverride() { QDir::setCurrent(was_); }
+    CurrentFolderOverride(const CurrentFolderOverride&) = delete;
+    CurrentFolderOverride& operator=(const CurrentFolderOverride&) = delete;
+
+  private:
+    QString was_;
 };
 
 // An edit of a time range made at `createdAt` (default: 10:00 on 1 January 2026, UTC).

@@ -397,10 +397,11 @@ TEST_F(RecordingVMTest, TheSettingsARecordingStartedWithAreKeptUntilItsDocumentI
 }
 
 // Notes no project document could hold (the setup sheet takes text of any length) are left
-// out of what the recording keeps, and it says so: the recording itself is saved and can be
-// read again, and so are the settings it started with.
+// out of the document and kept in a file of their own beside the media, and it says so: the
+// recording itself is saved and can be read again, and so are the settings it started with.
 TEST_F(RecordingVMTest, NotesTooLongForADocumentAreLeftOutAndTheRecordingIsSaved) {
-    vm->setSpeakerNotes(QString(RecordingProject::kMaxFileBytes, QLatin1Char('n')));
+    const QString notes(RecordingProject::kMaxFileBytes, QLatin1Char('n'));
+    vm->setSpeakerNotes(notes);
     vm->setCropRect(Rect(10, 20, 640, 480));
     start();
     ASSERT_EQ(mediaFolders().size(), 1);
@@ -416,7 +417,65 @@ TEST_F(RecordingVMTest, NotesTooLongForADocumentAreLeftOutAndTheRecordingIsSaved
     EXPECT_EQ(saved.speakerNotes, std::nullopt);
     EXPECT_EQ(saved.cropRect, Rect(10, 20, 640, 480));
     EXPECT_EQ(vm->lastErrorMessage(),
-              "The speaker notes were too long to be saved with the project and were left out.");
+              "The speaker notes were too long to be saved with the project and are kept in "
+              "“speaker_notes.txt” in the recording’s folder.");
+    QFile notesFile(folder + "/speaker_notes.txt");
+    ASSERT_TRUE(notesFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(notesFile.readAll()) == notes);
+}
+
+// The stop keeps notes the document cannot hold also when the settings the recording started
+// with held them (and go with the document's save); when their file cannot be written, it says
+// the notes were left out and why.
+TEST_F(RecordingVMTest, TheStopKeepsNotesTheDocumentCannotHoldOrSaysWhyNot) {
+    // Short enough for the settings file, too long for the document with its other fields.
+    const QString notes(RecordingProject::kMaxFileBytes - 1000, QLatin1Char('n'));
+    struct Case {
+        const char* what;
+        bool notesFileBlocked;  // a folder stands where the notes file goes
+        QString message;
+    };
+    const Case cases[] = {
+        {"the notes file is written", false,
+         "The speaker notes were too long to be saved with the project and are kept in "
+         "“speaker_notes.txt” in the recording’s folder."},
+        {"the notes file cannot be written", true,
+         "The speaker notes were too long to be saved with the project and were left out. The "
+         "file “speaker_notes.txt” couldn’t be saved: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        vm->setSpeakerNotes(notes);
+        start();
+        ASSERT_EQ(mediaFolders().size(), 1);
+        const QString folder = QDir(recordingsFolder()).filePath(mediaFolders().first());
+        const QString notesPath = folder + "/speaker_notes.txt";
+        const std::optional<RecordingStartSettings> started =
+            RecordingStartSettings::readFile(folder);
+        ASSERT_TRUE(started.has_value());
+        ASSERT_TRUE(started->speakerNotes == notes) << "the settings file holds the notes";
+        ASSERT_FALSE(QFileInfo::exists(notesPath));
+        if (c.notesFileBlocked) {
+            ASSERT_TRUE(QDir().mkdir(notesPath));
+        }
+
+        const RecordingProject saved = savedDocument(stop().id);
+        ASSERT_EQ(saved.speakerNotes, std::nullopt) << "the notes fit in the document";
+        EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
+        const QString message = vm->lastErrorMessage().value_or(QString());
+        if (c.notesFileBlocked) {
+            EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+            EXPECT_GT(message.size(), c.message.size()) << "the system's reason follows";
+            EXPECT_TRUE(QFileInfo(notesPath).isDir());
+        } else {
+            EXPECT_EQ(message, c.message) << message.toStdString();
+            QFile notesFile(notesPath);
+            ASSERT_TRUE(notesFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(notesFile.readAll()) == notes);
+        }
+        vm.reset();
+    }
 }
 
 TEST_F(RecordingVMTest, CaptionsFromTheMicrophoneFileUpdateTheSavedDocument) {

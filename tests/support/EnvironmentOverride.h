@@ -16,6 +16,15 @@ class EnvironmentOverride {
     EnvironmentOverride(const char* name, std::nullopt_t) : EnvironmentOverride(name) {
         qunsetenv(name);
     }
+    // Sets `value` when there is one, else unsets.
+    EnvironmentOverride(const char* name, const std::optional<QByteArray>& value)
+        : EnvironmentOverride(name) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
     ~EnvironmentOverride() {
         if (old_) {
             qputenv(name_, *old_);

@@ -71,9 +71,7 @@ QString LibraryTexts::recoveredText(const QList<RecordingRecovery::Recovered>& r
     };
     for (const RecordingRecovery::Recovered& r : recovered) {
         if (!r.notesKeptIn.isEmpty()) {
-            sayOnce(QStringLiteral("The speaker notes were too long to be saved with the project "
-                                   "and are kept in “%1” in the recording’s folder.")
-                        .arg(r.notesKeptIn));
+            sayOnce(RecordingStartSettings::notesKeptText(r.notesKeptIn));
         }
         if (r.unreadableSettings) {
             QString reason = r.unreadableSettings->trimmed();
