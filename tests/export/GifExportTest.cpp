@@ -115,6 +115,10 @@ class GifExportTest : public ::testing::Test {
     QTemporaryDir dir_;
 };
 
+// The same fixture as a suite of its own, run in a process of its own: its exports at three
+// rates take as long as the rest of the suite.
+class GifExportRateTest : public GifExportTest {};
+
 TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
     ASSERT_EQ(ExportProfile::gifExport().fps, 15);
     auto log = std::make_shared<FrameLog>();
@@ -188,7 +192,7 @@ TEST(GifFrameTiming, RateAndDelays) {
 
 // Players show a delay under two hundredths as a tenth of a second: a profile above 50 fps is
 // rendered at half or a third of its rate, and the delays add up to the edited length.
-TEST_F(GifExportTest, FastProfilesPlayAtTheEditedLength) {
+TEST_F(GifExportRateTest, FastProfilesPlayAtTheEditedLength) {
     struct Case {
         int fps;
         int frames;

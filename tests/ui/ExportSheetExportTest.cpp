@@ -76,6 +76,12 @@ class ExportSheetExportTest : public ::testing::Test {
     ExportVM vm;
 };
 
+// The same fixture for suites of their own, each run in a process of its own: the controls in
+// every state of an export, and exports that run on (stopped, left running behind a closed
+// sheet, shared, uploaded).
+class ExportSheetWholeControlsTest : public ExportSheetExportTest {};
+class ExportSheetDeliveryTest : public ExportSheetExportTest {};
+
 }  // namespace
 
 TEST_F(ExportSheetExportTest, Mp4MovAndGifFilesAreWhatFfprobeReads) {
@@ -217,7 +223,7 @@ TEST_F(ExportSheetExportTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed)
     EXPECT_TRUE(isGif(taken));
 }
 
-TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
+TEST_F(ExportSheetDeliveryTest, SharePageAndFileReference) {
     auto s = sheet(QStringLiteral("MP4"));
     s->card(ExportDestination::localSharePage)->click();
     run(*s);
@@ -262,7 +268,7 @@ TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
 // What the sheet shows under its form (progress, the outcome and its buttons) never covers the
 // form: with the GIF preset the whole form fits the sheet, and every control stays whole in
 // every state, a long chosen name and a failure with a long message included.
-TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
+TEST_F(ExportSheetWholeControlsTest, EveryControlStaysWholeInEveryState) {
     LocalUploadServer server;
     env.endpoint = server.endpoint();
     ExportSheetServices services = env.services();
@@ -343,7 +349,7 @@ TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
     }
 }
 
-TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
+TEST_F(ExportSheetDeliveryTest, StopCancelsARunningExport) {
     auto s = sheet(QStringLiteral("MP4"), 1280, 720, QStringLiteral("60"));
     s->exportButton()->click();
     ASSERT_TRUE(spinUntil([&] { return vm.isExporting() && vm.progress() > 0; }, 120000));
@@ -363,7 +369,7 @@ TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
 // Closing the sheet does not stop a file export: the movie is written whole and the delivery
 // tells how it ended. A sheet opened meanwhile shows the running export as its own and stops
 // it; the stopped export leaves no file.
-TEST_F(ExportSheetExportTest, ClosingTheSheetLeavesAFileExportRunning) {
+TEST_F(ExportSheetDeliveryTest, ClosingTheSheetLeavesAFileExportRunning) {
     ExportDelivery delivery(vm, env.services());
     QStringList outcomes;
     QObject::connect(&delivery, &ExportDelivery::ended,
@@ -403,7 +409,7 @@ TEST_F(ExportSheetExportTest, ClosingTheSheetLeavesAFileExportRunning) {
     EXPECT_FALSE(QFileInfo::exists(stopped));
 }
 
-TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {
+TEST_F(ExportSheetDeliveryTest, UploadCopiesTheLinkAndRemovesItsFile) {
     LocalUploadServer server;
     env.endpoint = server.endpoint();
     auto s = sheet(QStringLiteral("MP4"));
@@ -418,7 +424,7 @@ TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {
     EXPECT_FALSE(s->lastOutputURL());  // nothing left to reveal
 }
 
-TEST_F(ExportSheetExportTest, StoppingOrClosingEndsARunningUpload) {
+TEST_F(ExportSheetDeliveryTest, StoppingOrClosingEndsARunningUpload) {
     LocalUploadServer server;
     server.holdReply = true;
     env.endpoint = server.endpoint();
