@@ -78,8 +78,15 @@ class ExportSheetExportTest : public ::testing::Test {
 
 // The same fixture for suites of their own, each run in a process of its own: the controls in
 // every state of an export, and exports that run on (stopped, left running behind a closed
-// sheet, shared, uploaded).
-class ExportSheetWholeControlsTest : public ExportSheetExportTest {};
+// sheet, shared, uploaded). The controls' states need no length: their recording is 1 s long.
+class ExportSheetWholeControlsTest : public ExportSheetExportTest {
+  protected:
+    static void SetUpTestSuite() {
+        fixtures_ = new QTemporaryDir;
+        makeRecording(movie(), 1, QStringLiteral("320x180"));
+    }
+    ExportSheetWholeControlsTest() { vm.setProject(projectFor(movie(), 1, 320, 180)); }
+};
 class ExportSheetDeliveryTest : public ExportSheetExportTest {};
 
 }  // namespace
