@@ -76,9 +76,11 @@ class ExportSheetExportTest : public ::testing::Test {
     ExportVM vm;
 };
 
-// The same fixture for suites of their own, each run in a process of its own: the controls in
-// every state of an export, and exports that run on (stopped, left running behind a closed
-// sheet, shared, uploaded). The controls' states need no length: their recording is 1 s long.
+// The same fixture for suites of their own, each run in a process of its own: the names of
+// exports in a row, the controls in every state of an export, and exports that run on (stopped,
+// left running behind a closed sheet, shared, uploaded). The controls' states need no length:
+// their recording is 1 s long.
+class ExportSheetNamesTest : public ExportSheetExportTest {};
 class ExportSheetWholeControlsTest : public ExportSheetExportTest {
   protected:
     static void SetUpTestSuite() {
@@ -164,7 +166,7 @@ TEST_F(ExportSheetExportTest, ExportsInARowEachGetAFileOfTheirOwn) {
     EXPECT_EQ(contents(first), firstBytes);
 }
 
-TEST_F(ExportSheetExportTest, EachFormatGetsItsOwnExtension) {
+TEST_F(ExportSheetNamesTest, EachFormatGetsItsOwnExtension) {
     auto s = sheet(QStringLiteral("MP4"));
     run(*s);
     const QString mp4 = output(*s);
@@ -199,7 +201,7 @@ TEST_F(ExportSheetExportTest, EachFormatGetsItsOwnExtension) {
     EXPECT_TRUE(isGif(gif));
 }
 
-TEST_F(ExportSheetExportTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed) {
+TEST_F(ExportSheetNamesTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed) {
     auto s = sheet(QStringLiteral("MP4"));
     const QString taken = env.folder("talk.gif");
     {
