@@ -22,8 +22,9 @@ build-asan: build/asan/build.ninja
 build-release: build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 
-# A test that fails gets a second try; the tests that passed only when run again (there, or alone
-# after failing in their suite's process) are listed at the end. The run's status is ctest's.
+# A test that fails gets a second try. The run ends with its five slowest suites' processes,
+# each with its deadline, then the tests that passed only when run again (there, or alone after
+# failing in their suite's process). The run's status is ctest's.
 test: build-asan
 	cd build/asan && since=$$(date +%s%3N) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
@@ -32,6 +33,7 @@ test: build-asan
 	  QT_QPA_PLATFORM=offscreen \
 	  ctest -j $(JOBS) --output-on-failure --timeout $(TEST_TIMEOUT) --repeat until-pass:2; \
 	  status=$$?; \
+	  tests/support/qo_test_case --slowest-suites 5 Testing/Tries $$since; \
 	  tests/support/qo_test_case --passed-when-run-again Testing/Tries $$since; \
 	  exit $$status
 

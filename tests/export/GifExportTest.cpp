@@ -115,6 +115,18 @@ class GifExportTest : public ::testing::Test {
     QTemporaryDir dir_;
 };
 
+// The same fixture as a suite of its own, run in a process of its own, on a 1-second recording:
+// its exports at three rates take as long as the rest of the suite, and a second shows each
+// rate's delays as well as two do.
+class GifExportRateTest : public GifExportTest {
+  protected:
+    static void SetUpTestSuite() {
+        fixtures_ = new QTemporaryDir();
+        makeRecording(oneSecond(), 1);
+    }
+    static QString oneSecond() { return fixtures_->filePath("one.mov"); }
+};
+
 TEST_F(GifExportTest, TwoSecondsAt15FpsGive30LoopingFrames) {
     ASSERT_EQ(ExportProfile::gifExport().fps, 15);
     auto log = std::make_shared<FrameLog>();
@@ -188,30 +200,30 @@ TEST(GifFrameTiming, RateAndDelays) {
 
 // Players show a delay under two hundredths as a tenth of a second: a profile above 50 fps is
 // rendered at half or a third of its rate, and the delays add up to the edited length.
-TEST_F(GifExportTest, FastProfilesPlayAtTheEditedLength) {
+TEST_F(GifExportRateTest, FastProfilesPlayAtTheEditedLength) {
     struct Case {
         int fps;
         int frames;
     };
-    for (const Case c : {Case{60, 60}, Case{120, 80}, Case{24, 48}}) {
+    for (const Case c : {Case{60, 30}, Case{120, 40}, Case{24, 24}}) {
         SCOPED_TRACE(c.fps);
         auto log = std::make_shared<FrameLog>();
         auto vm = controller(log);
         ExportProfile profile = gifProfile();
         profile.fps = c.fps;
-        QFuture<QUrl> f = vm->startExport(projectFor(twoSeconds(), 2), profile);
+        QFuture<QUrl> f = vm->startExport(projectFor(oneSecond(), 1), profile);
         waitFor(f);
         ASSERT_EQ(outcome(f), "success");
         const QJsonObject probe =
             ffprobe(destination(), {"-count_frames", "-show_streams", "-show_format"});
-        EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 2.0, 0.02);
+        EXPECT_NEAR(number(probe.value("format").toObject(), "duration"), 1.0, 0.02);
         EXPECT_EQ(streamOfType(probe, "video").value("nb_read_frames").toString().toInt(),
                   c.frames);
         QFile gif(destination());
         ASSERT_TRUE(gif.open(QIODevice::ReadOnly));
         const std::vector<int> delays = gifDelays(gif.readAll());
         ASSERT_EQ(delays.size(), static_cast<size_t>(c.frames));
-        EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 200);
+        EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 100);
         EXPECT_GE(*std::min_element(delays.begin(), delays.end()), 2);
         EXPECT_EQ(log->count(), static_cast<size_t>(c.frames));
     }

@@ -109,6 +109,14 @@ class SuiteRun : public ::testing::Test {
         return list.output;
     }
 
+    // What the end of the test run prints of its `count` slowest suites.
+    QString slowestSuites(int count) const {
+        const Outcome list =
+            run({QStringLiteral("--slowest-suites"), QString::number(count), records_}, {});
+        EXPECT_TRUE(list.passed) << shown(list);
+        return list.output;
+    }
+
     void newRun() { records_ = folder_.filePath(QStringLiteral("tries-%1").arg(++runs_)); }
 
     Outcome run(const QStringList& arguments, const QString& fault) const {
@@ -349,6 +357,39 @@ TEST_F(SuiteRun, AHungCaseEndsItsSuitesProcessAtTheDeadlineAndRunsAloneWhileTheO
     EXPECT_TRUE(passedWhenRunAgain().contains(
         QStringLiteral("  ProbeSuite.B\n    first failure (in its suite's process): did not "
                        "finish: its suite's process was stopped at its deadline of 10 s\n")));
+}
+
+// The end of the run names the suites whose processes ran longest, the slowest first, each with
+// its deadline and marked when it took more than a third of it.
+TEST_F(SuiteRun, TheSlowestSuitesAreNamedWithTheirDeadlines) {
+    // The probe under a second name, its suite held until its deadline: the slower of the two.
+    const QString slowProbe = folder_.filePath(QStringLiteral("slow-probe"));
+    ASSERT_TRUE(QFile::link(QStringLiteral(QO_SUITE_PROBE), slowProbe));
+    constexpr int kDeadline = 6;
+    ASSERT_TRUE(runSuite(QString(), 600).passed);
+    const Outcome held =
+        run({QStringLiteral("--suite"), QStringLiteral("ProbeSuite"), QString::number(kDeadline),
+             QStringLiteral("ProbeSuite.*"), slowProbe},
+            QStringLiteral("QO_PROBE_HANG=") + folder_.filePath(QStringLiteral("hung-pid")));
+    ASSERT_TRUE(held.passed) << shown(held);
+
+    const QString both = slowestSuites(5);
+    const QRegularExpression listed(QStringLiteral(
+        "^\\nSlowest suites \\(of the 2 suites' processes\\), each with its deadline:\\n"
+        " +(\\d+\\.\\d) s of 6 s  slow-probe:ProbeSuite  \\(more than a third of its deadline\\)\\n"
+        " +(\\d+\\.\\d) s of 600 s  probe:ProbeSuite\\n$"));
+    const QRegularExpressionMatch match = listed.match(both);
+    ASSERT_TRUE(match.hasMatch()) << both.toStdString();
+    EXPECT_GE(match.captured(1).toDouble(), kDeadline);
+    EXPECT_LE(match.captured(2).toDouble(), match.captured(1).toDouble());
+
+    const QString one = slowestSuites(1);
+    EXPECT_TRUE(one.contains(QStringLiteral("slow-probe:ProbeSuite"))) << one.toStdString();
+    EXPECT_FALSE(one.contains(QStringLiteral(" probe:ProbeSuite"))) << one.toStdString();
+
+    // A run that recorded no suite's process prints nothing.
+    newRun();
+    EXPECT_TRUE(slowestSuites(5).isEmpty());
 }
 
 TEST(SuiteRegistration, ASuitesProcessGetsTheDeadlineWhateverItsNumberOfCases) {

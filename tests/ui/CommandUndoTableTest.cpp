@@ -478,7 +478,11 @@ TEST_F(CommandPictureTable, ThePreviewAndTheCopiedFrameAreTheExportsAfterEveryCo
 // at its own frame times: near the ends of a range without cursor and of a section card, both
 // off the grid, the preview shows and Copy Current Frame copies the frame at the playhead, not
 // the one at the grid time.
-TEST_F(CommandPictureTable, BetweenGridTimesThePreviewAndTheCopiedFrameAreTheExportsAtThePlayhead) {
+// The same fixture as a suite of its own, run in a process of its own beside the table's.
+class CommandPictureBetweenGridTimes : public CommandPictureTable {};
+
+TEST_F(CommandPictureBetweenGridTimes,
+       BetweenGridTimesThePreviewAndTheCopiedFrameAreTheExportsAtThePlayhead) {
     h.editor().hideCursorRegion(3.01, 5.01);
     h.editor().addTitleCard(TitleCardKind::section, 7.01);  // to 9.01
     // Each just past an end, with the nearest grid time (3, 5, 7 and 9 s) on the other side.

@@ -522,6 +522,8 @@ INSTANTIATE_TEST_SUITE_P(EveryRoute, ExportHandOverTest,
 
 // A movie export goes on when its sheet is closed and tells the window's status line how it
 // ended. Closing the window stops a running export, which leaves nothing in the export folder.
+// Their exports take longer than the rest of the window's cases: a suite of its own, run in a
+// process of its own.
 namespace {
 // Lets an export's first frames through and holds the rest until it is opened, so that an
 // export is still running, however fast the machine, when a test closes its sheet or window.
@@ -627,7 +629,7 @@ struct ExportingWindow {
 // outcome; a later export run with the sheet open replaces that outcome with its own. An export
 // still running when the window shuts down goes on with the keeper, which reports its progress
 // and outcome; the movie is whole.
-TEST(EditorWindowTest, AnExportOutlivesItsSheetAndItsWindow) {
+TEST(EditorWindowExportTest, AnExportOutlivesItsSheetAndItsWindow) {
     ExportKeeper keeper;
     ExportingWindow w(&keeper);
     WindowHarness& h = w.h;
@@ -682,7 +684,7 @@ TEST(EditorWindowTest, AnExportOutlivesItsSheetAndItsWindow) {
 }
 
 // Without a keeper an export running at shutdown stops with the window and leaves no file.
-TEST(EditorWindowTest, WithoutAKeeperAnExportStopsWithItsWindow) {
+TEST(EditorWindowExportTest, WithoutAKeeperAnExportStopsWithItsWindow) {
     ExportingWindow w(nullptr);
     const QString stopped = w.startThenEscape();
     ExportVM& vm = w.h.window->exportVM();

@@ -78,6 +78,21 @@ class ExportSheetExportTest : public ::testing::Test {
     ExportVM vm;
 };
 
+// The same fixture for suites of their own, each run in a process of its own: the names of
+// exports in a row, the controls in every state of an export, and exports that run on (stopped,
+// left running behind a closed sheet, shared, uploaded). The controls' states need no length:
+// their recording is 1 s long.
+class ExportSheetNamesTest : public ExportSheetExportTest {};
+class ExportSheetWholeControlsTest : public ExportSheetExportTest {
+  protected:
+    static void SetUpTestSuite() {
+        fixtures_ = new QTemporaryDir;
+        makeRecording(movie(), 1, QStringLiteral("320x180"));
+    }
+    ExportSheetWholeControlsTest() { vm.setProject(projectFor(movie(), 1, 320, 180)); }
+};
+class ExportSheetDeliveryTest : public ExportSheetExportTest {};
+
 }  // namespace
 
 TEST_F(ExportSheetExportTest, Mp4MovAndGifFilesAreWhatFfprobeReads) {
@@ -153,7 +168,7 @@ TEST_F(ExportSheetExportTest, ExportsInARowEachGetAFileOfTheirOwn) {
     EXPECT_EQ(contents(first), firstBytes);
 }
 
-TEST_F(ExportSheetExportTest, EachFormatGetsItsOwnExtension) {
+TEST_F(ExportSheetNamesTest, EachFormatGetsItsOwnExtension) {
     auto s = sheet(QStringLiteral("MP4"));
     run(*s);
     const QString mp4 = output(*s);
@@ -188,7 +203,7 @@ TEST_F(ExportSheetExportTest, EachFormatGetsItsOwnExtension) {
     EXPECT_TRUE(isGif(gif));
 }
 
-TEST_F(ExportSheetExportTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed) {
+TEST_F(ExportSheetNamesTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed) {
     auto s = sheet(QStringLiteral("MP4"));
     const QString taken = env.folder("talk.gif");
     {
@@ -219,7 +234,7 @@ TEST_F(ExportSheetExportTest, AChosenNameThatIsTakenIsReplacedOnlyOnceConfirmed)
     EXPECT_TRUE(isGif(taken));
 }
 
-TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
+TEST_F(ExportSheetDeliveryTest, SharePageAndFileReference) {
     auto s = sheet(QStringLiteral("MP4"));
     s->card(ExportDestination::localSharePage)->click();
     run(*s);
@@ -266,7 +281,7 @@ TEST_F(ExportSheetExportTest, SharePageAndFileReference) {
 // when it must, and every control in it shows whole once scrolled to: a long chosen name, a
 // failure whose message is longer than the lines under the form hold, and the longest form
 // (the custom settings) under it included.
-TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
+TEST_F(ExportSheetWholeControlsTest, EveryControlStaysWholeInEveryState) {
     LocalUploadServer server;
     env.endpoint = server.endpoint();
     ExportSheetServices services = env.services();
@@ -364,7 +379,7 @@ TEST_F(ExportSheetExportTest, EveryControlStaysWholeInEveryState) {
     }
 }
 
-TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
+TEST_F(ExportSheetDeliveryTest, StopCancelsARunningExport) {
     auto s = sheet(QStringLiteral("MP4"), 1280, 720, QStringLiteral("60"));
     s->exportButton()->click();
     ASSERT_TRUE(spinUntil([&] { return vm.isExporting() && vm.progress() > 0; }, 120000));
@@ -384,7 +399,7 @@ TEST_F(ExportSheetExportTest, StopCancelsARunningExport) {
 // Closing the sheet does not stop a file export: the movie is written whole and the delivery
 // tells how it ended. A sheet opened meanwhile shows the running export as its own and stops
 // it; the stopped export leaves no file.
-TEST_F(ExportSheetExportTest, ClosingTheSheetLeavesAFileExportRunning) {
+TEST_F(ExportSheetDeliveryTest, ClosingTheSheetLeavesAFileExportRunning) {
     ExportDelivery delivery(vm, env.services());
     QStringList outcomes;
     QObject::connect(&delivery, &ExportDelivery::ended,
@@ -424,7 +439,7 @@ TEST_F(ExportSheetExportTest, ClosingTheSheetLeavesAFileExportRunning) {
     EXPECT_FALSE(QFileInfo::exists(stopped));
 }
 
-TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {
+TEST_F(ExportSheetDeliveryTest, UploadCopiesTheLinkAndRemovesItsFile) {
     LocalUploadServer server;
     env.endpoint = server.endpoint();
     auto s = sheet(QStringLiteral("MP4"));
@@ -439,7 +454,7 @@ TEST_F(ExportSheetExportTest, UploadCopiesTheLinkAndRemovesItsFile) {
     EXPECT_FALSE(s->lastOutputURL());  // nothing left to reveal
 }
 
-TEST_F(ExportSheetExportTest, StoppingOrClosingEndsARunningUpload) {
+TEST_F(ExportSheetDeliveryTest, StoppingOrClosingEndsARunningUpload) {
     LocalUploadServer server;
     server.holdReply = true;
     env.endpoint = server.endpoint();

@@ -1,7 +1,8 @@
 // Exporting as a user does it: the sheet from the editor's Export button, a preset picked in
 // its list, Export clicked twice in a row, the sheet closed and opened again, Export once more;
 // a movie export whose sheet is closed with Escape while it runs, and one whose editor is closed
-// after that.
+// after that. Each of the two closings is a suite of its own, run in a process of its own: each
+// takes as long as the rest together.
 
 #include "UserSession.h"
 
@@ -142,7 +143,7 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
 
 // Escape closes the sheet of a running movie export: the export goes on, the movie appears whole
 // in the export folder, and the editor's status line says so.
-TEST(ExportUser, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
+TEST(ExportUserSheetClosing, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
     UserSession session([](UserSession& s) {
         s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 6.0});
     });
@@ -180,7 +181,7 @@ TEST(ExportUser, ClosingTheSheetDuringAMovieExportKeepsTheMovie) {
 
 // A movie export whose sheet, then editor, is closed while it runs: it goes on, the home window's
 // status line shows its progress and then that it completed, and the movie is whole.
-TEST(ExportUser, ClosingTheEditorDuringAMovieExportDeliversTheMovie) {
+TEST(ExportUserEditorClosing, ClosingTheEditorDuringAMovieExportDeliversTheMovie) {
     UserSession session([](UserSession& s) {
         s.storeCountingRecording("Counting", CountingMovie{QSize(320, 180), 30, 6.0});
     });

@@ -201,8 +201,9 @@ TEST(RecordingWindowUser, AfterAnEditingSessionTheRecordingShowsOnlyTheControlsC
 
 // The recording's first frame shows the card of the recording that begins: the controls alone,
 // at the card's own size whatever the home screen showed before, with the time at 00:00 and not
-// the time an earlier recording of the session reached.
-TEST(RecordingWindowUser, TheFirstFrameShowsTheNewRecordingsCardAtItsOwnSize) {
+// the time an earlier recording of the session reached. Its two recordings take as long as the
+// rest of the window's cases: a suite of its own, run in a process of its own.
+TEST(RecordingWindowFirstFrameUser, TheFirstFrameShowsTheNewRecordingsCardAtItsOwnSize) {
     struct Case {
         const char* name;
         bool earlierRecording;  // one made and closed in the same session before

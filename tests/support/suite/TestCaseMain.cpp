@@ -17,9 +17,14 @@
 //     run together.
 //   qo_test_case --passed-when-run-again <records> [<since, ms since the epoch>]
 //     prints the tests of the newest test run that passed only when run again (TestTries).
-// The tries of cases and tests are recorded for that list when the environment names a folder
-// for them. Anything else runs the executable as given (listing its tests, for one).
+//   qo_test_case --slowest-suites <count> <records> [<since, ms since the epoch>]
+//     prints the `count` suites whose processes ran longest in the newest test run, each with
+//     its deadline (SuiteTimes).
+// The tries of cases and tests, and the time of each suite's process, are recorded for those
+// lists when the environment names a folder for them. Anything else runs the executable as given
+// (listing its tests, for one).
 #include "support/suite/SuiteResults.h"
+#include "support/suite/SuiteTimes.h"
 #include "support/suite/TestTries.h"
 
 #include <poll.h>
@@ -30,6 +35,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +46,7 @@
 #include <vector>
 
 using quillorbit::testing::SuiteResults;
+using quillorbit::testing::SuiteTimes;
 using quillorbit::testing::TestTries;
 
 namespace {
@@ -110,12 +118,18 @@ int runSuite(const std::string& suite, int seconds, const std::string& filter, c
     std::string filterOption = std::string(kFilter) + filter;
     std::string resultsOption = std::string(SuiteResults::kOption) + path;
     char* argv[] = {executable, filterOption.data(), resultsOption.data(), nullptr};
+    const auto started = std::chrono::steady_clock::now();
     const pid_t child = start(argv);
     if (child < 0) {
         std::printf("qo_test_case: cannot start the suite: %s\n", std::strerror(errno));
         return 0;  // each case then runs alone
     }
     const int status = waitWithin(child, seconds);
+    const auto ran = std::chrono::steady_clock::now() - started;
+    const std::string program = executable;
+    SuiteTimes::record({program.substr(program.rfind('/') + 1) + ":" + suite,
+                        std::chrono::duration_cast<std::chrono::milliseconds>(ran).count(),
+                        seconds});
     const SuiteResults::Read results = SuiteResults::read(path);
     if (!results.ended) {
         SuiteResults::addStopped(
@@ -306,6 +320,24 @@ int printPassedWhenRunAgain(const char* records, long long sinceMs) {
     return 0;
 }
 
+// The `count` slowest suites of the newest run in `records`, each with its time and deadline.
+int printSlowestSuites(size_t count, const char* records, long long sinceMs) {
+    const SuiteTimes::Slowest slowest = SuiteTimes::slowest(records, sinceMs, count);
+    if (slowest.suites.empty()) {
+        return 0;
+    }
+    std::printf("\nSlowest suites (of the %zu suites' processes), each with its deadline:\n",
+                slowest.recorded);
+    for (const SuiteTimes::Entry& entry : slowest.suites) {
+        // A suite past a third of its deadline leaves a machine at half speed little room.
+        const bool near = entry.milliseconds * 3 > entry.deadlineSeconds * 1000LL;
+        std::printf("  %6.1f s of %d s  %s%s\n", double(entry.milliseconds) / 1000,
+                    entry.deadlineSeconds, entry.suite.c_str(),
+                    near ? "  (more than a third of its deadline)" : "");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +347,10 @@ int main(int argc, char** argv) {
     }
     if ((argc == 3 || argc == 4) && mode == "--passed-when-run-again") {
         return printPassedWhenRunAgain(argv[2], argc == 4 ? std::atoll(argv[3]) : 0);
+    }
+    if ((argc == 4 || argc == 5) && mode == "--slowest-suites") {
+        return printSlowestSuites(size_t(std::max(0, std::atoi(argv[2]))), argv[3],
+                                  argc == 5 ? std::atoll(argv[4]) : 0);
     }
     if (argc > 2 && mode == "--alone") {
         const std::string name = caseNamed(argv + 2);
@@ -332,7 +368,8 @@ int main(int argc, char** argv) {
                      "       qo_test_case [--alone] <executable> --gtest_filter=<case> "
                      "[arguments]\n"
                      "       qo_test_case --test <name> <command> [arguments]\n"
-                     "       qo_test_case --passed-when-run-again <records> [<since>]\n");
+                     "       qo_test_case --passed-when-run-again <records> [<since>]\n"
+                     "       qo_test_case --slowest-suites <count> <records> [<since>]\n");
         return 2;
     }
     return reportCase(argv + 1);

@@ -179,25 +179,31 @@ void TestTries::forgetIfOnlyPassed() const {
     }
 }
 
-std::vector<TestTries::Retried> TestTries::passedWhenRunAgain(const std::string& records,
-                                                              long long sinceMs) {
+std::optional<std::string> TestTries::newestRun(const std::string& records, long long sinceMs) {
     // The start of a run is known to a clock tick; a second's leeway covers it.
     constexpr long long kLeewayMs = 1000;
-    std::optional<fs::path> newest;
+    std::optional<std::string> newest;
     long long newestMs = 0;
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(records, ignored)) {
         long long startedMs = -1;
         std::ifstream(entry.path() / "started") >> startedMs;
         if (startedMs >= sinceMs - kLeewayMs && (!newest || startedMs > newestMs)) {
-            newest = entry.path();
+            newest = entry.path().string();
             newestMs = startedMs;
         }
     }
+    return newest;
+}
+
+std::vector<TestTries::Retried> TestTries::passedWhenRunAgain(const std::string& records,
+                                                              long long sinceMs) {
+    const std::optional<std::string> newest = newestRun(records, sinceMs);
     std::vector<Retried> retried;
     if (!newest) {
         return retried;
     }
+    std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator(*newest, ignored)) {
         if (entry.path().extension() != ".txt") {
             continue;

@@ -56,6 +56,9 @@ class TestTries {
     };
     static std::vector<Retried> passedWhenRunAgain(const std::string& records, long long sinceMs);
 
+    // The folder of the newest run in `records` begun at or after `sinceMs`; absent when none.
+    static std::optional<std::string> newestRun(const std::string& records, long long sinceMs);
+
   private:
     TestTries(std::string path, std::string test);
     void append(const std::string& kind, const std::string& text) const;
