@@ -28,6 +28,9 @@ class MicrophoneRecorder : public DeviceTrackRecorder {
     explicit MicrophoneRecorder(
         CaptureSources sources = CaptureSources::system(),
         MediaDeviceCatalog::Discoverer discover = &MediaDeviceCatalog::systemDiscovery);
+
+    // The options of the file's writer.
+    static MovieWriterOptions audioFileSettings();
 };
 
 }  // namespace quillorbit
