@@ -1,6 +1,7 @@
 #include "recording/MicrophoneRecorder.h"
 
 #include "model/JsonReader.h"
+#include "recording/RecordingQueueBounds.h"
 
 namespace quillorbit {
 
@@ -58,6 +59,9 @@ MovieWriterOptions MicrophoneRecorder::audioFileSettings() {
     options.container = MovieContainer::AppleM4A;
     options.audio = AudioTrackOptions{48000, 1, 192000};
     options.realTime = true;
+    // Nothing waits ahead of the sound in this file: its queue holds two seconds of it, however
+    // finely the sound server cuts it.
+    RecordingQueueBounds::apply(options);
     return options;
 }
 
