@@ -3,13 +3,13 @@
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
 #include "platform/base/FutureSupport.h"
+#include "recording/RecordingQueueBounds.h"
 #include "recording/SampleRetimer.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -20,11 +20,6 @@ namespace {
 constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
-// How long the encoder may stall before samples are left out (see start()), and the memory the
-// queued frames may take meanwhile.
-constexpr MediaTime kVideoQueueSpan{3, 2};
-constexpr MediaTime kAudioQueueSpan{7, 2};
-constexpr qint64 kVideoQueueBytes = qint64{512} << 20;
 
 using EngineCase = CaptureEngineError::Case;
 
@@ -113,30 +108,23 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        // Frames waiting for the encoder (appended, being converted or converted) start less
-        // than a second and a half of movie time apart, so the encoder may stall that long on a
-        // busy machine without a frame being left out; a newer frame lets the oldest ones go
-        // (counted in framesDropped), so an encoder that cannot keep up takes frames spread
-        // evenly over the newest second and a half, and a frame 1.75 s after the one the
-        // encoder took last is dropped. They also take at most kVideoQueueBytes as YUV
-        // pictures, which binds first only for large pictures at high rates (3840x2160 from
-        // 30 fps, 1920x1080 at 120). The writer writes what it encoded every quarter of a
-        // second, so the movie on disk stays within about two seconds of what was accepted.
-        // Sound waits behind the queued frames, as the writer takes the samples in time order:
-        // its queue holds two seconds more than theirs, however finely the sound server cuts
-        // it (1 ms buffers with a low-latency player on the sink), so a stalled encoder leaves
-        // out frames, and only two seconds later any sound.
-        const qint64 pictureBytes = qint64{width} * height * 3 / 2;
-        options.videoQueueCapacity =
-            static_cast<int>(std::clamp<qint64>(kVideoQueueBytes / pictureBytes, 2, 1000));
-        options.videoQueueSpan = kVideoQueueSpan;
-        options.audioQueueCapacity = std::numeric_limits<int>::max();
-        options.audioQueueSpan = kAudioQueueSpan;
         options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{48000, 2, 192000};
         }
         options.realTime = true;
+        // Frames waiting for the encoder (appended, being converted or converted) start less
+        // than a second and a half of movie time apart (RecordingQueueBounds), so the encoder
+        // may stall that long on a busy machine without a frame being left out; a newer frame
+        // lets the oldest ones go (counted in framesDropped), so an encoder that cannot keep up
+        // takes frames spread evenly over the newest second and a half, and a frame 1.75 s after
+        // the one the encoder took last is dropped. The writer writes what it encoded every
+        // quarter of a second, so the movie on disk stays within about two seconds of what was
+        // accepted. Sound waits behind the queued frames, as the writer takes the samples in
+        // time order: its queue holds two seconds more than theirs, however finely the sound
+        // server cuts it, so a stalled encoder leaves out frames, and only two seconds later any
+        // sound.
+        RecordingQueueBounds::apply(options);
         std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
         if (writer->status() != MovieWriter::Status::Writing) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);

@@ -1,6 +1,7 @@
 #include "recording/MicrophoneRecorder.h"
 
 #include "model/JsonReader.h"
+#include "recording/RecordingQueueBounds.h"
 
 namespace quillorbit {
 
@@ -24,9 +25,7 @@ DeviceTrackRecorder::Kind microphoneTrack() {
     DeviceTrackRecorder::Kind kind;
     kind.mediaType = CaptureMediaType::Audio;
     kind.trackName = QStringLiteral("Microphone");
-    kind.writerOptions.container = MovieContainer::AppleM4A;
-    kind.writerOptions.audio = AudioTrackOptions{48000, 1, 192000};
-    kind.writerOptions.realTime = true;
+    kind.writerOptions = MicrophoneRecorder::audioFileSettings();
     kind.throwDeviceUnavailable = [] { throw MicrophoneRecorderError(MicCase::deviceUnavailable); };
     kind.startStream = [](const CaptureSources& sources, const CaptureDevice& device,
                           SideTrackRecorder& recorder) {
@@ -48,10 +47,22 @@ DeviceTrackRecorder::Kind microphoneTrack() {
 }  // namespace
 
 MicrophoneRecorderError::MicrophoneRecorderError(Case c)
-    : Error(enumName<Case>(kMicrophoneCases, c), enumName<Case>(kMicrophoneMessages, c)), case_(c) {}
+    : Error(enumName<Case>(kMicrophoneCases, c), enumName<Case>(kMicrophoneMessages, c)),
+      case_(c) {}
 
 MicrophoneRecorder::MicrophoneRecorder(CaptureSources sources,
                                        MediaDeviceCatalog::Discoverer discover)
     : DeviceTrackRecorder(microphoneTrack(), std::move(sources), std::move(discover)) {}
+
+MovieWriterOptions MicrophoneRecorder::audioFileSettings() {
+    MovieWriterOptions options;
+    options.container = MovieContainer::AppleM4A;
+    options.audio = AudioTrackOptions{48000, 1, 192000};
+    options.realTime = true;
+    // Nothing waits ahead of the sound in this file: its queue holds two seconds of it, however
+    // finely the sound server cuts it.
+    RecordingQueueBounds::apply(options);
+    return options;
+}
 
 }  // namespace quillorbit

@@ -19,8 +19,10 @@ class MicrophoneRecorderError : public Error {
 
 // Records one microphone (a PulseAudio source) into a mono 48 kHz AAC file (.m4a), starting at
 // zero with its first sample, paused time cut out. The file is written fragmented and flushed
-// about every second. Threads as for DeviceTrackRecorder; samples arrive on the sound server's
-// thread.
+// about every second. Sound waits for the encoder in a queue of two seconds of it, whatever the
+// size of the buffers the sound server delivers (RecordingQueueBounds), so only an encoder
+// stalled for longer leaves sound out. Threads as for DeviceTrackRecorder; samples arrive on the
+// sound server's thread.
 // start() fails with deviceUnavailable when there is no microphone at all, or with the sound
 // server's error.
 class MicrophoneRecorder : public DeviceTrackRecorder {
@@ -28,6 +30,9 @@ class MicrophoneRecorder : public DeviceTrackRecorder {
     explicit MicrophoneRecorder(
         CaptureSources sources = CaptureSources::system(),
         MediaDeviceCatalog::Discoverer discover = &MediaDeviceCatalog::systemDiscovery);
+
+    // The options of the file's writer (real-time, its queue bounded as above).
+    static MovieWriterOptions audioFileSettings();
 };
 
 }  // namespace quillorbit

@@ -1,6 +1,7 @@
 #include "recording/WebcamCapture.h"
 
 #include "model/JsonReader.h"
+#include "recording/RecordingQueueBounds.h"
 
 namespace quillorbit {
 
@@ -54,6 +55,8 @@ MovieWriterOptions WebcamCapture::movieSettings() {
     options.container = MovieContainer::QuickTime;
     options.video = video;
     options.realTime = true;
+    // A second and a half of frames, whatever rate the camera keeps (RecordingQueueBounds).
+    RecordingQueueBounds::apply(options);
     return options;
 }
 

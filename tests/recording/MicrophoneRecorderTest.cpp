@@ -2,6 +2,7 @@
 #include "recording/CaptureProbe.h"
 #include "recording/MicrophoneRecorder.h"
 #include "recording/WebcamCapture.h"
+#include "support/EncoderGate.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,86 @@ TEST_F(RecorderFixture, WebcamMovieIsH264At1280x720WithThePauseCutOut) {
     ASSERT_EQ(times.size(), 60u);
     EXPECT_EQ(times.front(), 0.0);
     EXPECT_NEAR(times.back(), 59.0 / 30, 0.002);
+}
+
+// The side files' writers ride out a short stall of their encoder whatever size of samples their
+// sources deliver: the sound server cuts the microphone's sound into buffers as fine as 1 ms
+// (with a low-latency player on the sink) and a camera may keep a frame rate of its own. With the
+// encoder stalled from the first sample, a second of either waits and none is left out; the sound
+// queue holds two seconds, so a stall of three leaves out, and counts, the second beyond. The file
+// holds everything accepted once the encoder goes on.
+TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
+    const struct {
+        const char* what;
+        MovieWriterOptions options;
+        bool video;
+        int stalledMs;
+        qint64 dropped;
+    } cases[] = {
+        {"the microphone, stalled for a second", MicrophoneRecorder::audioFileSettings(), false,
+         1000, 0},
+        {"the microphone, stalled for three seconds", MicrophoneRecorder::audioFileSettings(),
+         false, 3000, 1000},
+        {"the webcam, stalled for a second", WebcamCapture::movieSettings(), true, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("stalled-%1-%2.%3")
+                                              .arg(c.video ? "webcam" : "mic")
+                                              .arg(c.stalledMs)
+                                              .arg(c.video ? "mov" : "m4a"));
+        testing::EncoderGate gate(false);
+        MovieWriterOptions options = c.options;
+        options.encoderGate = gate.function();
+        const std::unique_ptr<MovieWriter> writer = MovieWriter::create(path, options);
+
+        // 1 ms buffers of a 440 Hz tone, or 30 frames a second.
+        QImage image(1280, 720, QImage::Format_RGB32);
+        std::vector<float> buffer(48);
+        const auto append = [&](int k) {
+            if (c.video) {
+                image.fill(qRgb(k * 8 % 256, 100, 200));
+                return writer->appendVideoFrame(image, MediaTime{k, 30});
+            }
+            for (int i = 0; i < 48; ++i) {
+                buffer[static_cast<size_t>(i)] =
+                    0.4f * std::sin(2 * 3.14159265f * 440 * static_cast<float>(k * 48 + i) / 48000);
+            }
+            return writer->appendAudioSamples(buffer, MediaTime{k * 48, 48000});
+        };
+        const int samples = c.video ? c.stalledMs * 30 / 1000 : c.stalledMs;
+        qint64 dropped = 0;
+        for (int k = 0; k < samples; ++k) {
+            const MovieWriter::AppendResult result = append(k);
+            ASSERT_NE(result, MovieWriter::AppendResult::Failed);
+            ASSERT_NE(result, MovieWriter::AppendResult::Rejected);
+            dropped += result == MovieWriter::AppendResult::Dropped ? 1 : 0;
+            if (k == 0) {
+                ASSERT_TRUE(gate.holdsEncoder());
+            }
+        }
+        EXPECT_TRUE(gate.holds()) << "the encoder took nothing meanwhile";
+        EXPECT_EQ(dropped, c.dropped);
+        EXPECT_EQ(c.video ? writer->droppedVideoFrames() : writer->droppedAudioBuffers(),
+                  c.dropped);
+
+        gate.open();
+        writer->finish();
+        const qint64 accepted = samples - c.dropped;
+        if (c.video) {
+            const std::vector<double> times = testing::packetTimes(path, QStringLiteral("v"));
+            ASSERT_EQ(static_cast<qint64>(times.size()), accepted);
+            EXPECT_NEAR(times.back(), static_cast<double>(accepted - 1) / 30, 0.002);
+        } else {
+            // The sound accepted: its last AAC frame (1024 samples) starts less than two frames
+            // before the end of it.
+            const std::vector<double> times = testing::packetTimes(path, QStringLiteral("a"));
+            ASSERT_FALSE(times.empty());
+            const double soundEnd = static_cast<double>(accepted) / 1000;
+            EXPECT_LT(times.back(), soundEnd);
+            EXPECT_GT(times.back(), soundEnd - 2048.0 / 48000);
+        }
+    }
 }
 
 }  // namespace
