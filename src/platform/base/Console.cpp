@@ -4,10 +4,6 @@
 
 namespace quillorbit {
 
-namespace {
-constexpr int kAttempts = 3;
-}  // namespace
-
 void printLine(const QString& line) {
     const QByteArray utf8 = line.toUtf8();
     std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);

@@ -6,10 +6,6 @@
 
 namespace quillorbit {
 
-namespace {
-constexpr int kAttempts = 3;
-}  // namespace
-
 double clampedSeekTime(double seconds, double end) {
     return std::isnan(seconds) ? 0.0 : std::max(std::min(seconds, end), 0.0);
 }
