@@ -21,9 +21,9 @@ namespace {
 
 using namespace timeline_testing;
 
-struct Row {
+struct ItemRow {
     ItemTrackView view;
-    Row(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {
+    ItemRow(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {
         view.resize(kWidth, view.height());
         view.show();
     }
@@ -40,7 +40,7 @@ struct Row {
 
 TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     QStringList titles;
     for (QAction* action : cards.view.addMenu()->actions()) {
         titles << action->text();
@@ -65,7 +65,7 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     EXPECT_TRUE(cards.view.block(added[1].id)->state().isSelected);
     EXPECT_FALSE(cards.view.block(added[0].id)->state().isSelected);
 
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     f.editor->setPlayheadTime(8);
     segments.choose("Quiet Section");
     ASSERT_EQ(f.editor->effectSegments().size(), 1);
@@ -73,14 +73,14 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     EXPECT_DOUBLE_EQ(f.editor->effectSegments()[0].endTime, 10);
     EXPECT_EQ(f.editor->effectSegments()[0].name, "Quiet Section");
 
-    Row overlays(ItemTrackKind::overlays, *f.editor);
+    ItemRow overlays(ItemTrackKind::overlays, *f.editor);
     overlays.choose("Text");
     ASSERT_EQ(f.editor->overlays().size(), 1);
     EXPECT_DOUBLE_EQ(f.editor->overlays()[0].startTime, 8);
     EXPECT_DOUBLE_EQ(f.editor->overlays()[0].endTime, 10);
 
     // Without a webcam recording a layout is refused.
-    Row layouts(ItemTrackKind::cameraLayouts, *f.editor);
+    ItemRow layouts(ItemTrackKind::cameraLayouts, *f.editor);
     const qsizetype steps = f.editor->undoStack().size();
     layouts.choose("Split");
     EXPECT_TRUE(f.editor->cameraLayouts().isEmpty());
@@ -90,15 +90,15 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
 
 TEST(ItemTracks, NoSegmentInAProjectWithoutLength) {
     TimelineFixture f(0);
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     segments.choose("Focus Section");
     EXPECT_TRUE(f.editor->effectSegments().isEmpty());
 }
 
 TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 2);
     const auto segment = f.editor->addEffectSegment(5, 8, EffectSegmentPreset::focus);
     ASSERT_TRUE(segment.has_value());
@@ -119,7 +119,7 @@ TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
 
 TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s
     const TitleCardSegment original = f.editor->titleCards().first();
     const qsizetype steps = f.editor->undoStack().size();
@@ -165,7 +165,7 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
 // nothing, and leave no undo step that would show nothing.
 TEST(ItemTracks, AGestureThatChangesNothingIsNoUndoStep) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s, lower third
     const TitleCardSegment original = f.editor->titleCards().first();
     const qsizetype steps = f.editor->undoStack().size();
@@ -191,7 +191,7 @@ TEST(ItemTracks, AGestureThatChangesNothingIsNoUndoStep) {
 
 TEST(ItemTracks, ProjectTextIsShownAsPlainText) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);
     TitleCardSegment card = f.editor->titleCards().first();
     const QString markup = QStringLiteral("<b>Big</b> &amp; <i>bold</i>");
@@ -260,7 +260,7 @@ struct KeysFixture {
     }
 };
 
-KeyPressEvent shortcut(double t, const QString& text) {
+KeyPressEvent shortcutPress(double t, const QString& text) {
     KeyPressEvent e = key(t);
     e.displayString = text;
     return e;
@@ -293,7 +293,7 @@ void expectReadable(const ShortcutTimelineTrackView& row, qsizetype recorded) {
 TEST(KeyBadgeTrack, SamplesBadgesAndCountsTheRest) {
     QList<KeyPressEvent> keys;
     for (int i = 0; i < 40; ++i) {
-        keys.append(shortcut(i * 0.25, QStringLiteral("a")));
+        keys.append(shortcutPress(i * 0.25, QStringLiteral("a")));
     }
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
@@ -321,7 +321,7 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
     const QStringList texts{"h", "e", "l", "l", "o",  "⌘⇧K",   "⌃←", "w",
                             "o", "r", "l", "d", "⌘S", "Space", "⌫"};
     for (int i = 0; i < 27; ++i) {
-        keys.append(shortcut(i / 3.0, texts[i % texts.size()]));
+        keys.append(shortcutPress(i / 3.0, texts[i % texts.size()]));
     }
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
@@ -336,7 +336,7 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
         std::any_of(badges.cbegin(), badges.cend(), [](const auto& b) { return b.count > 1; }));
     testing::renderToPng(row, "timeline-keys-dense");
     // Presses far apart keep a badge each, at their times.
-    KeysFixture sparse({shortcut(2, "⌘C"), shortcut(5, "⌘V"), shortcut(8, "a")});
+    KeysFixture sparse({shortcutPress(2, "⌘C"), shortcutPress(5, "⌘V"), shortcutPress(8, "a")});
     ShortcutTimelineTrackView spread(*sparse.f.editor);
     spread.resize(kWidth, spread.height());
     expectReadable(spread, 3);
@@ -344,15 +344,16 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
     EXPECT_DOUBLE_EQ(spread.badges()[1].rect.center().x(), 500);
     EXPECT_EQ(spread.badges()[1].text, "⌘V");
     // The first press of the recording is pushed off the label, not drawn over it.
-    KeysFixture first({shortcut(0, "⌘⇧K")});
+    KeysFixture first({shortcutPress(0, "⌘⇧K")});
     ShortcutTimelineTrackView opening(*first.f.editor);
     opening.resize(kWidth, opening.height());
     expectReadable(opening, 1);
 }
 
 TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
-    const QList<KeyPressEvent> keys{shortcut(1, "⌘S"), shortcut(2, "⌘C"), shortcut(3, "⌘S"),
-                                    shortcut(4, "⇧⌘S"), shortcut(5, "⌘S")};
+    const QList<KeyPressEvent> keys{shortcutPress(1, "⌘S"), shortcutPress(2, "⌘C"),
+                                    shortcutPress(3, "⌘S"), shortcutPress(4, "⇧⌘S"),
+                                    shortcutPress(5, "⌘S")};
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
     row.resize(kWidth, row.height());
@@ -383,7 +384,7 @@ TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
 }
 
 TEST(KeyBadgeTrack, AFailedWriteIsShownInTheRow) {
-    KeysFixture k({shortcut(1, "a"), shortcut(2, "b")});
+    KeysFixture k({shortcutPress(1, "a"), shortcutPress(2, "b")});
     ShortcutTimelineTrackView row(*k.f.editor);
     row.resize(kWidth, row.height());
     QDir(k.f.folder->path(QString())).removeRecursively();
