@@ -5,6 +5,10 @@
 namespace quillorbit {
 
 namespace {
+constexpr int kAttempts = 3;
+}  // namespace
+
+namespace {
 
 using WebcamCase = WebcamError::Case;
 
