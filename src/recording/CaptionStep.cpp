@@ -14,10 +14,6 @@
 
 namespace quillorbit {
 
-namespace {
-constexpr int kAttempts = 3;
-}  // namespace
-
 CaptionStep::CaptionStep(RecordingVM& vm, RecordingProject project, QString audioPath,
                          QString outputPath)
     : vm_(&vm),

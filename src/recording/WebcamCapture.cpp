@@ -5,10 +5,6 @@
 namespace quillorbit {
 
 namespace {
-constexpr int kAttempts = 3;
-}  // namespace
-
-namespace {
 
 using WebcamCase = WebcamError::Case;
 
