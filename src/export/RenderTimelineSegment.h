@@ -15,7 +15,7 @@ struct RenderTimelineSegment {
     // Output seconds the piece lasts: its source length divided by its speed.
     double outputLength() const { return (sourceEnd - sourceStart) / speed; }
     double outputEnd() const { return outputStart + outputLength(); }
-    // Whether the piece plays at a speed other than 1 (beyond rounding): its sound is then
+    // Whether it plays at a speed other than 1 (beyond rounding): its sound is then
     // stretched instead of copied.
     bool retimed() const { return std::abs(speed - 1) > 0.001; }
 
