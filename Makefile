@@ -3,7 +3,7 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 TEST_TIMEOUT ?= 300
 
-.PHONY: deps test run build-asan build-release bench clean format
+.PHONY: deps test run build-asan build-release unity-check bench clean format
 
 # One quick look at the installed packages; the package manager runs only when one is missing.
 deps:
@@ -21,6 +21,10 @@ build-asan: build/asan/build.ninja
 
 build-release: build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
+
+# Each target's sources as one unity batch, checked without compiling code (README, "Commands").
+unity-check: build/unity-check/build.ninja
+	cmake --build build/unity-check -j $(JOBS)
 
 # A test that fails gets a second try. The run ends with its five slowest suites' processes,
 # each with its deadline, then the tests that passed only when run again (there, or alone after

@@ -18,8 +18,6 @@ namespace quillorbit {
 
 namespace {
 
-constexpr double kUnitSpeedTolerance = 0.001;
-
 std::optional<QString> localFile(const std::optional<QUrl>& url) {
     if (!url || !url->isLocalFile()) {
         return std::nullopt;
@@ -84,7 +82,7 @@ std::vector<AudioComposition::Clip> ExportAudioAssembler::editedClips(
         if (!(a < b)) {
             continue;
         }
-        const double speed = std::abs(piece.speed - 1) > kUnitSpeedTolerance ? piece.speed : 1.0;
+        const double speed = piece.retimed() ? piece.speed : 1.0;
         clips.push_back({path, a, b - a, piece.outputStart, speed});
     }
     return clips;

@@ -16,7 +16,6 @@ namespace quillorbit {
 
 namespace {
 
-constexpr double kUnitSpeedTolerance = 0.001;
 constexpr qint64 kChunkFrames = 8192;
 
 }  // namespace
@@ -25,9 +24,8 @@ std::optional<PreparedAudioFile> RecordingSoundAudioSource::prepareFinalAudioFil
     const RecordingProject& project, const RenderTimeline& timeline,
     const ExportCancellation& cancellation, const QString& temporaryFolder) {
     const auto& pieces = timeline.segments();
-    const bool retimed = std::any_of(pieces.begin(), pieces.end(), [](const auto& s) {
-        return std::abs(s.speed - 1) > kUnitSpeedTolerance;
-    });
+    const bool retimed =
+        std::any_of(pieces.begin(), pieces.end(), [](const auto& s) { return s.retimed(); });
     if (pieces.isEmpty() || retimed) {
         return std::nullopt;
     }

@@ -8,7 +8,7 @@
 namespace quillorbit {
 
 namespace {
-double repaired(double v, double fallback) {
+double repairedChannel(double v, double fallback) {
     return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : fallback;
 }
 }  // namespace
@@ -38,7 +38,8 @@ QColor CodableColor::toQColor() const {
 }
 
 CodableColor CodableColor::sanitized() const {
-    return {repaired(r, 0), repaired(g, 0), repaired(b, 0), repaired(a, 1)};
+    return {repairedChannel(r, 0), repairedChannel(g, 0), repairedChannel(b, 0),
+            repairedChannel(a, 1)};
 }
 
 }  // namespace quillorbit

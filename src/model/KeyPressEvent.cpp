@@ -16,7 +16,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr double kMaxTimestamp = 86400;
+constexpr double kMaxKeyPressTimestamp = 86400;
 // A press of the same key and modifiers closer than this to the last kept one is a repeat.
 constexpr double kRepeatInterval = 0.03;
 
@@ -77,7 +77,7 @@ std::optional<KeyPressEvent> KeyPressEvent::sanitizedForUse() const {
         return std::nullopt;
     }
     KeyPressEvent e = *this;
-    e.timestamp = timestamp <= 0 ? 0.0 : std::min(timestamp, kMaxTimestamp);
+    e.timestamp = timestamp <= 0 ? 0.0 : std::min(timestamp, kMaxKeyPressTimestamp);
     e.modifiers = ModifierFlags(modifiers.rawValue & ModifierFlags::kMemberMask);
     if (e.characters) {
         e.characters = cleaned(*e.characters);

@@ -4,6 +4,7 @@
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/SteadyClock.h"
 #include "recording/InAppInputFilter.h"
 #include "recording/SideFileCheckpoint.h"
 
@@ -31,11 +32,6 @@ constexpr double kMoveMinInterval = 1.0 / 120;
 
 double distance(const Point& a, const Point& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-double steadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 CursorFrame frameFor(const InputPointerEvent& event, double t, const Point& position) {

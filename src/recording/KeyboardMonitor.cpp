@@ -3,6 +3,7 @@
 #include "model/PrivacyPermissions.h"
 #include "platform/base/Console.h"
 #include "platform/base/Error.h"
+#include "platform/base/SteadyClock.h"
 #include "platform/capture/KeyboardLayout.h"
 #include "recording/InAppInputFilter.h"
 #include "recording/KeyFormatter.h"
@@ -25,11 +26,6 @@ constexpr double kRepeatSeconds = 0.06;
 
 // How many forgotten presses are kept for a source that reports them late.
 constexpr qsizetype kForgottenKept = 16;
-
-double steadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 

@@ -7,12 +7,6 @@
 
 namespace quillorbit {
 
-namespace {
-
-constexpr qint32 kNanoTimescale = 1'000'000'000;
-
-}  // namespace
-
 SideTrackRecorder::~SideTrackRecorder() {
     (void)stop();
 }
@@ -154,7 +148,8 @@ std::optional<qint64> SideTrackRecorder::placeLocked(qint64 timeNs, qint64 durat
 void SideTrackRecorder::appendVideo(const QImage& image, qint64 timeNs, qint64 durationNs) {
     std::lock_guard lock(mutex_);
     if (const auto placed = placeLocked(timeNs, durationNs)) {
-        const auto result = writer_->appendVideoFrame(image, MediaTime{*placed, kNanoTimescale});
+        const auto result =
+            writer_->appendVideoFrame(image, MediaTime{*placed, MediaTime::kNanosecondTimescale});
         if (result == MovieWriter::AppendResult::Rejected ||
             result == MovieWriter::AppendResult::Failed) {
             ++failedAppends_;
@@ -166,8 +161,8 @@ void SideTrackRecorder::appendAudio(std::span<const float> interleaved, qint64 t
                                     qint64 durationNs) {
     std::lock_guard lock(mutex_);
     if (const auto placed = placeLocked(timeNs, durationNs)) {
-        const auto result =
-            writer_->appendAudioSamples(interleaved, MediaTime{*placed, kNanoTimescale});
+        const auto result = writer_->appendAudioSamples(
+            interleaved, MediaTime{*placed, MediaTime::kNanosecondTimescale});
         if (result == MovieWriter::AppendResult::Rejected ||
             result == MovieWriter::AppendResult::Failed) {
             ++failedAppends_;

@@ -23,13 +23,13 @@ namespace {
 
 using namespace editor_fixtures;
 
-QByteArray contentOf(const QString& path) {
+QByteArray contentOrEmpty(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QList<CaptionSegment> captionsIn(const QString& path) {
-    return CaptionDocument::fromJsonBytes(contentOf(path));
+    return CaptionDocument::fromJsonBytes(contentOrEmpty(path));
 }
 
 // The document as it is saved.
@@ -42,7 +42,7 @@ QByteArray captionFilesOf(const ProjectFolder& folder) {
     QByteArray all;
     for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
         const QString path = folder.path(name);
-        all += name + (QFileInfo::exists(path) ? ":" + contentOf(path) : " missing") + "\n";
+        all += name + (QFileInfo::exists(path) ? ":" + contentOrEmpty(path) : " missing") + "\n";
     }
     return all;
 }
@@ -66,8 +66,9 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
 
     const QString json = folder->path("captions.json");
     EXPECT_EQ(captionsIn(json), editor->captionSegments());
-    EXPECT_TRUE(contentOf(folder->path("captions.srt")).contains("00:00:09,800 --> 00:00:10,300"));
-    EXPECT_TRUE(contentOf(folder->path("captions.vtt")).startsWith("WEBVTT\n\n"));
+    EXPECT_TRUE(
+        contentOrEmpty(folder->path("captions.srt")).contains("00:00:09,800 --> 00:00:10,300"));
+    EXPECT_TRUE(contentOrEmpty(folder->path("captions.vtt")).startsWith("WEBVTT\n\n"));
     const RecordingProject saved = RecordingProject::readFile(folder->documentPath());
     EXPECT_EQ(saved.captionsFileURL, QUrl::fromLocalFile(json));
     EXPECT_EQ(saved.subtitlesEnabled, true);
@@ -96,23 +97,23 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     }
     EXPECT_EQ(editor->undoStack().size(), 5);
     EXPECT_EQ(status(), "Captions removed.");
-    EXPECT_EQ(contentOf(json), "[]");
-    EXPECT_EQ(contentOf(folder->path("captions.srt")), "");
-    EXPECT_EQ(contentOf(folder->path("captions.vtt")), "WEBVTT\n");
+    EXPECT_EQ(contentOrEmpty(json), "[]");
+    EXPECT_EQ(contentOrEmpty(folder->path("captions.srt")), "");
+    EXPECT_EQ(contentOrEmpty(folder->path("captions.vtt")), "WEBVTT\n");
     EXPECT_EQ(editor->project().subtitlesEnabled, false);
     EXPECT_EQ(editor->project().captionsFileURL, QUrl::fromLocalFile(json));
     editor->removeCaptionSegment(QUuid::createUuid());
     EXPECT_EQ(editor->undoStack().size(), 5);
 
     // Undo brings the last caption back, with its files.
-    const QByteArray emptied = contentOf(json);
+    const QByteArray emptied = contentOrEmpty(json);
     editor->undo();
     EXPECT_EQ(editor->project().subtitlesEnabled, true);
     ASSERT_EQ(editor->captionSegments().size(), 1);
     EXPECT_EQ(captionsIn(json), editor->captionSegments());
     editor->redo();
     EXPECT_TRUE(editor->captionSegments().isEmpty());
-    EXPECT_EQ(contentOf(json), emptied);
+    EXPECT_EQ(contentOrEmpty(json), emptied);
 }
 
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
@@ -133,7 +134,7 @@ TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
         << printed;
     EXPECT_EQ(status(), "Captions updated.");
     EXPECT_EQ(captionsIn(folder->path("captions.json")).size(), 3);
-    EXPECT_TRUE(contentOf(folder->path("captions.vtt")).contains("00:00:05.000"));
+    EXPECT_TRUE(contentOrEmpty(folder->path("captions.vtt")).contains("00:00:05.000"));
 
     const RecordingProject before = editor->project();
     const QDateTime savedStamp = RecordingProject::readFile(folder->documentPath()).modifiedAt;
@@ -159,8 +160,8 @@ TEST_F(CaptionsFixture, SideFilesNamedOutsideTheMediaFolderAreNeverTouched) {
     KeyPressEvent::writeFile(foreignKeys, {key(1.0), key(2.0)});
     JsonFile::write(foreignLinkTarget, "precious");
     ASSERT_TRUE(QFile::link(foreignLinkTarget, folder->path("captions.srt")));
-    const QByteArray captionsBefore = contentOf(foreignCaptions);
-    const QByteArray keysBefore = contentOf(foreignKeys);
+    const QByteArray captionsBefore = contentOrEmpty(foreignCaptions);
+    const QByteArray keysBefore = contentOrEmpty(foreignKeys);
 
     RecordingProject p = folder->project;
     p.captionsFileURL = QUrl::fromLocalFile(foreignCaptions);
@@ -175,7 +176,7 @@ TEST_F(CaptionsFixture, SideFilesNamedOutsideTheMediaFolderAreNeverTouched) {
               QUrl::fromLocalFile(folder->path("captions.json")));
     EXPECT_EQ(captionsIn(folder->path("captions.json")).size(), 2);
     EXPECT_FALSE(QFileInfo(folder->path("captions.srt")).isSymLink());
-    EXPECT_EQ(contentOf(foreignLinkTarget), "precious");
+    EXPECT_EQ(contentOrEmpty(foreignLinkTarget), "precious");
 
     editor->removeKeyEvent(editor->recordedKeyEvents().first().id);
     EXPECT_EQ(editor->project().keyEventsFileURL,
@@ -191,8 +192,8 @@ TEST_F(CaptionsFixture, SideFilesNamedOutsideTheMediaFolderAreNeverTouched) {
     EXPECT_FALSE(editor->project().keyEventsFileURL.has_value());
     EXPECT_EQ(KeyPressEvent::readFile(folder->path("key_events.json")).size(), 1);
 
-    EXPECT_EQ(contentOf(foreignCaptions), captionsBefore);
-    EXPECT_EQ(contentOf(foreignKeys), keysBefore);
+    EXPECT_EQ(contentOrEmpty(foreignCaptions), captionsBefore);
+    EXPECT_EQ(contentOrEmpty(foreignKeys), keysBefore);
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files).size(), 3);
 }
 
@@ -237,14 +238,14 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
     EXPECT_EQ(editor->captionSegments().size(), 2);
     EXPECT_EQ(editor->undoStack().size(), 1);
 
-    EXPECT_TRUE(contentOf(folder->dir.filePath("out.SRT")).startsWith("1\n00:00:01,000 --> "));
+    EXPECT_TRUE(contentOrEmpty(folder->dir.filePath("out.SRT")).startsWith("1\n00:00:01,000 --> "));
     for (const CaptionSegment& c : editor->captionSegments()) {
         editor->removeCaptionSegment(c.id);
     }
     editor->exportCaptions(folder->dir.filePath("out.txt"));
-    EXPECT_EQ(contentOf(folder->dir.filePath("out.txt")), "[\n]\n");
+    EXPECT_EQ(contentOrEmpty(folder->dir.filePath("out.txt")), "[\n]\n");
     editor->exportCaptions(folder->dir.filePath("out.vtt"));
-    EXPECT_EQ(contentOf(folder->dir.filePath("out.vtt")), "WEBVTT\n");
+    EXPECT_EQ(contentOrEmpty(folder->dir.filePath("out.vtt")), "WEBVTT\n");
     EXPECT_THROW(editor->exportCaptions(folder->dir.filePath("no/such/out.json")), Error);
 }
 
@@ -252,7 +253,7 @@ TEST_F(CaptionsFixture, ImportReplacesTheCaptionsClampedAndExportWritesByExtensi
 // from it: the caller's future is cancelled and the document stays as the editor saved it.
 TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
     editor->addCaptionSegment(5);
-    const QByteArray saved = contentOf(folder->documentPath());
+    const QByteArray saved = contentOrEmpty(folder->documentPath());
     ASSERT_FALSE(saved.isEmpty());
     const QString srt = folder->dir.filePath("import.srt");
     JsonFile::write(srt, "1\n00:00:01,000 --> 00:00:02,000\nHello\n");
@@ -261,7 +262,7 @@ TEST_F(CaptionsFixture, AnEditorClosedDuringAnImportTakesNothingFromIt) {
     ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
     EXPECT_TRUE(pending.isCanceled());
     backgroundPool().waitForDone();
-    EXPECT_EQ(contentOf(folder->documentPath()), saved);
+    EXPECT_EQ(contentOrEmpty(folder->documentPath()), saved);
 }
 
 // An import the editor no longer waits for writes nothing: neither when the editor is closed
@@ -275,7 +276,7 @@ TEST_F(CaptionsFixture, AnImportTheEditorNoLongerWaitsForWritesNothing) {
         SCOPED_TRACE(closed ? "closed" : "cancelled");
         editor = openSynchronously(folder->project, folder->services());
         editor->addCaptionSegment(5);  // the document and the three files are on disk
-        const QByteArray document = contentOf(folder->documentPath());
+        const QByteArray document = contentOrEmpty(folder->documentPath());
         const QByteArray files = captionFilesOf(*folder);
         const QList<CaptionSegment> captions = editor->captionSegments();
         QFuture<void> pending;
@@ -292,7 +293,7 @@ TEST_F(CaptionsFixture, AnImportTheEditorNoLongerWaitsForWritesNothing) {
         ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }, 30000));
         EXPECT_TRUE(pending.isCanceled());
         backgroundPool().waitForDone();
-        EXPECT_EQ(contentOf(folder->documentPath()), document);
+        EXPECT_EQ(contentOrEmpty(folder->documentPath()), document);
         EXPECT_EQ(captionFilesOf(*folder), files);
         if (editor) {
             EXPECT_EQ(editor->captionSegments(), captions);

@@ -53,8 +53,8 @@ class FakeClicks : public ClickPreviewPlayer {
     Calls* calls_;
 };
 
-EditAction action(EditAction::EditType type, double start, double end,
-                  std::optional<double> value = std::nullopt, int createdSecond = 0) {
+EditAction timedEdit(EditAction::EditType type, double start, double end,
+                     std::optional<double> value = std::nullopt, int createdSecond = 0) {
     EditAction a;
     a.id = QUuid::createUuid();
     a.type = type;
@@ -102,22 +102,22 @@ struct Rig {
 TEST(PreviewPlaybackTest, CutsAreSkipped) {
     RecordingProject project;
     project.duration = MediaTime::fromSeconds(10);
-    project.editActions = {action(EditAction::EditType::cut, 3, 5)};
+    project.editActions = {timedEdit(EditAction::EditType::cut, 3, 5)};
     EXPECT_NEAR(PreviewPlayback::nextPreviewTime(project, 2.95, 0.1), 5.05, 1e-9);
     EXPECT_DOUBLE_EQ(PreviewPlayback::nextPreviewTime(project, 4, 1.0 / 24), 5);
     EXPECT_DOUBLE_EQ(PreviewPlayback::nextPreviewTime(project, 1, 0.5), 1.5);
     EXPECT_DOUBLE_EQ(PreviewPlayback::nextPreviewTime(project, 9.9, 0.5), 10);
     // Two cuts met in one step: the overshoot is carried past both.
-    project.editActions.append(action(EditAction::EditType::cut, 5.02, 6));
+    project.editActions.append(timedEdit(EditAction::EditType::cut, 5.02, 6));
     EXPECT_NEAR(PreviewPlayback::nextPreviewTime(project, 2.95, 0.1), 6.03, 1e-9);
 }
 
 TEST(PreviewPlaybackTest, StepsFollowTheSpeedInForceAndAreClampedAfterAStall) {
     Rig rig;
-    rig.project.editActions = {action(EditAction::EditType::speedChange, 1, 3, 2.0, 1),
-                               action(EditAction::EditType::speedChange, 2, 4, 0.5, 2),
-                               action(EditAction::EditType::speedChange, 5, 6, 10.0, 3),
-                               action(EditAction::EditType::speedChange, 7, 8, std::nullopt, 4)};
+    rig.project.editActions = {timedEdit(EditAction::EditType::speedChange, 1, 3, 2.0, 1),
+                               timedEdit(EditAction::EditType::speedChange, 2, 4, 0.5, 2),
+                               timedEdit(EditAction::EditType::speedChange, 5, 6, 10.0, 3),
+                               timedEdit(EditAction::EditType::speedChange, 7, 8, std::nullopt, 4)};
     struct Case {
         double from;
         double elapsed;

@@ -8,7 +8,7 @@ namespace {
 
 const Size kSource{1920, 1080};
 
-void expectRect(const Rect& got, const Rect& want) {
+void expectRectNear(const Rect& got, const Rect& want) {
     EXPECT_NEAR(got.x(), want.x(), 0.01);
     EXPECT_NEAR(got.y(), want.y(), 0.01);
     EXPECT_NEAR(got.width(), want.width(), 0.01);
@@ -17,17 +17,17 @@ void expectRect(const Rect& got, const Rect& want) {
 
 TEST(ZoomEditRulesTest, ManualRectangleFollowsTheZoomScaleAndStaysInside) {
     // 1920 / 2 / (2 × 0.16 + 1) = 727.27 wide, 16:9.
-    expectRect(ZoomEditRules::manualZoomRect({960, 540}, kSource, 0.16, 2),
-               Rect(596.36, 335.45, 727.27, 409.09));
+    expectRectNear(ZoomEditRules::manualZoomRect({960, 540}, kSource, 0.16, 2),
+                   Rect(596.36, 335.45, 727.27, 409.09));
     // Near the corner the same rectangle is moved to the origin, not shrunk.
-    expectRect(ZoomEditRules::manualZoomRect({100, 100}, kSource, 0.16, 2),
-               Rect(0, 0, 727.27, 409.09));
+    expectRectNear(ZoomEditRules::manualZoomRect({100, 100}, kSource, 0.16, 2),
+                   Rect(0, 0, 727.27, 409.09));
     // A scale below 1.1 counts as 1.1.
     EXPECT_EQ(ZoomEditRules::manualZoomRect({960, 540}, kSource, 0.16, 1.0),
               ZoomEditRules::manualZoomRect({960, 540}, kSource, 0.16, 1.1));
     // A low source: the height rule (at least 140 high) takes over, and the source bounds it.
-    expectRect(ZoomEditRules::manualZoomRect({500, 50}, {1000, 100}, 0, 2),
-               Rect(375.56, 0, 248.89, 100));
+    expectRectNear(ZoomEditRules::manualZoomRect({500, 50}, {1000, 100}, 0, 2),
+                   Rect(375.56, 0, 248.89, 100));
 }
 
 TEST(ZoomEditRulesTest, ClampKeepsAMinimumSizeAndMovesInside) {

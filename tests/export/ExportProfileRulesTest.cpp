@@ -9,8 +9,8 @@
 namespace quillorbit {
 namespace {
 
-ExportProfile profile(qint64 w, qint64 h, qint64 fps, VideoCodec codec, float quality,
-                      std::optional<double> mbps = {}) {
+ExportProfile profileOf(qint64 w, qint64 h, qint64 fps, VideoCodec codec, float quality,
+                        std::optional<double> mbps = {}) {
     ExportProfile p;
     p.width = w;
     p.height = h;
@@ -24,7 +24,7 @@ ExportProfile profile(qint64 w, qint64 h, qint64 fps, VideoCodec codec, float qu
 TEST(ExportProfileRules, SanitizesProfiles) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ExportProfile bad =
-        profile(4, 9000, 0, VideoCodec::hevc, std::numeric_limits<float>::quiet_NaN(), -3.0);
+        profileOf(4, 9000, 0, VideoCodec::hevc, std::numeric_limits<float>::quiet_NaN(), -3.0);
     const ExportProfile p = ExportProfileRules::sanitizedProfile(bad);
     EXPECT_EQ(p.width, 16);
     EXPECT_EQ(p.height, 8192);
@@ -45,16 +45,16 @@ TEST(ExportProfileRules, SanitizesProfiles) {
                                            {500.0, 240.0},
                                            {20.0, 20.0}}) {
         const auto got = ExportProfileRules::sanitizedProfile(
-                             profile(1920, 1080, 500, VideoCodec::h264, 7, c.in))
+                             profileOf(1920, 1080, 500, VideoCodec::h264, 7, c.in))
                              .averageBitrateMbps;
         EXPECT_EQ(got, c.out);
     }
     const ExportProfile high =
-        ExportProfileRules::sanitizedProfile(profile(1920, 1080, 500, VideoCodec::h264, 7));
+        ExportProfileRules::sanitizedProfile(profileOf(1920, 1080, 500, VideoCodec::h264, 7));
     EXPECT_EQ(high.fps, 120);
     EXPECT_FLOAT_EQ(high.quality, 1.0f);
     EXPECT_FLOAT_EQ(
-        ExportProfileRules::sanitizedProfile(profile(1920, 1080, 30, VideoCodec::h264, 0.01f))
+        ExportProfileRules::sanitizedProfile(profileOf(1920, 1080, 30, VideoCodec::h264, 0.01f))
             .quality,
         0.1f);
 }
@@ -65,15 +65,15 @@ TEST(ExportProfileRules, AverageBitrate) {
         qint64 bits;
     };
     const std::vector<Case> cases = {
-        {profile(1920, 1080, 60, VideoCodec::h264, 0.8f), 21'897'216},
-        {profile(3840, 2160, 60, VideoCodec::hevc, 1.0f), 69'672'960},
-        {profile(800, 600, 15, VideoCodec::h264, 0.6f), 2'000'000},    // 950,400 raised
-        {profile(1920, 1080, 30, VideoCodec::h264, 0.2f), 5'474'304},  // quality counts as 0.4
-        {profile(1920, 1080, 60, VideoCodec::h264, 0.8f, 20.0), 20'000'000},
-        {profile(1920, 1080, 60, VideoCodec::h264, 0.8f, 0.5), 1'000'000},
-        {profile(1920, 1080, 60, VideoCodec::h264, 0.8f, 500.0), 240'000'000},
-        {profile(8192, 8192, 120, VideoCodec::h264, 1.0f), 240'000'000},
-        {profile(1920, 1080, 30, VideoCodec::h264, std::numeric_limits<float>::quiet_NaN()),
+        {profileOf(1920, 1080, 60, VideoCodec::h264, 0.8f), 21'897'216},
+        {profileOf(3840, 2160, 60, VideoCodec::hevc, 1.0f), 69'672'960},
+        {profileOf(800, 600, 15, VideoCodec::h264, 0.6f), 2'000'000},    // 950,400 raised
+        {profileOf(1920, 1080, 30, VideoCodec::h264, 0.2f), 5'474'304},  // quality counts as 0.4
+        {profileOf(1920, 1080, 60, VideoCodec::h264, 0.8f, 20.0), 20'000'000},
+        {profileOf(1920, 1080, 60, VideoCodec::h264, 0.8f, 0.5), 1'000'000},
+        {profileOf(1920, 1080, 60, VideoCodec::h264, 0.8f, 500.0), 240'000'000},
+        {profileOf(8192, 8192, 120, VideoCodec::h264, 1.0f), 240'000'000},
+        {profileOf(1920, 1080, 30, VideoCodec::h264, std::numeric_limits<float>::quiet_NaN()),
          10'948'608},
     };
     for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST(ExportProfileRules, AverageBitrate) {
 }
 
 TEST(ExportProfileRules, EncoderSettings) {
-    ExportProfile p = profile(1081, 721, 24, VideoCodec::hevc, 0.2f);
+    ExportProfile p = profileOf(1081, 721, 24, VideoCodec::hevc, 0.2f);
     p.format = ExportFormat::mov;
     const ExportEncoderSettings e = ExportProfileRules::encoderSettings(p);
     EXPECT_TRUE(e.quickTime);

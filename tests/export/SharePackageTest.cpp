@@ -24,7 +24,7 @@ namespace T = quillorbit::testing;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -74,7 +74,7 @@ class SharePackageTest : public ::testing::Test {
     QString page(const RecordingProject& p) {
         const QUrl index =
             LocalSharePackageService::createPackage(QUrl::fromLocalFile(video("clip.mp4")), p);
-        return QString::fromUtf8(readFile(index.toLocalFile()));
+        return QString::fromUtf8(fileBytes(index.toLocalFile()));
     }
 
     QTemporaryDir dir_;
@@ -92,14 +92,14 @@ TEST_F(SharePackageTest, FolderNamesCountUpPastEverythingThatExists) {
     ASSERT_TRUE(QFile::link(path("nowhere"), path("demo-share-4")));
     EXPECT_EQ(LocalSharePackageService::createPackage(demo, p).toLocalFile(),
               path("demo-share-5/index.html"));
-    EXPECT_EQ(readFile(path("demo-share-3")), "not a folder");
+    EXPECT_EQ(fileBytes(path("demo-share-3")), "not a folder");
 
     // Only the last extension is dropped; a chosen destination folder is made when missing.
     const QUrl index = LocalSharePackageService::createPackage(
         QUrl::fromLocalFile(video("talk.final.mov")), p, QUrl::fromLocalFile(path("out/deep")));
     EXPECT_EQ(index.toLocalFile(), path("out/deep/talk.final-share/index.html"));
-    EXPECT_EQ(readFile(path("out/deep/talk.final-share/assets/video.mov")),
-              readFile(path("talk.final.mov")));
+    EXPECT_EQ(fileBytes(path("out/deep/talk.final-share/assets/video.mov")),
+              fileBytes(path("talk.final.mov")));
 }
 
 TEST_F(SharePackageTest, VideoWithoutExtensionIsCopiedAsMp4AndMetadataDescribesThePackage) {
@@ -111,11 +111,11 @@ TEST_F(SharePackageTest, VideoWithoutExtensionIsCopiedAsMp4AndMetadataDescribesT
         LocalSharePackageService::createPackage(QUrl::fromLocalFile(video("recording")), p);
     const QDir package = QFileInfo(index.toLocalFile()).dir();
     EXPECT_EQ(package.dirName(), "recording-share");
-    EXPECT_EQ(readFile(package.filePath("assets/video.mp4")), readFile(path("recording")));
+    EXPECT_EQ(fileBytes(package.filePath("assets/video.mp4")), fileBytes(path("recording")));
     EXPECT_FALSE(QFile::exists(package.filePath("assets/captions.vtt")));
 
     const QJsonObject meta =
-        QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
+        QJsonDocument::fromJson(fileBytes(package.filePath("metadata.json"))).object();
     EXPECT_EQ(meta["title"].toString(), "Weekly demo");
     EXPECT_EQ(meta["videoPath"].toString(), "assets/video.mp4");
     EXPECT_FALSE(meta.contains("captionsPath"));
@@ -128,7 +128,7 @@ TEST_F(SharePackageTest, VideoWithoutExtensionIsCopiedAsMp4AndMetadataDescribesT
     EXPECT_TRUE(meta["exportSettings"].isObject());
     EXPECT_TRUE(meta["generatedAt"].toString().endsWith('Z'));
     // People read this file: pretty-printed, keys in order.
-    const QByteArray text = readFile(package.filePath("metadata.json"));
+    const QByteArray text = fileBytes(package.filePath("metadata.json"));
     EXPECT_TRUE(text.contains("\n    \"accentHex\": \"#3A82F4\",\n    \"callToActionLabel\""));
 }
 
@@ -296,17 +296,17 @@ TEST_F(SharePackageTest, CaptionsBecomeACleanedSortedWebVttTrack) {
     const QDir package = QFileInfo(index.toLocalFile()).dir();
 
     EXPECT_EQ(
-        readFile(package.filePath("assets/captions.vtt")),
+        fileBytes(package.filePath("assets/captions.vtt")),
         "WEBVTT\n\n"
         "1\n00:00:01.500 --> 00:00:01.750\narrow - -&gt; here\n\n"
         "2\n00:00:02.000 --> 00:00:02.050\nends before it starts\n\n"
         "3\n00:00:03.000 --> 00:00:04.000\nend &lt;/script&gt; tag\n");  // "late" is past the end
-    const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
+    const QString html = QString::fromUtf8(fileBytes(index.toLocalFile()));
     EXPECT_TRUE(
         html.contains("<track label=\"Captions\" kind=\"subtitles\" srclang=\"en\" "
                       "src=\"assets/captions.vtt\" default>"));
     const QJsonObject meta =
-        QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
+        QJsonDocument::fromJson(fileBytes(package.filePath("metadata.json"))).object();
     EXPECT_EQ(meta["captionsPath"].toString(), "assets/captions.vtt");
     // The page carries the same cues for browsers that refuse the file from disk, script-safe.
     EXPECT_TRUE(html.contains(
@@ -350,8 +350,8 @@ TEST_F(SharePackageTest, CaptionsAndDurationFollowTheEditedVideo) {
     const QUrl index =
         LocalSharePackageService::createPackage(QUrl::fromLocalFile(path("edited.mp4")), p);
     const QDir package = QFileInfo(index.toLocalFile()).dir();
-    const QString vtt = QString::fromUtf8(readFile(package.filePath("assets/captions.vtt")));
-    const QString html = QString::fromUtf8(readFile(index.toLocalFile()));
+    const QString vtt = QString::fromUtf8(fileBytes(package.filePath("assets/captions.vtt")));
+    const QString html = QString::fromUtf8(fileBytes(index.toLocalFile()));
     int number = 0;
     for (const Cue& c : cues) {
         SCOPED_TRACE(c.text);
@@ -369,7 +369,7 @@ TEST_F(SharePackageTest, CaptionsAndDurationFollowTheEditedVideo) {
         << html.toStdString();
 
     const QJsonObject meta =
-        QJsonDocument::fromJson(readFile(package.filePath("metadata.json"))).object();
+        QJsonDocument::fromJson(fileBytes(package.filePath("metadata.json"))).object();
     const double movie = T::number(
         T::ffprobe(path("edited.mp4"), {"-show_format"}).value("format").toObject(), "duration");
     EXPECT_NEAR(meta["duration"].toDouble(), movie, 1e-3);
@@ -379,9 +379,9 @@ TEST_F(SharePackageTest, CaptionsAndDurationFollowTheEditedVideo) {
     // then starts off, so no line shows twice; switched off, it starts on.
     EXPECT_TRUE(html.contains(R"(src="assets/captions.vtt">)")) << html.toStdString();
     p.subtitlesEnabled = false;
-    const QString shown = QString::fromUtf8(
-        readFile(LocalSharePackageService::createPackage(QUrl::fromLocalFile(path("edited.mp4")), p)
-                     .toLocalFile()));
+    const QString shown = QString::fromUtf8(fileBytes(
+        LocalSharePackageService::createPackage(QUrl::fromLocalFile(path("edited.mp4")), p)
+            .toLocalFile()));
     EXPECT_TRUE(shown.contains(R"(src="assets/captions.vtt" default>)"));
 }
 
@@ -402,8 +402,8 @@ TEST_F(SharePackageTest, UnusableCaptionFilesGiveAPackageWithoutCaptions) {
             LocalSharePackageService::createPackage(QUrl::fromLocalFile(video("clip.mp4")), p);
         const QDir package = QFileInfo(index.toLocalFile()).dir();
         EXPECT_FALSE(QFile::exists(package.filePath("assets/captions.vtt"))) << name;
-        EXPECT_FALSE(readFile(index.toLocalFile()).contains("<track")) << name;
-        EXPECT_FALSE(readFile(package.filePath("metadata.json")).contains("captionsPath")) << name;
+        EXPECT_FALSE(fileBytes(index.toLocalFile()).contains("<track")) << name;
+        EXPECT_FALSE(fileBytes(package.filePath("metadata.json")).contains("captionsPath")) << name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "model/EditorLookPreset.h"
 #include "model/RecordingProject.h"
 
+#include "StylePresetPrinter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,6 @@
 #include <QJsonDocument>
 
 using namespace quillorbit;
-
-namespace quillorbit {
-inline void PrintTo(const StylePreset& s, std::ostream* os) {
-    *os << QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-}  // namespace quillorbit
 
 namespace {
 

@@ -17,14 +17,14 @@ using fixtures::failureCase;
 
 namespace {
 
-QJsonObject parse(const char* text) {
+QJsonObject objectOf(const char* text) {
     return QJsonDocument::fromJson(text).object();
 }
 
 }  // namespace
 
 TEST(JsonReader, RequiredOptionalAndNull) {
-    const JsonReader r(parse(R"({"a": 1.5, "b": null, "s": "x"})"));
+    const JsonReader r(objectOf(R"({"a": 1.5, "b": null, "s": "x"})"));
     EXPECT_EQ(r.number(u"a"), 1.5);
     EXPECT_EQ(r.optNumber(u"b"), std::nullopt);
     EXPECT_EQ(r.optNumber(u"missing"), std::nullopt);

@@ -10,7 +10,7 @@ using namespace quillorbit;
 
 namespace {
 
-KeyPressEvent key(double t, quint64 mods, std::optional<QString> chars) {
+KeyPressEvent pressWith(double t, quint64 mods, std::optional<QString> chars) {
     return {QUuid::createUuid(), t, 0, ModifierFlags(mods), chars, chars.value_or("Key")};
 }
 
@@ -27,8 +27,9 @@ QList<double> shownTimes(double t, const QList<KeyPressEvent>& events, double du
 }  // namespace
 
 TEST(KeyboardShortcutDisplayFilter, BadgeWindow) {
-    const QList<KeyPressEvent> events{key(5.01, 1, {}), key(3.79, 1, {}), key(3.8, 1, {}),
-                                      key(5.0, 1, {}), key(4.5, 1, {})};
+    const QList<KeyPressEvent> events{pressWith(5.01, 1, {}), pressWith(3.79, 1, {}),
+                                      pressWith(3.8, 1, {}), pressWith(5.0, 1, {}),
+                                      pressWith(4.5, 1, {})};
     // Both ends inclusive; list order kept.
     EXPECT_EQ(shownTimes(5.0, events, 1.2), (QList<double>{3.8, 5.0, 4.5}));
 
@@ -36,7 +37,7 @@ TEST(KeyboardShortcutDisplayFilter, BadgeWindow) {
         double duration;
         QList<double> shown;
     };
-    const QList<KeyPressEvent> atOne{key(1, 1, {})};
+    const QList<KeyPressEvent> atOne{pressWith(1, 1, {})};
     const Case durations[] = {
         {std::numeric_limits<double>::quiet_NaN(), {}},  // 0.4: 1.5 is past the badge
         {0.1, {}},
@@ -59,11 +60,11 @@ TEST(KeyboardShortcutDisplayFilter, SingleKeysSwitchedOff) {
         bool shownWithoutSingleKeys;
     };
     const Case cases[] = {
-        {"plain letter", key(1, 0, QStringLiteral("A")), false},
-        {"letter with combining mark", key(1, 0, QString::fromUtf16(u"e\u0301")), false},
-        {"named key", key(1, 0, QStringLiteral("Return")), true},
-        {"command C", key(1, 1, QStringLiteral("C")), true},
-        {"no characters", key(1, 0, std::nullopt), true},
+        {"plain letter", pressWith(1, 0, QStringLiteral("A")), false},
+        {"letter with combining mark", pressWith(1, 0, QString::fromUtf16(u"e\u0301")), false},
+        {"named key", pressWith(1, 0, QStringLiteral("Return")), true},
+        {"command C", pressWith(1, 1, QStringLiteral("C")), true},
+        {"no characters", pressWith(1, 0, std::nullopt), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,8 +74,8 @@ TEST(KeyboardShortcutDisplayFilter, SingleKeysSwitchedOff) {
 }
 
 TEST(KeyboardShortcutDisplayFilter, TakesDurationAndSingleKeysFromTheStyle) {
-    const QList<KeyPressEvent> events{key(1, 0, QStringLiteral("A")),
-                                      key(1, 1, QStringLiteral("C"))};
+    const QList<KeyPressEvent> events{pressWith(1, 0, QStringLiteral("A")),
+                                      pressWith(1, 1, QStringLiteral("C"))};
     StylePreset style;
     style.shortcutBadgeDuration = 2;
     style.shortcutBadgeShowSingleKeys = false;

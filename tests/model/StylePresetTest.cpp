@@ -1,5 +1,6 @@
 #include "model/StylePreset.h"
 
+#include "StylePresetPrinter.h"
 #include "support/NonFinite.h"
 #include "support/QtPrinters.h"
 
@@ -14,15 +15,9 @@
 
 using namespace quillorbit;
 
-namespace quillorbit {
-inline void PrintTo(const StylePreset& s, std::ostream* os) {
-    *os << QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact).toStdString();
-}
-}  // namespace quillorbit
-
 namespace {
 
-QJsonObject parse(const char* text) {
+QJsonObject checkedObject(const char* text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
@@ -228,7 +223,7 @@ TEST(StylePreset, DecodingFailsOnWrongTypesUnknownCasesAndBadValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
         try {
-            StylePreset::fromJson(parse(c.json), QStringLiteral("style"));
+            StylePreset::fromJson(checkedObject(c.json), QStringLiteral("style"));
             ADD_FAILURE() << "no error";
         } catch (const JsonDecodeError& e) {
             EXPECT_EQ(e.caseName(), c.caseName);

@@ -16,10 +16,12 @@ namespace {
 class MovieRemuxerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x64:r=25:d=2", "-c:v", "libx264", "-preset",
-                "ultrafast", "-pix_fmt", "yuv420p", video()});
-        ffmpeg({"-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=3", "-c:a", "aac", sound()});
-        ffmpeg(
+        quillorbit::testing::ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=96x64:r=25:d=2", "-c:v",
+                                     "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                     video()});
+        quillorbit::testing::ffmpeg(
+            {"-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=3", "-c:a", "aac", sound()});
+        quillorbit::testing::ffmpeg(
             {"-f", "lavfi", "-i", "sine=f=440:sample_rate=48000:d=1", "-c:a", "pcm_f32le", wav()});
     }
     QString video() const { return dir_.filePath("video.mov"); }

@@ -29,7 +29,7 @@ QList<ZoomSegment> zooms(const QList<CursorFrame>& frames, const Config& config 
     return AutoZoomCalculator().calculateZoomSegments(track(frames), kSource, config);
 }
 
-void expectRect(const Rect& got, const Rect& want) {
+void expectSameRect(const Rect& got, const Rect& want) {
     EXPECT_NEAR(got.x(), want.x(), 1e-3);
     EXPECT_NEAR(got.y(), want.y(), 1e-3);
     EXPECT_NEAR(got.width(), want.width(), 1e-3);
@@ -53,7 +53,7 @@ TEST(AutoZoomCalculatorTest, OnePressMakesOneSegment) {
     EXPECT_EQ(s.startTime, 0);  // not -0.25
     EXPECT_NEAR(s.endTime, 1.9, 1e-12);
     // Minimum side 1080 / 1.45 / 1.24 = 600.667, widened to 16:9 about the press.
-    expectRect(s.zoomRect, Rect(426.073, 239.666, 1067.853, 600.667));
+    expectSameRect(s.zoomRect, Rect(426.073, 239.666, 1067.853, 600.667));
     EXPECT_EQ(s.source, ZoomSource::automatic);
     EXPECT_EQ(s.focusPadding, 0.12);
     EXPECT_EQ(s.zoomInDuration, 0.55);
@@ -63,12 +63,12 @@ TEST(AutoZoomCalculatorTest, OnePressMakesOneSegment) {
     ASSERT_TRUE(s.keyframes.has_value());
     ASSERT_EQ(s.keyframes->size(), 1);
     EXPECT_EQ(s.keyframes->first().time, 0.3);
-    expectRect(s.keyframes->first().zoomRect, s.zoomRect);
+    expectSameRect(s.keyframes->first().zoomRect, s.zoomRect);
 
     // Near a corner the rectangle keeps its size and moves inside the source.
-    expectRect(zooms({press(1, 100, 50)}).first().zoomRect, Rect(0, 0, 1067.853, 600.667));
-    expectRect(zooms({press(1, 1900, 1070)}).first().zoomRect,
-               Rect(1920 - 1067.853, 1080 - 600.667, 1067.853, 600.667));
+    expectSameRect(zooms({press(1, 100, 50)}).first().zoomRect, Rect(0, 0, 1067.853, 600.667));
+    expectSameRect(zooms({press(1, 1900, 1070)}).first().zoomRect,
+                   Rect(1920 - 1067.853, 1080 - 600.667, 1067.853, 600.667));
 
     Config untracked;
     untracked.cursorTrackingEnabled = false;
@@ -83,7 +83,7 @@ TEST(AutoZoomCalculatorTest, SpreadPressesGiveTheirBoundingBoxWidenedToSixteenBy
     }
     const QList<ZoomSegment> segments = zooms(frames);
     ASSERT_EQ(segments.size(), 1);
-    expectRect(segments.first().zoomRect, Rect(100, 500 - 337.5, 1200, 675));
+    expectSameRect(segments.first().zoomRect, Rect(100, 500 - 337.5, 1200, 675));
     EXPECT_EQ(segments.first().keyframes->size(), 5);
 }
 

@@ -14,7 +14,7 @@ namespace {
 using Click = CursorFrame::ClickType;
 using L = FrameLookups;
 
-CursorFrame sample(double t, std::optional<Click> type = {}, bool clicking = false) {
+CursorFrame cursorAt(double t, std::optional<Click> type = {}, bool clicking = false) {
     CursorFrame f;
     f.timestamp = t;
     f.clickType = type;
@@ -23,17 +23,17 @@ CursorFrame sample(double t, std::optional<Click> type = {}, bool clicking = fal
 }
 
 CursorFrame at(double t, double x, double y) {
-    CursorFrame f = sample(t);
+    CursorFrame f = cursorAt(t);
     f.position = {x, y};
     return f;
 }
 
 // A press (down, then up 0.05 s later) at each of `times`, in time order.
-QList<CursorFrame> press(const QList<double>& times) {
+QList<CursorFrame> pressesAt(const QList<double>& times) {
     QList<CursorFrame> frames;
     for (double t : times) {
-        frames.append(sample(t, Click::leftDown, true));
-        frames.append(sample(t + 0.05, Click::leftUp));
+        frames.append(cursorAt(t, Click::leftDown, true));
+        frames.append(cursorAt(t + 0.05, Click::leftUp));
     }
     std::sort(frames.begin(), frames.end(),
               [](const CursorFrame& a, const CursorFrame& b) { return a.timestamp < b.timestamp; });
@@ -41,7 +41,7 @@ QList<CursorFrame> press(const QList<double>& times) {
 }
 
 TEST(FrameLookups, LastFrameIndexBisects) {
-    const QList<CursorFrame> frames = {sample(0.5), sample(1.0), sample(1.0), sample(2.0)};
+    const QList<CursorFrame> frames = {cursorAt(0.5), cursorAt(1.0), cursorAt(1.0), cursorAt(2.0)};
     EXPECT_FALSE(L::lastFrameIndex(0.4, frames));
     EXPECT_EQ(L::lastFrameIndex(0.5, frames), 0);
     EXPECT_EQ(L::lastFrameIndex(1.0, frames), 2);
@@ -57,34 +57,37 @@ TEST(FrameLookups, ClickAnimationProgress) {
         QList<CursorFrame> frames;
         std::optional<double> expected;
     };
-    const QList<CursorFrame> single = press({5.0});
+    const QList<CursorFrame> single = pressesAt({5.0});
     const std::vector<Case> cases = {
-        {"click 0.11 s ahead", 10, {sample(10.11, Click::leftDown)}, -0.5},
-        {"click 0.33 s before", 10, {sample(9.67, Click::rightDown)}, 0.5},
-        {"click 0.66 s before", 10, {sample(9.34, Click::leftDown)}, 1.0},
-        {"click at t", 10, {sample(10, Click::leftDown)}, 0.0},
+        {"click 0.11 s ahead", 10, {cursorAt(10.11, Click::leftDown)}, -0.5},
+        {"click 0.33 s before", 10, {cursorAt(9.67, Click::rightDown)}, 0.5},
+        {"click 0.66 s before", 10, {cursorAt(9.34, Click::leftDown)}, 1.0},
+        {"click at t", 10, {cursorAt(10, Click::leftDown)}, 0.0},
         {"release never counts",
          10,
-         {sample(10, Click::leftUp, true), sample(10, Click::rightUp)},
+         {cursorAt(10, Click::leftUp, true), cursorAt(10, Click::rightUp)},
          std::nullopt},
-        {"a release alone never counts", 1.0, {sample(1.0, Click::leftUp)}, std::nullopt},
-        {"untyped clicking sample counts", 10, {sample(9.67, std::nullopt, true)}, 0.5},
-        {"untyped clicking sample at t", 1.0, {sample(1.0, std::nullopt, true)}, 0.0},
+        {"a release alone never counts", 1.0, {cursorAt(1.0, Click::leftUp)}, std::nullopt},
+        {"untyped clicking sample counts", 10, {cursorAt(9.67, std::nullopt, true)}, 0.5},
+        {"untyped clicking sample at t", 1.0, {cursorAt(1.0, std::nullopt, true)}, 0.0},
         {"other clicking counts, other not clicking does not",
          10,
-         {sample(9.67, Click::other, true), sample(10.05, Click::other, false)},
+         {cursorAt(9.67, Click::other, true), cursorAt(10.05, Click::other, false)},
          0.5},
         {"outside the window",
          10,
-         {sample(9.3, Click::leftDown), sample(10.23, Click::leftDown)},
+         {cursorAt(9.3, Click::leftDown), cursorAt(10.23, Click::leftDown)},
          std::nullopt},
-        {"nearest wins", 10, {sample(9.5, Click::leftDown), sample(10.11, Click::leftDown)}, -0.5},
+        {"nearest wins",
+         10,
+         {cursorAt(9.5, Click::leftDown), cursorAt(10.11, Click::leftDown)},
+         -0.5},
         // At 4.2 s the press at 4.3 s (0.1 away, not 0.2) leads.
-        {"nearest of two pressed-and-released", 4.2, press({4.0, 4.3}), -0.1 / 0.22},
+        {"nearest of two pressed-and-released", 4.2, pressesAt({4.0, 4.3}), -0.1 / 0.22},
         // Equally near: the later press wins.
         {"tie goes to the later press",
          10,
-         {sample(9.89, Click::leftDown), sample(10.11, Click::leftDown)},
+         {cursorAt(9.89, Click::leftDown), cursorAt(10.11, Click::leftDown)},
          -0.5},
         {"no samples", 10, {}, std::nullopt},
         // Around one press at 5 s followed by its release.
@@ -148,13 +151,13 @@ TEST(FrameLookups, CursorVisibilityRules) {
     EXPECT_TRUE(visible(4.01));
 }
 
-CaptionSegment caption(double start, double end, const char* text) {
+CaptionSegment captionOf(double start, double end, const char* text) {
     return CaptionSegment{QUuid::createUuid(), start, end, QString::fromUtf8(text)};
 }
 
 TEST(FrameLookups, SubtitleOverlaysAndTitleCards) {
-    const QList<CaptionSegment> captions = {caption(0, 2, "first"), caption(1, 3, "second"),
-                                            caption(4, 5, "")};
+    const QList<CaptionSegment> captions = {captionOf(0, 2, "first"), captionOf(1, 3, "second"),
+                                            captionOf(4, 5, "")};
     EXPECT_EQ(L::activeSubtitle(1.5, captions, true), QStringLiteral("first"));
     EXPECT_EQ(L::activeSubtitle(2.5, captions, true), QStringLiteral("second"));
     EXPECT_EQ(L::activeSubtitle(4.5, captions, true), QString());

@@ -33,23 +33,23 @@ void expectTransform(const AffineTransform& t, double k, double tx, double ty) {
     EXPECT_NEAR(t.ty, ty, 1e-6);
 }
 
-void expectRect(const Rect& r, double x, double y, double w, double h) {
+void expectZoomRect(const Rect& r, double x, double y, double w, double h) {
     EXPECT_NEAR(r.x(), x, 1e-6);
     EXPECT_NEAR(r.y(), y, 1e-6);
     EXPECT_NEAR(r.width(), w, 1e-6);
     EXPECT_NEAR(r.height(), h, 1e-6);
 }
 
-const Size kSource{2880, 1800};
+const Size kSourceSize{2880, 1800};
 const Size kOutput{1920, 1080};
 
 TEST(ZoomTransformerTest, FramesWithoutSegmentUseTheCentredFit) {
-    const auto list =
-        ZoomTransformer().generateTransforms({}, kSource, kOutput, 0.1, 30, Orientation::landscape);
+    const auto list = ZoomTransformer().generateTransforms({}, kSourceSize, kOutput, 0.1, 30,
+                                                           Orientation::landscape);
     ASSERT_EQ(list.size(), 3);
     for (const FrameTransform& f : list) {
         expectTransform(f.transform, 0.6, 96, 0);
-        expectRect(f.sourceRect, 0, 0, 2880, 1800);
+        expectZoomRect(f.sourceRect, 0, 0, 2880, 1800);
         EXPECT_NEAR(f.scale, 0.6, kEps);
         EXPECT_FALSE(f.isTransitioning);
     }
@@ -58,9 +58,9 @@ TEST(ZoomTransformerTest, FramesWithoutSegmentUseTheCentredFit) {
 
 TEST(ZoomTransformerTest, HeldSegmentShowsThePaddedRectangleCentred) {
     const ZoomSegment s = segment(0, 10, {1000, 600, 960, 540}, 0.1);
-    const FrameTransform f = ZoomTransformer::calculateTransform(s, 5, kSource, kOutput);
+    const FrameTransform f = ZoomTransformer::calculateTransform(s, 5, kSourceSize, kOutput);
     expectTransform(f.transform, 1920.0 / 1152, -1506.6666666667, -910);
-    expectRect(f.sourceRect, 904, 546, 1152, 648);
+    expectZoomRect(f.sourceRect, 904, 546, 1152, 648);
     EXPECT_NEAR(f.scale, 1920.0 / 1152, kEps);
     EXPECT_FALSE(f.isTransitioning);
     EXPECT_EQ(f.transitionProgress, 0);
@@ -70,21 +70,22 @@ TEST(ZoomTransformerTest, TransitionsBlendBetweenFitAndZoom) {
     ZoomSegment s = segment(2, 6, {1000, 600, 960, 540}, 0.1);
     s.zoomInDuration = 0.5;
     s.zoomOutDuration = 0.5;
-    const FrameTransform held = ZoomTransformer::calculateTransform(s, 4, kSource, kOutput);
-    const AffineTransform base = ZoomTransformer::fitTransform(kSource, kOutput);
+    const FrameTransform held = ZoomTransformer::calculateTransform(s, 4, kSourceSize, kOutput);
+    const AffineTransform base = ZoomTransformer::fitTransform(kSourceSize, kOutput);
     struct Case {
         double time;
         double progress;
     };
     for (const Case c : {Case{2.25, 0.5}, Case{5.75, 0.5}}) {
         SCOPED_TRACE(c.time);
-        const FrameTransform f = ZoomTransformer::calculateTransform(s, c.time, kSource, kOutput);
+        const FrameTransform f =
+            ZoomTransformer::calculateTransform(s, c.time, kSourceSize, kOutput);
         EXPECT_TRUE(f.isTransitioning);
         EXPECT_NEAR(f.transitionProgress, c.progress, kEps);
         expectTransform(f.transform, (base.a + held.transform.a) / 2,
                         (base.tx + held.transform.tx) / 2, (base.ty + held.transform.ty) / 2);
-        expectRect(f.sourceRect, (0 + 904) / 2.0, (0 + 546) / 2.0, (2880 + 1152) / 2.0,
-                   (1800 + 648) / 2.0);
+        expectZoomRect(f.sourceRect, (0 + 904) / 2.0, (0 + 546) / 2.0, (2880 + 1152) / 2.0,
+                       (1800 + 648) / 2.0);
         EXPECT_NEAR(f.scale, f.transform.a, kEps);
     }
     EXPECT_FALSE(held.isTransitioning);
@@ -111,15 +112,15 @@ TEST(ZoomTransformerTest, TransitionLengthsShrinkTogetherToFitTheSegment) {
 TEST(ZoomTransformerTest, NormalizingReplacesNearlyWholeAndEmptyRectangles) {
     const Rect bounds{0, 0, 2880, 1800};
     // 80 % of the area: 0.56 of each side around the same centre.
-    expectRect(ZoomTransformer::normalizeZoomRect({140, 100, 2600, 1600}, bounds),
-               1440 - 1612.8 / 2, 900 - 504, 1612.8, 1008);
+    expectZoomRect(ZoomTransformer::normalizeZoomRect({140, 100, 2600, 1600}, bounds),
+                   1440 - 1612.8 / 2, 900 - 504, 1612.8, 1008);
     // A rectangle without area stands for the whole source, which is then normalised.
-    expectRect(ZoomTransformer::normalizeZoomRect({10, 10, 0, 50}, bounds), 1440 - 1612.8 / 2,
-               900 - 504, 1612.8, 1008);
+    expectZoomRect(ZoomTransformer::normalizeZoomRect({10, 10, 0, 50}, bounds), 1440 - 1612.8 / 2,
+                   900 - 504, 1612.8, 1008);
     // Small rectangles pass; those reaching outside are moved in.
-    expectRect(ZoomTransformer::normalizeZoomRect({-50, 1700, 400, 300}, bounds), 0, 1500, 400,
-               300);
-    expectRect(ZoomTransformer::clampRect({100, 100, 4000, 100}, bounds), 0, 100, 2880, 100);
+    expectZoomRect(ZoomTransformer::normalizeZoomRect({-50, 1700, 400, 300}, bounds), 0, 1500, 400,
+                   300);
+    expectZoomRect(ZoomTransformer::clampRect({100, 100, 4000, 100}, bounds), 0, 100, 2880, 100);
 }
 
 TEST(ZoomTransformerTest, FocusPaddingIsLimited) {
@@ -131,9 +132,9 @@ TEST(ZoomTransformerTest, FocusPaddingIsLimited) {
     for (const Case c : {Case{0.3, 0.16}, Case{-0.2, 0}}) {
         SCOPED_TRACE(c.given);
         const auto got =
-            ZoomTransformer::calculateTransform(segment(0, 5, r, c.given), 1, kSource, kOutput);
+            ZoomTransformer::calculateTransform(segment(0, 5, r, c.given), 1, kSourceSize, kOutput);
         const auto want =
-            ZoomTransformer::calculateTransform(segment(0, 5, r, c.used), 1, kSource, kOutput);
+            ZoomTransformer::calculateTransform(segment(0, 5, r, c.used), 1, kSourceSize, kOutput);
         EXPECT_EQ(got.transform, want.transform);
     }
 }
@@ -149,11 +150,11 @@ TEST(ZoomTransformerTest, FrameCountFollowsRateAndDuration) {
     for (const Case c : {Case{10.01, 30, 301}, Case{1, 0, 60}, Case{1, nan, 60}, Case{1, -5, 60},
                          Case{nan, 30, 0}, Case{inf, 30, 0}, Case{-1, 30, 0}, Case{0, 30, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.duration << " s at " << c.fps);
-        EXPECT_EQ(
-            ZoomTransformer()
-                .generateTransforms({}, kSource, kOutput, c.duration, c.fps, Orientation::landscape)
-                .size(),
-            c.frames);
+        EXPECT_EQ(ZoomTransformer()
+                      .generateTransforms({}, kSourceSize, kOutput, c.duration, c.fps,
+                                          Orientation::landscape)
+                      .size(),
+                  c.frames);
     }
 }
 
@@ -186,10 +187,10 @@ TEST(ZoomTransformerTest, LaterStartingSegmentWinsWhereSegmentsOverlap) {
     EXPECT_EQ(ZoomTransformer::findSegment(18, layered, reach)->zoomRect, layered[4].zoomRect);
     EXPECT_FALSE(ZoomTransformer::findSegment(11, layered, reach).has_value());
     // Unsorted input is sorted first: the same answer either way.
-    const auto list = ZoomTransformer().generateTransforms({b, a}, kSource, kOutput, 4, 1,
+    const auto list = ZoomTransformer().generateTransforms({b, a}, kSourceSize, kOutput, 4, 1,
                                                            Orientation::landscape);
     EXPECT_EQ(list[3].transform,
-              ZoomTransformer::calculateTransform(b, 3, kSource, kOutput).transform);
+              ZoomTransformer::calculateTransform(b, 3, kSourceSize, kOutput).transform);
 }
 
 TEST(ZoomTransformerTest, PortraitComputesForTheTurnedOutput) {
@@ -203,11 +204,11 @@ TEST(ZoomTransformerTest, KeyframesAreInterpolatedWithTheEasing) {
     ZoomSegment s = segment(0, 5, {0, 0, 10, 10}, 0, ZoomSource::automatic);
     s.easingFunction = EasingType::easeInOut;
     s.keyframes = QList<ZoomKeyframe>{{3, {400, 200, 800, 400}}, {1, {200, 100, 400, 200}}};
-    expectRect(ZoomTransformer::zoomRect(s, 2), 300, 150, 600, 300);
-    expectRect(ZoomTransformer::zoomRect(s, 0.5), 200, 100, 400, 200);
-    expectRect(ZoomTransformer::zoomRect(s, 4), 400, 200, 800, 400);
+    expectZoomRect(ZoomTransformer::zoomRect(s, 2), 300, 150, 600, 300);
+    expectZoomRect(ZoomTransformer::zoomRect(s, 0.5), 200, 100, 400, 200);
+    expectZoomRect(ZoomTransformer::zoomRect(s, 4), 400, 200, 800, 400);
     s.source = ZoomSource::manual;
-    expectRect(ZoomTransformer::zoomRect(s, 2), 0, 0, 10, 10);
+    expectZoomRect(ZoomTransformer::zoomRect(s, 2), 0, 0, 10, 10);
 }
 
 TEST(ZoomTransformerTest, LookupTakesTheLastTransformAtOrBeforeTheTime) {

@@ -20,7 +20,7 @@ namespace {
 
 using namespace tool_fixtures;
 
-void mouse(QWidget* w, QEvent::Type type, int x) {
+void mouseOnStrip(QWidget* w, QEvent::Type type, int x) {
     const QPointF at(x, 30);
     QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
@@ -95,9 +95,9 @@ TEST(CutToolTest, DragCutListAndDeleteAreOneUndoStepEach) {
     tool.show();
     CutStrip* strip = tool.strip();
     ASSERT_EQ(strip->width(), 500);  // 20 points a second
-    mouse(strip, QEvent::MouseButtonPress, 400);
-    mouse(strip, QEvent::MouseMove, 150);
-    mouse(strip, QEvent::MouseButtonRelease, 150);
+    mouseOnStrip(strip, QEvent::MouseButtonPress, 400);
+    mouseOnStrip(strip, QEvent::MouseMove, 150);
+    mouseOnStrip(strip, QEvent::MouseButtonRelease, 150);
     EXPECT_FALSE(tool.selection().isSelecting());
     EXPECT_EQ(t.editor->selectedRangeStart(), std::optional(8.0));  // in the panel's order
     EXPECT_EQ(t.editor->selectedRangeEnd(), std::optional(3.0));

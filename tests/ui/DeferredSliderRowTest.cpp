@@ -16,8 +16,6 @@
 namespace quillorbit {
 namespace {
 
-using tool_fixtures::drag;
-
 TEST(SliderDraftTest, StateTable) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -105,7 +103,7 @@ TEST_F(RowFixture, IdleShowsAnOutOfRangeValueUnclampedAndAPressPullsItIn) {
     row.refresh();
     EXPECT_EQ(row.valueText(), QStringLiteral("9.00x"));
     EXPECT_TRUE(writes.isEmpty());
-    drag(row.slider(), {});
+    tool_fixtures::drag(row.slider(), {});
     EXPECT_EQ(writes, QList<double>{4.0});
     row.setRange(0.5, 2);  // a range changed while a draft exists clamps at the release
     row.slider()->setSliderDown(true);
@@ -132,7 +130,7 @@ TEST(SliderRowLayoutTest, LabelColumnAndFloatRow) {
          [](float v) { return QString::asprintf("%.0f%%", v * 100); }},
         [&] { return stored; }, [&](float v) { stored = v; });
     EXPECT_EQ(row.valueText(), QStringLiteral("50%"));
-    drag(row.slider(), {1});  // 0.1 as a double
+    tool_fixtures::drag(row.slider(), {1});  // 0.1 as a double
     EXPECT_EQ(stored, 0.1f);
     EXPECT_EQ(row.valueText(), QStringLiteral("10%"));
 }

@@ -17,7 +17,7 @@ namespace quillorbit {
 namespace {
 
 // Counts the paints of every widget.
-class PaintCounter : public QObject {
+class WindowPaintCounter : public QObject {
   public:
     bool eventFilter(QObject*, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
@@ -47,7 +47,7 @@ TEST(EditorWarmUp, PaintsAHiddenEditorAndLeavesNothingBehind) {
     const QMap<QString, QVariant> values = defaults.values;
     const int writes = defaults.writes;
     const qsizetype widgets = QApplication::allWidgets().size();
-    PaintCounter counter;
+    WindowPaintCounter counter;
     qApp->installEventFilter(&counter);
 
     std::vector<UiWarmUp::Step> steps = EditorWarmUp::steps(settings, shortcuts);

@@ -20,13 +20,11 @@
 namespace quillorbit {
 namespace {
 
-using card_harness::CardHarness;
-using card_harness::click;
 using card_harness::shown;
 using tool_fixtures::dragTo;
 
-using Focus = CardHarness<FocusControls>;
-using Layouts = CardHarness<LayoutsControls>;
+using Focus = card_harness::CardHarness<FocusControls>;
+using Layouts = card_harness::CardHarness<LayoutsControls>;
 
 void withoutCursor(RecordingProject& p) {
     p.cursorDataFileURL = QUrl::fromLocalFile(
@@ -38,7 +36,7 @@ TEST(FocusControlsTest, AddZoomHereUsesThePlayheadOfThePress) {
     ASSERT_TRUE(h.editor().zoomSegments().isEmpty());
     for (const double playhead : {3.0, 7.0}) {
         h.editor().setPlayheadTime(playhead);  // after the card was built
-        click(h.controls.addZoomButton());
+        card_harness::click(h.controls.addZoomButton());
         const auto& zooms = h.editor().zoomSegments();
         const auto made = std::find_if(zooms.cbegin(), zooms.cend(), [&](const ZoomSegment& z) {
             return h.editor().selectedZoomSegmentID() == z.id;
@@ -56,7 +54,7 @@ TEST(FocusControlsTest, AutoDetectZoomsReportsWhatItDid) {
     // With cursor presses: every zoom, the manual one too, is replaced.
     Focus h("Focus", InspectorMode::smart);
     h.editor().addZoomSegment(8.5);
-    click(h.controls.detectButton());
+    card_harness::click(h.controls.detectButton());
     EXPECT_EQ(h.status, std::optional<QString>("Regenerated click-driven zooms."));
     ASSERT_FALSE(h.editor().zoomSegments().isEmpty());
     for (const ZoomSegment& z : h.editor().zoomSegments()) {
@@ -67,7 +65,7 @@ TEST(FocusControlsTest, AutoDetectZoomsReportsWhatItDid) {
     Focus bare("Focus", InspectorMode::smart, withoutCursor);
     bare.editor().addZoomSegment(4);
     const QList<ZoomSegment> before = bare.editor().zoomSegments();
-    click(bare.controls.detectButton());
+    card_harness::click(bare.controls.detectButton());
     EXPECT_EQ(bare.status, std::optional<QString>("No cursor data to detect zooms."));
     EXPECT_EQ(bare.editor().zoomSegments(), before);
 }
@@ -93,16 +91,16 @@ TEST(FocusControlsTest, RowsHideWithTheirSwitchesAndPreviewsAreSilent) {
     EXPECT_TRUE(shown(f.keyRows()));
     EXPECT_FALSE(shown(f.keyRows()->fileRow()));
     // No sound server in the test session: the previews do nothing, and report nothing.
-    click(f.clickRows()->previewButton());
-    click(f.keyRows()->previewButton());
+    card_harness::click(f.clickRows()->previewButton());
+    card_harness::click(f.keyRows()->previewButton());
     EXPECT_FALSE(h.status.has_value());
 
-    click(f.clickSoundToggle());
-    click(f.keySoundToggle());
+    card_harness::click(f.clickSoundToggle());
+    card_harness::click(f.keySoundToggle());
     h.refreshed();
     EXPECT_FALSE(shown(f.clickRows()));
     EXPECT_FALSE(shown(f.keyRows()));
-    click(f.clickSoundToggle());
+    card_harness::click(f.clickSoundToggle());
     h.refreshed();
     EXPECT_TRUE(shown(f.clickRows()));
     EXPECT_EQ(f.clickRows()->sourcePicker()->currentLabel(), "Clack");
@@ -116,8 +114,9 @@ TEST(FocusControlsTest, RowsHideWithTheirSwitchesAndPreviewsAreSilent) {
 }
 
 TEST(CursorControlsTest, MotionPickerAndClickRows) {
-    CardHarness<CursorControls> h("Cursor", InspectorMode::advanced,
-                                  [](RecordingProject& p) { p.style.clickSoundEnabled = false; });
+    card_harness::CardHarness<CursorControls> h(
+        "Cursor", InspectorMode::advanced,
+        [](RecordingProject& p) { p.style.clickSoundEnabled = false; });
     CursorControls& c = h.refreshed();
     EXPECT_FALSE(shown(c.clickRows()));
     QComboBox* motion = c.motionPicker()->combo();
@@ -125,7 +124,7 @@ TEST(CursorControlsTest, MotionPickerAndClickRows) {
     motion->setCurrentIndex(3);
     emit motion->activated(3);
     EXPECT_EQ(h.style().cursorStyle, CursorMovementStyle::slow);
-    click(c.clickSoundToggle());
+    card_harness::click(c.clickSoundToggle());
     EXPECT_TRUE(shown(h.refreshed().clickRows()));
     card_harness::snapCard(h.card, "cursor-card");
 }
@@ -138,7 +137,7 @@ TEST(LayoutsControlsTest, ButtonsAddLayoutsAtThePlayhead) {
     ASSERT_EQ(buttons.size(), 4);
     EXPECT_EQ(buttons[3]->text(), "Split");
     h.editor().setPlayheadTime(2.0);
-    click(buttons[3]);
+    card_harness::click(buttons[3]);
     auto layouts = h.editor().cameraLayouts();
     ASSERT_EQ(layouts.size(), 1);
     EXPECT_EQ(layouts[0].mode, CameraLayoutMode::sideBySide);
@@ -147,8 +146,8 @@ TEST(LayoutsControlsTest, ButtonsAddLayoutsAtThePlayhead) {
     EXPECT_TRUE(h.editor().project().webcamEnabled);
     EXPECT_EQ(h.editor().selectedTimelineItem()->id, layouts[0].id);
     EXPECT_EQ(h.status, std::optional<QString>("Added Split layout."));
-    click(buttons[0]);
-    click(buttons[0]);
+    card_harness::click(buttons[0]);
+    card_harness::click(buttons[0]);
     EXPECT_EQ(h.editor().cameraLayouts().size(), 3);
     EXPECT_EQ(h.status, std::optional<QString>("Added Overlay layout."));
     card_harness::snapCard(h.card, "layouts-card");
@@ -156,28 +155,28 @@ TEST(LayoutsControlsTest, ButtonsAddLayoutsAtThePlayhead) {
     // No webcam recording: nothing is added, and the status says so.
     Layouts none("Layouts", InspectorMode::smart);
     const qsizetype steps = none.editor().undoStack().size();
-    click(none.controls.buttons()[1]);
+    card_harness::click(none.controls.buttons()[1]);
     EXPECT_TRUE(none.editor().cameraLayouts().isEmpty());
     EXPECT_EQ(none.editor().undoStack().size(), steps);
     EXPECT_EQ(none.status, std::optional<QString>("No webcam recording in this project."));
 }
 
 TEST(CameraPolishControlsTest, EnhanceRowsFollowTheirSwitch) {
-    CardHarness<CameraPolishControls> h("Camera Polish", InspectorMode::smart,
-                                        [](RecordingProject& p) {
-                                            p.webcamEnabled = true;
-                                            p.style.webcamContrast = 1.2f;
-                                            p.style.webcamSize = 300;
-                                        });
+    card_harness::CardHarness<CameraPolishControls> h("Camera Polish", InspectorMode::smart,
+                                                      [](RecordingProject& p) {
+                                                          p.webcamEnabled = true;
+                                                          p.style.webcamContrast = 1.2f;
+                                                          p.style.webcamSize = 300;
+                                                      });
     CameraPolishControls& c = h.refreshed();
     EXPECT_EQ(c.sizeRow()->valueText(), "300px");
     ASSERT_EQ(c.enhancementRows().size(), 3);
-    click(c.enhanceToggle());
+    card_harness::click(c.enhanceToggle());
     h.refreshed();
     for (auto* row : c.enhancementRows()) {
         EXPECT_FALSE(shown(row));
     }
-    click(c.enhanceToggle());
+    card_harness::click(c.enhanceToggle());
     h.refreshed();
     EXPECT_TRUE(shown(c.enhancementRows()[1]));
     EXPECT_EQ(c.enhancementRows()[1]->valueText(), "1.20");

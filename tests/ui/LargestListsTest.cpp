@@ -22,7 +22,7 @@ namespace {
 
 // Each step over one of the longest lists may keep the event loop at most this long: the lists
 // make rows for the items on screen only, where a row per item took minutes.
-constexpr std::chrono::seconds kLongestStep{20};
+constexpr std::chrono::seconds kLongestListStep{20};
 
 // The longest chapter list a project document admits: one-letter titles at whole seconds
 // inside the fixture's ten seconds, in time order, as many as fit in the document's limit.
@@ -59,7 +59,7 @@ TEST(ChapterListLargestTest, OpensScrollsRemovesAndClosesWithoutBlockingTheEvent
     ASSERT_EQ(stored.size(), markers.size());
     ASSERT_GT(stored.size(), 50000);
 
-    testing::EventLoopWatch watch(kLongestStep);
+    testing::EventLoopWatch watch(kLongestListStep);
     watch.step("Opening the chapters card");
     ChapterNotesControls& c = h.make<ChapterNotesControls>();
     h.showActive();

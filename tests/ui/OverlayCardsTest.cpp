@@ -24,14 +24,12 @@
 namespace quillorbit {
 namespace {
 
-using card_harness::CardHarness;
-using card_harness::click;
 using card_harness::shown;
 using card_harness::speak;
 using editor_fixtures::key;
 
-using Captions = CardHarness<CaptionBadgeControls>;
-using Webcam = CardHarness<WebcamControls>;
+using Captions = card_harness::CardHarness<CaptionBadgeControls>;
+using Webcam = card_harness::CardHarness<WebcamControls>;
 
 TEST(CaptionBadgeControlsTest, CaptionRowsFollowTheCaptionsFileAndTheSwitch) {
     struct Case {
@@ -80,13 +78,13 @@ TEST(CaptionBadgeControlsTest, SubtitleSwitchStoresAnExplicitValueAndTranscriptO
     card_harness::setSubtitles(h.editor(), std::nullopt);
     EXPECT_FALSE(h.refreshed().subtitlesToggle()->isChecked());
     QCheckBox* toggle = h.controls.subtitlesToggle();
-    click(toggle);
+    card_harness::click(toggle);
     EXPECT_EQ(h.editor().project().subtitlesEnabled, std::optional(true));
-    click(toggle);
+    card_harness::click(toggle);
     EXPECT_EQ(h.editor().project().subtitlesEnabled, std::optional(false));
     h.refreshed();
     EXPECT_TRUE(shown(h.controls.subtitleRows()));  // a captions file keeps the look rows
-    click(h.controls.editTranscriptButton());
+    card_harness::click(h.controls.editTranscriptButton());
     EXPECT_EQ(h.captionEditorRequests, 1);
 }
 
@@ -166,10 +164,10 @@ TEST(CaptionBadgeControlsTest, KeyboardSwitchWritesBothFlags) {
     InspectorToggleRow* toggle = h.refreshed().badgesToggle();
     EXPECT_FALSE(toggle->isChecked());
     EXPECT_TRUE(shown(h.controls.badgeRows()));
-    click(toggle);
+    card_harness::click(toggle);
     EXPECT_TRUE(h.editor().project().showKeyboardShortcuts);
     EXPECT_TRUE(h.style().showKeyboardShortcuts);
-    click(toggle);
+    card_harness::click(toggle);
     EXPECT_FALSE(h.editor().project().showKeyboardShortcuts);
     EXPECT_FALSE(h.style().showKeyboardShortcuts);
     EXPECT_FALSE(shown(h.refreshed().badgeRows()));
@@ -192,7 +190,7 @@ TEST(CaptionBadgeControlsTest, NoKeyPressesNoticeAndCustomColours) {
     EXPECT_TRUE(shown(ctl.textWell()));
     EXPECT_EQ(ctl.textWell()->shownColor(), h.bindings.color(&StylePreset::shortcutBadgeTextColor));
     // Nothing to speed up.
-    click(ctl.speedUpTypingButton());
+    card_harness::click(ctl.speedUpTypingButton());
     EXPECT_EQ(h.status, std::optional<QString>("No typing segments found."));
 }
 
@@ -209,7 +207,7 @@ TEST(CaptionBadgeControlsTest, SpeedUpTypingCountsSegments) {
             }
         });
         const qsizetype before = h.editor().project().editActions.size();
-        click(h.refreshed().speedUpTypingButton());
+        card_harness::click(h.refreshed().speedUpTypingButton());
         const qsizetype made = h.editor().project().editActions.size() - before;
         EXPECT_EQ(made, twoBursts ? 2 : 1);
         EXPECT_EQ(h.status,
@@ -224,7 +222,7 @@ TEST(SoundFileRowsTest, ChoosingAndRemovingFiles) {
     for (const auto kind : {InspectorSoundRows::Kind::keyboard, InspectorSoundRows::Kind::click}) {
         const bool keys = kind == InspectorSoundRows::Kind::keyboard;
         SCOPED_TRACE(keys ? "key sound" : "click sound");
-        CardHarness<CursorControls> cursor(
+        card_harness::CardHarness<CursorControls> cursor(
             "Cursor", InspectorMode::advanced, [](RecordingProject& p) {
                 p.showKeyboardShortcuts = true;
                 p.style.keyboardSoundStyle = KeyboardSoundStyle::soft;
@@ -262,7 +260,8 @@ TEST(SoundFileRowsTest, ChoosingAndRemovingFiles) {
             [] { return InspectorSoundRows::soundFileKindsLater().isFinished(); }, 60000));
         // A cancelled panel changes nothing.
         const qsizetype steps = editor.undoStack().size();
-        click(rows->fileRow()->chooseButton());  // the row is hidden; its chooser still works
+        card_harness::click(
+            rows->fileRow()->chooseButton());  // the row is hidden; its chooser still works
         EXPECT_FALSE(custom());
         EXPECT_EQ(editor.undoStack().size(), steps);
 
@@ -276,7 +275,7 @@ TEST(SoundFileRowsTest, ChoosingAndRemovingFiles) {
         EXPECT_TRUE(shown(rows->fileRow()));
         EXPECT_EQ(rows->fileRow()->fileLabel()->text(), "tick.wav");
 
-        click(rows->fileRow()->removeButton());
+        card_harness::click(rows->fileRow()->removeButton());
         refresh();
         EXPECT_FALSE(file().has_value());
         EXPECT_TRUE(custom());
@@ -375,7 +374,7 @@ TEST(WebcamControlsTest, ResetIsOneChange) {
     projectChanges.clear();
     renders.clear();
     const qsizetype steps = h.editor().undoStack().size();
-    click(w.resetButton());
+    card_harness::click(w.resetButton());
     EXPECT_EQ(projectChanges.count(), oneWrite);
     EXPECT_EQ(renders.count(), 1);
     EXPECT_EQ(h.editor().undoStack().size(), steps + 1);

@@ -14,7 +14,7 @@ using Outcome = PreviewFrameGate::Outcome;
 
 namespace {
 
-struct Harness {
+struct GateHarness {
     qint64 clock = 1000;
     QList<std::pair<double, bool>> renders;  // time, exact asked
     Outcome answer = Outcome::exact;
@@ -67,7 +67,7 @@ TEST(PreviewFrameGateTest, SkipThrottleAndRevisionTable) {
          std::nullopt},
     };
     for (const Case& c : cases) {
-        Harness h;
+        GateHarness h;
         int renders = 0;
         for (const Step& s : c.steps) {
             h.clock += s.afterMs;
@@ -80,7 +80,7 @@ TEST(PreviewFrameGateTest, SkipThrottleAndRevisionTable) {
 }
 
 TEST(PreviewFrameGateTest, WithoutAPictureNothingIsSkippedOrThrottled) {
-    Harness h;
+    GateHarness h;
     h.answer = Outcome::none;  // nothing could be made: the view is still empty
     EXPECT_EQ(h.gate.request(1.0, 0), Decision::rendered);
     EXPECT_EQ(h.gate.request(1.0, 0), Decision::rendered);
@@ -95,7 +95,7 @@ TEST(PreviewFrameGateTest, WithoutAPictureNothingIsSkippedOrThrottled) {
 TEST(PreviewFrameGateTest, TheLastThrottledRequestIsRenderedWhenTheIntervalEndsThenExactly) {
     // The gate's own timer, on the real clock: scrubbing stops inside an interval. The
     // trailing render may be a stand-in; the exact frame of that time follows it.
-    Harness h;
+    GateHarness h;
     PreviewFrameGate gate([&h](double t, bool exact) {
         h.renders.append({t, exact});
         return exact ? Outcome::exact : Outcome::standIn;
@@ -114,7 +114,7 @@ TEST(PreviewFrameGateTest, TheLastThrottledRequestIsRenderedWhenTheIntervalEndsT
 }
 
 TEST(PreviewFrameGateTest, AStandInIsFollowedByTheExactFrameEvenWhenTheTimeIsAskedAgain) {
-    Harness h;
+    GateHarness h;
     h.answer = Outcome::standIn;
     ASSERT_EQ(h.gate.request(4.0, 0), Decision::rendered);
     EXPECT_EQ(h.gate.pendingTime(), 4.0);

@@ -21,7 +21,7 @@ namespace quillorbit {
 namespace {
 
 using namespace tool_fixtures;
-using Range = EffectsToolRules::Range;
+using EffectRange = EffectsToolRules::Range;
 
 TEST(EffectsToolRulesTest, RequestTableAndTexts) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -29,7 +29,7 @@ TEST(EffectsToolRulesTest, RequestTableAndTexts) {
         std::optional<double> a;
         std::optional<double> b;
         double playhead;
-        Range expected;
+        EffectRange expected;
     };
     for (const Case& c : {
              Case{std::nullopt, std::nullopt, 12, {12, 14}},  // five seconds, cut to the end

@@ -20,12 +20,10 @@
 namespace quillorbit {
 namespace {
 
-using card_harness::CardHarness;
-using card_harness::click;
 using card_harness::shown;
 using tool_fixtures::ToolEditor;
 
-void turn() {
+void processEventsTwice() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -86,7 +84,7 @@ TEST(SmartFinishPanelTest, ChipsCountSummaryAcrossModeSwitchAndUndo) {
     EXPECT_EQ(panel->footerText(), "0/8 finishing checks are already active.");
     EXPECT_EQ(panel->footerLabel()->text(), panel->footerText());
 
-    click(panel->applyButton());
+    card_harness::click(panel->applyButton());
     ASSERT_TRUE(panel->finishSummary().has_value());
     const ProductionFinishSummary summary = *panel->finishSummary();
     EXPECT_EQ(summary.titleCardCount, 2);  // intro and outro of a 10-second clip
@@ -95,7 +93,7 @@ TEST(SmartFinishPanelTest, ChipsCountSummaryAcrossModeSwitchAndUndo) {
     EXPECT_TRUE(summary.keyboardEnabled);  // and key presses
     EXPECT_EQ(view.statusMessage(), std::optional(SmartFinishTexts::appliedStatus(summary)));
     EXPECT_TRUE(view.statusMessage()->startsWith("Smart Finish applied: 2 story cards, "));
-    turn();
+    processEventsTwice();
     EXPECT_EQ(panel->footerText(), SmartFinishTexts::detailText(summary));
     EXPECT_TRUE(panel->footerText().startsWith("2 story cards and "));
     const int met = t.editor->productionReadiness().completedCount();
@@ -114,7 +112,7 @@ TEST(SmartFinishPanelTest, ChipsCountSummaryAcrossModeSwitchAndUndo) {
     view.setMode(InspectorMode::advanced);
     view.setMode(InspectorMode::smart);
     t.editor->undo();
-    turn();
+    processEventsTwice();
     for (const CapsuleChip* chip : panel->chips()) {
         EXPECT_EQ(chip->mark(), CapsuleChip::Mark::open) << chip->text().toStdString();
     }
@@ -122,8 +120,8 @@ TEST(SmartFinishPanelTest, ChipsCountSummaryAcrossModeSwitchAndUndo) {
 
     // Two presses, two undo steps; the second summary shows.
     const qsizetype steps = t.editor->undoStack().size();
-    click(panel->applyButton());
-    click(panel->applyButton());
+    card_harness::click(panel->applyButton());
+    card_harness::click(panel->applyButton());
     EXPECT_EQ(t.editor->undoStack().size(), steps + 2);
     EXPECT_EQ(panel->footerText(), SmartFinishTexts::detailText(*panel->finishSummary()));
 }
@@ -131,11 +129,11 @@ TEST(SmartFinishPanelTest, ChipsCountSummaryAcrossModeSwitchAndUndo) {
 TEST(FeatureStatusControlsTest, RowsAndTheEndpointReadOnEveryRefresh) {
     EndpointVariable endpoint;
     endpoint.unset();
-    CardHarness<FeatureStatusControls> h("Feature Status", InspectorMode::smart,
-                                         [](RecordingProject& p) {
-                                             p.captionsFileURL.reset();
-                                             p.keyEventsFileURL.reset();
-                                         });
+    card_harness::CardHarness<FeatureStatusControls> h("Feature Status", InspectorMode::smart,
+                                                       [](RecordingProject& p) {
+                                                           p.captionsFileURL.reset();
+                                                           p.keyEventsFileURL.reset();
+                                                       });
     const auto chips = [&] {
         QStringList texts;
         for (const auto& row : h.refreshed().rows()) {
@@ -175,12 +173,12 @@ TEST(FeatureStatusControlsTest, RowsAndTheEndpointReadOnEveryRefresh) {
 }
 
 TEST(EssentialsControlsTest, SwitchesOnABareRecordingAndWithEverything) {
-    CardHarness<EssentialsControls> bare("Essentials", InspectorMode::smart,
-                                         [](RecordingProject& p) {
-                                             p.captionsFileURL.reset();
-                                             p.keyEventsFileURL.reset();
-                                             p.subtitlesEnabled.reset();
-                                         });
+    card_harness::CardHarness<EssentialsControls> bare("Essentials", InspectorMode::smart,
+                                                       [](RecordingProject& p) {
+                                                           p.captionsFileURL.reset();
+                                                           p.keyEventsFileURL.reset();
+                                                           p.subtitlesEnabled.reset();
+                                                       });
     const auto& rows = bare.refreshed().switches();
     ASSERT_EQ(rows.size(), 3);
     const char* subtitles[] = {"Generate or import first", "No recorded keys in this project",
@@ -193,15 +191,15 @@ TEST(EssentialsControlsTest, SwitchesOnABareRecordingAndWithEverything) {
     }
     EXPECT_TRUE(bare.controls.transcriptButton()->isEnabled());
     EXPECT_FALSE(bare.controls.generateButton()->isEnabled());  // nothing to transcribe
-    click(bare.controls.transcriptButton());
+    card_harness::click(bare.controls.transcriptButton());
     EXPECT_EQ(bare.captionEditorRequests, 1);
 
-    CardHarness<EssentialsControls> full("Essentials", InspectorMode::smart,
-                                         [](RecordingProject& p) {
-                                             p.webcamFileURL = QUrl::fromLocalFile("/w/cam.mov");
-                                             p.subtitlesEnabled.reset();
-                                             p.style.showKeyboardShortcuts = true;
-                                         });
+    card_harness::CardHarness<EssentialsControls> full(
+        "Essentials", InspectorMode::smart, [](RecordingProject& p) {
+            p.webcamFileURL = QUrl::fromLocalFile("/w/cam.mov");
+            p.subtitlesEnabled.reset();
+            p.style.showKeyboardShortcuts = true;
+        });
     card_harness::setSubtitles(full.editor(), std::nullopt);
     const auto& on = full.refreshed().switches();
     EXPECT_EQ(on[0].subtitle->text(), "Show transcript on video");
@@ -209,14 +207,14 @@ TEST(EssentialsControlsTest, SwitchesOnABareRecordingAndWithEverything) {
     EXPECT_EQ(on[2].subtitle->text(), "Use camera overlay");
     EXPECT_FALSE(on[1].toggle->isChecked());  // the project's flag, not the style's
     for (const auto& row : on) {
-        click(row.toggle);
+        card_harness::click(row.toggle);
     }
     const RecordingProject& p = full.editor().project();
     EXPECT_EQ(p.subtitlesEnabled, std::optional(true));
     EXPECT_TRUE(p.showKeyboardShortcuts);
     EXPECT_TRUE(p.style.showKeyboardShortcuts);
     EXPECT_TRUE(p.webcamEnabled);
-    click(on[1].toggle);
+    card_harness::click(on[1].toggle);
     EXPECT_FALSE(full.editor().project().showKeyboardShortcuts);
     EXPECT_FALSE(full.editor().project().style.showKeyboardShortcuts);
 }
@@ -250,16 +248,17 @@ TEST(EssentialsControlsTest, TranscriptOpensTheCaptionSheetInThePanel) {
 // Spoken words through the recogniser: while it runs both generate buttons are busy and
 // locked; afterwards the captions rows come alive.
 TEST(CaptionGenerationTest, RealSpeechFillsTheCaptionRows) {
-    CardHarness<EssentialsControls> h("Essentials", InspectorMode::smart, [](RecordingProject& p) {
-        const QString wav =
-            QFileInfo(p.keyEventsFileURL->toLocalFile()).dir().filePath("mic_audio.wav");
-        card_harness::speak(wav,
-                            "Hello world. This is a test of the speech recognition "
-                            "system. We record the screen and edit the video.");
-        p.micAudioFileURL = QUrl::fromLocalFile(wav);
-        p.captionsFileURL.reset();
-        p.subtitlesEnabled.reset();
-    });
+    card_harness::CardHarness<EssentialsControls> h(
+        "Essentials", InspectorMode::smart, [](RecordingProject& p) {
+            const QString wav =
+                QFileInfo(p.keyEventsFileURL->toLocalFile()).dir().filePath("mic_audio.wav");
+            card_harness::speak(wav,
+                                "Hello world. This is a test of the speech recognition "
+                                "system. We record the screen and edit the video.");
+            p.micAudioFileURL = QUrl::fromLocalFile(wav);
+            p.captionsFileURL.reset();
+            p.subtitlesEnabled.reset();
+        });
     InspectorSectionCard overlays("Overlays");
     CaptionBadgeControls captions(overlays, h.context);
     InspectorSectionCard status("Feature Status");
@@ -268,7 +267,7 @@ TEST(CaptionGenerationTest, RealSpeechFillsTheCaptionRows) {
     EXPECT_TRUE(h.refreshed().generateButton()->isEnabled());
     EXPECT_FALSE(h.controls.switches()[0].toggle->isEnabled());
 
-    click(h.controls.generateButton());
+    card_harness::click(h.controls.generateButton());
     ASSERT_TRUE(h.editor().isGeneratingCaptions());
     h.refreshed();
     captions.refresh();

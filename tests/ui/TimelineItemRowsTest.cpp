@@ -23,9 +23,9 @@ namespace {
 
 using namespace timeline_testing;
 
-struct Row {
+struct ItemRow {
     ItemTrackView view;
-    Row(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {
+    ItemRow(ItemTrackKind kind, EditorVM& editor) : view(kind, editor) {
         view.resize(kWidth, view.height());
         view.show();
     }
@@ -42,7 +42,7 @@ struct Row {
 
 TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     QStringList titles;
     for (QAction* action : cards.view.addMenu()->actions()) {
         titles << action->text();
@@ -67,7 +67,7 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     EXPECT_TRUE(cards.view.block(added[1].id)->state().isSelected);
     EXPECT_FALSE(cards.view.block(added[0].id)->state().isSelected);
 
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     f.editor->setPlayheadTime(8);
     segments.choose("Quiet Section");
     ASSERT_EQ(f.editor->effectSegments().size(), 1);
@@ -75,14 +75,14 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
     EXPECT_DOUBLE_EQ(f.editor->effectSegments()[0].endTime, 10);
     EXPECT_EQ(f.editor->effectSegments()[0].name, "Quiet Section");
 
-    Row overlays(ItemTrackKind::overlays, *f.editor);
+    ItemRow overlays(ItemTrackKind::overlays, *f.editor);
     overlays.choose("Text");
     ASSERT_EQ(f.editor->overlays().size(), 1);
     EXPECT_DOUBLE_EQ(f.editor->overlays()[0].startTime, 8);
     EXPECT_DOUBLE_EQ(f.editor->overlays()[0].endTime, 10);
 
     // Without a webcam recording a layout is refused.
-    Row layouts(ItemTrackKind::cameraLayouts, *f.editor);
+    ItemRow layouts(ItemTrackKind::cameraLayouts, *f.editor);
     const qsizetype steps = f.editor->undoStack().size();
     layouts.choose("Split");
     EXPECT_TRUE(f.editor->cameraLayouts().isEmpty());
@@ -92,15 +92,15 @@ TEST(ItemTracks, AddMenusPlaceItemsAtThePlayheadOrTheRecordingsEnds) {
 
 TEST(ItemTracks, NoSegmentInAProjectWithoutLength) {
     TimelineFixture f(0);
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     segments.choose("Focus Section");
     EXPECT_TRUE(f.editor->effectSegments().isEmpty());
 }
 
 TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
-    Row segments(ItemTrackKind::effectSegments, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow segments(ItemTrackKind::effectSegments, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 2);
     const auto segment = f.editor->addEffectSegment(5, 8, EffectSegmentPreset::focus);
     ASSERT_TRUE(segment.has_value());
@@ -121,7 +121,7 @@ TEST(ItemTracks, ClicksSelectAndSeekAndASegmentOpensTheEffectsTool) {
 
 TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s
     const TitleCardSegment original = f.editor->titleCards().first();
     const qsizetype steps = f.editor->undoStack().size();
@@ -167,7 +167,7 @@ TEST(ItemTracks, ADragIsOneUndoStepAndAMenuChoiceIsOneToo) {
 // the block already shows; a press and release without a move is no change and takes none.
 TEST(ItemTracks, AGestureThatChangesNothingIsStillOneUndoStep) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);  // 1 to 3 s, lower third
     const TitleCardSegment original = f.editor->titleCards().first();
     const qsizetype steps = f.editor->undoStack().size();
@@ -203,7 +203,7 @@ TEST(ItemTracks, AGestureThatChangesNothingIsStillOneUndoStep) {
 
 TEST(ItemTracks, ProjectTextIsShownAsPlainText) {
     TimelineFixture f;
-    Row cards(ItemTrackKind::titleCards, *f.editor);
+    ItemRow cards(ItemTrackKind::titleCards, *f.editor);
     f.editor->addTitleCard(TitleCardKind::section, 1);
     TitleCardSegment card = f.editor->titleCards().first();
     const QString markup = QStringLiteral("<b>Big</b> &amp; <i>bold</i>");
@@ -272,7 +272,7 @@ struct KeysFixture {
     }
 };
 
-KeyPressEvent shortcut(double t, const QString& text) {
+KeyPressEvent shortcutPress(double t, const QString& text) {
     KeyPressEvent e = key(t);
     e.displayString = text;
     return e;
@@ -305,7 +305,7 @@ void expectReadable(const ShortcutTimelineTrackView& row, qsizetype recorded) {
 TEST(KeyBadgeTrack, SamplesBadgesAndCountsTheRest) {
     QList<KeyPressEvent> keys;
     for (int i = 0; i < 40; ++i) {
-        keys.append(shortcut(i * 0.25, QStringLiteral("a")));
+        keys.append(shortcutPress(i * 0.25, QStringLiteral("a")));
     }
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
@@ -333,7 +333,7 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
     const QStringList texts{"h", "e", "l", "l", "o",  "⌘⇧K",   "⌃←", "w",
                             "o", "r", "l", "d", "⌘S", "Space", "⌫"};
     for (int i = 0; i < 27; ++i) {
-        keys.append(shortcut(i / 3.0, texts[i % texts.size()]));
+        keys.append(shortcutPress(i / 3.0, texts[i % texts.size()]));
     }
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
@@ -348,7 +348,7 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
         std::any_of(badges.cbegin(), badges.cend(), [](const auto& b) { return b.count > 1; }));
     testing::renderToPng(row, "timeline-keys-dense");
     // Presses far apart keep a badge each, at their times.
-    KeysFixture sparse({shortcut(2, "⌘C"), shortcut(5, "⌘V"), shortcut(8, "a")});
+    KeysFixture sparse({shortcutPress(2, "⌘C"), shortcutPress(5, "⌘V"), shortcutPress(8, "a")});
     ShortcutTimelineTrackView spread(*sparse.f.editor);
     spread.resize(kWidth, spread.height());
     expectReadable(spread, 3);
@@ -356,15 +356,16 @@ TEST(KeyBadgeTrack, DenseTypingMergesBadgesThatWouldOverlap) {
     EXPECT_DOUBLE_EQ(spread.badges()[1].rect.center().x(), 500);
     EXPECT_EQ(spread.badges()[1].text, "⌘V");
     // The first press of the recording is pushed off the label, not drawn over it.
-    KeysFixture first({shortcut(0, "⌘⇧K")});
+    KeysFixture first({shortcutPress(0, "⌘⇧K")});
     ShortcutTimelineTrackView opening(*first.f.editor);
     opening.resize(kWidth, opening.height());
     expectReadable(opening, 1);
 }
 
 TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
-    const QList<KeyPressEvent> keys{shortcut(1, "⌘S"), shortcut(2, "⌘C"), shortcut(3, "⌘S"),
-                                    shortcut(4, "⇧⌘S"), shortcut(5, "⌘S")};
+    const QList<KeyPressEvent> keys{shortcutPress(1, "⌘S"), shortcutPress(2, "⌘C"),
+                                    shortcutPress(3, "⌘S"), shortcutPress(4, "⇧⌘S"),
+                                    shortcutPress(5, "⌘S")};
     KeysFixture k(keys);
     ShortcutTimelineTrackView row(*k.f.editor);
     row.resize(kWidth, row.height());
@@ -399,7 +400,7 @@ TEST(KeyBadgeTrack, HidingRewritesTheFileAndDeletesItWhenEmptied) {
 // presses move from a file named outside the media folder into one of the folder's own, whose
 // longer name the document, full to its last byte, cannot take).
 TEST(KeyBadgeTrack, ARefusedRemovalIsShownInTheRowWithItsReason) {
-    const QList<KeyPressEvent> keys{shortcut(1, "a"), shortcut(2, "b")};
+    const QList<KeyPressEvent> keys{shortcutPress(1, "a"), shortcutPress(2, "b")};
     QTemporaryDir outside;
     const QString outsideFile = outside.filePath("k.json");
     struct Case {

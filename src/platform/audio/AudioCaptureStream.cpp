@@ -3,6 +3,7 @@
 #include "platform/audio/AudioBackendError.h"
 #include "platform/audio/PulseMainloop.h"
 #include "platform/base/ExceptionBoundary.h"
+#include "platform/base/SteadyClock.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -13,12 +14,6 @@
 namespace quillorbit {
 
 namespace {
-
-qint64 nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 constexpr qint64 kResyncNs = 250'000'000;
 
@@ -139,7 +134,7 @@ class AudioCaptureStream::Impl {
         const qint64 frames = static_cast<qint64>(bytes / frameBytes_);
         const qint64 queued = static_cast<qint64>(bytesStillQueued / frameBytes_);
         const qint64 rate = config_.sampleRate;
-        const qint64 arrival = nowNs() - (frames + queued) * 1'000'000'000 / rate;
+        const qint64 arrival = steadyNanoseconds() - (frames + queued) * 1'000'000'000 / rate;
         qint64 expected = anchorNs_ + framesSinceAnchor_ * 1'000'000'000 / rate;
         if (!anchored_ || std::llabs(arrival - expected) > kResyncNs) {
             anchored_ = true;

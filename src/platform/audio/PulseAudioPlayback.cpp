@@ -19,7 +19,7 @@ namespace {
 constexpr pa_usec_t kTargetLatencyUs = 100'000;
 constexpr pa_usec_t kMinimumRequestUs = 20'000;
 // Frames decoded per read.
-constexpr qint64 kReadFrames = 4096;
+constexpr qint64 kPlaybackReadFrames = 4096;
 constexpr size_t kFrameBytes = sizeof(float) * AudioPlayback::kChannelCount;
 
 void unrefOperation(pa_operation* op) {
@@ -133,7 +133,7 @@ void PulseAudioPlayback::produce(qint64 frames) {
                 return;
             }
             PcmBuffer in;
-            if (file_->read(in, kReadFrames) == 0) {
+            if (file_->read(in, kPlaybackReadFrames) == 0) {
                 ended_ = true;
                 if (tempo_) {
                     PcmBuffer out;

@@ -1,6 +1,7 @@
 #include "platform/capture/CameraStream.h"
 
 #include "platform/base/ExceptionBoundary.h"
+#include "platform/base/SteadyClock.h"
 
 #include "platform/capture/CameraFrameDecoder.h"
 #include "platform/capture/CaptureBackendError.h"
@@ -36,12 +37,6 @@ int xioctl(int fd, unsigned long request, void* arg) {
 [[noreturn]] void failErrno(const char* what) {
     throw CaptureBackendError(QString::fromLatin1(what),
                               QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-qint64 nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // One memory-mapped driver buffer.
@@ -204,7 +199,7 @@ class CameraStream::Impl {
                 return;
             }
             // Driver timestamps on CLOCK_MONOTONIC are on the media clock already.
-            qint64 timeNs = nowNs();
+            qint64 timeNs = steadyNanoseconds();
             if ((buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) ==
                 V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC) {
                 timeNs = qint64(buffer.timestamp.tv_sec) * 1'000'000'000 +

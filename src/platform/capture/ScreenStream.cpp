@@ -1,6 +1,7 @@
 #include "platform/capture/ScreenStream.h"
 
 #include "platform/base/ExceptionBoundary.h"
+#include "platform/base/SteadyClock.h"
 
 #include "platform/capture/CaptureBackendError.h"
 #include "platform/capture/TickPacer.h"
@@ -31,11 +32,6 @@ namespace quillorbit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-qint64 nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
-        .count();
-}
 
 [[noreturn]] void fail(const QString& caseName, const QString& message) {
     throw CaptureBackendError(caseName, message);
@@ -325,7 +321,7 @@ class ScreenStream::Impl {
     }
 
     void run() {
-        TickPacer pacer(config_.framesPerSecond, nowNs(), kMaxLagNs);
+        TickPacer pacer(config_.framesPerSecond, steadyNanoseconds(), kMaxLagNs);
         // The first image came from setUp(); Damage events queued since then mark it stale.
         bool dirty = damage_ == 0;
         for (;;) {
@@ -336,7 +332,7 @@ class ScreenStream::Impl {
                     return;
                 }
             }
-            const TickPacer::Grab tick = pacer.grabbing(nowNs());
+            const TickPacer::Grab tick = pacer.grabbing(steadyNanoseconds());
             xcb_connection_t* c = connection_.get();
             if (xcb_connection_has_error(c)) {
                 setFailure(QStringLiteral("The connection to the X display was lost."));

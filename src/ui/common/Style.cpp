@@ -39,6 +39,12 @@ QColor Style::color(NamedColor name) {
     return {};
 }
 
+QColor Style::color(NamedColor name, double alpha) {
+    QColor c = color(name);
+    c.setAlphaF(static_cast<float>(alpha));
+    return c;
+}
+
 QFont Style::font(TextStyle style) {
     QFont font = QApplication::font();
     switch (style) {

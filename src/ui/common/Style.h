@@ -40,6 +40,8 @@ enum class TextStyle {
 class Style {
   public:
     static QColor color(NamedColor name);
+    // The colour at an opacity from 0 (clear) to 1.
+    static QColor color(NamedColor name, double alpha);
     static QFont font(TextStyle style);
     // Gives a label a text style and a colour; the text stays plain (never rich text).
     static void apply(QLabel* label, TextStyle style, NamedColor color = NamedColor::text);

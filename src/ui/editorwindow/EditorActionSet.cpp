@@ -12,7 +12,7 @@ namespace quillorbit {
 
 namespace {
 
-QString q(const char* text) {
+QString utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
@@ -24,7 +24,7 @@ class Adder {
     void operator()(const char* id, const char* title, const char* symbol,
                     std::function<void()> run, std::function<bool()> enabled = {},
                     QList<QKeySequence> keys = {}) {
-        registry_.add({q(id), q(title), q(symbol), std::move(keys), std::move(enabled),
+        registry_.add({utf8(id), utf8(title), utf8(symbol), std::move(keys), std::move(enabled),
                        [run = std::move(run)](ActionSurface) {
                            if (run) {
                                run();
@@ -35,7 +35,7 @@ class Adder {
 
     void running(const char* id, const char* title, const char* symbol,
                  std::function<ActionRun(ActionSurface)> run) {
-        registry_.add({q(id), q(title), q(symbol), {}, {}, std::move(run)});
+        registry_.add({utf8(id), utf8(title), utf8(symbol), {}, {}, std::move(run)});
     }
 
   private:
@@ -45,8 +45,8 @@ class Adder {
 void addLooksAndTools(Adder& add, EditorVM& e) {
     for (const EditorLookPresetTexts& l : kEditorLookPresetTexts) {
         const EditorLookPreset look = l.look;
-        const QString title = q("Apply ") + q(l.title) + q(" Look");
-        const QString id = q("look.") + q(l.title).toLower();
+        const QString title = utf8("Apply ") + utf8(l.title) + utf8(" Look");
+        const QString id = utf8("look.") + utf8(l.title).toLower();
         add(id.toUtf8().constData(), title.toUtf8().constData(), l.systemImage,
             [&e, look] { e.applyLookPreset(look); });
     }
@@ -60,7 +60,7 @@ void addLooksAndTools(Adder& add, EditorVM& e) {
                              "plus.magnifyingglass"};
     for (int i = 0; i < 5; ++i) {
         const EditorTool tool = tools[i].second;
-        const QString id = q("tool.") + q(tools[i].first).toLower().remove(q(" tool"));
+        const QString id = utf8("tool.") + utf8(tools[i].first).toLower().remove(utf8(" tool"));
         add(id.toUtf8().constData(), tools[i].first, symbols[i],
             [&e, tool] { e.setSelectedTool(tool); });
     }

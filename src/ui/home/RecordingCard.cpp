@@ -18,7 +18,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr int kPadding = 12;
+constexpr int kCardPadding = 12;
 constexpr int kSpacing = 10;
 constexpr double kRadius = 8;
 
@@ -87,7 +87,7 @@ QString RecordingCard::durationText() const {
 QSize RecordingCard::sizeHint() const {
     const int title = QFontMetrics(Style::font(TextStyle::headline)).height();
     const int badges = QFontMetrics(Style::font(TextStyle::caption2Semibold)).height() + 8;
-    return {280, kPadding * 2 + kThumbnailHeight + kSpacing * 2 + title + badges};
+    return {280, kCardPadding * 2 + kThumbnailHeight + kSpacing * 2 + title + badges};
 }
 
 QSize RecordingCard::minimumSizeHint() const {
@@ -259,7 +259,8 @@ void RecordingCard::paintEvent(QPaintEvent*) {
                         1));
     painter.drawPath(shape);
 
-    const QRectF content = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRectF content =
+        QRectF(rect()).adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
     const QRectF thumb(content.topLeft(), QSizeF(content.width(), kThumbnailHeight));
     if (unreadableReason_) {
         paintUnreadableArea(painter, thumb);

@@ -24,7 +24,7 @@
 namespace quillorbit {
 
 namespace {
-constexpr int kSheetWidth = 960;
+constexpr int kPickerWidth = 960;
 
 QScrollArea* scroller(QWidget* content, int width) {
     auto* area = new QScrollArea;
@@ -42,7 +42,7 @@ SourcePickerSheet::SourcePickerSheet(SourcePickerModel& model, QWidget* parent)
     : QDialog(parent), model_(model) {
     setWindowTitle(QStringLiteral("New Recording"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(kSheetWidth);
+    setFixedWidth(kPickerWidth);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Style::color(NamedColor::windowBackground));
@@ -76,7 +76,7 @@ SourcePickerSheet::SourcePickerSheet(SourcePickerModel& model, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         setMaximumHeight(screen->availableGeometry().height());
     }
-    resize(kSheetWidth, 720);
+    resize(kPickerWidth, 720);
 
     RecordingVM& vm = model_.recordingVM();
     connect(&vm, &RecordingVM::displaysChanged, this, &SourcePickerSheet::rebuildDisplayList);

@@ -15,16 +15,6 @@
 
 namespace quillorbit {
 
-namespace {
-
-QColor withAlpha(NamedColor name, double alpha) {
-    QColor c = Style::color(name);
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
-}
-
-}  // namespace
-
 FeatureStatusControls::FeatureStatusControls(InspectorSectionCard& card,
                                              InspectorCardContext& context)
     : context_(context) {
@@ -95,13 +85,13 @@ QColor FeatureStatusControls::foreground(FeatureStatusState state) {
 QColor FeatureStatusControls::chipFill(FeatureStatusState state) {
     switch (state) {
         case FeatureStatusState::ready:
-            return withAlpha(NamedColor::accent, 0.14);
+            return Style::color(NamedColor::accent, 0.14);
         case FeatureStatusState::available:
-            return withAlpha(NamedColor::green, 0.14);
+            return Style::color(NamedColor::green, 0.14);
         case FeatureStatusState::missing:
             return Style::color(NamedColor::controlBackground);
         case FeatureStatusState::setupNeeded:
-            return withAlpha(NamedColor::orange, 0.16);
+            return Style::color(NamedColor::orange, 0.16);
     }
     return {};
 }

@@ -37,12 +37,6 @@ class FinishBadge : public QWidget {
     }
 };
 
-QColor withAlpha(NamedColor name, double alpha) {
-    QColor c = Style::color(name);
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
-}
-
 }  // namespace
 
 SmartFinishPanel::SmartFinishPanel(EditorVM& editor, std::function<void(const QString&)> status,
@@ -110,7 +104,7 @@ void SmartFinishPanel::refresh() {
             CapsuleChip* chip = chips_[i++];
             if (spec.ready) {
                 chip->set(spec.label, CapsuleChip::Mark::checked, Style::color(NamedColor::accent),
-                          withAlpha(NamedColor::accent, 0.15));
+                          Style::color(NamedColor::accent, 0.15));
             } else {
                 chip->set(spec.label, CapsuleChip::Mark::open, Style::color(NamedColor::secondary),
                           Style::color(NamedColor::controlBackground));

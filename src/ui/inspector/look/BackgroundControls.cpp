@@ -25,7 +25,7 @@ namespace {
 
 // One line of text cut in the middle with an ellipsis when it does not fit; the whole text is
 // the tooltip.
-class ElidedLabel : public QLabel {
+class FileNameLabel : public QLabel {
   public:
     using QLabel::QLabel;
     void setFullText(const QString& text) {
@@ -97,7 +97,7 @@ BackgroundControls::BackgroundControls(QWidget* host, InspectorCardContext& cont
     QObject::connect(images, &BackgroundImageChoices::recentChanged, history_,
                      [this] { rebuildHistory(); });
 
-    fileName_ = new ElidedLabel(host);
+    fileName_ = new FileNameLabel(host);
     fileName_->setTextFormat(Qt::PlainText);
     fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Style::apply(fileName_, TextStyle::caption, NamedColor::secondary);
@@ -150,7 +150,7 @@ void BackgroundControls::refresh() {
         end_->refresh();
         angle_->refresh();
     } else if (style.backgroundImageURL) {
-        static_cast<ElidedLabel*>(fileName_)->setFullText(style.backgroundImageURL->fileName());
+        static_cast<FileNameLabel*>(fileName_)->setFullText(style.backgroundImageURL->fileName());
     }
 }
 
