@@ -474,6 +474,29 @@ TEST_F(MediaMovieWriterTest, RealTimeDropsWhenTheQueueIsFull) {
     EXPECT_EQ(packetsOf(path, "v:0").size(), accepted);
 }
 
+// A recording's frames can stop coming for a while (a display that stops answering, a camera
+// that pauses): an encoder that had nothing left to do is behind no frame, so the frames after the
+// gap are taken however long it lasted.
+TEST_F(MediaMovieWriterTest, RealTimeFramesAfterAGapInTheSourceAreTaken) {
+    const QString path = file(QStringLiteral("gap.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    o.videoQueueCapacity = 64;
+    o.videoQueueSpan = MediaTime{1500, 1000};
+    auto writer = MovieWriter::create(path, o);
+    ASSERT_EQ(writer->appendVideoFrame(movingFrame(320, 240, 0), MediaTime{0, 30}),
+              MovieWriter::AppendResult::Accepted);
+    ASSERT_TRUE(waitUntil([&] { return writer->encodedVideoFrames() == 1; }));
+    for (int k = 0; k < 10; ++k) {  // three seconds later
+        EXPECT_EQ(writer->appendVideoFrame(movingFrame(320, 240, k + 1), MediaTime{90 + k, 30}),
+                  MovieWriter::AppendResult::Accepted)
+            << k;
+    }
+    writer->finish();
+    EXPECT_EQ(writer->droppedVideoFrames(), 0);
+    EXPECT_EQ(packetsOf(path, "v:0").size(), 11);
+}
+
 // A recording leaves frames out when its encoder falls behind; key frames, and with them the
 // fragments a killed recording keeps, still come every key frame interval of media time, not
 // only every so many frames.

@@ -250,11 +250,14 @@ class MovieWriter::Impl {
     std::deque<AudioItem> audioQueue_;            // guarded by mutex_
     qint64 audioQueuedFrames_ = 0;                // sample frames in audioQueue_; mutex_
     // Real-time bounds of the queues in media time (options_' spans); 0: none.
-    qint64 videoSpanTicks_ = 0;        // at kVideoTimescale
-    qint64 audioSpanFrames_ = 0;       // sample frames
-    qint64 lastVideoPts_ = -1;         // guarded by mutex_
-    bool firstFrameTaken_ = false;     // by the worker; guarded by mutex_
-    qint64 lastTakenPts_ = 0;          // of the last frame the worker took; guarded by mutex_
+    qint64 videoSpanTicks_ = 0;     // at kVideoTimescale
+    qint64 audioSpanFrames_ = 0;    // sample frames
+    qint64 lastVideoPts_ = -1;      // guarded by mutex_
+    bool firstFrameTaken_ = false;  // by the worker; guarded by mutex_
+    bool encodingVideo_ = false;    // the worker took a frame and is encoding it; mutex_
+    // The frame the encoder is behind by the most: the one it took last or, when it had nothing
+    // left to do, the first one appended since (none before the first append); see tooFarAhead.
+    qint64 lagAnchorPts_ = -1;         // guarded by mutex_
     bool finishRequested_ = false;     // guarded by mutex_
     bool cancelRequested_ = false;     // guarded by mutex_
     Status status_ = Status::Writing;  // guarded by mutex_
@@ -527,6 +530,9 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
         return AppendResult::Rejected;
     }
     const auto capacity = static_cast<size_t>(options_.videoQueueCapacity);
+    if (videoQueue_.empty() && !encodingVideo_) {
+        lagAnchorPts_ = pts;  // the encoder has nothing to do: it is behind no earlier frame
+    }
     const bool late = options_.realTime && tooFarAhead(pts);
     if (options_.realTime && !late) {
         letOldFramesGo(pts);
@@ -578,19 +584,17 @@ void MovieWriter::Impl::letOldFramesGo(qint64 pts) {
 }
 
 // Real-time mode, under mutex_: whether a frame at `pts` starts kVideoLagBeyondSpan more than
-// videoSpanTicks_ after the frame the encoder took last (or the movie's first frame, before the
-// encoder took it): an encoder that stalls then holds the frames accepted to that, so a process
-// that dies meanwhile loses no more than that of what was accepted.
+// videoSpanTicks_ after the frame the encoder took last (or, when it had nothing left to do, after
+// the first frame appended since): an encoder that stalls then holds the frames accepted to that,
+// so a process that dies meanwhile loses no more than that of what was accepted, while frames that
+// come after a pause in the source find an idle encoder behind none of them.
 bool MovieWriter::Impl::tooFarAhead(qint64 pts) const {
-    if (videoSpanTicks_ == 0) {
+    if (videoSpanTicks_ == 0 || lagAnchorPts_ < 0) {
         return false;
     }
     const qint64 lagTicks =
         videoSpanTicks_ + av_rescale(kVideoLagBeyondSpan.count(), kVideoTimescale, 1000);
-    const qint64 anchor = firstFrameTaken_      ? lastTakenPts_
-                          : videoQueue_.empty() ? pts
-                                                : videoQueue_.front().pts;
-    return pts - anchor >= lagTicks;
+    return pts - lagAnchorPts_ >= lagTicks;
 }
 
 // Under mutex_: the index of the oldest queued frame that may be let go for a newer one (the
@@ -817,7 +821,8 @@ void MovieWriter::Impl::run() {
                 videoQueue_.pop_front();
                 --videoReady_;
                 firstFrameTaken_ = true;
-                lastTakenPts_ = video.pts;
+                encodingVideo_ = true;
+                lagAnchorPts_ = video.pts;
                 haveVideo = true;
             } else {
                 audio = std::move(audioQueue_.front());
@@ -831,6 +836,9 @@ void MovieWriter::Impl::run() {
         try {
             if (haveVideo) {
                 encodeVideo(video);
+                std::scoped_lock lock(mutex_);
+                encodingVideo_ = false;
+                ++encodedVideo_;  // counted with the flag, so a caller that sees it sees both
             }
             if (haveAudio) {
                 placeAudio(audio);
@@ -922,7 +930,6 @@ void MovieWriter::Impl::sendVideo(AVFrame* picture, qint64 pts) {
         picture->pict_type = AV_PICTURE_TYPE_I;
     }
     sendFrame(videoEncoder_.get(), videoStream_, picture);
-    ++encodedVideo_;
 }
 
 void MovieWriter::Impl::placeAudio(const AudioItem& item) {

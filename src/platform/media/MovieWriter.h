@@ -86,9 +86,10 @@ struct MovieWriterOptions {
     // movie's first frame excepted), so an encoder that falls behind takes frames spread evenly
     // over the newest span. A frame that starts a quarter of a second more than videoQueueSpan
     // after the one the encoder took last is dropped, so a stalled encoder falls no further behind
-    // the frames accepted. A buffer is dropped when the sample frames queued with it would last
-    // longer than audioQueueSpan (a buffer appended to an empty queue is always taken). Frames
-    // let go or dropped are counted in droppedVideoFrames().
+    // the frames accepted; an encoder with nothing left to do is behind no frame, so the frames
+    // that come after a pause in the source, however long, are taken. A buffer is dropped when the
+    // sample frames queued with it would last longer than audioQueueSpan (a buffer appended to an
+    // empty queue is always taken). Frames let go or dropped are counted in droppedVideoFrames().
     MediaTime videoQueueSpan{0, 1};
     MediaTime audioQueueSpan{0, 1};
     // Called on the encoding thread before it takes each sample from the queues (and before it
