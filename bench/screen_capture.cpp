@@ -5,7 +5,10 @@
 // written, frames missing from the constant-rate timeline and CPU seconds; for ffmpeg also
 // the frames it wrote twice to fill its constant rate when a grab came late; and the CPU ratio
 // both per run and per picture captured (frames not repeating the picture before them), which
-// differ when a busy machine keeps one of the two from grabbing every tick.
+// differ when a busy machine keeps one of the two from grabbing every tick. For the sound,
+// both recordings' silence within the tone: sound left out (or a player that ran dry, which
+// both then hear alike). With a player latency given, the tone is played by a low-latency
+// player, and the sound server then cuts what it delivers into buffers of about that length.
 // The X and sound servers run in sessions of their own, as on a desktop; to measure on a
 // loaded machine, start the other work in a session of its own too (`setsid make ...`), as a
 // terminal's is, so the scheduler shares the processors between sessions as it does there.
@@ -125,26 +128,75 @@ Timeline readTimeline(const QString& path, int fps) {
     return timeline;
 }
 
+// Runs ffmpeg on the recording at `path` (`arguments` follow its input) to its end; gives what it
+// wrote, standard output or error as asked.
+QByteArray ffmpegOn(const QString& path, const QStringList& arguments, bool standardError) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                        QStringLiteral("info"), QStringLiteral("-i"), path}
+                << arguments);
+    p.waitForFinished(120000);
+    return standardError ? p.readAllStandardError() : p.readAllStandardOutput();
+}
+
 // Frames whose picture shows no change from the frame before (ffmpeg's mpdecimate filter,
 // which tolerates the encoder's noise): the viewer sees the picture held for them. The screen
 // changes twice a tick, so they are ticks whose moment was not grabbed (or the painter itself
 // was held up).
 int repeatedPictures(const QString& path) {
-    QProcess p;
-    p.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("info"),
-         QStringLiteral("-i"), path, QStringLiteral("-an"), QStringLiteral("-vf"),
-         QStringLiteral("mpdecimate"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
-         QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
-    p.waitForFinished(120000);
-    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const QString log = QString::fromUtf8(
+        ffmpegOn(path,
+                 {QStringLiteral("-an"), QStringLiteral("-vf"), QStringLiteral("mpdecimate"),
+                  QStringLiteral("-fps_mode"), QStringLiteral("passthrough"), QStringLiteral("-f"),
+                  QStringLiteral("null"), QStringLiteral("-")},
+                 true));
     int shown = 0;
     const QRegularExpression frame(QStringLiteral("frame=\\s*(\\d+)"));
     for (auto it = frame.globalMatch(log); it.hasNext();) {
         shown = it.next().captured(1).toInt();
     }
     return shown;
+}
+
+// Milliseconds of silence within the recorded tone (runs of at least a millisecond of samples
+// that are all but zero, between the first sound and the last) and the seconds from the first
+// sound to the last.
+struct Silence {
+    double silentMs = 0;
+    double soundSeconds = 0;
+};
+
+Silence silenceIn(const QString& path) {
+    const QByteArray pcm =
+        ffmpegOn(path,
+                 {QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
+                  QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
+                  QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")},
+                 false);
+    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
+    const qsizetype count = pcm.size() / static_cast<qsizetype>(sizeof(float));
+    constexpr float kQuiet = 1e-4f;
+    constexpr qsizetype kShortest = 48;  // a millisecond
+    qsizetype first = 0;
+    while (first < count && std::abs(samples[first]) < kQuiet) {
+        ++first;
+    }
+    qsizetype last = count;
+    while (last > first && std::abs(samples[last - 1]) < kQuiet) {
+        --last;
+    }
+    qsizetype silent = 0;
+    qsizetype run = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        if (std::abs(samples[i]) < kQuiet) {
+            ++run;
+            continue;
+        }
+        silent += run >= kShortest ? run : 0;
+        run = 0;
+    }
+    return {static_cast<double>(silent) / 48.0, static_cast<double>(last - first) / 48000.0};
 }
 
 struct Result {
@@ -155,6 +207,7 @@ struct Result {
     // Frames ffmpeg wrote twice to keep its constant rate when a grab came late; they are
     // counted among the written frames but no picture was captured for them.
     int duplicated = 0;
+    Silence sound;
 };
 
 Result runEngine(const QString& path, int fps, int threads, double seconds) {
@@ -178,7 +231,8 @@ Result runEngine(const QString& path, int fps, int threads, double seconds) {
         static_cast<long long>(s.audioBuffersAppended),
         static_cast<long long>(s.audioBuffersDropped));
     const Timeline timeline = readTimeline(path, fps);
-    return {timeline.frames, timeline.gaps, timeline.frames - repeatedPictures(path), cpu};
+    return {timeline.frames, timeline.gaps, timeline.frames - repeatedPictures(path), cpu, 0,
+            silenceIn(path)};
 }
 
 Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
@@ -243,8 +297,8 @@ Result runFfmpeg(const QString& path, int fps, int threads, double seconds) {
         duplicated = it.next().captured(1).toInt();
     }
     const Timeline timeline = readTimeline(path, fps);
-    return {timeline.frames, timeline.gaps, timeline.frames - repeatedPictures(path), cpu,
-            duplicated};
+    return {timeline.frames, timeline.gaps,  timeline.frames - repeatedPictures(path), cpu,
+            duplicated,      silenceIn(path)};
 }
 
 // Processor seconds per picture captured: frames that do not repeat the picture before them.
@@ -257,10 +311,11 @@ double perPicture(const Result& r) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Arguments: seconds per run (10), one frame rate to run alone (both 30 and 60), runs of
-    // each case (1).
+    // each case (1), the tone player's latency in milliseconds (the player's default).
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const int onlyFps = argc > 2 ? std::atoi(argv[2]) : 0;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    const int playerLatencyMs = argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     std::vector<int> rates{30, 60};
     if (onlyFps > 0) {
         rates = {onlyFps};
@@ -286,14 +341,22 @@ int main(int argc, char** argv) {
         }
     }
     const QString display = qEnvironmentVariable("DISPLAY");
-    // System audio: a tone into the default sink for the whole run.
+    // System audio: a tone into the default sink for the whole run; a low-latency player hands
+    // it over a millisecond at a time, paced by the sound server alone.
+    QStringList toneArguments{QStringLiteral("-loglevel"), QStringLiteral("error")};
+    if (playerLatencyMs > 0) {
+        toneArguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                      << QStringLiteral("sine=frequency=440:sample_rate=48000:samples_per_frame=48")
+                      << QStringLiteral("-buffer_duration") << QString::number(playerLatencyMs);
+    } else {
+        toneArguments << QStringLiteral("-re") << QStringLiteral("-f") << QStringLiteral("lavfi")
+                      << QStringLiteral("-i")
+                      << QStringLiteral("sine=frequency=440:sample_rate=48000");
+    }
+    toneArguments << QStringLiteral("-ac") << QStringLiteral("2") << QStringLiteral("-f")
+                  << QStringLiteral("pulse") << QStringLiteral("tone");
     QProcess tone;
-    tone.start(QStringLiteral("ffmpeg"),
-               {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
-                QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-ac"),
-                QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("pulse"),
-                QStringLiteral("tone")});
+    tone.start(QStringLiteral("ffmpeg"), toneArguments);
     const int cores = QThread::idealThreadCount();
     std::printf("1920x1080, %.0f s per run, %d cores, display %s\n", seconds, cores,
                 qPrintable(display));
@@ -315,6 +378,11 @@ int main(int argc, char** argv) {
                     ours.repeated, ours.cpu, ref.frames, std::max(0, expected - ref.frames),
                     ref.duplicated, ref.repeated, ref.cpu, ref.cpu > 0 ? ours.cpu / ref.cpu : 0.0,
                     perPicture(ours) / perPicture(ref));
+                std::printf(
+                    "    sound: QuillOrbit %.1f ms silent in %.2f s | ffmpeg %.1f ms silent "
+                    "in %.2f s\n",
+                    ours.sound.silentMs, ours.sound.soundSeconds, ref.sound.silentMs,
+                    ref.sound.soundSeconds);
                 std::fflush(stdout);
             }
         }
