@@ -162,7 +162,9 @@ void MainWindow::placeControls() {
     if (area.isEmpty()) {
         return;
     }
-    move(WindowFit::controlsFrame(size(), area).topLeft());
+    // The window's own area goes in the corner, not its frame: the frame the window had before it
+    // became frameless may still be around when this runs, and is gone right after.
+    setGeometry(WindowFit::controlsFrame(size(), area));
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
