@@ -837,6 +837,7 @@ void MovieWriter::Impl::run() {
             if (haveVideo) {
                 encodeVideo(video);
                 std::scoped_lock lock(mutex_);
+                keepForReuse(video.picture);  // none when the image was converted here
                 encodingVideo_ = false;
                 ++encodedVideo_;  // counted with the flag, so a caller that sees it sees both
             }
@@ -862,8 +863,6 @@ void MovieWriter::Impl::run() {
 void MovieWriter::Impl::encodeVideo(VideoItem& item) {
     if (item.picture) {
         sendVideo(item.picture.get(), item.pts);
-        std::scoped_lock lock(mutex_);
-        keepForReuse(item.picture);
         return;
     }
     QImage image = item.image;
