@@ -184,6 +184,7 @@ class MovieWriter::Impl {
     const MovieWriterOptions options_;
     std::atomic<qint64> droppedVideo_{0};
     std::atomic<qint64> droppedAudio_{0};
+    std::atomic<qint64> droppedAudioFrames_{0};
     std::atomic<qint64> encodedVideo_{0};
     std::atomic<qint64> encodedAudio_{0};
 
@@ -743,6 +744,7 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
     if (audioQueue_.size() >= capacity || tooLong) {
         if (options_.realTime) {
             ++droppedAudio_;
+            droppedAudioFrames_ += frames;
             return AppendResult::Dropped;
         }
         spaceAvailable_.wait(
@@ -1249,6 +1251,9 @@ qint64 MovieWriter::droppedVideoFrames() const {
 }
 qint64 MovieWriter::droppedAudioBuffers() const {
     return impl_->droppedAudio_;
+}
+qint64 MovieWriter::droppedAudioFrames() const {
+    return impl_->droppedAudioFrames_;
 }
 qint64 MovieWriter::encodedVideoFrames() const {
     return impl_->encodedVideo_;

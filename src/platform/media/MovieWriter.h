@@ -176,6 +176,8 @@ class MovieWriter {
     // queue for newer ones included).
     qint64 droppedVideoFrames() const;
     qint64 droppedAudioBuffers() const;
+    // The sample frames of those dropped audio buffers.
+    qint64 droppedAudioFrames() const;
     // Video frames and audio sample frames that reached the encoders.
     qint64 encodedVideoFrames() const;
     qint64 encodedAudioFrames() const;
