@@ -1,21 +1,28 @@
 #include "platform/audio/AudioCaptureStream.h"
 
 #include "platform/audio/AudioBackendError.h"
+#include "platform/audio/AudioChunkClock.h"
 #include "platform/audio/PulseMainloop.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/base/SteadyClock.h"
 
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace quillorbit {
 
 namespace {
 
-constexpr qint64 kResyncNs = 250'000'000;
+// The most sound that waits for a handler slower than real time; what comes beyond it is left
+// out, a gap in the times of the chunks that follow.
+constexpr qint64 kMostQueuedNs = 10'000'000'000;
 
 }  // namespace
 
@@ -34,6 +41,7 @@ class AudioCaptureStream::Impl {
             loop_->newFloatStream(config_.streamName, static_cast<uint32_t>(config_.sampleRate),
                                   static_cast<uint8_t>(config_.channelCount));
         const pa_sample_spec& spec = *pa_stream_get_sample_spec(stream_.get());
+        frameBytes_ = pa_frame_size(&spec);
         pa_stream_set_state_callback(stream_.get(), &Impl::onState, this);
         pa_stream_set_read_callback(stream_.get(), &Impl::onRead, this);
 
@@ -41,8 +49,12 @@ class AudioCaptureStream::Impl {
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10'000, &spec));
         const QByteArray source = config_.sourceName.toUtf8();
+        // The server's timing information, kept up to date and interpolated, tells when each
+        // chunk was recorded (see deliver()).
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_record(stream_.get(), source.isEmpty() ? nullptr : source.constData(),
-                                     &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+                                     &attr, flags) < 0) {
             throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
         }
         for (;;) {
@@ -55,16 +67,37 @@ class AudioCaptureStream::Impl {
             }
             loop_->wait();
         }
-        frameBytes_ = pa_frame_size(&spec);
+        // The first chunk's time needs the server's timing information.
+        std::unique_ptr<pa_operation, void (*)(pa_operation*)> update(
+            pa_stream_update_timing_info(stream_.get(), &Impl::onTimingUpdate, this),
+            &pa_operation_unref);
+        while (update && pa_operation_get_state(update.get()) == PA_OPERATION_RUNNING) {
+            loop_->wait();
+        }
         if (const char* name = pa_stream_get_device_name(stream_.get())) {
             sourceName_ = QString::fromUtf8(name);
         }
+        {
+            std::lock_guard queueLock(queueMutex_);
+            delivering_ = true;
+        }
+        deliveryThread_ = std::thread([this] { deliverQueued(); });
         running_ = true;
     }
 
     void stop() {
         if (!loop_) {
             return;
+        }
+        // The handler's thread first: it ends after the call in progress, whatever is queued.
+        {
+            std::lock_guard queueLock(queueMutex_);
+            delivering_ = false;
+            queue_.clear();
+        }
+        queueChanged_.notify_all();
+        if (deliveryThread_.joinable()) {
+            deliveryThread_.join();
         }
         {
             PulseMainloop::Lock lock(*loop_);
@@ -87,6 +120,13 @@ class AudioCaptureStream::Impl {
     QString sourceName() const { return sourceName_; }
 
   private:
+    // A chunk read from the server, waiting for the handler.
+    struct Queued {
+        qint64 timeNs = 0;
+        qint64 frameCount = 0;
+        std::vector<float> samples;
+    };
+
     // The callbacks run on the client thread inside the C library: nothing may unwind out of
     // them. A failure ends delivery and becomes the stream's failure.
     static void onState(pa_stream* s, void* userdata) {
@@ -102,17 +142,29 @@ class AudioCaptureStream::Impl {
         self->loop_->signal();
     }
 
+    static void onTimingUpdate(pa_stream*, int, void* userdata) {
+        static_cast<Impl*>(userdata)->loop_->signal();
+    }
+
+    // Reads what was readable when it began. The client thread only times and queues the sound
+    // and never runs the handler: with the server's sound waiting, the library reads it all in one
+    // pass of the thread's loop, which no call of stop() could interrupt.
     static void onRead(pa_stream* s, size_t, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(s) > 0) {
+        size_t left = pa_stream_readable_size(s);
+        if (left == static_cast<size_t>(-1)) {
+            return;
+        }
+        while (left > 0) {
+            const void* data = nullptr;
+            size_t bytes = 0;
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) {
                 return;
             }
-            catchAtBoundary([&] { self->deliver(data, bytes, pa_stream_readable_size(s) - bytes); },
+            catchAtBoundary([&] { self->take(s, data, bytes); },
                             [self](const QString& m) { self->failDelivery(m); });
             pa_stream_drop(s);
+            left -= std::min(left, bytes);
         }
     }
 
@@ -125,48 +177,92 @@ class AudioCaptureStream::Impl {
     void failDelivery(const QString& message) {
         running_ = false;
         setFailure(message);
+        std::lock_guard queueLock(queueMutex_);
+        delivering_ = false;
+        queue_.clear();
     }
 
-    // Times a chunk: consecutive chunks are placed back to back on the sample count from an
-    // anchor; the anchor is taken afresh when arrival times drift from it by more than 250 ms
-    // (a gap in the stream); scheduling jitter below that never moves the samples.
-    void deliver(const void* data, size_t bytes, size_t bytesStillQueued) {
+    // Times a chunk (or a hole the server reported) on the sample frames read before it, with
+    // the server's latency, interpolated to now, as its account of when the first sample was
+    // recorded; then queues the chunk for the handler.
+    void take(pa_stream* s, const void* data, size_t bytes) {
         const qint64 frames = static_cast<qint64>(bytes / frameBytes_);
-        const qint64 queued = static_cast<qint64>(bytesStillQueued / frameBytes_);
-        const qint64 rate = config_.sampleRate;
-        const qint64 arrival = steadyNanoseconds() - (frames + queued) * 1'000'000'000 / rate;
-        qint64 expected = anchorNs_ + framesSinceAnchor_ * 1'000'000'000 / rate;
-        if (!anchored_ || std::llabs(arrival - expected) > kResyncNs) {
-            anchored_ = true;
-            anchorNs_ = arrival;
-            framesSinceAnchor_ = 0;
-            expected = arrival;
+        const qint64 now = steadyNanoseconds();
+        pa_usec_t latency = 0;
+        int negative = 0;
+        std::optional<qint64> recorded;
+        if (pa_stream_get_latency(s, &latency, &negative) == 0) {
+            const qint64 latencyNs = static_cast<qint64>(latency) * 1000;
+            recorded = negative ? now + latencyNs : now - latencyNs;
         }
-        framesSinceAnchor_ += frames;
+        const qint64 rate = config_.sampleRate;
+        const qint64 timeNs =
+            clock_.timeBlock(frames, recorded, now - frames * 1'000'000'000 / rate);
         if (!data || !running_) {
             return;  // a hole in the stream: time moves on, nothing is delivered
         }
-        AudioChunk chunk;
-        chunk.interleaved = std::span<const float>(
-            static_cast<const float*>(data), static_cast<size_t>(frames) * config_.channelCount);
-        chunk.frameCount = frames;
-        chunk.channelCount = config_.channelCount;
-        chunk.sampleRate = config_.sampleRate;
-        chunk.timeNs = expected;
-        handler_(chunk);
+        const auto* samples = static_cast<const float*>(data);
+        Queued chunk{timeNs, frames,
+                     std::vector<float>(samples, samples + frames * config_.channelCount)};
+        {
+            std::lock_guard queueLock(queueMutex_);
+            if (!delivering_ || (queuedFrames_ + frames) * 1'000'000'000 / rate > kMostQueuedNs) {
+                return;
+            }
+            queuedFrames_ += frames;
+            queue_.push_back(std::move(chunk));
+        }
+        queueChanged_.notify_one();
+    }
+
+    // The handler's thread: hands the queued chunks over one at a time, in order.
+    void deliverQueued() {
+        std::unique_lock queueLock(queueMutex_);
+        for (;;) {
+            queueChanged_.wait(queueLock, [this] { return !delivering_ || !queue_.empty(); });
+            if (!delivering_) {
+                return;
+            }
+            const Queued next = std::move(queue_.front());
+            queue_.pop_front();
+            queuedFrames_ -= next.frameCount;
+            queueLock.unlock();
+            AudioChunk chunk;
+            chunk.interleaved = next.samples;
+            chunk.frameCount = next.frameCount;
+            chunk.channelCount = config_.channelCount;
+            chunk.sampleRate = config_.sampleRate;
+            chunk.timeNs = next.timeNs;
+            bool failed = false;
+            catchAtBoundary([&] { handler_(chunk); },
+                            [&](const QString& m) {
+                                setFailure(m);
+                                failed = true;
+                            });
+            queueLock.lock();
+            if (failed) {
+                delivering_ = false;
+                queue_.clear();
+            }
+        }
     }
 
     const AudioCaptureConfig config_;
-    ChunkHandler handler_;
+    ChunkHandler handler_;  // called on deliveryThread_ only
     std::unique_ptr<PulseMainloop> loop_;
-    // Everything below: guarded by the mainloop lock (client thread or a holder of Lock).
+    // Guarded by the mainloop lock (client thread or a holder of Lock):
     PulseStream stream_;
     size_t frameBytes_ = 1;
     bool running_ = false;
-    bool anchored_ = false;
-    qint64 anchorNs_ = 0;
-    qint64 framesSinceAnchor_ = 0;
+    AudioChunkClock clock_{config_.sampleRate};
     QString sourceName_;  // written before start() returns, read-only afterwards
+
+    std::thread deliveryThread_;  // started by start(), joined by stop()
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<Queued> queue_;  // guarded by queueMutex_
+    qint64 queuedFrames_ = 0;   // guarded by queueMutex_
+    bool delivering_ = false;   // guarded by queueMutex_; false once stopped or failed
 
     mutable std::mutex failureMutex_;
     std::optional<QString> failure_;  // guarded by failureMutex_

@@ -28,18 +28,28 @@ struct AudioChunk {
     qint64 frameCount = 0;
     int channelCount = 0;
     int sampleRate = 0;
-    // Time of the first sample on the media clock (steady_clock, nanoseconds). Consecutive
-    // chunks follow each other exactly (start + frames / rate) unless the server reported a
-    // gap or arrival times drifted from the sample count by more than 250 ms, when the time is
-    // taken afresh.
+    // When the first sample was recorded (for a sink's monitor: when the sink plays it), on the
+    // media clock (steady_clock, nanoseconds), however late the chunk is read or handled. The
+    // first chunk takes the server's own account of it (the stream's latency from the server's
+    // timing information, interpolated to the moment of reading); every later chunk starts
+    // exactly where the one before it ended (start + frames / rate), and a hole the server
+    // reports, or sound left out for a handler too far behind, moves the time on by its length
+    // without a chunk. Only a server account more than 40 ms away from that count takes the
+    // time afresh from the server: time it did not record (a suspended source, a move to
+    // another device), data it lost, or the sound card's clock drifting that far from the
+    // steady clock (see AudioChunkClock).
     qint64 timeNs = 0;
 };
 
 // A PulseAudio record stream of 32-bit float samples at the configured rate and channel count.
 class AudioCaptureStream {
   public:
-    // Called on the sound server client's thread, one chunk at a time, about every 10 ms. It
-    // must not call stop() of its own stream.
+    // Called on a thread of the stream's own, one chunk at a time, in the order recorded and in
+    // the blocks the server delivers (about 10 ms; a fraction of a millisecond under a
+    // low-latency player). The sound server's client thread reads and times the sound and queues
+    // it for the handler, so a handler that stalls loses nothing and moves no time (see
+    // AudioChunk::timeNs); only a handler more than 10 s behind has what comes beyond that left
+    // out, a gap in the times. It must not call stop() of its own stream.
     using ChunkHandler = std::function<void(const AudioChunk&)>;
 
     // Connects to the server and starts recording. Blocks until the stream records. Throws
@@ -50,8 +60,9 @@ class AudioCaptureStream {
     AudioCaptureStream(const AudioCaptureStream&) = delete;
     AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
 
-    // Ends the stream and the client thread; no handler call runs after it returns.
-    // Idempotent. Never call it from the handler.
+    // Ends the stream and its threads; no handler call runs after it returns. It waits for the
+    // handler call in progress, not for the sound queued behind it, so it returns however slowly
+    // the handler works. Idempotent. Never call it from the handler.
     void stop();
 
     // Why the stream ended on its own (server gone, source removed), if it did.

@@ -1,12 +1,18 @@
 #include "platform/audio/AudioBackendError.h"
 #include "platform/audio/AudioCaptureStream.h"
 #include "platform/audio/AudioDeviceList.h"
+#include "platform/base/SteadyClock.h"
+#include "support/AudioAnalysis.h"
+#include "support/ReturnsWithin.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -45,16 +51,22 @@ TEST(AudioDeviceListTest, UnreachableServerThrowsWithTheServerMessage) {
     }
 }
 
+// Writes `seconds` of a 440 Hz stereo tone at 48 kHz to tone.wav in `dir`; its path, or empty.
+QString writeTone(const QTemporaryDir& dir, int seconds) {
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    const int status = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(seconds),
+         QStringLiteral("-ac"), QStringLiteral("2"), tone});
+    return status == 0 ? tone : QString();
+}
+
 TEST(AudioCaptureStreamTest, RecordsTheSinkMonitorWithContinuousTimes) {
     QTemporaryDir dir;
-    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("ffmpeg"),
-                          {QStringLiteral("-loglevel"), QStringLiteral("error"),
-                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-ac"),
-                           QStringLiteral("2"), tone}),
-        0);
+    const QString tone = writeTone(dir, 3);
+    ASSERT_FALSE(tone.isEmpty());
     QProcess player;
     player.start(QStringLiteral("paplay"),
                  {QStringLiteral("--device=qo_sink"), QStringLiteral("--latency-msec=20"), tone});
@@ -115,6 +127,162 @@ TEST(AudioCaptureStreamTest, RecordsTheSinkMonitorWithContinuousTimes) {
     const double recorded = static_cast<double>(frames) / 48000;
     EXPECT_LE(recorded, elapsed + 0.3);
     EXPECT_GE(recorded, elapsed - 0.6);
+}
+
+// A chunk as the handler saw it: its time, when the handler ran, and the left channel.
+struct HeardChunk {
+    qint64 timeNs = 0;
+    qint64 frameCount = 0;
+    qint64 heardNs = 0;
+    std::vector<float> left;
+};
+
+// A handler that stalls 300 ms every 2 s loses nothing the server kept for it: the chunks follow
+// each other back to back, and the sound placed at their times is the tone played into the
+// sink without a hole or a repeat.
+TEST(AudioCaptureStreamTest, AHandlerThatStallsKeepsEverySampleInItsPlace) {
+    QTemporaryDir dir;
+    const QString tone = writeTone(dir, 30);
+    ASSERT_FALSE(tone.isEmpty());
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=qo_sink"), tone});
+    ASSERT_TRUE(player.waitForStarted());
+
+    std::mutex mutex;
+    std::vector<HeardChunk> heard;  // guarded by mutex
+    qint64 toneFrames = 0;          // since the tone was first heard; guarded by mutex
+    qint64 lastStallNs = 0;         // handler thread only
+    int stalls = 0;                 // guarded by mutex
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    const qint64 startedNs = steadyNanoseconds();
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        const qint64 now = steadyNanoseconds();
+        HeardChunk kept{
+            chunk.timeNs, chunk.frameCount, now,
+            testing::channelOf({chunk.interleaved.begin(), chunk.interleaved.end()}, 2, 0)};
+        {
+            std::lock_guard lock(mutex);
+            const bool loud = std::any_of(kept.left.begin(), kept.left.end(),
+                                          [](float v) { return std::abs(v) > 0.05f; });
+            if (toneFrames > 0 || loud) {
+                toneFrames += chunk.frameCount;
+            }
+            heard.push_back(std::move(kept));
+        }
+        if (lastStallNs == 0) {
+            lastStallNs = now;
+        } else if (now - lastStallNs >= 2'000'000'000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            lastStallNs = steadyNanoseconds();
+            std::lock_guard lock(mutex);
+            ++stalls;
+        }
+    });
+    // Seven seconds of the tone: three stalls.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return toneFrames >= 7 * 48000;
+        },
+        std::chrono::seconds(60)));
+    stream->stop();
+    player.kill();
+    player.waitForFinished();
+
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_GE(heard.front().timeNs, startedNs) << "no sound from before the start";
+    EXPECT_GE(stalls, 3);
+    QStringList moves;  // chunks that do not start where the one before ended
+    for (size_t i = 1; i < heard.size(); ++i) {
+        const qint64 expected =
+            heard[i - 1].timeNs + heard[i - 1].frameCount * 1'000'000'000 / 48000;
+        if (std::llabs(heard[i].timeNs - expected) > 1'000) {
+            moves << QStringLiteral("chunk %1 by %2 ms")
+                         .arg(i)
+                         .arg((heard[i].timeNs - expected) / 1e6);
+        }
+    }
+    EXPECT_TRUE(moves.isEmpty()) << moves.join(QStringLiteral(", ")).toStdString();
+    // Times on the steady clock, near when the sound was heard (late by the stalls at most).
+    int farFromHeard = 0;
+    for (const HeardChunk& chunk : heard) {
+        farFromHeard += std::llabs(chunk.heardNs - chunk.timeNs) > 1'000'000'000 ? 1 : 0;
+    }
+    EXPECT_EQ(farFromHeard, 0);
+    // The sound placed at its times: each sample once, the tone continuous. A pure tone
+    // satisfies s[i-1] + s[i+1] = 2 cos(w) s[i]; a hole or a splice breaks it.
+    const qint64 origin = heard.front().timeNs;
+    const auto startOf = [origin](const HeardChunk& chunk) {
+        return static_cast<size_t>(std::max<qint64>(
+            0, std::llround(static_cast<double>(chunk.timeNs - origin) * 48000 / 1e9)));
+    };
+    size_t length = 0;
+    for (const HeardChunk& chunk : heard) {
+        length = std::max(length, startOf(chunk) + chunk.left.size());
+    }
+    std::vector<float> placed(length);
+    std::vector<int> writes(length);
+    for (const HeardChunk& chunk : heard) {
+        for (size_t k = 0; k < chunk.left.size(); ++k) {
+            placed[startOf(chunk) + k] = chunk.left[k];
+            ++writes[startOf(chunk) + k];
+        }
+    }
+    const auto onset =
+        std::find_if(placed.begin(), placed.end(), [](float v) { return std::abs(v) > 0.05f; });
+    ASSERT_NE(onset, placed.end()) << "the tone was not heard";
+    const size_t from = static_cast<size_t>(onset - placed.begin()) + 480;
+    const double c = 2 * std::cos(2 * M_PI * 440 / 48000);
+    int breaks = 0;
+    int unplaced = 0;
+    int repeated = 0;
+    for (size_t i = from; i + 1 < placed.size(); ++i) {
+        unplaced += writes[i] == 0 ? 1 : 0;
+        repeated += writes[i] > 1 ? 1 : 0;
+        breaks += std::abs(placed[i - 1] + placed[i + 1] - c * placed[i]) > 0.01 ? 1 : 0;
+    }
+    EXPECT_EQ(unplaced, 0);
+    EXPECT_EQ(repeated, 0);
+    EXPECT_EQ(breaks, 0);
+}
+
+// A handler slower than real time, under a player that hands the sink a millisecond at a time
+// (the monitor then delivers chunks of a fraction of a millisecond), falls ever further behind
+// the sound: stop() still returns, with no handler call after it.
+TEST(AudioCaptureStreamTest, StopReturnsWhateverTheHandlerCosts) {
+    QProcess player;
+    player.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:sample_rate=48000:samples_per_frame=48"),
+                  QStringLiteral("-buffer_duration"), QStringLiteral("1"), QStringLiteral("-ac"),
+                  QStringLiteral("2"), QStringLiteral("-f"), QStringLiteral("pulse"),
+                  QStringLiteral("-device"), QStringLiteral("qo_sink"), QStringLiteral("tone")});
+    ASSERT_TRUE(player.waitForStarted());
+    std::atomic<qint64> calls{0};
+    std::atomic<qint64> behindNs{0};  // how far the handler has fallen behind the sound
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        // At least 350 µs, and a fifth longer than the chunk lasts.
+        const qint64 lasts = chunk.frameCount * 1'000'000'000 / 48000;
+        const qint64 work = std::max<qint64>(350'000, lasts * 6 / 5);
+        const qint64 until = steadyNanoseconds() + work;
+        while (steadyNanoseconds() < until) {
+        }
+        behindNs += work - lasts;
+        ++calls;
+    });
+    EXPECT_TRUE(testing::waitUntil([&] { return behindNs.load() > 1'000'000'000; },
+                                   std::chrono::seconds(120)))
+        << calls.load() << " calls";
+    EXPECT_TRUE(testing::returnsWithin([&] { stream->stop(); }, std::chrono::seconds(10)));
+    const qint64 callsAtStop = calls.load();
+    player.kill();
+    player.waitForFinished();
+    EXPECT_EQ(calls.load(), callsAtStop) << "the handler ran after stop() returned";
 }
 
 TEST(AudioCaptureStreamTest, UnknownSourceFails) {
