@@ -22,7 +22,7 @@ class MicrophoneRecorderError : public Error {
 // about every second. Sound waits for the encoder in a queue of two seconds of it, whatever the
 // size of the buffers the sound server delivers (RecordingQueueBounds), so only an encoder
 // stalled for longer leaves sound out. Threads as for DeviceTrackRecorder; samples arrive on the
-// sound server's thread.
+// sound stream's own thread (AudioCaptureStream).
 // start() fails with deviceUnavailable when there is no microphone at all, or with the sound
 // server's error.
 class MicrophoneRecorder : public DeviceTrackRecorder {

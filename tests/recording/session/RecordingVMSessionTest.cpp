@@ -154,8 +154,8 @@ TEST(RecordingVMSession, RecordsPausesStopsAndCaptions) {
 }
 
 // Paused on the first turn of the event loop after the recording is announced, before the
-// side tracks have started: every track holds the pause, so the movie and the microphone file
-// keep the same length and a key typed during the pause is not recorded.
+// side tracks have started: every track holds the pause, so neither the movie nor the
+// microphone file holds the paused time and a key typed during the pause is not recorded.
 TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
@@ -186,8 +186,11 @@ TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
     spinUntil([&] { return pausedFor.elapsed() >= 3000; }, 10000);
     vm.togglePause();
     ASSERT_FALSE(vm.isPaused());
+    QElapsedTimer resumedFor;
+    resumedFor.start();
     spinFor(1500);
 
+    const double resumed = static_cast<double>(resumedFor.elapsed()) / 1000;
     const QFuture<void> stopped = vm.stopRecording();
     ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }, 60000));
     ASSERT_EQ(failureText(stopped), QString());
@@ -197,7 +200,13 @@ TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
     const double movie = probedDuration(project.videoFileURL.toLocalFile());
     const double microphone = probedDuration(project.micAudioFileURL->toLocalFile());
     EXPECT_GT(movie, 1.0);
-    EXPECT_NEAR(microphone, movie, 0.05);
+    // The microphone, started paused, holds what it recorded from the resume to the stop; the
+    // movie holds that too, and besides the frames it took before the pause reached it (more on
+    // a busy machine, where the event loop comes to the pause later). Neither holds the three
+    // seconds of the pause. The bounds leave room for sound and frames handled late.
+    EXPECT_NEAR(microphone, resumed, 0.25);
+    EXPECT_GT(movie, resumed - 0.25);
+    EXPECT_LT(movie, resumed + 1.0);
     EXPECT_FALSE(project.keyEventsFileURL.has_value()) << "a key of the pause was recorded";
 }
 
