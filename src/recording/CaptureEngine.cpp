@@ -20,6 +20,7 @@ namespace {
 constexpr qint32 kNanoTimescale = 1'000'000'000;
 constexpr int kVideoTrack = 0;
 constexpr int kAudioTrack = 1;
+constexpr int kSystemAudioRate = 48000;
 
 using EngineCase = CaptureEngineError::Case;
 
@@ -110,20 +111,14 @@ class CaptureEngine::Core {
         options.video->threads = std::max(0, config.encoderThreads);
         options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
-            options.audio = AudioTrackOptions{48000, 2, 192000};
+            options.audio = AudioTrackOptions{kSystemAudioRate, 2, 192000};
         }
         options.realTime = true;
-        // Frames waiting for the encoder (appended, being converted or converted) start less
-        // than a second and a half of movie time apart (RecordingQueueBounds), so the encoder
-        // may stall that long on a busy machine without a frame being left out; a newer frame
-        // lets the oldest ones go (counted in framesDropped), so an encoder that cannot keep up
-        // takes frames spread evenly over the newest second and a half, and a frame 1.75 s after
-        // the one the encoder took last is dropped. The writer writes what it encoded every
-        // quarter of a second, so the movie on disk stays within about two seconds of what was
-        // accepted. Sound waits behind the queued frames, as the writer takes the samples in
-        // time order: its queue holds two seconds more than theirs, however finely the sound
-        // server cuts it, so a stalled encoder leaves out frames, and only two seconds later any
-        // sound.
+        // A few frames wait for the encoder, within a second; an encoder that cannot keep up
+        // takes frames spread evenly over the recording, and sound, encoded beside the pictures,
+        // waits for nothing but its own encoder (RecordingQueueBounds). The writer writes what it
+        // encoded every quarter of a second, so the movie on disk stays within about a second and
+        // a half of what was accepted.
         RecordingQueueBounds::apply(options);
         std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
         if (writer->status() != MovieWriter::Status::Writing) {
@@ -146,7 +141,7 @@ class CaptureEngine::Core {
             if (config.capturesAudio) {
                 AudioCaptureConfig audio;
                 audio.sourceName = QStringLiteral("@DEFAULT_MONITOR@");
-                audio.sampleRate = 48000;
+                audio.sampleRate = kSystemAudioRate;
                 audio.channelCount = 2;
                 audio.streamName = QStringLiteral("QuillOrbit system audio");
                 audio_ =
@@ -172,8 +167,12 @@ class CaptureEngine::Core {
             QFile::remove(url_.toLocalFile());
             throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
         }
-        result.problems += failedAppends(*writer);
+        result.problems += appendProblems(*writer);
         writer->finish();  // a MediaError with FFmpeg's message passes through
+        {
+            std::lock_guard lock(mutex_);
+            stats_.audioFramesEncoded = writer->encodedAudioFrames();
+        }
         if (writer->status() != MovieWriter::Status::Completed) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
         }
@@ -192,7 +191,11 @@ class CaptureEngine::Core {
 
     Statistics statistics() const {
         std::lock_guard lock(mutex_);
-        return stats_;
+        Statistics s = stats_;
+        if (writer_) {
+            s.audioFramesEncoded = writer_->encodedAudioFrames();
+        }
+        return s;
     }
 
   private:
@@ -204,43 +207,56 @@ class CaptureEngine::Core {
         return {std::move(writer_), retimer_.hasStarted()};
     }
 
-    // Capture thread.
+    // Capture thread. The writer is appended to outside the lock, so the sound server's thread
+    // never waits behind a picture being queued.
     void onFrame(const ScreenFrame& frame) {
-        std::lock_guard lock(mutex_);
-        const std::optional<qint64> placed =
-            retimer_.place(kVideoTrack, frame.timeNs, frame.durationNs, true);
-        if (!placed || !writer_) {
-            return;
+        MovieWriter* writer = nullptr;
+        std::optional<qint64> placed;
+        {
+            std::lock_guard lock(mutex_);
+            placed = retimer_.place(kVideoTrack, frame.timeNs, frame.durationNs, true);
+            writer = writer_.get();
+            if (!placed || !writer) {
+                return;
+            }
+            ++stats_.framesDelivered;
+            stats_.framesRepeated += frame.repeated ? 1 : 0;
         }
-        ++stats_.framesDelivered;
-        stats_.framesRepeated += frame.repeated ? 1 : 0;
         const MovieWriter::AppendResult result =
-            writer_->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale});
+            writer->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale});
+        std::lock_guard lock(mutex_);
         countAppend(result, stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
         if (result == MovieWriter::AppendResult::Accepted) {
             stats_.lastFrameAppendedNs = *placed;
         }
         // The writer lets older frames go for newer ones: those are dropped too.
-        stats_.framesDropped = writer_->droppedVideoFrames();
+        stats_.framesDropped = writer->droppedVideoFrames();
         stats_.framesAppended =
             stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
     }
 
-    // Sound server thread.
+    // Sound server thread; as onFrame, it appends outside the lock.
     void onAudio(const AudioChunk& chunk) {
         if (chunk.sampleRate <= 0 || chunk.frameCount <= 0) {
             return;
         }
-        std::lock_guard lock(mutex_);
-        const qint64 duration = chunk.frameCount * 1'000'000'000 / chunk.sampleRate;
-        const std::optional<qint64> placed =
-            retimer_.place(kAudioTrack, chunk.timeNs, duration, false);
-        if (!placed || !writer_) {
-            return;
+        MovieWriter* writer = nullptr;
+        std::optional<qint64> placed;
+        {
+            std::lock_guard lock(mutex_);
+            const qint64 duration = chunk.frameCount * 1'000'000'000 / chunk.sampleRate;
+            placed = retimer_.place(kAudioTrack, chunk.timeNs, duration, false);
+            writer = writer_.get();
+            if (!placed || !writer) {
+                return;
+            }
         }
-        countAppend(
-            writer_->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale}),
-            stats_.audioBuffersAppended, stats_.audioBuffersDropped, stats_.failedAudioAppends);
+        const MovieWriter::AppendResult result =
+            writer->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale});
+        std::lock_guard lock(mutex_);
+        countAppend(result, stats_.audioBuffersAppended, stats_.audioBuffersDropped,
+                    stats_.failedAudioAppends);
+        stats_.audioFramesDropped = writer->droppedAudioFrames();
     }
 
     // Lifecycle lock held. A stream that had ended on its own is noted for stop().
@@ -255,7 +271,7 @@ class CaptureEngine::Core {
         }
     }
 
-    QStringList failedAppends(const MovieWriter& writer) const {
+    QStringList appendProblems(const MovieWriter& writer) const {
         const Statistics s = statistics();
         const QString reason = writer.errorMessage().isEmpty()
                                    ? QStringLiteral("unknown writer error")
@@ -271,6 +287,11 @@ class CaptureEngine::Core {
                                 .arg(s.failedAudioAppends)
                                 .arg(reason));
         }
+        if (const qint64 lost = writer.droppedAudioFrames(); lost > 0) {
+            problems.append(QStringLiteral("%1 s of system audio were left out because the "
+                                           "recording could not keep up.")
+                                .arg(static_cast<double>(lost) / kSystemAudioRate, 0, 'f', 2));
+        }
         return problems;
     }
 
@@ -285,9 +306,11 @@ class CaptureEngine::Core {
     QStringList streamProblems_;                      // guarded by lifecycleMutex_
 
     mutable std::mutex mutex_;
-    std::unique_ptr<MovieWriter> writer_;  // guarded by mutex_
-    SampleRetimer retimer_{2};             // guarded by mutex_
-    Statistics stats_;                     // guarded by mutex_
+    // Guarded by mutex_; besides, set before the streams start and taken after they end, so the
+    // stream threads append to it without the lock.
+    std::unique_ptr<MovieWriter> writer_;
+    SampleRetimer retimer_{2};  // guarded by mutex_
+    Statistics stats_;          // guarded by mutex_
 };
 
 CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources,

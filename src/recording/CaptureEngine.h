@@ -34,22 +34,21 @@ class CaptureEngineError : public Error {
 //
 // Threads: start() and stop() run their work on the thread pool and may be called from any
 // thread; pause() and resume() return at once and take effect for the samples handled after
-// them. Frames arrive on the screen stream's thread and audio on the sound server's thread;
-// the timing state and the writer are guarded by one lock shared with pause() and resume().
+// them. Frames arrive on the screen stream's thread and audio on the sound server's thread; the
+// timing state is guarded by one lock shared with pause() and resume(), which neither holds
+// while it hands its sample to the writer, so sound never waits behind a picture.
 //
-// Frames wait for the encoder in the writer's queue, which holds less than a second and a half
-// of movie time of them (and at most 512 MB of pictures, which binds first only for large
-// pictures at high rates): a newer frame lets the oldest ones go, so an encoder too slow for the
-// frame rate takes frames spread evenly over the newest second and a half and the movie becomes
-// choppy rather than late; a frame 1.75 s after the one the encoder took last is left out,
-// so a stalled encoder falls no further behind. Both count in framesDropped. System sound waits
-// behind the queued frames (the writer takes the samples in time order) in a queue of two
-// seconds more than theirs, whatever the size of the buffers the sound server delivers; a buffer
-// that finds it full is left out and counted (audioBuffersDropped). What was encoded is written
-// to the movie every quarter of a second, whatever the encoder does, so a process that dies
-// keeps the movie up to about two seconds before the last frame the writer accepted
-// (lastFrameAppendedNs): the frames queued or being encoded and the quarter second not yet
-// written.
+// A few frames wait for the encoder in the writer's queue, within a second of movie time
+// (RecordingQueueBounds): an encoder too slow for the frame rate takes frames spread evenly over
+// the recording, as the queue lets frames go so that those it keeps stay evenly spaced, and the
+// movie becomes choppy rather than late or frozen; its last frame stays near its end. Frames let
+// go or dropped count in framesDropped. System sound is encoded on a thread of its own, in a
+// queue of two seconds whatever the size of the buffers the sound server delivers; a buffer that
+// finds it full is left out and counted (audioBuffersDropped, audioFramesDropped), and stop()
+// reports the sound left out. What was encoded is written to the movie every quarter of a
+// second, whatever the encoder does, so a process that dies keeps the movie up to about a second
+// and a half before the last frame the writer accepted (lastFrameAppendedNs): the frames queued
+// or being encoded and the quarter second not yet written.
 class CaptureEngine {
   public:
     // Frames are always 32-bit BGRA. An X root grab shows every window, this application's
@@ -75,6 +74,8 @@ class CaptureEngine {
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
         qint64 audioBuffersDropped = 0;
+        qint64 audioFramesDropped = 0;  // sample frames of those
+        qint64 audioFramesEncoded = 0;  // sample frames that reached the encoder
         qint64 failedVideoAppends = 0;
         qint64 failedAudioAppends = 0;
     };
@@ -93,7 +94,7 @@ class CaptureEngine {
     // engine is discarded; the caller removes the output file.
     virtual QFuture<void> start(const Config& config);
     // Stops the streams and finishes the movie; yields its path with the problems met while
-    // recording (a stream that ended early, samples the writer refused). Carries
+    // recording (a stream that ended early, samples the writer refused, sound left out). Carries
     // noFramesCaptured (and leaves no file) when no frame was written, or the writer's error.
     virtual QFuture<RecordedFile> stop();
     virtual void pause();

@@ -7,16 +7,14 @@ namespace quillorbit {
 
 void RecordingQueueBounds::apply(MovieWriterOptions& options) {
     const auto span = [](std::chrono::milliseconds ms) { return MediaTime{ms.count(), 1000}; };
-    std::chrono::milliseconds soundSpan = kSoundBeyondVideo;
     if (options.video) {
         const qint64 pictureBytes = qint64{options.video->width} * options.video->height * 3 / 2;
         options.videoQueueCapacity = static_cast<int>(
-            std::clamp<qint64>(kVideoBytes / std::max<qint64>(1, pictureBytes), 2, 1000));
+            std::clamp<qint64>(kVideoBytes / std::max<qint64>(1, pictureBytes), 2, kVideoFrames));
         options.videoQueueSpan = span(kVideoSpan);
-        soundSpan += kVideoSpan;
     }
     options.audioQueueCapacity = std::numeric_limits<int>::max();
-    options.audioQueueSpan = span(soundSpan);
+    options.audioQueueSpan = span(kSoundSpan);
 }
 
 }  // namespace quillorbit

@@ -9,24 +9,28 @@
 namespace quillorbit {
 
 // How far the writer of a recording's file (the screen movie, the microphone's sound, the
-// webcam's movie) may fall behind what its sources deliver before it leaves samples out: its
-// queues are bounded by the media time they hold, not by a count of samples, since the sources
-// choose the samples' length (the sound server cuts sound into buffers as fine as 1 ms with a
-// low-latency player on the sink, and a camera may keep a frame rate of its own). What waits in
-// them is also what a process that dies loses, besides what the writer encoded but has not
-// written out yet (see MovieWriterOptions::realTime).
+// webcam's movie) may fall behind what its sources deliver before it leaves samples out. What
+// waits in its queues is also what a process that dies loses, besides what the writer encoded
+// but has not written out yet (see MovieWriterOptions::realTime).
+//
+// Frames: a few, within a second. An encoder slower than the frame rate works this many frames
+// behind the newest (its lag is the count over the rate it encodes at), and the queue lets frames
+// go so that those it takes stay evenly spread (FrameThinning); a short count keeps that lag
+// small, so the rest of the second is room to spread a hiccup of the encoder over, instead of
+// losing a stretch of the movie. Sound: by the time it holds, since the sound server chooses the
+// buffers' length (as fine as 1 ms with a low-latency player on the sink); it is encoded on a
+// thread of its own and never waits behind the pictures.
 class RecordingQueueBounds {
   public:
-    // The frames waiting for the encoder start less than this apart, so the encoder may stall
-    // that long without a frame being left out (see MovieWriterOptions::videoQueueSpan).
-    static constexpr std::chrono::milliseconds kVideoSpan{1500};
-    // The sound waiting for the encoder lasts at most this much; in a file with video this much
-    // more than kVideoSpan, as it waits behind the frames (the writer takes the samples in time
-    // order), so a stalled encoder leaves frames out first and sound only this much later.
-    static constexpr std::chrono::milliseconds kSoundBeyondVideo{2000};
-    // The most memory the queued frames take as YUV pictures, which binds before kVideoSpan
-    // only for large pictures at high rates (3840x2160 from 30 fps, 1920x1080 at 120).
-    static constexpr qint64 kVideoBytes = qint64{512} << 20;
+    // The frames waiting for the encoder start less than this apart.
+    static constexpr std::chrono::milliseconds kVideoSpan{1000};
+    // At most this many frames wait for the encoder ...
+    static constexpr int kVideoFrames = 8;
+    // ... taking at most this much memory as YUV pictures: fewer frames only for pictures of more
+    // than about 5.6 million pixels (five at 3840x2160), at least two.
+    static constexpr qint64 kVideoBytes = qint64{64} << 20;
+    // The sound waiting for the encoder lasts at most this much.
+    static constexpr std::chrono::milliseconds kSoundSpan{2000};
 
     // Bounds the queues of the tracks `options` has (its video size given) so.
     static void apply(MovieWriterOptions& options);

@@ -55,7 +55,7 @@ MovieWriterOptions WebcamCapture::movieSettings() {
     options.container = MovieContainer::QuickTime;
     options.video = video;
     options.realTime = true;
-    // A second and a half of frames, whatever rate the camera keeps (RecordingQueueBounds).
+    // A few frames within a second, whatever rate the camera keeps (RecordingQueueBounds).
     RecordingQueueBounds::apply(options);
     return options;
 }

@@ -21,9 +21,10 @@ class WebcamError : public Error {
 // Records one camera into an H.264 QuickTime movie of 1280×720 at 8 Mbit/s, 30 frames per
 // second nominal, a key frame every 30 frames, no frame reordering; the movie starts at zero
 // with its first frame, paused time cut out, written fragmented and flushed about every
-// second. Frames wait for the encoder in a queue of a second and a half of the movie, whatever
-// rate the camera keeps (RecordingQueueBounds), so only an encoder stalled for longer leaves
-// frames out. Threads as for DeviceTrackRecorder; frames arrive on the camera's thread.
+// second. A few frames wait for the encoder, within a second of the movie, whatever rate the
+// camera keeps; an encoder that falls behind takes frames spread evenly over the movie
+// (RecordingQueueBounds). Threads as for DeviceTrackRecorder; frames arrive on the camera's
+// thread.
 // start() fails with deviceUnavailable when there is no camera at all, or with the device's
 // error.
 class WebcamCapture : public DeviceTrackRecorder {

@@ -449,29 +449,94 @@ TEST_F(MediaMovieWriterTest, CancelRemovesTheFile) {
     EXPECT_THROW(writer->finish(), MediaError);
 }
 
-// Real-time mode never waits: a sample that finds its queue full is dropped and counted, and
-// what was accepted is in the file.
-TEST_F(MediaMovieWriterTest, RealTimeDropsWhenTheQueueIsFull) {
+// Real-time mode never waits: a full video queue lets a queued frame go for the new one (the
+// movie's first frame excepted, until the encoder takes it: a new frame that finds only that one
+// is dropped), and what is left out is counted; the file holds every frame not left out.
+TEST_F(MediaMovieWriterTest, RealTimeNeverWaitsAndCountsWhatItLeavesOut) {
     const QString path = file(QStringLiteral("rt.mov"));
     MovieWriterOptions o = movOptions(true);
     o.audio.reset();
     o.videoQueueCapacity = 1;
-    o.video->width = 1280;
-    o.video->height = 720;
+    EncoderGate gate(false);
+    o.encoderGate = gate.function();
     auto writer = MovieWriter::create(path, o);
-    const QImage frame = movingFrame(1280, 720, 1);
-    int accepted = 0;
-    int dropped = 0;
-    for (int k = 0; k < 60; ++k) {
-        const auto r = writer->appendVideoFrame(frame, MediaTime{k, 30});
-        accepted += r == MovieWriter::AppendResult::Accepted ? 1 : 0;
-        dropped += r == MovieWriter::AppendResult::Dropped ? 1 : 0;
+    const auto append = [&](int k) {
+        return writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
+    };
+    ASSERT_EQ(append(0), MovieWriter::AppendResult::Accepted);
+    ASSERT_TRUE(gate.holdsEncoder());
+    EXPECT_EQ(append(1), MovieWriter::AppendResult::Dropped);  // only the first frame queued
+    gate.step();
+    ASSERT_TRUE(waitUntil([&] { return writer->encodedVideoFrames() == 1; }));
+    for (int k = 2; k < 60; ++k) {  // each lets the one before it go
+        EXPECT_EQ(append(k), MovieWriter::AppendResult::Accepted) << k;
     }
+    EXPECT_FALSE(writer->isReadyForVideo());
+    gate.open();
     writer->finish();
-    EXPECT_GT(dropped, 0);
-    EXPECT_EQ(accepted + dropped, 60);
-    EXPECT_EQ(writer->droppedVideoFrames(), dropped);
-    EXPECT_EQ(packetsOf(path, "v:0").size(), accepted);
+    EXPECT_EQ(writer->droppedVideoFrames(), 1 + 57);
+    const QJsonArray packets = packetsOf(path, "v:0");
+    ASSERT_EQ(packets.size(), 2);
+    EXPECT_NEAR(packets[1].toObject().value("pts_time").toString().toDouble(), 59 / 30.0, 1e-4);
+}
+
+// An encoder slower than the frames, and now and then held up for a second, still takes
+// pictures from the whole recording, evenly spread: the queue lets frames go so those it keeps
+// stay evenly spaced, never refusing the newer ones while the encoder works through older ones.
+// The encoder here takes one frame for every sixth appended, and none for a second every four
+// seconds, deciding exactly what it takes whatever the machine does.
+TEST_F(MediaMovieWriterTest, RealTimeSlowEncoderTakesPicturesSpreadOverTheWholeMovie) {
+    const QString path = file(QStringLiteral("slow.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    o.video->frameRate = 60;
+    o.video->keyFrameInterval = 60;
+    o.videoQueueCapacity = 8;
+    o.videoQueueSpan = MediaTime{1, 1};
+    EncoderGate gate(false);
+    o.encoderGate = gate.function();
+    auto writer = MovieWriter::create(path, o);
+    constexpr int kFrames = 20 * 60;
+    std::vector<QImage> pictures;  // a second of different pictures, shown again and again
+    for (int k = 0; k < 60; ++k) {
+        pictures.push_back(movingFrame(320, 240, k));
+    }
+    qint64 taken = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        writer->appendVideoFrame(pictures[static_cast<size_t>(k % 60)], MediaTime{k, 60});
+        if (k == 0) {
+            ASSERT_TRUE(gate.holdsEncoder());
+        }
+        const bool heldUp = k % 240 >= 180;
+        if (k % 6 == 0 && !heldUp) {
+            gate.step();
+            ++taken;
+            ASSERT_TRUE(waitUntil([&] { return writer->encodedVideoFrames() == taken; }));
+        }
+    }
+    gate.open();
+    writer->finish();
+
+    std::vector<double> times;
+    for (const QJsonValue& p : packetsOf(path, "v:0")) {
+        times.push_back(p.toObject().value("pts_time").toString().toDouble());
+    }
+    ASSERT_GE(times.size(), 20u * 6);
+    double longestGap = 0;
+    std::vector<int> perTwoSeconds(10, 0);
+    for (size_t i = 0; i < times.size(); ++i) {
+        longestGap = std::max(longestGap, i > 0 ? times[i] - times[i - 1] : times[0]);
+        ++perTwoSeconds[std::min<size_t>(9, static_cast<size_t>(times[i] / 2))];
+    }
+    // Ten frames a second while the encoder runs; a stall of a second leaves a gap shorter than
+    // itself, as the frames queued when it began are spread over it. Every 2 s of the movie has
+    // its pictures, the last near the end.
+    EXPECT_LT(longestGap, 1.0);
+    for (size_t w = 0; w < perTwoSeconds.size(); ++w) {
+        EXPECT_GE(perTwoSeconds[w], 10) << "pictures from " << 2 * w << " s";
+    }
+    EXPECT_GE(times.back(), kFrames / 60.0 - 1.1);
+    EXPECT_EQ(static_cast<qint64>(times.size()), kFrames - writer->droppedVideoFrames());
 }
 
 // A recording's frames can stop coming for a while (a display that stops answering, a camera

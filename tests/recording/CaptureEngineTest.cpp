@@ -1,8 +1,10 @@
 #include "recording/CaptureEngine.h"
 #include "recording/CaptureFakes.h"
 #include "recording/CaptureProbe.h"
+#include "recording/RecordingQueueBounds.h"
 #include "support/EncoderGate.h"
 #include "support/NonFinite.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -248,25 +250,15 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
     }
 }
 
-// The encoder stalls from the first frame while the screen delivers 60 frames a second and the
-// sound server 1 ms buffers (as it does with a low-latency player on the sink). A stall of a
-// second leaves nothing out. In a longer one the frames accepted reach 1.75 s past the one
-// the encoder holds (the first), the queue keeping the newest second and a half of them, and the
-// sound three and a half seconds; what is left out is counted. The movie holds what was kept.
-TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
-    const struct {
-        const char* what;
-        int stalledMs;
-        qint64 framesDropped;
-        int secondFrame;  // the frame after the first in the movie, and the last, in ticks
-        int lastFrame;
-        qint64 audioDropped;
-    } cases[] = {
-        {"a stall of a second", 1000, 0, 1, 59, 0},
-        {"a stall of four seconds", 4000, 240 - 91, 15, 104, 500},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+// The video encoder stalls from the first frame while the screen delivers 60 frames a second
+// and the sound server 1 ms buffers (as it does with a low-latency player on the sink). The
+// queue keeps a few frames within a second: the movie's first frame, which the encoder holds,
+// and the rest spread evenly over the last second, the newest included; the others are left out
+// and counted. The sound is encoded beside the pictures and keeps going: none of it is left out
+// and the movie's sound is the tone, continuous to its end.
+TEST_F(EngineFixture, AStalledVideoEncoderLeavesFramesOutEvenlyAndKeepsEverySound) {
+    for (const int stalledMs : {1000, 4000}) {
+        SCOPED_TRACE(stalledMs);
         QTemporaryDir folder;
         const QUrl movieUrl = QUrl::fromLocalFile(folder.filePath(QStringLiteral("raw_video.mov")));
         testing::FakeCapture capture;
@@ -281,7 +273,7 @@ TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
         const qint64 t0 = 20'000'000'000;
         qint64 frame = 0;
         const auto frameTime = [&](qint64 k) { return t0 + k * 1'000'000'000 / 60; };
-        for (int ms = 0; ms < c.stalledMs; ++ms) {
+        for (int ms = 0; ms < stalledMs; ++ms) {
             const qint64 t = t0 + qint64{ms} * 1'000'000;
             while (frameTime(frame) <= t) {
                 image.fill(qRgb(static_cast<int>(frame * 5 % 256), 60, 120));
@@ -297,14 +289,19 @@ TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
                 tone[static_cast<size_t>(2 * i)] = v;
                 tone[static_cast<size_t>(2 * i + 1)] = v;
             }
+            // Faster than real time, but never more than a second ahead of the sound encoder,
+            // however busy the machine: what the sound queue holds is not what is tested here.
+            ASSERT_TRUE(testing::waitUntil(
+                [&] { return engine.statistics().audioFramesEncoded >= (ms - 1000) * 48; }));
             capture.state->audio(AudioChunk{std::span<const float>(tone), 48, 2, 48000, t});
         }
         const CaptureEngine::Statistics stalled = engine.statistics();
-        EXPECT_EQ(stalled.framesDelivered, c.stalledMs * 60 / 1000);
-        EXPECT_EQ(stalled.framesDropped, c.framesDropped);
-        EXPECT_EQ(stalled.framesAppended, stalled.framesDelivered - c.framesDropped);
-        EXPECT_EQ(stalled.audioBuffersDropped, c.audioDropped);
-        EXPECT_EQ(stalled.audioBuffersAppended, c.stalledMs - c.audioDropped);
+        const qint64 delivered = stalledMs * 60 / 1000;
+        EXPECT_EQ(stalled.framesDelivered, delivered);
+        EXPECT_EQ(stalled.framesAppended, RecordingQueueBounds::kVideoFrames);
+        EXPECT_EQ(stalled.framesDropped, delivered - RecordingQueueBounds::kVideoFrames);
+        EXPECT_EQ(stalled.audioBuffersDropped, 0);
+        EXPECT_EQ(stalled.audioBuffersAppended, stalledMs);
 
         gate.open();
         const RecordedFile movie = engine.stop().result();
@@ -312,18 +309,24 @@ TEST_F(EngineFixture, AStalledEncoderLeavesOutOnlyWhatOutlastsTheQueues) {
         EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
         const std::vector<double> video =
             testing::packetTimes(movieUrl.toLocalFile(), QStringLiteral("v"));
-        ASSERT_EQ(static_cast<qint64>(video.size()), stalled.framesAppended);
+        ASSERT_EQ(video.size(), static_cast<size_t>(RecordingQueueBounds::kVideoFrames));
         EXPECT_EQ(video.front(), 0.0);
-        EXPECT_NEAR(video[1], c.secondFrame / 60.0, 0.001);
-        EXPECT_NEAR(video.back(), c.lastFrame / 60.0, 0.001);
-        // The sound accepted: its last AAC frame (1024 samples) starts less than two frames
-        // before the end of it.
+        const double last = static_cast<double>(delivered - 1) / 60;
+        EXPECT_NEAR(video.back(), last, 0.001);
+        for (size_t i = 1; i < video.size(); ++i) {
+            EXPECT_GT(video[i], last - 1.0) << i;
+            // Seven frames over the last second: none more than twice as far apart as even.
+            if (i > 1) {
+                EXPECT_LT(video[i] - video[i - 1], 2.0 / 7) << i;
+            }
+        }
+        // The whole tone, to its last AAC frame (1024 samples), without a hole.
         const std::vector<double> audio =
             testing::packetTimes(movieUrl.toLocalFile(), QStringLiteral("a"));
         ASSERT_FALSE(audio.empty());
-        const double soundEnd = static_cast<double>(stalled.audioBuffersAppended) / 1000;
-        EXPECT_LT(audio.back(), soundEnd);
+        const double soundEnd = stalledMs / 1000.0;
         EXPECT_GT(audio.back(), soundEnd - 2048.0 / 48000);
+        EXPECT_EQ(testing::silentMsWithinSound(movieUrl.toLocalFile()), 0.0);
     }
 }
 

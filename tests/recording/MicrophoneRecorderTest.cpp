@@ -1,6 +1,7 @@
 #include "recording/CaptureFakes.h"
 #include "recording/CaptureProbe.h"
 #include "recording/MicrophoneRecorder.h"
+#include "recording/RecordingQueueBounds.h"
 #include "recording/WebcamCapture.h"
 #include "support/EncoderGate.h"
 
@@ -169,9 +170,10 @@ TEST_F(RecorderFixture, WebcamMovieIsH264At1280x720WithThePauseCutOut) {
 // The side files' writers ride out a short stall of their encoder whatever size of samples their
 // sources deliver: the sound server cuts the microphone's sound into buffers as fine as 1 ms
 // (with a low-latency player on the sink) and a camera may keep a frame rate of its own. With the
-// encoder stalled from the first sample, a second of either waits and none is left out; the sound
-// queue holds two seconds, so a stall of three leaves out, and counts, the second beyond. The file
-// holds everything accepted once the encoder goes on.
+// encoder stalled from the first sample, a second of sound waits and none is left out; the sound
+// queue holds two seconds, so a stall of three leaves out, and counts, the second beyond. The
+// camera's queue keeps a few frames within a second: its first and the newest among them, the
+// others left out and counted. The file holds everything kept once the encoder goes on.
 TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
     const struct {
         const char* what;
@@ -184,7 +186,8 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
          1000, 0},
         {"the microphone, stalled for three seconds", MicrophoneRecorder::audioFileSettings(),
          false, 3000, 1000},
-        {"the webcam, stalled for a second", WebcamCapture::movieSettings(), true, 1000, 0},
+        {"the webcam, stalled for a second", WebcamCapture::movieSettings(), true, 1000,
+         30 - RecordingQueueBounds::kVideoFrames},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,12 +221,14 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
             ASSERT_NE(result, MovieWriter::AppendResult::Failed);
             ASSERT_NE(result, MovieWriter::AppendResult::Rejected);
             dropped += result == MovieWriter::AppendResult::Dropped ? 1 : 0;
-            if (k == 0) {
+            // The sound encoder comes for its samples once an AAC frame (1024) of them waits.
+            if (k == (c.video ? 0 : 1024 / 48)) {
                 ASSERT_TRUE(gate.holdsEncoder());
             }
         }
         EXPECT_TRUE(gate.holds()) << "the encoder took nothing meanwhile";
-        EXPECT_EQ(dropped, c.dropped);
+        // Frames the queue lets go for newer ones were accepted when appended.
+        EXPECT_EQ(dropped, c.video ? 0 : c.dropped);
         EXPECT_EQ(c.video ? writer->droppedVideoFrames() : writer->droppedAudioBuffers(),
                   c.dropped);
 
@@ -233,7 +238,8 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
         if (c.video) {
             const std::vector<double> times = testing::packetTimes(path, QStringLiteral("v"));
             ASSERT_EQ(static_cast<qint64>(times.size()), accepted);
-            EXPECT_NEAR(times.back(), static_cast<double>(accepted - 1) / 30, 0.002);
+            EXPECT_EQ(times.front(), 0.0);
+            EXPECT_NEAR(times.back(), static_cast<double>(samples - 1) / 30, 0.002);
         } else {
             // The sound accepted: its last AAC frame (1024 samples) starts less than two frames
             // before the end of it.

@@ -42,6 +42,16 @@ class EncoderGate {
         state_->passesLeft = samples;
     }
 
+    // Lets the encoder held at the closed gate (or the next time it comes) take one more sample,
+    // then holds it again.
+    void step() {
+        {
+            const std::scoped_lock lock(state_->mutex);
+            ++state_->steps;
+        }
+        state_->changed.notify_all();
+    }
+
     // Whether the encoder waits at the closed gate now.
     bool holds() const {
         const std::scoped_lock lock(state_->mutex);
@@ -62,6 +72,7 @@ class EncoderGate {
         bool open = true;     // guarded by mutex
         bool held = false;    // guarded by mutex
         int passesLeft = -1;  // before the gate closes, when positive; guarded by mutex
+        int steps = 0;        // samples step() let through the closed gate; guarded by mutex
         void pass() {
             std::unique_lock lock(mutex);
             if (open && passesLeft > 0 && --passesLeft == 0) {
@@ -71,7 +82,10 @@ class EncoderGate {
             held = !open;
             changed.notify_all();
             // A bound, so that a test that fails before it opens the gate still ends.
-            changed.wait_for(lock, std::chrono::minutes(2), [this] { return open; });
+            changed.wait_for(lock, std::chrono::minutes(2), [this] { return open || steps > 0; });
+            if (!open && steps > 0) {
+                --steps;
+            }
             held = false;
         }
     };

@@ -226,6 +226,24 @@ MediaError decoderFailed(const AVFormatContext* input, const QString& reason) {
     return MediaError::damaged(QStringLiteral("decoderFailed"), inputPath(input), reason);
 }
 
+void encodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet,
+                 const std::function<void(AVPacket*)>& onPacket) {
+    int rc = avcodec_send_frame(encoder, frame);
+    if (rc < 0) {
+        throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+    }
+    for (;;) {
+        rc = avcodec_receive_packet(encoder, packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return;
+        }
+        if (rc < 0) {
+            throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+        }
+        onPacket(packet);
+    }
+}
+
 FramePtr allocFrame() {
     FramePtr f(av_frame_alloc());
     if (!f) {

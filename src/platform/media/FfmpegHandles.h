@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct AVFormatContext;
@@ -120,6 +121,11 @@ bool feedDecoder(AVFormatContext* input, AVCodecContext* decoder, AVPacket* pack
 MediaError decoderFailed(const AVFormatContext* input, int averror);
 // The same for a failure FFmpeg does not report, `reason` saying what failed.
 MediaError decoderFailed(const AVFormatContext* input, const QString& reason);
+
+// Sends `frame` (null to drain) to an opened encoder and hands each packet it gives back to
+// `onPacket`, which takes its content (the packet is reused). Throws MediaError "encodeFailed".
+void encodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet,
+                 const std::function<void(AVPacket*)>& onPacket);
 
 // Throwing allocators: MediaError "outOfMemory" when FFmpeg cannot allocate.
 FramePtr allocFrame();

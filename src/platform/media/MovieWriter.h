@@ -55,61 +55,62 @@ struct MovieWriterOptions {
     std::optional<VideoTrackOptions> video;  // absent: no video track
     std::optional<AudioTrackOptions> audio;  // absent: no audio track
     // Real-time (recording) mode: the encoder runs in its zero-latency configuration (x264
-    // preset "superfast", tune "zerolatency"), a sample that finds its queue full is dropped
-    // instead of waited for, and the file is written fragmented: a fragment at every video key
-    // frame (or about every second for audio-only files) and, besides, whatever was encoded
-    // every quarter of a second of wall time, from a thread of its own, each flushed to disk as
-    // it is written, so a stalled encoder leaves on disk everything it encoded before the stall.
-    // The file's header goes out with the first fragment, once every track has a packet (or a
-    // track has stayed silent for half a second after the first packet). A process that dies
-    // mid-way leaves a playable file missing what was still queued (see videoQueueSpan), the
-    // picture being encoded, the last one encoded (each is written once the next one gives its
-    // duration) and at most a quarter of a second of encoding. A key frame comes every
-    // keyFrameInterval frames and, when frames are left out, at the first frame a
-    // keyFrameInterval of media time (keyFrameInterval / frameRate seconds) after the last one.
-    // Its pictures are converted to YUV with the BT.601 matrix (the stream is tagged so), by
-    // libyuv when they have the track's size, on a converting thread of the writer's own as soon
-    // as they are queued, ahead of the encoder (the queue then holds YUV pictures for the most
-    // part, not the appended images), so an append only queues the picture. Offline (export) mode
-    // uses a quality preset and the BT.709 matrix, waits for room in the queue and writes a
-    // regular file whose index is written by `finish`.
+    // preset "superfast", tune "zerolatency"), an append never waits (a frame the queue has no
+    // room for is let go or dropped, see videoQueueSpan; a buffer that finds its queue full is
+    // dropped), and the file is written fragmented: a fragment at every video key frame (or about
+    // every second for audio-only files) and, besides, whatever was encoded every quarter of a
+    // second of wall time, from a thread of its own, each flushed to disk as it is written, so a
+    // stalled encoder leaves on disk everything it encoded before the stall. The file's header
+    // goes out with the first fragment, once every track has a packet (or a track has stayed
+    // silent for half a second after the first packet). Sound is encoded on a thread of its own,
+    // so it never waits behind the pictures. A process that dies mid-way leaves a playable file
+    // missing what was still queued (see videoQueueSpan), the picture being encoded, the last one
+    // encoded (each is written once the next one gives its duration) and at most a quarter of a
+    // second of encoding. A key frame comes every keyFrameInterval frames and, when frames are
+    // left out, at the first frame a keyFrameInterval of media time (keyFrameInterval /
+    // frameRate seconds) after the last one. Its pictures are converted to YUV with the BT.601
+    // matrix (the stream is tagged so), by libyuv when they have the track's size, on a converting
+    // thread of the writer's own as soon as they are queued, ahead of the encoder (the queue then
+    // holds YUV pictures for the most part, not the appended images), so an append only queues
+    // the picture. Offline (export) mode uses a quality preset and the BT.709 matrix, waits for
+    // room in the queue and writes a regular file whose index is written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames (appended, being converted or converted, not yet
-    // taken by the encoder) and of the audio queue in appended buffers. A full queue drops the
-    // sample appended to it (real-time mode, counted in dropped*()) or makes the append wait
-    // (offline mode).
+    // taken by the encoder) and of the audio queue in appended buffers. Offline mode waits for
+    // room in a full queue.
     int videoQueueCapacity = 8;
     int audioQueueCapacity = 64;
     // Real-time mode only: the most media time each queue holds, besides its count; zero (the
-    // default) leaves the count alone to bound it. The frames waiting for the encoder start less
-    // than videoQueueSpan apart: a frame that would take them further lets the oldest go (the
-    // movie's first frame excepted), so an encoder that falls behind takes frames spread evenly
-    // over the newest span. A frame that starts a quarter of a second more than videoQueueSpan
-    // after the one the encoder took last is dropped, so a stalled encoder falls no further behind
-    // the frames accepted; an encoder with nothing left to do is behind no frame, so the frames
-    // that come after a pause in the source, however long, are taken. A buffer is dropped when the
-    // sample frames queued with it would last longer than audioQueueSpan (a buffer appended to an
-    // empty queue is always taken). Frames let go or dropped are counted in droppedVideoFrames().
+    // default) leaves the count alone to bound it. The video queue always takes a new frame and
+    // makes room for it by the rule of FrameThinning: a frame videoQueueSpan or more older than
+    // the new one goes, and in a full queue the frame whose going leaves the shortest gap, so an
+    // encoder that falls behind takes frames spread evenly over the recording (the movie's first
+    // frame stays until the encoder takes it; with nothing else to let go the new frame is
+    // dropped). A sound buffer is dropped when the sample frames queued with it would last longer
+    // than audioQueueSpan (a buffer appended to an empty queue is always taken) or the queue holds
+    // audioQueueCapacity buffers. Frames let go or dropped count in droppedVideoFrames(), buffers
+    // in droppedAudioBuffers().
     MediaTime videoQueueSpan{0, 1};
     MediaTime audioQueueSpan{0, 1};
-    // Called on the encoding thread before it takes each sample from the queues (and before it
-    // completes the file); a test holds it to stall the encoder. Empty in use. finish() waits
-    // for it to return.
+    // Called on the video encoding thread (on the audio one in a file without video) before it
+    // takes each sample from its queue, and before it drains the encoder at the end; a test holds
+    // it to stall the encoder. Empty in use. finish() waits for it to return.
     std::function<void()> encoderGate;
 };
 
 // Writes one movie or audio file with at most one video and one audio track.
 //
 // The timeline starts at time zero: presentation times given to the append functions are
-// offsets from the start of the file, and the first video frame should come at zero. Encoding
-// and muxing run on the writer's own worker thread, fed by one bounded queue per track (with a
-// video track a second thread converts the queued pictures ahead of it; in real-time mode a
-// third writes out what was encoded every quarter of a second).
+// offsets from the start of the file, and the first video frame should come at zero. Each track
+// is encoded on a thread of the writer's own, fed by a bounded queue of its own (a video track
+// has one more thread, which converts the queued pictures ahead of its encoder; in real-time mode
+// another writes out what was encoded every quarter of a second).
 //
 // Threads: every member may be called from any thread; appends of one track must come from one
-// thread at a time (video and audio may come from two different threads). `finish` and `cancel`
-// block until the worker has stopped; call them once, after the last append, without holding a
-// lock an appending thread may wait for.
+// thread at a time (video and audio may come from two different threads, and an append of one
+// track never waits for the other's). `finish` and `cancel` block until the writer's threads
+// have stopped; call them once, after the last append, without holding a lock an appending
+// thread may wait for.
 //
 // Failure: the first error of the encoder or the muxer moves the writer to `Failed`; later
 // appends return `Failed`, `finish` throws that error (a MediaError carrying FFmpeg's message)
@@ -119,8 +120,8 @@ class MovieWriter {
     enum class Status { Writing, Completed, Failed, Cancelled };
 
     enum class AppendResult {
-        Accepted,  // queued for encoding
-        Dropped,   // real-time mode: the queue was full; counted in dropped*()
+        Accepted,  // queued for encoding (a real-time frame may still be let go for newer ones)
+        Dropped,   // real-time mode: no room for it in its queue; counted in dropped*()
         Rejected,  // invalid sample (null image, negative or non-increasing time, wrong size of
                    // buffer, no such track); the writer goes on
         Failed,    // the writer is not writing (failed, finished or cancelled)
@@ -155,8 +156,8 @@ class MovieWriter {
     // blocks while the audio queue is full.
     AppendResult appendAudioSamples(std::span<const float> interleaved, MediaTime presentationTime);
 
-    // True when an append of that track would not wait (offline) or drop (real-time; for video,
-    // a frame no later than the newest one queued).
+    // True when an append of that track would not wait (offline) or drop or let go of anything
+    // (real-time; for video, a frame no later than the newest one queued).
     bool isReadyForVideo() const;
     bool isReadyForAudio() const;
 

@@ -178,7 +178,7 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
 
 // Runs only as the child of KilledRecordingLeavesAReadableMovie: records until killed, telling
 // the movie time of the last frame the writer accepted as it goes. With QO_KILL_TEST_STALL set,
-// the encoder stalls for good after its first 15 frames (half a second; "stalled" is told).
+// the encoder stalls for good after it took its first 15 frames ("stalled" is told).
 TEST(CaptureEngineSessionTest, DISABLED_RecordUntilKilled) {
     const QString path = qEnvironmentVariable("QO_KILL_TEST_MOVIE");
     ASSERT_FALSE(path.isEmpty());
@@ -216,17 +216,12 @@ double lastAppendedSeconds(const QByteArray& output) {
     return last;
 }
 
-// Movie time of the last video packet in a movie that may still be being written; -1 without.
-double lastFrameSoFar(const QString& path) {
-    const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
-    return frames.empty() ? -1 : frames.back();
-}
-
-// However busy the machine, the frames accepted run at most 1.75 s ahead of the one being
-// encoded (those the encoder cannot take are left out) and what was encoded is written out
-// every quarter of a second, whatever the encoder does: a kill loses about the last two seconds
-// of what the engine had accepted. An encoder that stalls for good leaves in the movie what it
-// encoded before, though no key frame came to cut a fragment.
+// However busy the machine, the frames accepted wait less than a second for the encoder (those
+// it cannot take are left out) and what was encoded is written out every quarter of a second,
+// whatever the encoder does: a kill loses at most about the last one and a half seconds of what
+// the engine had accepted. An encoder that stalls for good leaves in the movie every frame it
+// encoded but the last (whose length the next one would give), though no key frame came to cut a
+// fragment.
 TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
     const struct {
         const char* what;
@@ -251,23 +246,23 @@ TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
              QStringLiteral("--gtest_also_run_disabled_tests")});
         ASSERT_TRUE(child.waitForStarted());
         // Three seconds of frames accepted, however long the machine takes for them; with a
-        // stalled encoder, a second more accepted after the stall, and the frames encoded before
-        // it on disk.
+        // stalled encoder, the frames it encoded before the stall on disk.
         QByteArray output;
         const auto read = [&] {
             child.waitForReadyRead(100);
             output += child.readAllStandardOutput();
         };
+        constexpr size_t kEncodedBeforeTheStall = 15;
         if (c.stalls) {
             ASSERT_TRUE(waitUntil(
                 [&] {
                     read();
-                    return output.contains("stalled\n") && lastAppendedSeconds(output) >= 1.5;
+                    return output.contains("stalled\n");
                 },
                 60s));
             EXPECT_TRUE(waitUntil([&] {
-                read();
-                return lastFrameSoFar(path) >= lastAppendedSeconds(output) - 2.0;
+                return testing::packetTimes(path, QStringLiteral("v")).size() >=
+                       kEncodedBeforeTheStall - 1;
             }));
         } else {
             ASSERT_TRUE(waitUntil(
@@ -287,10 +282,15 @@ TEST(CaptureEngineSessionTest, KilledRecordingLeavesAReadableMovie) {
         ASSERT_TRUE(probe.ok);
         const std::vector<double> frames = testing::packetTimes(path, QStringLiteral("v"));
         ASSERT_FALSE(frames.empty());
-        std::printf("accepted until %.3f s, movie until %.3f s\n", appended, frames.back());
-        // All but the frames accepted ahead of the one being encoded (1.75 s at most) and the
-        // quarter of a second not yet written survive.
-        EXPECT_GE(frames.back(), appended - 2.0);
+        std::printf("accepted until %.3f s, movie until %.3f s (%zu frames)\n", appended,
+                    frames.back(), frames.size());
+        if (c.stalls) {
+            EXPECT_EQ(frames.size(), kEncodedBeforeTheStall - 1);
+        } else {
+            // All but the frames waiting for the encoder (less than a second), the one being
+            // encoded, the last one encoded and the quarter of a second not yet written survive.
+            EXPECT_GE(frames.back(), appended - 2.0);
+        }
         expectStrictlyIncreasing(frames, "video");
     }
 }
