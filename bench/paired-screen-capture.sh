@@ -116,9 +116,10 @@ summarize() {
 
         print "\nper run (empty windows: 2 s of the movie without a picture; * the other build"
         print "had the same window empty in that round; sound: silence within the tone, ours"
-        print "against parec recording the same sink at the same time)"
-        printf "%-5s %-6s %-5s %6s %7s %9s %8s %8s %8s %9s %10s  %s\n", "round", "build",
-            "cores", "gap s", "pictures", "last pic", "ours %", "parec %", "diff pp",
+        print "against parec recording the same sink while the engine recorded, coded as AAC as"
+        print "ours is; raw %: that parec recording as it came, every hole of the player shown)"
+        printf "%-5s %-6s %-5s %6s %7s %9s %8s %8s %8s %7s %9s %10s  %s\n", "round", "build",
+            "cores", "gap s", "pictures", "last pic", "ours %", "parec %", "diff pp", "raw %",
             "dropped", "dropped ms", "empty windows"
         for (r = 1; r <= rounds; r++) {
             for (i = 1; i <= nb; i++) {
@@ -130,10 +131,11 @@ summarize() {
                     ours = v[m, "ours.silence_pct"]
                     ref = v[m, "parec.silence_pct"]
                     diff = (ours == "na" || ref == "na" || ours == "" || ref == "") ? "na" : ours - ref
-                    printf "%-5d %-6s %-5s %6s %7s %9s %8s %8s %8s %9s %10s  %s\n", r, b,
+                    raw = v[m, "parec.raw_silence_pct"] == "" ? "na" : v[m, "parec.raw_silence_pct"]
+                    printf "%-5d %-6s %-5s %6s %7s %9s %8s %8s %8s %7s %9s %10s  %s\n", r, b,
                         v[m, "cores"], fmt(v[m, "ours.longest_gap"], "%.2f"),
                         v[m, "ours.pictures"], fmt(v[m, "ours.last_picture"], "%.2f"),
-                        fmt(ours, "%.2f"), fmt(ref, "%.2f"), fmt(diff, "%+.2f"),
+                        fmt(ours, "%.2f"), fmt(ref, "%.2f"), fmt(diff, "%+.2f"), fmt(raw, "%.1f"),
                         v[m, "ours.audio_dropped"], v[m, "ours.audio_dropped_ms"] == "" ? "na" : v[m, "ours.audio_dropped_ms"],
                         empties(m, other)
                 }

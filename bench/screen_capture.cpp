@@ -13,9 +13,10 @@
 // and of ffmpeg's process.
 // For the sound, the silence within the tone of both recordings: sound left out (or a player
 // that ran dry, which both then hear alike); and of a `parec` recording of the same sink made
-// while the engine records, which shows what the sound server delivered. With a player latency
-// given, the tone is played by a low-latency player, and the sound server then cuts what it
-// delivers into buffers of about that length.
+// while the engine records, which shows what the sound server delivered, coded as AAC as the
+// movies' sound is (and as it came). With a player latency given, the tone is played by a
+// low-latency player, and the sound server then cuts what it delivers into buffers of about
+// that length.
 // Each run ends with a line "RESULT key=value ..." of its figures for scripts
 // (bench/paired-screen-capture.sh): keys "ours.*" for the engine's file, "parec.*" for the
 // reference recording and "ffmpeg.*" for ffmpeg's; "na" where a figure does not exist.
@@ -28,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,7 +48,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace quillorbit;
@@ -250,22 +254,26 @@ QString windowsText(const Pictures& p, QChar separator) {
 
 // Milliseconds of silence within the recorded tone (runs of at least a millisecond of samples
 // that are all but zero, between the first sound and the last) and the seconds from the first
-// sound to the last. `inputOptions` describe a raw input.
+// sound to the last. `inputOptions` describe a raw input; `from` and `to` (sample frames at
+// 48 kHz) limit what is looked at.
 struct Silence {
     double silentMs = 0;
     double soundSeconds = 0;
     bool measured = false;  // false: there was no recording to measure
 };
 
-Silence silenceIn(const QString& path, const QStringList& inputOptions = {}) {
+Silence silenceIn(const QString& path, const QStringList& inputOptions = {}, qsizetype from = 0,
+                  qsizetype to = std::numeric_limits<qsizetype>::max()) {
     const QByteArray pcm =
         ffmpegOn(path,
                  {QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
                   QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")},
                  false, inputOptions);
-    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
-    const qsizetype count = pcm.size() / static_cast<qsizetype>(sizeof(float));
+    const qsizetype all = pcm.size() / static_cast<qsizetype>(sizeof(float));
+    from = std::clamp<qsizetype>(from, 0, all);
+    const auto* samples = reinterpret_cast<const float*>(pcm.constData()) + from;
+    const qsizetype count = std::clamp<qsizetype>(to, from, all) - from;
     constexpr qsizetype kShortest = 48;  // a millisecond
     qsizetype first = 0;
     while (first < count && std::abs(samples[first]) < kQuietSample) {
@@ -296,8 +304,23 @@ QString silencePercent(const Silence& s) {
     return QString::number(s.silentMs / 10.0 / s.soundSeconds, 'f', 2);
 }
 
+// The silence within the tone of the parec recording: what the sound server delivered. A
+// movie's sound is AAC, whose coding noise fills holes of a few milliseconds (a player on busy
+// cores leaves hundreds of them), so the recording is measured as the engine's sound is, after
+// AAC at the engine's rate, over the engine's span (`span`) and over all of it (`whole`); and
+// over the engine's span as recorded (`rawSpan`), which shows every hole.
+struct ReferenceSilence {
+    Silence span;
+    Silence whole;
+    Silence rawSpan;
+};
+
 // A `parec` recording of the default sink's monitor (what the engine records as the system
-// sound) as 48 kHz stereo float samples, from construction until stop().
+// sound) as 48 kHz stereo float samples, from construction until stop(), at the latency the
+// engine's stream asks for. It starts before the engine and ends after it; markStart() and
+// markEnd() note how far it has come when the engine's recording starts and ends, so that its
+// silence is also measured over that span alone (to about parec's latency): while the engine
+// starts and stops, a player on the same cores may run dry more often than while it records.
 class ReferenceRecording {
   public:
     explicit ReferenceRecording(QString path) : path_(std::move(path)) {
@@ -308,13 +331,16 @@ class ReferenceRecording {
             QStringLiteral("parec"),
             {QStringLiteral("--device=@DEFAULT_MONITOR@"), QStringLiteral("--format=float32le"),
              QStringLiteral("--rate=48000"), QStringLiteral("--channels=2"),
-             QStringLiteral("--raw"), QStringLiteral("--latency-msec=100"),
+             QStringLiteral("--raw"), QStringLiteral("--latency-msec=10"),
              QStringLiteral("--client-name=bench-reference")});
         started_ = parec_.waitForStarted(5000);
     }
     ~ReferenceRecording() { stop(); }
     ReferenceRecording(const ReferenceRecording&) = delete;
     ReferenceRecording& operator=(const ReferenceRecording&) = delete;
+
+    void markStart() { start_ = framesSoFar(); }
+    void markEnd() { end_ = framesSoFar(); }
 
     // Ends the recording (parec writes out what it holds when terminated).
     void stop() {
@@ -327,20 +353,32 @@ class ReferenceRecording {
         }
     }
 
-    Silence silence() {
+    ReferenceSilence silence() {
         stop();
         if (!started_) {
             return {};
         }
-        return silenceIn(path_,
-                         {QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-ar"),
-                          QStringLiteral("48000"), QStringLiteral("-ac"), QStringLiteral("2")});
+        const QStringList raw{QStringLiteral("-f"),  QStringLiteral("f32le"),
+                              QStringLiteral("-ar"), QStringLiteral("48000"),
+                              QStringLiteral("-ac"), QStringLiteral("2")};
+        const QString coded = path_ + QStringLiteral(".m4a");
+        ffmpegOn(path_,
+                 {QStringLiteral("-y"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                  QStringLiteral("-b:a"), QStringLiteral("192000"), coded},
+                 true, raw);
+        return {silenceIn(coded, {}, start_, end_), silenceIn(coded),
+                silenceIn(path_, raw, start_, end_)};
     }
 
   private:
+    // Sample frames parec has written so far (8 bytes each).
+    qsizetype framesSoFar() const { return QFileInfo(path_).size() / 8; }
+
     QString path_;
     QProcess parec_;
     bool started_ = false;
+    qsizetype start_ = 0;
+    qsizetype end_ = std::numeric_limits<qsizetype>::max();
 };
 
 // Waits until the default sink's monitor carries sound, at most `timeout`: the tone's player
@@ -379,6 +417,7 @@ struct EngineCounts {
     qint64 audioAppended = 0;
     qint64 audioDropped = 0;
     qint64 audioFramesDropped = -1;  // sample frames of the sound left out
+    qint64 audioFramesEncoded = -1;  // sample frames of sound that reached the encoder
     qint64 failedVideo = 0;
     qint64 failedAudio = 0;
 };
@@ -401,6 +440,9 @@ EngineCounts countsOf(const S& s) {
     if constexpr (requires { s.audioFramesDropped; }) {
         c.audioFramesDropped = s.audioFramesDropped;
     }
+    if constexpr (requires { s.audioFramesEncoded; }) {
+        c.audioFramesEncoded = s.audioFramesEncoded;
+    }
     return c;
 }
 
@@ -417,7 +459,7 @@ struct Result {
     double peakMiB = -1;  // the recording process's peak resident memory
     // The engine's alone: its counts and the parec recording made while it recorded.
     EngineCounts counts;
-    Silence reference;
+    ReferenceSilence reference;
 };
 
 // Fills in what the recording at `path` holds: its frames, pictures and sound.
@@ -444,7 +486,9 @@ Result runEngine(const QString& path, const QString& referencePath, int fps, int
     resetPeakMemory();
     const double cpu0 = cpuSeconds(RUSAGE_SELF);
     engine.start(config).waitForFinished();
+    reference.markStart();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    reference.markEnd();
     engine.stop().waitForFinished();
     r.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     r.peakMiB = peakMemoryMiB();
@@ -455,15 +499,19 @@ Result runEngine(const QString& path, const QString& referencePath, int fps, int
         c.audioFramesDropped < 0
             ? QStringLiteral("their length not counted")
             : QStringLiteral("%1 ms of sound").arg(c.audioFramesDropped / 48.0, 0, 'f', 1);
+    const QString encodedSound = c.audioFramesEncoded < 0
+                                     ? QString()
+                                     : QStringLiteral(", %1 s of sound encoded")
+                                           .arg(c.audioFramesEncoded / 48000.0, 0, 'f', 2);
     std::printf(
         "    engine: delivered %lld (%lld repeating an unchanged screen) appended %lld "
         "dropped-by-writer %lld, audio buffers appended %lld dropped %lld (%s), failed "
-        "appends %lld video %lld audio\n",
+        "appends %lld video %lld audio%s\n",
         static_cast<long long>(c.delivered), static_cast<long long>(c.repeated),
         static_cast<long long>(c.appended), static_cast<long long>(c.dropped),
         static_cast<long long>(c.audioAppended), static_cast<long long>(c.audioDropped),
         qPrintable(droppedSound), static_cast<long long>(c.failedVideo),
-        static_cast<long long>(c.failedAudio));
+        static_cast<long long>(c.failedAudio), qPrintable(encodedSound));
     readBack(path, fps, seconds, r);
     return r;
 }
@@ -600,24 +648,32 @@ QStringList resultWords(const QString& prefix, const Result& r) {
 QStringList engineWords(const Result& r) {
     const EngineCounts& c = r.counts;
     const auto number = [](qint64 n) { return QString::number(n); };
-    return {QStringLiteral("ours.delivered=") + number(c.delivered),
-            QStringLiteral("ours.appended=") + number(c.appended),
-            QStringLiteral("ours.frames_dropped=") + number(c.dropped),
-            QStringLiteral("ours.last_appended_s=") +
-                (c.lastAppendedNs < 0 ? QStringLiteral("na")
-                                      : QString::number(c.lastAppendedNs / 1e9, 'f', 3)),
-            QStringLiteral("ours.audio_appended=") + number(c.audioAppended),
-            QStringLiteral("ours.audio_dropped=") + number(c.audioDropped),
-            QStringLiteral("ours.audio_dropped_ms=") +
-                (c.audioFramesDropped < 0 ? QStringLiteral("na")
-                                          : QString::number(c.audioFramesDropped / 48.0, 'f', 1)),
-            QStringLiteral("ours.failed_video=") + number(c.failedVideo),
-            QStringLiteral("ours.failed_audio=") + number(c.failedAudio),
-            QStringLiteral("parec.silence_ms=") +
-                (r.reference.measured ? QString::number(r.reference.silentMs, 'f', 1)
-                                      : QStringLiteral("na")),
-            QStringLiteral("parec.silence_pct=") + silencePercent(r.reference),
-            QStringLiteral("parec.tone_s=") + QString::number(r.reference.soundSeconds, 'f', 3)};
+    return {
+        QStringLiteral("ours.delivered=") + number(c.delivered),
+        QStringLiteral("ours.appended=") + number(c.appended),
+        QStringLiteral("ours.frames_dropped=") + number(c.dropped),
+        QStringLiteral("ours.last_appended_s=") +
+            (c.lastAppendedNs < 0 ? QStringLiteral("na")
+                                  : QString::number(c.lastAppendedNs / 1e9, 'f', 3)),
+        QStringLiteral("ours.audio_appended=") + number(c.audioAppended),
+        QStringLiteral("ours.audio_dropped=") + number(c.audioDropped),
+        QStringLiteral("ours.audio_dropped_ms=") +
+            (c.audioFramesDropped < 0 ? QStringLiteral("na")
+                                      : QString::number(c.audioFramesDropped / 48.0, 'f', 1)),
+        QStringLiteral("ours.audio_encoded_s=") +
+            (c.audioFramesEncoded < 0 ? QStringLiteral("na")
+                                      : QString::number(c.audioFramesEncoded / 48000.0, 'f', 3)),
+        QStringLiteral("ours.failed_video=") + number(c.failedVideo),
+        QStringLiteral("ours.failed_audio=") + number(c.failedAudio),
+        QStringLiteral("parec.silence_ms=") +
+            (r.reference.span.measured ? QString::number(r.reference.span.silentMs, 'f', 1)
+                                       : QStringLiteral("na")),
+        QStringLiteral("parec.silence_pct=") + silencePercent(r.reference.span),
+        QStringLiteral("parec.tone_s=") + QString::number(r.reference.span.soundSeconds, 'f', 3),
+        QStringLiteral("parec.whole_silence_pct=") + silencePercent(r.reference.whole),
+        QStringLiteral("parec.whole_tone_s=") +
+            QString::number(r.reference.whole.soundSeconds, 'f', 3),
+        QStringLiteral("parec.raw_silence_pct=") + silencePercent(r.reference.rawSpan)};
 }
 
 }  // namespace
@@ -707,10 +763,15 @@ int main(int argc, char** argv) {
                             qPrintable(picturesText(ours)), qPrintable(picturesText(ref)));
                 std::printf("    peak memory: QuillOrbit's process %.0f MiB | ffmpeg %.0f MiB\n",
                             ours.peakMiB, ref.peakMiB);
-                std::printf("    sound: QuillOrbit %s | parec at the same time %s | ffmpeg %s\n",
+                std::printf("    sound: QuillOrbit %s | ffmpeg %s\n",
                             qPrintable(silenceText(ours.sound)),
-                            qPrintable(silenceText(ours.reference)),
                             qPrintable(silenceText(ref.sound)));
+                std::printf(
+                    "    parec beside QuillOrbit, as AAC: while it recorded %s, from before "
+                    "its start to after its stop %s; as recorded, while it recorded %s\n",
+                    qPrintable(silenceText(ours.reference.span)),
+                    qPrintable(silenceText(ours.reference.whole)),
+                    qPrintable(silenceText(ours.reference.rawSpan)));
                 QStringList words{QStringLiteral("RESULT"),
                                   QStringLiteral("fps=%1").arg(fps),
                                   QStringLiteral("threads=%1").arg(threads),
