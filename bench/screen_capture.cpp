@@ -648,21 +648,19 @@ QStringList resultWords(const QString& prefix, const Result& r) {
 QStringList engineWords(const Result& r) {
     const EngineCounts& c = r.counts;
     const auto number = [](qint64 n) { return QString::number(n); };
+    // A count in other units, "na" for one this build does not keep.
+    const auto scaled = [](qint64 n, double per, int decimals) {
+        return n < 0 ? QStringLiteral("na") : QString::number(n / per, 'f', decimals);
+    };
     return {
         QStringLiteral("ours.delivered=") + number(c.delivered),
         QStringLiteral("ours.appended=") + number(c.appended),
         QStringLiteral("ours.frames_dropped=") + number(c.dropped),
-        QStringLiteral("ours.last_appended_s=") +
-            (c.lastAppendedNs < 0 ? QStringLiteral("na")
-                                  : QString::number(c.lastAppendedNs / 1e9, 'f', 3)),
+        QStringLiteral("ours.last_appended_s=") + scaled(c.lastAppendedNs, 1e9, 3),
         QStringLiteral("ours.audio_appended=") + number(c.audioAppended),
         QStringLiteral("ours.audio_dropped=") + number(c.audioDropped),
-        QStringLiteral("ours.audio_dropped_ms=") +
-            (c.audioFramesDropped < 0 ? QStringLiteral("na")
-                                      : QString::number(c.audioFramesDropped / 48.0, 'f', 1)),
-        QStringLiteral("ours.audio_encoded_s=") +
-            (c.audioFramesEncoded < 0 ? QStringLiteral("na")
-                                      : QString::number(c.audioFramesEncoded / 48000.0, 'f', 3)),
+        QStringLiteral("ours.audio_dropped_ms=") + scaled(c.audioFramesDropped, 48.0, 1),
+        QStringLiteral("ours.audio_encoded_s=") + scaled(c.audioFramesEncoded, 48000.0, 3),
         QStringLiteral("ours.failed_video=") + number(c.failedVideo),
         QStringLiteral("ours.failed_audio=") + number(c.failedAudio),
         QStringLiteral("parec.silence_ms=") +
