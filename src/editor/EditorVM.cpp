@@ -669,7 +669,14 @@ void EditorVM::resmoothCursorForStyle() {
 }
 
 void EditorVM::setBackgroundMusic(const QUrl& url) {
-    changeProject([&](RecordingProject& p) { p.style.backgroundMusicURL = url; });
+    // Always a step of its own, also when the file is the one already chosen: the next undo
+    // takes back this choice, not the music chosen before it.
+    runAsOneStep(
+        [&] {
+            project_.style.backgroundMusicURL = url;
+            markProjectModified();
+        },
+        true);
 }
 
 void EditorVM::removeBackgroundMusic() {

@@ -177,19 +177,27 @@ class EditorVM : public QObject {
 
     // History. The rule for undo steps, in one place: an operation that adds, removes or
     // replaces something (items, zooms or a zoom's rectangle, captions, key presses, chapters,
-    // a look, Smart Finish, music), and every changeProject(), takes one step before it changes
-    // anything. An operation that updates an existing item in a way a gesture or a field repeats
-    // (retiming, re-rating, an item's update, a chapter's title and time) takes none of its own:
-    // its caller brackets it, a drag with beginInteractiveEdit(), a tool's commit with
-    // asOneStep(), a typed text's later keys with changeProject(..., false). The playhead,
-    // playback, the tool, the render mode, the selections, saving and loading take none.
-    // Whether a step is taken is the operation's decision, never the outcome's nor the clock's:
-    // an operation takes its step also when the document comes out as it was (the same look
-    // again, a removal of an identifier no item has on a present list, a drag that ends where it
-    // began, automatic zooms regenerated as they were, each with a new identifier). Only a tool's
-    // bracket (asOneStep) or a changeProject() that leaves the document's content (every field
-    // but `modifiedAt`) as it was, rewriting no captions or key presses, takes none; a look and
-    // Smart Finish are always a step.
+    // a look, Smart Finish, music), and every changeProject() that changes the document, takes
+    // one step before it changes anything. An operation that updates an existing item in a way
+    // a gesture or a field repeats (retiming, re-rating, an item's update, a chapter's title and
+    // time) takes none of its own: its caller brackets it, a drag with beginInteractiveEdit(), a
+    // tool's commit with asOneStep(), a typed text's later keys with changeProject(..., false).
+    // The playhead, playback, the tool, the render mode, the selections, saving and loading take
+    // none.
+    //
+    // Some operations take their step also when the document comes out as it was, because the
+    // person asked for that operation and expects Undo to take back that one: a look and Smart
+    // Finish, choosing the music file already chosen, a drag that ends where it began, automatic
+    // zooms regenerated as they were (each with a new identifier), and the removal of an
+    // overlay, title card, camera layout or effect segment by an identifier no item has, while
+    // that list is present (the document is stamped and the preview redrawn). The others take
+    // none when they find nothing to change, and change nothing then: the removal of a zoom, an
+    // edit action, a caption, a chapter or a key press by an identifier no item has, removing
+    // the music when none is set, and a tool's bracket (asOneStep) or a changeProject() that
+    // leaves the document's content (every field but `modifiedAt`) as it was, rewriting no
+    // captions or key presses. So a setting committed through changeProject() is a step only
+    // when it changes the document: a control set again to the value it shows adds nothing to
+    // undo, and the next undo takes back the last real change.
     //
     // A step is a copy of the whole document and, when the operation rewrites captions or key
     // presses, their lists with the bytes of their files. Undo and redo swap the documents
@@ -224,7 +232,10 @@ class EditorVM : public QObject {
     // Finish): stamps it, brings the smoothed cursor up to the cursor style, re-points the
     // players and redraws. Takes no step and saves nothing.
     void markProjectModified();
+    // Makes `url` the background music, replacing any earlier one: always one step, stamped and
+    // marked modified, also when it is the file already chosen.
     void setBackgroundMusic(const QUrl& url);
+    // Clears the background music as one step; with no music set it does nothing (no step).
     void removeBackgroundMusic();
     // Stamps `modifiedAt` and writes a sanitised copy of the document through a temporary file
     // that replaces the old document only once complete. Throws Error ("writeFailed", with the
@@ -245,7 +256,7 @@ class EditorVM : public QObject {
 
     // Zoom editing. Adds, rectangle changes, removals and regeneration take a snapshot and
     // rebuild the transforms at once; retiming takes none and, during a drag, rebuilds after the
-    // debounce. An identifier that names no zoom changes nothing.
+    // debounce. An identifier that names no zoom changes nothing and takes no step.
     // A zoom 0.55 s before to 1.25 s after `time`, centred on the cursor near that time (else
     // the middle of the source); refused when that leaves less than 0.2 s. Selects it.
     void addZoomSegment(double time);
@@ -262,6 +273,7 @@ class EditorVM : public QObject {
     bool regenerateAutomaticZooms(bool replacingExisting);
 
     // Edit actions. Creations and removals take a snapshot; retiming and re-rating take none.
+    // An identifier that names no action changes nothing and takes no step.
     void cutRegion(double startTime, double endTime);
     void removeCutAction(const QUuid& id);
     void setSpeed(double startTime, double endTime, double multiplier);
@@ -291,6 +303,7 @@ class EditorVM : public QObject {
     // The caption with the same id, its start within 0...D, its end at least 0.2 s after the
     // start and at most D, its text trimmed. One undo step.
     void updateCaptionSegment(const CaptionSegment& caption);
+    // One undo step; an identifier no caption has changes nothing (no step, no file written).
     void removeCaptionSegment(const QUuid& id);
     // Reads the file off the main thread (see CaptionDocument and CaptionFiles) and replaces the
     // captions with it, clamped into the recording, as one undo step; the caption files are
@@ -315,22 +328,27 @@ class EditorVM : public QObject {
     // The time clamped into 0...D and the list re-sorted; the title trimmed unless `trimTitle`
     // is false (a title still being typed keeps its spaces until the field is left).
     void updateChapter(const ChapterMarker& chapter, bool trimTitle = true);
+    // Removes the markers with that identifier; when none has it, or there is no list, nothing
+    // changes: no step, no stamp.
     void removeChapter(const QUuid& id);
     // Writes the chapters text file; throws the write's error.
     void exportChapters(const QString& path) const;
 
     // MARK: Key presses. A removal is one undo step: the key-events file (in the media folder
     // only) is rewritten at once, or deleted when no press is left, and the document saved
-    // naming it. When the file or the document cannot be written, nothing changes (no step,
-    // the presses and files as they were) and problemReported says why.
+    // naming it. An identifier no press has, or a text no press shows, changes nothing and takes
+    // no step. When the file or the document cannot be written, nothing changes (no step, the
+    // presses and files as they were) and problemReported says why.
     void removeKeyEvent(const QUuid& id);
     // Removes every press showing `displayString`; returns how many (0 when the write failed).
     int removeKeyEvents(const QString& displayString);
 
     // MARK: Camera layouts, effect segments, title cards and overlays
     // Adds select the new item and take an undo step; updates repair the item (see
-    // RangedItemRules) and take none; removes take one whenever the list exists. A time left
-    // absent is the playhead's.
+    // RangedItemRules) and take none. A remove takes one whenever the list exists, also when no
+    // item has the identifier: the items stay as they were, but the document is stamped, the
+    // preview redrawn and an empty effect-segment list stored as none. On an absent list a
+    // remove does nothing. A time left absent is the playhead's.
     void addCameraLayout(CameraLayoutMode mode, std::optional<double> time = std::nullopt);
     void updateCameraLayout(const CameraLayoutSegment& layout);
     void removeCameraLayout(const QUuid& id);

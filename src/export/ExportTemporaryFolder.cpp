@@ -65,12 +65,40 @@ QString systemTemporaryFolder() {
     return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : named);
 }
 
-// A folder made with mkdtemp in the system's temporary folder, kept for the life of the
-// program; made anew when the temporary folder changes or the folder is no longer private.
-// Nothing when the temporary folder is not an absolute path or takes no new folder.
+// The name of the folders made with mkdtemp in the system's temporary folder.
+QString madeFolderPattern() {
+    return QStringLiteral("quillorbit-XXXXXX");
+}
+
+// A folder that an earlier run made in the temporary folder `shared` and that is still ours
+// alone: a folder itself (never a link), owned by this user, with mode 0700. The first by name
+// when there are several; nothing when there is none.
+QString foundOwnTemporaryFolder(const QString& shared) {
+    QString pattern = madeFolderPattern();
+    pattern.replace(QLatin1Char('X'), QLatin1Char('?'));
+    const QStringList names = QDir(shared).entryList(
+        {pattern},
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive,
+        QDir::Name);
+    for (const QString& name : names) {
+        const QString path = QDir(shared).filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == kTemporaryFolderMode) {
+            return path;
+        }
+    }
+    return {};
+}
+
+// A private folder of this program's in the system's temporary folder, kept for the life of
+// the program: the one an earlier run made there when it is still ours alone, else one made
+// with mkdtemp; looked for again when the temporary folder changes or the folder is no longer
+// private. So runs without a home folder share one folder and leave no new one each. Nothing
+// when the temporary folder is not an absolute path or takes no new folder.
 QString madePrivateTemporaryFolder() {
     static std::mutex guard;
-    static QString made;
+    static QString made;  // guarded by guard
     const std::lock_guard lock(guard);
     const QString shared = systemTemporaryFolder();
     if (!QDir::isAbsolutePath(shared)) {
@@ -80,8 +108,11 @@ QString madePrivateTemporaryFolder() {
         isPrivateFolder(made)) {
         return made;
     }
-    QByteArray name = QFile::encodeName(shared + QStringLiteral("/quillorbit-XXXXXX"));
-    made = ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+    made = foundOwnTemporaryFolder(shared);
+    if (made.isEmpty()) {
+        QByteArray name = QFile::encodeName(shared + QLatin1Char('/') + madeFolderPattern());
+        made = ::mkdtemp(name.data()) ? QFile::decodeName(name) : QString();
+    }
     return made;
 }
 

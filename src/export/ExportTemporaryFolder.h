@@ -19,10 +19,12 @@ class ExportTemporaryFolder {
     // (DataFolders::userCacheHome: "~/.cache/QuillOrbit", or in $XDG_CACHE_HOME when that is
     // an absolute path). Without a home folder: the runtime folder ($XDG_RUNTIME_DIR) when it
     // is an absolute path to a folder of this user's that only they can reach, else a folder
-    // made for this program with mode 0700 and a name nobody can foresee ("quillorbit-XXXXXX",
-    // mkdtemp) in the system's temporary folder, once per temporary folder and again when it
-    // is gone or no longer private. Empty when even that cannot be made. Nothing else is made
-    // here. The folders the exports keep files in lie in it.
+    // for this program with mode 0700 and a name nobody can foresee ("quillorbit-XXXXXX") in
+    // the system's temporary folder: one an earlier run made there, when it is still a folder
+    // (not a link) of this user's with mode 0700, else one made now (mkdtemp); found or made
+    // once per temporary folder and again when it is gone or no longer private. Empty when
+    // even that cannot be made. Nothing else is made here. The folders the exports keep files
+    // in lie in it.
     static QString ownCacheFolder();
     // "export-tmp" in ownCacheFolder ("~/.cache/QuillOrbit/export-tmp"); empty when that is.
     static QString defaultPath();

@@ -11,32 +11,37 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <memory>
 
 namespace quillorbit {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-fs::path deletionNativePath(const QString& path) {
-    return fs::path(QFile::encodeName(path).toStdString());
-}
-
-bool deletionEntryExists(const QString& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(deletionNativePath(path), ec));
+std::error_code lastSystemError() {
+    return {errno, std::generic_category()};
 }
 
 QString deletionSystemMessage(const std::error_code& ec) {
     return QString::fromLocal8Bit(ec.message());
+}
+
+// A name as the file system gave it, as it is shown: bytes that are not UTF-8 become
+// replacement characters.
+QString shownName(const QByteArray& name) {
+    return QFile::decodeName(name);
+}
+
+QByteArray relativeName(const QByteArray& parent, const QByteArray& name) {
+    return parent.isEmpty() ? name : parent + '/' + name;
 }
 
 Error deletionRefused(const QString& shown, const QString& reason) {
@@ -49,90 +54,193 @@ const QString& nothingDeleted() {
     return text;
 }
 
-// What a deletion removes, in order: a folder's content before the folder.
+Error stoppedPartWay(const QString& shown, const std::error_code& failed) {
+    return deletionRefused(shown, deletionSystemMessage(failed) +
+                                      QStringLiteral(". Some of the recording’s files are gone "
+                                                     "already; its card in the library says "
+                                                     "which."));
+}
+
+// An open folder: its listing, and the descriptor the looks and removals in it go through.
+struct FolderCloser {
+    void operator()(DIR* folder) const { ::closedir(folder); }
+};
+using OpenFolder = std::unique_ptr<DIR, FolderCloser>;
+
+// Opens the folder `name` in the folder open at `parent` (AT_FDCWD: the current folder), with
+// O_NOFOLLOW unless `flags` says otherwise: never through a link. Null, with errno, when it
+// cannot be opened.
+OpenFolder openFolder(int parent, const QByteArray& name, int flags = O_NOFOLLOW) {
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return OpenFolder(folder);
+}
+
+// The names in an open folder, in the order of their bytes.
+std::error_code listFolder(DIR* folder, QList<QByteArray>& names) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder);
+        if (!entry) {
+            if (errno != 0) {
+                return lastSystemError();
+            }
+            break;
+        }
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..") {
+            names.append(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return {};
+}
+
+bool entryExists(int parent, const QByteArray& name) {
+    struct stat st {};
+    return ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A folder itself, not a link to one.
+bool isFolder(int parent, const QByteArray& name) {
+    struct stat st {};
+    return ::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+// What a deletion found, what is not a folder in the tree: paths relative to the media folder.
 struct DeletionPlan {
-    QStringList entries;  // full paths
-    QStringList files;    // what is not a folder, relative to the media folder
+    QList<QByteArray> files;
 };
 
-// Throws when the entries of `folder` (shown as `shownFolder`) could not be removed; `entry`
-// names one of them.
-void checkEntriesRemovable(const QString& folder, const QString& shownFolder,
+// Throws when the entries of the folder `name` in `parent` (shown as `shownFolder`) could not
+// be removed; `entry` names one of them.
+void checkEntriesRemovable(int parent, const QByteArray& name, const QString& shownFolder,
                            const QString& entry) {
-    const QByteArray name = QFile::encodeName(folder);
     // The rights this program acts with, as the removal itself will.
-    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+    if (::faccessat(parent, name.constData(), W_OK, AT_EACCESS) != 0) {
         throw deletionRefused(
             entry,
             QStringLiteral("its folder “%1” is read-only.").arg(shownFolder) + nothingDeleted());
     }
-    if (::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) != 0) {
+    if (::faccessat(parent, name.constData(), X_OK, AT_EACCESS) != 0) {
         throw deletionRefused(entry,
                               QStringLiteral("its folder “%1” can’t be entered.").arg(shownFolder) +
                                   nothingDeleted());
     }
 }
 
-QString relativeName(const QString& parent, const QString& name) {
-    return parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
-}
+void planEntry(int parent, const QByteArray& name, const QByteArray& relative, DeletionPlan& plan);
 
-void planEntry(const QString& path, const QString& relative, DeletionPlan& plan);
-
-// Plans the content of the folder at `path` (`relative` to the media folder; empty for the
-// media folder itself).
-void planFolderContent(const QString& path, const QString& relative, DeletionPlan& plan) {
-    const QString shownFolder = relative.isEmpty() ? QFileInfo(path).fileName() : relative;
-    QStringList names;
-    std::error_code ec;
-    for (fs::directory_iterator it(deletionNativePath(path), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        names.append(QFile::decodeName(it->path().filename().c_str()));
+// Plans the content of the folder `name` in the folder open at `parent` (`relative` to the
+// media folder; empty for the media folder itself).
+void planFolderContent(int parent, const QByteArray& name, const QByteArray& relative,
+                       DeletionPlan& plan) {
+    const QString shownFolder = shownName(relative.isEmpty() ? name : relative);
+    const auto unlisted = [&](const std::error_code& ec) {
+        return deletionRefused(shownFolder, QStringLiteral("what it holds can’t be listed: ") +
+                                                deletionSystemMessage(ec) + QLatin1Char('.') +
+                                                nothingDeleted());
+    };
+    const OpenFolder folder = openFolder(parent, name);
+    if (!folder) {
+        throw unlisted(lastSystemError());
     }
-    if (ec) {
-        throw deletionRefused(shownFolder, QStringLiteral("what it holds can’t be listed: ") +
-                                               deletionSystemMessage(ec) + QLatin1Char('.') +
-                                               nothingDeleted());
+    QList<QByteArray> names;
+    if (const std::error_code ec = listFolder(folder.get(), names)) {
+        throw unlisted(ec);
     }
     if (names.isEmpty()) {
         return;
     }
-    names.sort();
-    checkEntriesRemovable(path, shownFolder, relativeName(relative, names.first()));
+    checkEntriesRemovable(parent, name, shownFolder,
+                          shownName(relativeName(relative, names.first())));
+    const int at = ::dirfd(folder.get());
     // In a folder that keeps its users' entries apart (the sticky bit), only the owner of an
     // entry or of the folder removes it.
-    struct stat folder {};
+    struct stat folderStat {};
     const uid_t self = ::geteuid();
-    const bool keepsApart = ::lstat(QFile::encodeName(path).constData(), &folder) == 0 &&
-                            (folder.st_mode & S_ISVTX) != 0 && self != 0 && folder.st_uid != self;
-    for (const QString& name : names) {
-        const QString entry = path + QLatin1Char('/') + name;
+    const bool keepsApart = ::fstat(at, &folderStat) == 0 && (folderStat.st_mode & S_ISVTX) != 0 &&
+                            self != 0 && folderStat.st_uid != self;
+    for (const QByteArray& entry : std::as_const(names)) {
         struct stat st {};
-        if (keepsApart && ::lstat(QFile::encodeName(entry).constData(), &st) == 0 &&
+        if (keepsApart && ::fstatat(at, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_uid != self) {
-            throw deletionRefused(relativeName(relative, name),
+            throw deletionRefused(shownName(relativeName(relative, entry)),
                                   QStringLiteral("it belongs to another user, and its folder "
                                                  "“%1” lets only its owner remove it.")
                                           .arg(shownFolder) +
                                       nothingDeleted());
         }
-        planEntry(entry, relativeName(relative, name), plan);
+        planEntry(at, entry, relativeName(relative, entry), plan);
     }
 }
 
-void planEntry(const QString& path, const QString& relative, DeletionPlan& plan) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(deletionNativePath(path), ec);
-    if (fs::is_directory(status)) {
-        planFolderContent(path, relative, plan);
-    } else {
+void planEntry(int parent, const QByteArray& name, const QByteArray& relative, DeletionPlan& plan) {
+    if (isFolder(parent, name)) {
+        planFolderContent(parent, name, relative, plan);
+    } else if (!relative.isEmpty()) {
         plan.files.append(relative);
     }
-    plan.entries.append(path);
 }
 
-QStringList notedFiles(const QString& note) {
-    if (!deletionEntryExists(note)) {
+// Removes, with `remove`, what the folder open as `folder` holds now, a folder's content before
+// the folder, each entry by its name in the folder opened. `path` is the folder's full path and
+// `relative` its path in the media folder (empty for the media folder itself), as shown.
+void removeFolderContent(DIR* folder, const QString& path, const QByteArray& relative,
+                         const RecordingDeletion::EntryRemover& remove) {
+    QList<QByteArray> names;
+    if (const std::error_code ec = listFolder(folder, names)) {
+        throw stoppedPartWay(relative.isEmpty() ? QFileInfo(path).fileName() : shownName(relative),
+                             ec);
+    }
+    const int at = ::dirfd(folder);
+    for (const QByteArray& name : std::as_const(names)) {
+        const QByteArray entryRelative = relativeName(relative, name);
+        const QString entryPath = path + QLatin1Char('/') + shownName(name);
+        if (isFolder(at, name)) {
+            const OpenFolder inner = openFolder(at, name);
+            // A link or a file that took the folder's place meanwhile is removed as it is.
+            if (!inner && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+                throw stoppedPartWay(shownName(entryRelative), lastSystemError());
+            }
+            if (inner) {
+                removeFolderContent(inner.get(), entryPath, entryRelative, remove);
+            }
+        }
+        if (const std::error_code failed = remove({at, name, entryPath})) {
+            throw stoppedPartWay(shownName(entryRelative), failed);
+        }
+    }
+}
+
+// A name in the note: its text when it is UTF-8, else its bytes in base 64.
+QJsonValue noteValue(const QByteArray& name) {
+    const QString text = QString::fromUtf8(name);
+    if (text.toUtf8() == name) {
+        return text;
+    }
+    return QJsonObject{{QStringLiteral("bytes"), QString::fromLatin1(name.toBase64())}};
+}
+
+QByteArray nameOfNoteValue(const QJsonValue& value) {
+    if (value.isString()) {
+        return value.toString().toUtf8();
+    }
+    return QByteArray::fromBase64(
+        value.toObject().value(QStringLiteral("bytes")).toString().toLatin1());
+}
+
+QList<QByteArray> notedFiles(const QString& note) {
+    if (!entryExists(AT_FDCWD, QFile::encodeName(note))) {
         return {};
     }
     try {
@@ -140,10 +248,11 @@ QStringList notedFiles(const QString& note) {
         if (!bytes) {
             throw Error(QStringLiteral("fileTooLarge"), QStringLiteral("It is too large."));
         }
-        QStringList files;
+        QList<QByteArray> files;
         for (const QJsonValue& v : JsonFile::parse(*bytes).toArray()) {
-            if (v.isString() && !v.toString().isEmpty()) {
-                files.append(v.toString());
+            const QByteArray file = nameOfNoteValue(v);
+            if (!file.isEmpty()) {
+                files.append(file);
             }
         }
         return files;
@@ -156,9 +265,15 @@ QStringList notedFiles(const QString& note) {
 
 }  // namespace
 
-std::error_code RecordingDeletion::removeEntry(const QString& path) {
-    if (::remove(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
-        return {errno, std::generic_category()};
+std::error_code RecordingDeletion::removeEntry(const Entry& entry) {
+    struct stat st {};
+    if (::fstatat(entry.folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::error_code() : lastSystemError();
+    }
+    // Never through a link: a link is removed itself, and a folder only when it is empty.
+    const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
+    if (::unlinkat(entry.folder, entry.name.constData(), flags) != 0 && errno != ENOENT) {
+        return lastSystemError();
     }
     return {};
 }
@@ -170,80 +285,104 @@ QString RecordingDeletion::notePath(const QUuid& id) {
 
 void RecordingDeletion::run(const QUuid& id, const EntryRemover& remove) {
     const EntryRemover& removeOne = remove ? remove : EntryRemover(&RecordingDeletion::removeEntry);
+    const QString recordings = ProjectLibrary::recordingsFolder();
     const QString media = ProjectLibrary::mediaFolderPath(id);
     const QString document = ProjectLibrary::documentPath(id);
     const QString note = notePath(id);
-    const bool hasMedia = deletionEntryExists(media);
-    const bool hasDocument = deletionEntryExists(document);
+    const QByteArray mediaName = QFile::encodeName(QFileInfo(media).fileName());
+    const QByteArray documentName = QFile::encodeName(QFileInfo(document).fileName());
+    const QByteArray noteName = QFile::encodeName(QFileInfo(note).fileName());
+    const QString shownMedia = QFileInfo(media).fileName();
+    const QString shownDocument = QFileInfo(document).fileName();
+    const bool hasMedia = entryExists(AT_FDCWD, QFile::encodeName(media));
+    const bool hasDocument = entryExists(AT_FDCWD, QFile::encodeName(document));
     if (!hasMedia && !hasDocument) {
-        removeEntry(note);  // a note left of a finished deletion; no matter if it stays
+        // A note left of a finished deletion; no matter if it stays.
+        (void)::unlink(QFile::encodeName(note).constData());
         return;
     }
 
     // Everything that would stop the removal is found before anything goes.
-    const QString recordings = ProjectLibrary::recordingsFolder();
-    if (::faccessat(AT_FDCWD, QFile::encodeName(recordings).constData(), W_OK | X_OK, AT_EACCESS) !=
-        0) {
-        throw deletionRefused(QFileInfo(hasMedia ? media : document).fileName(),
+    const QByteArray recordingsName = QFile::encodeName(recordings);
+    if (::faccessat(AT_FDCWD, recordingsName.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        throw deletionRefused(hasMedia ? shownMedia : shownDocument,
                               QStringLiteral("its folder is read-only.") + nothingDeleted());
     }
+    const OpenFolder folder = openFolder(AT_FDCWD, recordingsName, 0);
+    if (!folder) {
+        throw deletionRefused(hasMedia ? shownMedia : shownDocument,
+                              QStringLiteral("its folder can’t be opened: ") +
+                                  deletionSystemMessage(lastSystemError()) + QLatin1Char('.') +
+                                  nothingDeleted());
+    }
+    const int at = ::dirfd(folder.get());
     DeletionPlan plan;
     if (hasMedia) {
-        planEntry(media, QString(), plan);
+        planEntry(at, mediaName, QByteArray(), plan);
     }
-    std::error_code ec;
-    if (hasDocument && fs::is_directory(fs::symlink_status(deletionNativePath(document), ec)) &&
-        !fs::is_empty(deletionNativePath(document), ec)) {
-        throw deletionRefused(
-            QFileInfo(document).fileName(),
-            QStringLiteral("it is a folder with files in it.") + nothingDeleted());
+    if (hasDocument && isFolder(at, documentName)) {
+        QList<QByteArray> inside;
+        const OpenFolder documentFolder = openFolder(at, documentName);
+        if (documentFolder && !listFolder(documentFolder.get(), inside) && !inside.isEmpty()) {
+            throw deletionRefused(
+                shownDocument,
+                QStringLiteral("it is a folder with files in it.") + nothingDeleted());
+        }
     }
     if (hasMedia) {
         // What was there, for the card of a deletion that stops part way; kept across tries.
-        QStringList files = notedFiles(note);
-        const QSet<QString> known(files.cbegin(), files.cend());
-        for (const QString& file : std::as_const(plan.files)) {
+        QList<QByteArray> files = notedFiles(note);
+        const QSet<QByteArray> known(files.cbegin(), files.cend());
+        for (const QByteArray& file : std::as_const(plan.files)) {
             if (!known.contains(file)) {
                 files.append(file);
             }
         }
+        QJsonArray noted;
+        for (const QByteArray& file : std::as_const(files)) {
+            noted.append(noteValue(file));
+        }
         try {
-            JsonFile::write(note, QJsonDocument(QJsonArray::fromStringList(files)).toJson());
+            JsonFile::write(note, QJsonDocument(noted).toJson());
         } catch (const Error& e) {
-            throw deletionRefused(QFileInfo(media).fileName(),
+            throw deletionRefused(shownMedia,
                                   QStringLiteral("the note of what it holds couldn’t be "
                                                  "written: ") +
                                       e.userMessage() + nothingDeleted());
         }
     }
 
-    for (const QString& entry : std::as_const(plan.entries)) {
-        if (const std::error_code failed = removeOne(entry)) {
-            const QString relative = entry.mid(media.size() + 1);
-            throw deletionRefused(
-                relative.isEmpty() ? QFileInfo(media).fileName() : relative,
-                deletionSystemMessage(failed) +
-                    QStringLiteral(". Some of the recording’s files are gone already; its card "
-                                   "in the library says which."));
+    if (hasMedia) {
+        if (isFolder(at, mediaName)) {
+            const OpenFolder mediaFolder = openFolder(at, mediaName);
+            if (!mediaFolder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+                throw stoppedPartWay(shownMedia, lastSystemError());
+            }
+            if (mediaFolder) {
+                removeFolderContent(mediaFolder.get(), media, QByteArray(), removeOne);
+            }
+        }
+        if (const std::error_code failed = removeOne({at, mediaName, media})) {
+            throw stoppedPartWay(shownMedia, failed);
         }
     }
     if (hasDocument) {
-        if (const std::error_code failed = removeOne(document)) {
-            throw deletionRefused(QFileInfo(document).fileName(), deletionSystemMessage(failed));
+        if (const std::error_code failed = removeOne({at, documentName, document})) {
+            throw deletionRefused(shownDocument, deletionSystemMessage(failed));
         }
     }
-    if (const std::error_code failed = removeEntry(note)) {
+    if (const std::error_code failed = removeEntry({at, noteName, note})) {
         printLine(QStringLiteral("The deletion note %1 could not be removed: %2")
                       .arg(note, deletionSystemMessage(failed)));
     }
 }
 
 QStringList RecordingDeletion::missingAfterStop(const QUuid& id) {
-    const QString media = ProjectLibrary::mediaFolderPath(id);
+    const QByteArray media = QFile::encodeName(ProjectLibrary::mediaFolderPath(id));
     QStringList missing;
-    for (const QString& file : notedFiles(notePath(id))) {
-        if (!deletionEntryExists(media + QLatin1Char('/') + file)) {
-            missing.append(file);
+    for (const QByteArray& file : notedFiles(notePath(id))) {
+        if (!entryExists(AT_FDCWD, media + '/' + file)) {
+            missing.append(shownName(file));
         }
     }
     return missing;

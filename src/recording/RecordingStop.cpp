@@ -10,6 +10,7 @@
 #include "recording/RecordingVM.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <charconv>
@@ -32,6 +33,24 @@ QString secondsText(double seconds) {
     return text;
 }
 
+// Whether the file at `path` is a plain file that holds exactly `bytes`.
+bool fileHolds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() &&
+           file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
+// Whether the settings kept in `folder` hold `notes`.
+bool settingsHold(const QString& folder, const QString& notes) {
+    try {
+        const std::optional<RecordingStartSettings> settings =
+            RecordingStartSettings::readFile(folder);
+        return settings && settings->speakerNotes == notes;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 RecordingStop::RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending)
@@ -52,18 +71,32 @@ void RecordingStop::saveDocument(RecordingEnvironment& environment,
     copy.writeFile(environment.documentPath(project.id));
 }
 
-void RecordingStop::saveDocumentOver(RecordingEnvironment& environment,
-                                     const RecordingProject& project,
-                                     const std::optional<QString>& mediaFolder) {
-    saveDocument(environment, project);
-    if (!mediaFolder) {
-        return;
+RecordingStop::Saved RecordingStop::saveFinished(RecordingEnvironment& environment,
+                                                 const RecordingProject& project,
+                                                 const QString& mediaFolder,
+                                                 const std::optional<QString>& settingsFolder,
+                                                 const std::optional<QString>& notesLeftOut) {
+    Saved saved;
+    NotesKept kept;
+    if (notesLeftOut) {
+        kept = keepNotesLeftOut(mediaFolder, settingsFolder, *notesLeftOut);
+        saved.notesText = kept.text;
     }
     try {
-        RecordingStartSettings::removeFile(*mediaFolder);
-    } catch (const Error& e) {
-        printLine(QStringLiteral("Recording settings could not be removed: ") + e.userMessage());
+        saveDocument(environment, project);
+    } catch (...) {
+        saved.documentFailure = std::current_exception();
+        return saved;
     }
+    if (settingsFolder && !kept.inSettings) {
+        try {
+            RecordingStartSettings::removeFile(*settingsFolder);
+        } catch (const Error& e) {
+            printLine(QStringLiteral("Recording settings could not be removed: ") +
+                      e.userMessage());
+        }
+    }
+    return saved;
 }
 
 void RecordingStop::stopMovie() {
@@ -255,16 +288,7 @@ void RecordingStop::saveProject(const Finished& finished) {
     auto environment = services_.environment;
     const std::optional<QString> folder = session_.projectDir;
     whenFinished(vm, runInBackground([=] {
-                     Saved saved;
-                     if (notesLeftOut) {
-                         saved.notesText = keepNotesLeftOut(mediaFolder, *notesLeftOut);
-                     }
-                     try {
-                         saveDocumentOver(*environment, project, folder);
-                     } catch (...) {
-                         saved.documentFailure = std::current_exception();
-                     }
-                     return saved;
+                     return saveFinished(*environment, project, mediaFolder, folder, notesLeftOut);
                  }),
                  [self = shared_from_this(), project, seconds, wantsCaptions, moviePath,
                   captionsPath](QFuture<Saved> f) {
@@ -297,16 +321,29 @@ void RecordingStop::saveProject(const Finished& finished) {
                  });
 }
 
-QString RecordingStop::keepNotesLeftOut(const QString& mediaFolder, const QString& notes) {
+RecordingStop::NotesKept RecordingStop::keepNotesLeftOut(
+    const QString& mediaFolder, const std::optional<QString>& settingsFolder,
+    const QString& notes) {
     const QString file = RecordingStartSettings::notesFilePath(mediaFolder);
     try {
         RecordingStartSettings::writeNotesFile(mediaFolder, notes);
+        return {RecordingStartSettings::notesKeptText(QFileInfo(file).fileName()), false};
     } catch (const Error& e) {
         printLine(
             QStringLiteral("Speaker notes could not be kept in %1: %2").arg(file, e.userMessage()));
-        return RecordingStartSettings::notesLeftOutText(e.userMessage());
+        // Notes too long even for the settings went to their file as the recording started.
+        if (fileHolds(file, notes.toUtf8())) {
+            return {RecordingStartSettings::notesKeptText(QFileInfo(file).fileName()), false};
+        }
+        if (settingsFolder && settingsHold(*settingsFolder, notes)) {
+            const QString settings = RecordingStartSettings::filePath(*settingsFolder);
+            printLine(QStringLiteral("Speaker notes are kept in %1").arg(settings));
+            return {RecordingStartSettings::notesKeptText(QFileInfo(settings).fileName()) +
+                        QLatin1Char(' ') + e.userMessage(),
+                    true};
+        }
+        return {RecordingStartSettings::notesLeftOutText(e.userMessage()), false};
     }
-    return RecordingStartSettings::notesKeptText(QFileInfo(file).fileName());
 }
 
 void RecordingStop::removeFiles() {

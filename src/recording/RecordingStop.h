@@ -35,14 +35,24 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
 
     // Writes a sanitised copy of `project` as its document. Worker thread; throws Error.
     static void saveDocument(RecordingEnvironment& environment, const RecordingProject& project);
-    // saveDocument, after which the document holds what the recording started with: the
-    // settings kept in its media folder are removed (a failure to is printed).
-    static void saveDocumentOver(RecordingEnvironment& environment, const RecordingProject& project,
-                                 const std::optional<QString>& mediaFolder);
-    // Keeps speaker notes the project cannot hold in the notes file of `mediaFolder`
-    // (RecordingStartSettings::writeNotesFile) and returns what the user is told: where they
-    // are kept, or that they were left out and why (a failure is printed too). Worker thread.
-    static QString keepNotesLeftOut(const QString& mediaFolder, const QString& notes);
+
+    // What the save that ends a stop did: what the user is told of speaker notes the project
+    // cannot hold (empty when there were none), and the document's failure, if any.
+    struct Saved {
+        QString notesText;
+        std::exception_ptr documentFailure;
+    };
+    // The save that ends a stop. Worker thread. Keeps `notesLeftOut`, speaker notes the project
+    // cannot hold, in the notes file of `mediaFolder` (RecordingStartSettings::writeNotesFile),
+    // then saves the document (saveDocument), after which it holds what the recording started
+    // with: the settings kept in `settingsFolder` are removed (a failure to is printed). When
+    // the notes file cannot be written, the notes stay where a copy of them is: that file as
+    // the start wrote it, else those settings, which are then kept; what the user is told
+    // says where, or that the notes were left out and why.
+    static Saved saveFinished(RecordingEnvironment& environment, const RecordingProject& project,
+                              const QString& mediaFolder,
+                              const std::optional<QString>& settingsFolder,
+                              const std::optional<QString>& notesLeftOut);
 
   private:
     // What the background step after the recorders found.
@@ -51,14 +61,21 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
         MovieFacts movie;
         std::optional<QString> iconProblem;
     };
-    // What the background save did: what became of the notes the project cannot hold (empty
-    // when there were none) and the document's failure, if any.
-    struct Saved {
-        QString notesText;
-        std::exception_ptr documentFailure;
+
+    // Where speaker notes the project cannot hold are: what the user is told, and whether the
+    // settings the recording started with keep the only copy of them.
+    struct NotesKept {
+        QString text;
+        bool inSettings = false;
     };
 
     RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending);
+
+    // Keeps `notes` in the notes file of `mediaFolder`; when that cannot be written, finds the
+    // copy that the notes file or the settings in `settingsFolder` already hold. Worker thread.
+    static NotesKept keepNotesLeftOut(const QString& mediaFolder,
+                                      const std::optional<QString>& settingsFolder,
+                                      const QString& notes);
 
     void stopMovie();
     void stopInputTracks();

@@ -1,5 +1,6 @@
 #include "EditorFixtures.h"
 #include "NumberedPreviewCompositor.h"
+#include "support/WaitUntil.h"
 
 #include <QFile>
 
@@ -279,9 +280,22 @@ TEST_F(HistoryFixture, BackgroundMusicIsItsOwnUndoStep) {
     editor->setBackgroundMusic(music);
     EXPECT_EQ(editor->project().style.backgroundMusicURL, std::optional(music));
     EXPECT_EQ(editor->undoStack().size(), 1);
+
+    // The same file again is a step too, stamped and shown like any other choice.
+    const QDateTime stamped = editor->project().modifiedAt;
+    ASSERT_TRUE(
+        quillorbit::testing::waitUntil([&] { return QDateTime::currentDateTimeUtc() > stamped; }));
+    const qint64 revision = editor->renderRevision();
+    editor->setBackgroundMusic(music);
+    EXPECT_EQ(editor->undoStack().size(), 2);
+    EXPECT_GT(editor->project().modifiedAt, stamped);
+    EXPECT_GT(editor->renderRevision(), revision);
+
     editor->removeBackgroundMusic();
     EXPECT_EQ(editor->project().style.backgroundMusicURL, std::nullopt);
     editor->undo();
+    EXPECT_EQ(editor->project().style.backgroundMusicURL, std::optional(music));
+    editor->undo();  // the second choice
     EXPECT_EQ(editor->project().style.backgroundMusicURL, std::optional(music));
     editor->undo();
     EXPECT_EQ(editor->project().style.backgroundMusicURL, std::nullopt);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -277,6 +279,69 @@ TEST_F(ExportTemporaryFolderTest, ItsPlaceFollowsTheUsersFolders) {
     for (const char* relative : {"rel", "QuillOrbit"}) {
         EXPECT_FALSE(QFileInfo::exists(dir_.filePath(relative))) << relative;
     }
+}
+
+// Programs run one after the other without a home folder share one private folder in the
+// system's temporary folder, and leave no new one each. A folder of that name that is not
+// theirs alone (another user's, a link, one others can enter) is neither used nor touched.
+TEST_F(ExportTemporaryFolderTest, RunsWithoutAHomeShareOnePrivateFolder) {
+    const QString shared = dir_.filePath("shared");
+    const QString target = dir_.filePath("target");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(target, shared + "/quillorbit-Linked"));
+    struct Squatter {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+    };
+    QList<Squatter> squatters{{"quillorbit-Opened", 0755, ::geteuid()}};
+    if (::geteuid() == 0) {
+        squatters.append({"quillorbit-Others", 0700, 65534});  // giving it away needs root
+    }
+    for (const Squatter& s : squatters) {
+        const QByteArray path = QFile::encodeName(shared + "/" + s.name);
+        ASSERT_TRUE(QDir().mkpath(QFile::decodeName(path)));
+        ASSERT_EQ(::chown(path.constData(), s.owner, s.owner), 0);
+        ASSERT_EQ(::chmod(path.constData(), s.mode), 0);
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* unset : {"HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        environment.remove(unset);
+    }
+    environment.insert("TMPDIR", shared);
+    QStringList used;
+    for (int run = 0; run < 3; ++run) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QO_EXPORT_FOLDER_RUN), {});
+        ASSERT_TRUE(program.waitForFinished(60000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        used.append(QString::fromUtf8(program.readAllStandardOutput()).trimmed());
+    }
+    QStringList made =
+        QDir(shared).entryList({"quillorbit-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
+    made.removeOne("quillorbit-Linked");
+    for (const Squatter& s : squatters) {
+        EXPECT_TRUE(made.removeOne(s.name)) << s.name;
+    }
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    const QString own = shared + "/" + made.first();
+    EXPECT_EQ(used, QStringList(3, own + "/QuillOrbit/export-tmp"));
+    const Entry entry = entryAt(own);
+    EXPECT_TRUE(S_ISDIR(entry.mode));
+    EXPECT_EQ(entry.mode & 07777, 0700u);
+    EXPECT_EQ(entry.owner, ::geteuid());
+    for (const Squatter& s : squatters) {
+        const Entry entry = entryAt(shared + "/" + s.name);
+        EXPECT_EQ(entry.mode & 07777, s.mode) << s.name;
+        EXPECT_TRUE(QDir(shared + "/" + s.name)
+                        .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << s.name;
+    }
+    EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 TEST_F(ExportTemporaryFolderTest, AnotherUsersFolderIsRefused) {

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
@@ -322,9 +323,9 @@ TEST_F(ProjectLibraryTest, ADeletionThatStopsPartWayLeavesACardSayingWhatIsGone)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QString stuck = media + "/sub/x.txt";
-    const auto failAtStuck = [&](const QString& path) {
-        return path == stuck ? std::make_error_code(std::errc::permission_denied)
-                             : RecordingDeletion::removeEntry(path);
+    const auto failAtStuck = [&](const RecordingDeletion::Entry& entry) {
+        return entry.path == stuck ? std::make_error_code(std::errc::permission_denied)
+                                   : RecordingDeletion::removeEntry(entry);
     };
     try {
         ProjectLibrary::deleteRecordingProject(p.id, failAtStuck);
@@ -374,6 +375,125 @@ TEST_F(ProjectLibraryTest, DeletionNeverFollowsALinkedMediaFolder) {
     ProjectLibrary::deleteRecordingProject(p.id);
     EXPECT_FALSE(QFileInfo(media).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(precious.fileName()));
+}
+
+// A folder of the recording that becomes a link to another folder while the deletion runs (here
+// when the deletion reaches its first file) is removed as a link: nothing where it leads goes,
+// and a deletion again removes whatever of the recording is left.
+TEST_F(ProjectLibraryTest, DeletionNeverReachesThroughAFolderThatBecomesALinkMidway) {
+    struct Case {
+        const char* name;
+        const char* swapped;  // in the recordings folder: "<ID>" the media folder, "<ID>/sub"
+        bool stopsPartWay;    // the folder moved aside stays in the media folder
+    };
+    for (const Case& c : {Case{"a folder in the media folder", "<ID>/sub", true},
+                          Case{"the media folder itself", "<ID>", false}}) {
+        SCOPED_TRACE(c.name);
+        const RecordingProject p = addProject(1);
+        const QString id = json::uuidText(p.id);
+        const QString media = ProjectLibrary::mediaFolderPath(p.id);
+        QTemporaryDir outside;
+        const QStringList files{"a", "x", "sub/a", "sub/x"};
+        ASSERT_TRUE(QDir().mkpath(media + "/sub"));
+        ASSERT_TRUE(QDir().mkpath(outside.filePath("sub")));
+        for (const QString& file : files) {
+            for (const QString& top : {media, outside.path()}) {
+                QFile f(top + "/" + file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            }
+        }
+        const QString swapped = recordings() + "/" + QString(c.swapped).replace("<ID>", id);
+        bool swappedOnce = false;
+        const auto swapAtFirstFile = [&](const RecordingDeletion::Entry& entry) {
+            if (!swappedOnce && entry.path == media + "/a") {
+                swappedOnce = true;
+                const QString aside = QFileInfo(swapped).path() + "/held";
+                EXPECT_EQ(::rename(QFile::encodeName(swapped).constData(),
+                                   QFile::encodeName(aside).constData()),
+                          0);
+                EXPECT_TRUE(QFile::link(outside.path(), swapped));
+            }
+            return RecordingDeletion::removeEntry(entry);
+        };
+        try {
+            ProjectLibrary::deleteRecordingProject(p.id, swapAtFirstFile);
+            EXPECT_FALSE(c.stopsPartWay) << "deleted";
+        } catch (const Error& e) {
+            EXPECT_TRUE(c.stopsPartWay) << e.userMessage().toStdString();
+            EXPECT_EQ(e.userMessage(),
+                      "“" + id +
+                          "” couldn’t be removed: Directory not empty. Some of the recording’s "
+                          "files are gone already; its card in the library says which.");
+            ProjectLibrary::deleteRecordingProject(p.id);
+        }
+        EXPECT_TRUE(swappedOnce);
+        EXPECT_FALSE(QFileInfo::exists(media));
+        EXPECT_FALSE(QFileInfo(media).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+        for (const QString& file : files) {
+            EXPECT_TRUE(QFileInfo::exists(outside.filePath(file))) << file.toStdString();
+        }
+        QDir(recordings() + "/held").removeRecursively();
+    }
+}
+
+// A name that is not UTF-8 (Latin-1 bytes here) is removed by the bytes the file system gave,
+// counted as gone only once it is, and shown with a replacement character in what is said.
+TEST_F(ProjectLibraryTest, ANameThatIsNotUtf8IsDeletedAndShownReadably) {
+    const QByteArray latin1 = "caf\xe9.txt";
+    const QString shown = QStringLiteral("caf\uFFFD.txt");
+    struct Case {
+        const char* name;
+        QByteArray stuck;  // the removal that fails the first time
+        QString message;   // after "“"
+        QString gone;      // what the card says is gone
+    };
+    const QString partWay =
+        " Some of the recording’s files are gone already; its card in the "
+        "library says which.";
+    const Case cases[] = {
+        {"another file fails", "zz.txt",
+         "zz.txt” couldn’t be removed: Permission denied." + partWay, shown + ", raw_video.mov"},
+        {"the name fails", latin1, shown + "” couldn’t be removed: Permission denied." + partWay,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingProject p = addProject(1);
+        const QByteArray media = QFile::encodeName(ProjectLibrary::mediaFolderPath(p.id));
+        for (const QByteArray& file : {latin1, QByteArray("zz.txt")}) {
+            const int fd =
+                ::open((media + "/" + file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0) << file.toStdString();
+            ::close(fd);
+        }
+        const auto failAtStuck = [&](const RecordingDeletion::Entry& entry) {
+            return entry.name == c.stuck ? std::make_error_code(std::errc::permission_denied)
+                                         : RecordingDeletion::removeEntry(entry);
+        };
+        try {
+            ProjectLibrary::deleteRecordingProject(p.id, failAtStuck);
+            ADD_FAILURE() << "deleted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.userMessage(), "“" + c.message);
+        }
+        struct stat st {};
+        EXPECT_EQ(::lstat((media + "/" + latin1).constData(), &st) == 0, c.stuck == latin1);
+        const QList<ProjectLibrary::UnreadableDocument> cards =
+            ProjectLibrary::listRecordings(false).unreadable;
+        if (c.gone.isEmpty()) {
+            EXPECT_TRUE(cards.isEmpty());
+        } else {
+            ASSERT_EQ(cards.size(), 1);
+            EXPECT_EQ(cards.first().reason, "Deleting this recording stopped part way. Gone: " +
+                                                c.gone + ". Delete it again to remove the rest.");
+        }
+
+        ProjectLibrary::deleteRecordingProject(p.id);
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(media)));
+        EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(p.id)));
+        EXPECT_FALSE(QFileInfo::exists(RecordingDeletion::notePath(p.id)));
+    }
 }
 
 TEST_F(ProjectLibraryTest, ADocumentUnderAnotherNameOrBehindALinkIsSkippedWithALine) {

@@ -16,58 +16,72 @@ using Kind = FrameThinning::Verdict::Kind;
 TEST(MediaFrameThinningTest, EachVerdictOnTimesAlone) {
     // Times in milliseconds; a span of 1000 and room for four frames.
     const FrameThinning rule(1000, 4);
+    const std::nullopt_t none = std::nullopt;
     const struct {
         const char* what;
         std::vector<qint64> queued;
         size_t pinned;
+        std::optional<size_t> busy;
         std::optional<qint64> lastTaken;
         qint64 incoming;
         Kind kind;
         size_t index;
     } cases[] = {
-        {"room and within the span", {100, 200}, 0, 0, 300, Kind::Fits, 0},
-        {"an empty queue", {}, 1, std::nullopt, 5000, Kind::Fits, 0},
-        {"the oldest a span older", {100, 200}, 0, 0, 1100, Kind::LetGo, 0},
-        {"the first movable one a span older",
-         {0, 100, 900},
-         1,
-         std::nullopt,
-         1100,
-         Kind::LetGo,
-         1},
-        {"the pinned one may be older", {0, 900}, 1, std::nullopt, 1500, Kind::Fits, 0},
-        {"full: the shortest gap goes", {100, 200, 250, 400}, 0, 0, 500, Kind::LetGo, 1},
-        {"full: the newest queued may go", {100, 300, 500, 520}, 0, 0, 540, Kind::LetGo, 3},
+        {"room and within the span", {100, 200}, 0, none, 0, 300, Kind::Fits, 0},
+        {"an empty queue", {}, 0, none, none, 5000, Kind::Fits, 0},
+        {"the oldest a span older", {100, 200}, 0, none, 0, 1100, Kind::LetGo, 0},
+        {"the first movable one a span older", {0, 100, 900}, 1, none, none, 1100, Kind::LetGo, 1},
+        {"the pinned one may be older", {0, 900}, 1, none, none, 1500, Kind::Fits, 0},
+        {"the busy one may be older", {100, 900}, 0, 0, 0, 1500, Kind::Fits, 0},
+        {"the next after a busy one a span older", {100, 400, 900}, 0, 0, 0, 1500, Kind::LetGo, 1},
+        {"full: the shortest gap goes", {100, 200, 250, 400}, 0, none, 0, 500, Kind::LetGo, 1},
+        {"full: the newest queued may go", {100, 300, 500, 520}, 0, none, 0, 540, Kind::LetGo, 3},
         {"full: the frame the encoder took is a neighbour",
          {110, 400, 600, 800},
          0,
+         none,
          100,
          1000,
          Kind::LetGo,
          0},
-        {"full: the oldest of equal gaps", {100, 200, 300, 400}, 0, 0, 500, Kind::LetGo, 0},
+        {"full: the oldest of equal gaps", {100, 200, 300, 400}, 0, none, 0, 500, Kind::LetGo, 0},
+        {"full: a busy frame stays, the next best goes",
+         {100, 200, 300, 400},
+         0,
+         0,
+         0,
+         500,
+         Kind::LetGo,
+         1},
         {"full, nothing taken yet: the pinned first stays",
          {0, 10, 20, 30},
          1,
-         std::nullopt,
+         none,
+         none,
          40,
          Kind::LetGo,
          1},
     };
     for (const auto& c : cases) {
-        const FrameThinning::Verdict v = rule.admit(c.queued, c.pinned, c.lastTaken, c.incoming);
+        const FrameThinning::Queue queue{c.queued, c.pinned, c.busy, c.lastTaken};
+        const FrameThinning::Verdict v = rule.admit(queue, c.incoming);
         EXPECT_EQ(v.kind, c.kind) << c.what;
         if (v.kind == Kind::LetGo) {
             EXPECT_EQ(v.index, c.index) << c.what;
         }
     }
-    // Room for one, no span: the pinned first frame keeps it; then each new one takes it over.
+    // Room for one, no span: the pinned first frame keeps it, as does a busy one; then each new
+    // one takes it over.
     const FrameThinning single(0, 1);
-    EXPECT_EQ(single.admit(std::vector<qint64>{0}, 1, std::nullopt, 40).kind, Kind::DropNew);
-    EXPECT_EQ(single.admit(std::vector<qint64>{40}, 0, 0, 80).kind, Kind::LetGo);
-    EXPECT_TRUE(rule.fitsWithoutLettingGo(std::vector<qint64>{100, 200}, 0, 900));
-    EXPECT_FALSE(rule.fitsWithoutLettingGo(std::vector<qint64>{100, 200}, 0, 1100));
-    EXPECT_FALSE(rule.fitsWithoutLettingGo(std::vector<qint64>{1, 2, 3, 4}, 0, 5));
+    const std::vector<qint64> one{40};
+    EXPECT_EQ(single.admit({one, 1, none, none}, 80).kind, Kind::DropNew);
+    EXPECT_EQ(single.admit({one, 0, 0, 0}, 80).kind, Kind::DropNew);
+    EXPECT_EQ(single.admit({one, 0, none, 0}, 80).kind, Kind::LetGo);
+    const std::vector<qint64> two{100, 200};
+    EXPECT_TRUE(rule.fitsWithoutLettingGo({two, 0, none, 0}, 900));
+    EXPECT_FALSE(rule.fitsWithoutLettingGo({two, 0, none, 0}, 1100));
+    const std::vector<qint64> four{1, 2, 3, 4};
+    EXPECT_FALSE(rule.fitsWithoutLettingGo({four, 0, none, 0}, 5));
 }
 
 // A source of 60 frames a second and an encoder that takes the oldest queued frame once every
@@ -83,7 +97,8 @@ std::vector<qint64> encodedFrames(const FrameThinning& rule, int period, int sta
         for (;;) {
             const std::vector<qint64> queued(queue.begin(), queue.end());
             const size_t pinned = lastTaken || queue.empty() ? 0 : 1;
-            const FrameThinning::Verdict v = rule.admit(queued, pinned, lastTaken, t);
+            const FrameThinning::Verdict v =
+                rule.admit({queued, pinned, std::nullopt, lastTaken}, t);
             if (v.kind == Kind::LetGo) {
                 queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(v.index));
                 continue;

@@ -460,8 +460,11 @@ TEST_F(MediaMovieWriterTest, RealTimeNeverWaitsAndCountsWhatItLeavesOut) {
     EncoderGate gate(false);
     o.encoderGate = gate.function();
     auto writer = MovieWriter::create(path, o);
+    // Pictures the converter does not convert ahead (RGB888, converted by the encoding thread):
+    // none is ever being converted when a new one comes, so what goes is decided by times alone.
     const auto append = [&](int k) {
-        return writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
+        return writer->appendVideoFrame(
+            movingFrame(320, 240, k).convertToFormat(QImage::Format_RGB888), MediaTime{k, 30});
     };
     ASSERT_EQ(append(0), MovieWriter::AppendResult::Accepted);
     ASSERT_TRUE(gate.holdsEncoder());

@@ -2,6 +2,8 @@
 
 #include "recording/CursorTracker.h"
 #include "recording/InputFakes.h"
+#include "recording/RecordingStop.h"
+#include "support/UnprivilegedRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -425,8 +429,8 @@ TEST_F(RecordingVMTest, NotesTooLongForADocumentAreLeftOutAndTheRecordingIsSaved
 }
 
 // The stop keeps notes the document cannot hold also when the settings the recording started
-// with held them (and go with the document's save); when their file cannot be written, it says
-// the notes were left out and why.
+// with held them (and go with the document's save); when their file cannot be written, the
+// settings, the only copy of the notes on disk, stay, and it says where the notes are and why.
 TEST_F(RecordingVMTest, TheStopKeepsNotesTheDocumentCannotHoldOrSaysWhyNot) {
     // Short enough for the settings file, too long for the document with its other fields.
     const QString notes(RecordingProject::kMaxFileBytes - 1000, QLatin1Char('n'));
@@ -440,8 +444,9 @@ TEST_F(RecordingVMTest, TheStopKeepsNotesTheDocumentCannotHoldOrSaysWhyNot) {
          "The speaker notes were too long to be saved with the project and are kept in "
          "“speaker_notes.txt” in the recording’s folder."},
         {"the notes file cannot be written", true,
-         "The speaker notes were too long to be saved with the project and were left out. The "
-         "file “speaker_notes.txt” couldn’t be saved: "},
+         "The speaker notes were too long to be saved with the project and are kept in "
+         "“.recording_settings.json” in the recording’s folder. The file “speaker_notes.txt” "
+         "couldn’t be saved: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -462,15 +467,82 @@ TEST_F(RecordingVMTest, TheStopKeepsNotesTheDocumentCannotHoldOrSaysWhyNot) {
 
         const RecordingProject saved = savedDocument(stop().id);
         ASSERT_EQ(saved.speakerNotes, std::nullopt) << "the notes fit in the document";
-        EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
         const QString message = vm->lastErrorMessage().value_or(QString());
         if (c.notesFileBlocked) {
             EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
             EXPECT_GT(message.size(), c.message.size()) << "the system's reason follows";
             EXPECT_TRUE(QFileInfo(notesPath).isDir());
+            const std::optional<RecordingStartSettings> kept =
+                RecordingStartSettings::readFile(folder);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_TRUE(kept->speakerNotes == notes);
         } else {
             EXPECT_EQ(message, c.message) << message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(RecordingStartSettings::filePath(folder)));
             QFile notesFile(notesPath);
+            ASSERT_TRUE(notesFile.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(QString::fromUtf8(notesFile.readAll()) == notes);
+        }
+        vm.reset();
+    }
+}
+
+// In a recording's folder that cannot be written at the stop, the notes the document cannot
+// hold stay where the start put them (the settings, or the notes file when they were too long
+// even for those), and the user is told where. As a user without root's privileges meets it,
+// for root writes in any folder.
+TEST_F(RecordingVMTest, TheSaveOfAStopKeepsTheNotesInAFolderThatCannotBeWritten) {
+    struct Case {
+        const char* what;
+        qsizetype notesLength;
+        QString keptIn;  // the file that holds the notes
+        QString said;    // what the user is told, up to the system's reason
+    };
+    const QString keptText =
+        "The speaker notes were too long to be saved with the project and "
+        "are kept in “%1” in the recording’s folder.";
+    const QString settingsFile = ".recording_settings.json";
+    const Case cases[] = {
+        {"the settings hold the notes", RecordingProject::kMaxFileBytes - 1000, settingsFile,
+         keptText.arg(settingsFile) + " The file “speaker_notes.txt” couldn’t be saved: "},
+        {"the notes file holds them", RecordingProject::kMaxFileBytes, "speaker_notes.txt",
+         keptText.arg("speaker_notes.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString notes(c.notesLength, QLatin1Char('n'));
+        RecordingProject project;
+        project.id = QUuid::createUuid();
+        project.createdAt = QDateTime::currentDateTimeUtc();
+        project.modifiedAt = project.createdAt;
+        project.videoFileURL = QUrl::fromLocalFile(dir->filePath("raw_video.mov"));
+        project.cursorDataFileURL = QUrl::fromLocalFile(dir->filePath("cursor_data.json"));
+        project.duration = MediaTime::fromSeconds(1);
+        project.sourceRect = Rect(0, 0, 160, 90);
+        const QString folder = environment->createMediaFolder(project.id);
+        RecordingStartSettings started;
+        started.sourceRect = project.sourceRect;
+        started.speakerNotes = notes;
+        started.writeFile(folder);
+        UnprivilegedRun::handOver(dir->path());
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+
+        const QString said = UnprivilegedRun::run([&] {
+            const RecordingStop::Saved saved =
+                RecordingStop::saveFinished(*environment, project, folder, folder, notes);
+            return saved.documentFailure ? QStringLiteral("document failed") : saved.notesText;
+        });
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        EXPECT_TRUE(said.startsWith(c.said)) << said.toStdString();
+        EXPECT_EQ(savedDocument(project.id).id, project.id);
+        if (c.keptIn == settingsFile) {
+            const std::optional<RecordingStartSettings> kept =
+                RecordingStartSettings::readFile(folder);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_TRUE(kept->speakerNotes == notes);
+        } else {
+            QFile notesFile(folder + "/" + c.keptIn);
             ASSERT_TRUE(notesFile.open(QIODevice::ReadOnly));
             EXPECT_TRUE(QString::fromUtf8(notesFile.readAll()) == notes);
         }

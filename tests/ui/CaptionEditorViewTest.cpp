@@ -123,6 +123,43 @@ TEST_F(SheetFixture, RowsApplyClampedAndReseededOneUndoStepEach) {
     EXPECT_TRUE(sheet.showCaptionsToggle()->isChecked());
 }
 
+// The time fields show two decimals; Apply stores a time nobody typed as the caption's own, to
+// the last digit, so a text edit neither rounds the times nor moves the caption past a neighbour
+// that starts between the rounded and the true start. A typed time is stored as typed.
+TEST(CaptionEditorApplyTest, UntypedTimesKeepEveryDigitAndTypedOnesAreStoredAsTyped) {
+    const CaptionSegment neighbour =
+        editor_fixtures::caption(4.6110, 4.7, QStringLiteral("Before"));
+    const CaptionSegment edited =
+        editor_fixtures::caption(4.6133, 4.8137, QStringLiteral("Edited"));
+    ToolEditor t([&](RecordingProject& p) {
+        editor_fixtures::writeCaptions(p.captionsFileURL->toLocalFile(), {neighbour, edited});
+    });
+    ASSERT_EQ(t.editor->captionSegments(), (QList<CaptionSegment>{neighbour, edited}));
+    FakeFilePanel panels;
+    CaptionEditorView sheet(*t.editor, panels);
+    ASSERT_EQ(sheet.rows().size(), 2);
+    CaptionSegmentRow* row = sheet.rows()[1];
+    ASSERT_EQ(row->id(), edited.id);
+    EXPECT_EQ(row->startField()->text(), CaptionEditorTexts::timeText(4.61));
+
+    row->textField()->setPlainText(QStringLiteral("Edited again"));
+    row->applyButton()->click();
+    EXPECT_EQ(t.editor->captionSegments(),
+              (QList<CaptionSegment>{neighbour,
+                                     {edited.id, 4.6133, 4.8137, QStringLiteral("Edited again")}}));
+    ASSERT_EQ(sheet.rows().size(), 2);
+    EXPECT_EQ(sheet.rows()[1]->id(), edited.id);  // the row stays where it was
+    EXPECT_EQ(sheet.rows()[1]->textField()->toPlainText(), QStringLiteral("Edited again"));
+
+    // A start typed before the neighbour's is stored as typed, and the caption goes first.
+    row = sheet.rows()[1];
+    row->startField()->setText(CaptionEditorTexts::timeText(4.6));
+    row->applyButton()->click();
+    EXPECT_EQ(t.editor->captionSegments(),
+              (QList<CaptionSegment>{{edited.id, 4.6, 4.8137, QStringLiteral("Edited again")},
+                                     neighbour}));
+}
+
 // A row is as high as its caption needs at the list's width, with its fields at its top: a row
 // made while the list was still narrow once kept the height of a wrapped caption.
 TEST_F(SheetFixture, RowsAreAsHighAsTheirCaptionsWithTheFieldsAtTheTop) {

@@ -177,6 +177,38 @@ TEST(EditorToolbarTest, RemoveMusicIsPresentOnlyWhileMusicIsSet) {
     EXPECT_FALSE(menu->visibleTitles().contains("Remove Music"));
 }
 
+// Choosing music is an undo step of its own every time, also when the file is the one already
+// chosen: Undo then takes back that choice and keeps the music chosen before it.
+TEST(EditorToolbarTest, ChoosingTheSameMusicAgainIsAStepOfItsOwn) {
+    WindowHarness h;
+    EditorActionsMenu* menu = h.window->toolbar()->actionsMenu();
+    QToolButton* undo = h.window->toolbar()->iconButton(QStringLiteral("Undo"));
+    const QString first = h.folder->path("first.mp3");
+    const QString song = h.folder->path("song.mp3");
+    const qsizetype steps = h.editor().undoStack().size();
+    for (const QString& path : {first, song}) {
+        h.panel->answer = path;
+        menu->action("Add Music")->trigger();
+    }
+    ASSERT_EQ(h.editor().undoStack().size(), steps + 2);
+
+    const QDateTime stamped = h.editor().project().modifiedAt;
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTimeUtc() > stamped; }));
+    const qint64 revision = h.editor().renderRevision();
+    h.panel->answer = song;
+    menu->action("Add Music")->trigger();
+    EXPECT_EQ(h.status(), "Music added: song.mp3.");
+    EXPECT_EQ(h.editor().undoStack().size(), steps + 3);
+    EXPECT_GT(h.editor().project().modifiedAt, stamped);
+    EXPECT_GT(h.editor().renderRevision(), revision);  // the preview follows the project
+
+    ASSERT_TRUE(undo->isEnabled());
+    undo->click();
+    EXPECT_EQ(h.editor().project().style.backgroundMusicURL, QUrl::fromLocalFile(song));
+    undo->click();
+    EXPECT_EQ(h.editor().project().style.backgroundMusicURL, QUrl::fromLocalFile(first));
+}
+
 TEST(EditorToolbarTest, GenerateCaptionsReportsStartThenTheModelsOutcome) {
     auto recognizer = std::make_shared<FakeRecognizer>();
     WindowHarness::Options options;

@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <system_error>
 
@@ -551,6 +553,30 @@ TEST(HomeView, DeleteAsksThenRemovesAndSaysSo) {
     EXPECT_EQ(h.cardTitles(), QStringList({"Beta"}));
 }
 
+// A file in the recording whose name is not UTF-8 (Latin-1 bytes here) goes with the rest: the
+// Delete the user confirms removes the whole recording at the first try.
+TEST(HomeView, DeleteRemovesAFileWhoseNameIsNotUtf8) {
+    HomeHarness h;
+    const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
+    const QByteArray media = QFile::encodeName(ProjectLibrary::mediaFolderPath(a.project.id));
+    const int fd = ::open((media + "/caf\xe9.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    HomeView& home = h.make();
+    ASSERT_TRUE(h.waitForLoad());
+
+    home.requestDelete(a.project);
+    QMessageBox* box = home.deleteConfirmation();
+    ASSERT_TRUE(box);
+    clickButton(*box, "Delete");
+    ASSERT_TRUE(h.waitForLoad());
+    EXPECT_EQ(home.statusMessage(), "Deleted Alpha.");
+    EXPECT_TRUE(h.cardTitles().isEmpty());
+    EXPECT_TRUE(home.dashboard()->findChildren<RecordingCard*>().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(media)));
+    EXPECT_FALSE(QFileInfo::exists(ProjectLibrary::documentPath(a.project.id)));
+}
+
 TEST(HomeView, AFailedDeleteLeavesTheLibraryAndTheOpenProject) {
     HomeHarness h;
     const StoredRecording a = h.store("Alpha", QDateTime::currentDateTimeUtc());
@@ -694,9 +720,10 @@ TEST(HomeView, ADeletionStoppedPartWayLeavesACardThatSaysWhatIsGone) {
     std::atomic<bool> failing = true;
     HomeServices s = h.services();
     s.deleteProject = [&](const QUuid& id) {
-        ProjectLibrary::deleteRecordingProject(id, [&](const QString& path) {
-            return failing && path == stuck ? std::make_error_code(std::errc::permission_denied)
-                                            : RecordingDeletion::removeEntry(path);
+        ProjectLibrary::deleteRecordingProject(id, [&](const RecordingDeletion::Entry& entry) {
+            return failing && entry.path == stuck
+                       ? std::make_error_code(std::errc::permission_denied)
+                       : RecordingDeletion::removeEntry(entry);
         });
     };
     h.home = std::make_unique<HomeView>(*h.setup.vm, h.bus, h.shortcuts, s);

@@ -19,8 +19,10 @@ namespace quillorbit {
 //    equal ones. The frames kept so stay evenly spread in media time, so an encoder that takes a
 //    frame every 1/r seconds gives a movie of about r pictures a second, each second alike,
 //    rather than runs of pictures and seconds of none.
-// The first `pinned` frames at the front never go (the movie's first frame, which sets its time
-// zero, until the encoder takes it); when nothing else may go, the new frame is the one dropped.
+// Some frames may not go: the first ones at the front (the movie's first frame, which sets its
+// time zero, until the encoder takes it) and one that is busy (being converted for the encoder:
+// were it let go, a converter slower than the frames would never finish one). When nothing else
+// may go, the new frame is the one dropped.
 //
 // A rule on times alone: the caller keeps the frames and applies the verdicts. Times are in any
 // one unit, in increasing order. Not thread-safe; its owner serialises every call.
@@ -28,6 +30,14 @@ class FrameThinning {
   public:
     // `span` 0: no bound on the times held. `capacity` at least 1.
     FrameThinning(qint64 span, size_t capacity);
+
+    // The frames waiting, oldest first, and what may not go.
+    struct Queue {
+        std::span<const qint64> times;
+        size_t pinned = 0;                // the first `pinned` may not go
+        std::optional<size_t> busy;       // nor this one
+        std::optional<qint64> lastTaken;  // the frame the encoder took last, if any
+    };
 
     struct Verdict {
         enum class Kind {
@@ -39,19 +49,17 @@ class FrameThinning {
         size_t index = 0;
     };
 
-    // For a frame at `incoming` about to join `queued` (the frames waiting, oldest first),
-    // behind `lastTaken`, the frame the encoder took last (absent before the first).
-    Verdict admit(std::span<const qint64> queued, size_t pinned, std::optional<qint64> lastTaken,
-                  qint64 incoming) const;
-
-    // Whether a frame at `incoming` would join the queue without any frame going.
-    bool fitsWithoutLettingGo(std::span<const qint64> queued, size_t pinned, qint64 incoming) const;
+    // For a frame at `incoming` about to join `queue`.
+    Verdict admit(const Queue& queue, qint64 incoming) const;
+    // Whether a frame at `incoming` would join `queue` without any frame going.
+    bool fitsWithoutLettingGo(const Queue& queue, qint64 incoming) const;
 
     qint64 span() const { return span_; }
     size_t capacity() const { return capacity_; }
 
   private:
-    bool tooOld(std::span<const qint64> queued, size_t pinned, qint64 incoming) const;
+    std::optional<size_t> oldestThatMayGo(const Queue& queue) const;
+    bool tooOld(const Queue& queue, qint64 incoming) const;
 
     qint64 span_;
     size_t capacity_;

@@ -123,8 +123,8 @@ class MovieWriter::Impl {
     bool stopping() const { return cancelRequested_ || status_ != Status::Writing; }
     void passEncoderGate(std::unique_lock<std::mutex>& lock, std::condition_variable& work,
                          const std::function<bool()>& ready);
-    size_t pinnedFrames() const;
     std::vector<qint64> queuedTimes() const;
+    FrameThinning::Queue thinningView(const std::vector<qint64>& times) const;
     void letGo(size_t index);
     void keepForReuse(ffmpeg::FramePtr& picture);
     void wakeAll();
@@ -155,6 +155,9 @@ class MovieWriter::Impl {
     // How many items at the front of videoQueue_ the video encoder may take: those the converter
     // has converted (or could not).
     size_t videoReady_ = 0;  // guarded by videoMutex_
+    // The converter is converting the item at videoReady_, the lock let go meanwhile; that item
+    // stays in the queue until it is done.
+    bool converting_ = false;  // guarded by videoMutex_
     // Encoded pictures kept for the next appends, so a queue that fills and drains does not
     // allocate a picture per frame; at most kReusedPictures (and videoQueueCapacity) of them.
     std::vector<ffmpeg::FramePtr> freePictures_;  // guarded by videoMutex_
@@ -227,8 +230,8 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
     }
     if (thinning_) {
         for (;;) {
-            const FrameThinning::Verdict verdict =
-                thinning_->admit(queuedTimes(), pinnedFrames(), lastTakenPts_, pts);
+            const std::vector<qint64> times = queuedTimes();
+            const FrameThinning::Verdict verdict = thinning_->admit(thinningView(times), pts);
             if (verdict.kind == FrameThinning::Verdict::Kind::Fits) {
                 break;
             }
@@ -251,10 +254,18 @@ MovieWriter::AppendResult MovieWriter::Impl::appendVideo(const QImage& frame, Me
     return AppendResult::Accepted;
 }
 
-// Under videoMutex_: the movie's first frame, which sets its time zero, stays until the encoder
-// takes it.
-size_t MovieWriter::Impl::pinnedFrames() const {
-    return lastTakenPts_ || videoQueue_.empty() ? 0 : 1;
+// Under videoMutex_: the queue as FrameThinning sees it, `times` being queuedTimes(). The
+// movie's first frame, which sets its time zero, stays until the encoder takes it, and the frame
+// being converted stays.
+FrameThinning::Queue MovieWriter::Impl::thinningView(const std::vector<qint64>& times) const {
+    FrameThinning::Queue queue;
+    queue.times = times;
+    queue.pinned = lastTakenPts_ || videoQueue_.empty() ? 0 : 1;
+    if (converting_) {
+        queue.busy = videoReady_;
+    }
+    queue.lastTaken = lastTakenPts_;
+    return queue;
 }
 
 // Under videoMutex_.
@@ -267,8 +278,8 @@ std::vector<qint64> MovieWriter::Impl::queuedTimes() const {
     return times;
 }
 
-// Under videoMutex_: lets the queued frame at `index` go, counted as dropped. The frame being
-// converted may go too: the converter then keeps its picture for reuse.
+// Under videoMutex_: lets the queued frame at `index` go (never the one being converted),
+// counted as dropped.
 void MovieWriter::Impl::letGo(size_t index) {
     const auto at = videoQueue_.begin() + static_cast<std::ptrdiff_t>(index);
     keepForReuse(at->picture);
@@ -296,8 +307,8 @@ void MovieWriter::Impl::keepForReuse(ffmpeg::FramePtr& picture) {
 // an export's conversion likewise runs beside its encoding. The queue then holds YUV pictures
 // (3/8 of the BGRA size) instead of the caller's images, whose memory (a screen grab's shared
 // segment, an export's drawn picture) is given back as soon as each is converted. The item being
-// converted is never the encoder's to take (it lies past videoReady_); a newer frame may make it
-// go meanwhile, and fail() or a cancel end this thread first.
+// converted is never the encoder's to take (it lies past videoReady_) and no newer frame makes
+// it go (converting_); only fail() or a cancel remove it, and they end this thread first.
 void MovieWriter::Impl::convertPictures() {
     const PictureConverter& converter = video_->converter();
     // The image converted last and its picture: a repeated frame (a still screen delivers the
@@ -316,7 +327,6 @@ void MovieWriter::Impl::convertPictures() {
             return;  // finish requested and every queued picture converted
         }
         const QImage image = videoQueue_[videoReady_].image;
-        const qint64 pts = videoQueue_[videoReady_].pts;
         ffmpeg::FramePtr picture;
         if (lastPicture && image.cacheKey() == lastKey) {
             picture.reset(av_frame_clone(lastPicture.get()));
@@ -327,17 +337,15 @@ void MovieWriter::Impl::convertPictures() {
                 recycled = std::move(freePictures_.back());
                 freePictures_.pop_back();
             }
+            converting_ = true;
             lock.unlock();
             picture = converter.convertDirectly(image, std::move(recycled));
             lastPicture.reset(picture ? av_frame_clone(picture.get()) : nullptr);
             lastKey = image.cacheKey();
             lock.lock();
+            converting_ = false;
             if (stopping()) {
                 return;
-            }
-            if (videoReady_ == videoQueue_.size() || videoQueue_[videoReady_].pts != pts) {
-                keepForReuse(picture);  // the frame was let go meanwhile
-                continue;
             }
         }
         // Without a picture (another format or size, or no memory for one) the encoding thread
@@ -490,7 +498,8 @@ bool MovieWriter::Impl::readyForVideo() const {
         return false;
     }
     if (thinning_) {
-        return thinning_->fitsWithoutLettingGo(queuedTimes(), pinnedFrames(), lastVideoPts_);
+        const std::vector<qint64> times = queuedTimes();
+        return thinning_->fitsWithoutLettingGo(thinningView(times), lastVideoPts_);
     }
     return videoQueue_.size() < static_cast<size_t>(options_.videoQueueCapacity);
 }

@@ -65,15 +65,16 @@ struct MovieWriterOptions {
     // silent for half a second after the first packet). Sound is encoded on a thread of its own,
     // so it never waits behind the pictures. A process that dies mid-way leaves a playable file
     // missing what was still queued (see videoQueueSpan), the picture being encoded, the last one
-    // encoded (each is written once the next one gives its duration) and at most a quarter of a
-    // second of encoding. A key frame comes every keyFrameInterval frames and, when frames are
-    // left out, at the first frame a keyFrameInterval of media time (keyFrameInterval /
-    // frameRate seconds) after the last one. Its pictures are converted to YUV with the BT.601
-    // matrix (the stream is tagged so), by libyuv when they have the track's size, on a converting
-    // thread of the writer's own as soon as they are queued, ahead of the encoder (the queue then
-    // holds YUV pictures for the most part, not the appended images), so an append only queues
-    // the picture. Offline (export) mode uses a quality preset and the BT.709 matrix, waits for
-    // room in the queue and writes a regular file whose index is written by `finish`.
+    // encoded when no other followed it (each is written once the encoder takes the next, which
+    // gives its duration) and at most a quarter of a second of encoding. A key frame comes every
+    // keyFrameInterval frames and, when frames are left out, at the first frame a keyFrameInterval
+    // of media time (keyFrameInterval / frameRate seconds) after the last one. Its pictures are
+    // converted to YUV with the BT.601 matrix (the stream is tagged so), by libyuv when they have
+    // the track's size, on a converting thread of the writer's own as soon as they are queued,
+    // ahead of the encoder (the queue then holds YUV pictures for the most part, not the appended
+    // images), so an append only queues the picture. Offline (export) mode uses a quality preset
+    // and the BT.709 matrix, waits for room in the queue and writes a regular file whose index is
+    // written by `finish`.
     bool realTime = false;
     // Capacity of the video queue in frames (appended, being converted or converted, not yet
     // taken by the encoder) and of the audio queue in appended buffers. Offline mode waits for

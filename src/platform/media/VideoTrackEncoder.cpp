@@ -142,6 +142,13 @@ void VideoTrackEncoder::encode(const QImage& image, qint64 pts) {
 // frames could come seconds of media apart, and with it the next fragment: in real-time mode a
 // picture at least a key frame interval of media time after the last key frame is made one.
 void VideoTrackEncoder::encode(AVFrame* picture, qint64 pts) {
+    // The picture held back lasts until this one: it is written before this one is encoded, so
+    // a slow encoder keeps no more than the picture it is working on from the file.
+    if (hasHeld_) {
+        held_->duration = pts - held_->pts;
+        hasHeld_ = false;
+        muxer_.write(held_.get(), encoder_.get(), stream_);
+    }
     picture->pts = pts;
     picture->pict_type = AV_PICTURE_TYPE_NONE;
     if (realTime_ && (lastKeyPts_ < 0 || pts - lastKeyPts_ >= keyIntervalTicks_)) {

@@ -53,9 +53,9 @@ class VideoTrackEncoder {
     // time allowed without one (the key frame interval at the frame rate).
     qint64 lastKeyPts_ = -1;  // none yet
     qint64 keyIntervalTicks_ = 0;
-    // Real-time mode: the last packet, written once the next one gives its duration (a fragment
-    // written in between would otherwise end on a guessed one, and the muxer would move the next
-    // fragment's first picture to where that guess ends).
+    // Real-time mode: the last packet, written once the next picture to encode gives its
+    // duration (a fragment written in between would otherwise end on a guessed one, and the
+    // muxer would move the next fragment's first picture to where that guess ends).
     ffmpeg::PacketPtr held_;
     bool hasHeld_ = false;
 };

@@ -89,6 +89,11 @@ bool CaptionSegmentRow::isEdited() const {
 }
 
 void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
+    // The field shows two decimals of a value that may have more: a text nobody changed keeps
+    // the value as it is, to the last digit.
+    if (field->text() == CaptionEditorTexts::timeText(value)) {
+        return;
+    }
     const double before = value;
     if (const auto parsed = CaptionEditorTexts::parseTime(field->text())) {
         value = *parsed;

@@ -14,9 +14,10 @@ namespace quillorbit {
 
 // One caption of the caption sheet: start, end and text fields holding the row's own values,
 // an apply button that hands them on, and a delete button. Editing the fields reaches nothing
-// until the checkmark is pressed; a time field keeps its value when the typed text is not a
-// number of at least 0. The sheet makes rows only for the captions on screen, so a row can be
-// opened on values typed earlier and not yet applied (see `show`).
+// until the checkmark is pressed. A time field shows its value with two decimals; while it
+// shows that text the value is kept with all its digits, and a typed text replaces it only when
+// it reads as a number of at least 0. The sheet makes rows only for the captions on screen, so
+// a row can be opened on values typed earlier and not yet applied (see `show`).
 class CaptionSegmentRow : public QWidget {
     Q_OBJECT
 
