@@ -129,6 +129,7 @@ class CaptureEngine::Core {
             writer_ = std::move(writer);
             retimer_ = SampleRetimer(2);
             stats_ = {};
+            streamLeftOutAudioFrames_ = 0;
         }
 
         try {
@@ -256,17 +257,25 @@ class CaptureEngine::Core {
         std::lock_guard lock(mutex_);
         countAppend(result, stats_.audioBuffersAppended, stats_.audioBuffersDropped,
                     stats_.failedAudioAppends);
-        stats_.audioFramesDropped = writer->droppedAudioFrames();
+        stats_.audioFramesDropped = writer->droppedAudioFrames() + streamLeftOutAudioFrames_;
     }
 
-    // Lifecycle lock held. A stream that had ended on its own is noted for stop().
+    // Lifecycle lock held. A stream that had ended on its own is noted for stop(), and the
+    // sound the system audio stream left out counts as dropped.
     void stopStreams() {
         const std::pair<std::unique_ptr<CaptureSources::Stream>*, QString> streams[] = {
             {&screen_, QStringLiteral("The screen capture")},
             {&audio_, QStringLiteral("The system audio capture")}};
         for (const auto& [stream, name] : streams) {
-            if (const std::optional<QString> failure = CaptureSources::end(*stream)) {
-                streamProblems_.append(name + QStringLiteral(" ended early: ") + *failure);
+            const bool isAudio = stream == &audio_;
+            const CaptureSources::Ending ending = CaptureSources::end(*stream);
+            if (ending.failure) {
+                streamProblems_.append(name + QStringLiteral(" ended early: ") + *ending.failure);
+            }
+            if (isAudio && ending.leftOutFrames > 0) {
+                std::lock_guard lock(mutex_);
+                streamLeftOutAudioFrames_ += ending.leftOutFrames;
+                stats_.audioFramesDropped += ending.leftOutFrames;
             }
         }
     }
@@ -287,7 +296,7 @@ class CaptureEngine::Core {
                                 .arg(s.failedAudioAppends)
                                 .arg(reason));
         }
-        if (const qint64 lost = writer.droppedAudioFrames(); lost > 0) {
+        if (const qint64 lost = s.audioFramesDropped; lost > 0) {
             problems.append(QStringLiteral("%1 s of system audio were left out because the "
                                            "recording could not keep up.")
                                 .arg(static_cast<double>(lost) / kSystemAudioRate, 0, 'f', 2));
@@ -311,6 +320,8 @@ class CaptureEngine::Core {
     std::unique_ptr<MovieWriter> writer_;
     SampleRetimer retimer_{2};  // guarded by mutex_
     Statistics stats_;          // guarded by mutex_
+    // Sound the system audio stream read but left out, known once it ended; guarded by mutex_.
+    qint64 streamLeftOutAudioFrames_ = 0;
 };
 
 CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources,

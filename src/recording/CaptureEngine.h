@@ -74,7 +74,9 @@ class CaptureEngine {
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
         qint64 audioBuffersDropped = 0;
-        qint64 audioFramesDropped = 0;  // sample frames of those
+        // Sample frames of those, and from the stop on, those the sound stream read but left
+        // out for a handler too far behind.
+        qint64 audioFramesDropped = 0;
         qint64 audioFramesEncoded = 0;  // sample frames that reached the encoder
         qint64 failedVideoAppends = 0;
         qint64 failedAudioAppends = 0;

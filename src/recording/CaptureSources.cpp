@@ -10,6 +10,13 @@ class BackendStream final : public CaptureSources::Stream {
     explicit BackendStream(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
     void stop() override { backend_->stop(); }
     std::optional<QString> failure() const override { return backend_->failure(); }
+    qint64 leftOutFrames() const override {
+        if constexpr (requires { backend_->leftOutFrames(); }) {
+            return backend_->leftOutFrames();
+        } else {
+            return 0;
+        }
+    }
 
   private:
     std::unique_ptr<Backend> backend_;
@@ -22,14 +29,14 @@ std::unique_ptr<CaptureSources::Stream> startBackend(const Config& config, Handl
 
 }  // namespace
 
-std::optional<QString> CaptureSources::end(std::unique_ptr<Stream>& stream) {
+CaptureSources::Ending CaptureSources::end(std::unique_ptr<Stream>& stream) {
     if (!stream) {
-        return std::nullopt;
+        return {};
     }
     stream->stop();
-    std::optional<QString> failure = stream->failure();
+    Ending ending{stream->failure(), stream->leftOutFrames()};
     stream.reset();
-    return failure;
+    return ending;
 }
 
 CaptureSources CaptureSources::system() {

@@ -23,6 +23,9 @@ struct CaptureSources {
         virtual void stop() = 0;
         // Why the stream ended on its own, if it did.
         virtual std::optional<QString> failure() const = 0;
+        // Sound sample frames the stream read but never handed to its handler (a handler too
+        // far behind); final once stop() returned. Streams of pictures leave out none.
+        virtual qint64 leftOutFrames() const { return 0; }
     };
 
     std::function<std::unique_ptr<Stream>(const ScreenStreamConfig&, ScreenStream::FrameHandler)>
@@ -36,10 +39,15 @@ struct CaptureSources {
     // The X11, PulseAudio and V4L2 backends.
     static CaptureSources system();
 
+    // What a stream left when it ended.
+    struct Ending {
+        std::optional<QString> failure;  // why it had ended on its own, if it had
+        qint64 leftOutFrames = 0;        // Stream::leftOutFrames()
+    };
+
     // The one way a recorder ends a stream: stops it (no handler call runs afterwards),
-    // releases it and returns why it had ended on its own, if it had. Nothing when `stream`
-    // is empty. Never throws.
-    static std::optional<QString> end(std::unique_ptr<Stream>& stream);
+    // releases it and returns how it ended. Nothing when `stream` is empty. Never throws.
+    static Ending end(std::unique_ptr<Stream>& stream);
 };
 
 }  // namespace quillorbit

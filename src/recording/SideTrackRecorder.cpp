@@ -36,6 +36,7 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
     {
         std::lock_guard lock(mutex_);
         url_ = url;
+        audioRate_ = options.audio ? options.audio->sampleRate : 0;
         retimer_ = SampleRetimer();
         failedAppends_ = 0;
     }
@@ -67,15 +68,19 @@ RecordedFile SideTrackRecorder::stop() {
     std::lock_guard lifecycle(lifecycleMutex_);
     RecordedFile result;
     // The stream ends first, so nothing appends while the writer finishes.
-    if (const std::optional<QString> failure = CaptureSources::end(stream_)) {
-        result.problems.append(QStringLiteral("The recording stream ended early: ") + *failure);
+    const CaptureSources::Ending ending = CaptureSources::end(stream_);
+    if (ending.failure) {
+        result.problems.append(QStringLiteral("The recording stream ended early: ") +
+                               *ending.failure);
     }
     std::unique_ptr<MovieWriter> writer;
     std::optional<QUrl> url;
     bool started = false;
     qint64 failed = 0;
+    int audioRate = 0;
     {
         std::lock_guard lock(mutex_);
+        audioRate = audioRate_;
         writer = std::move(writer_);
         url = std::exchange(url_, std::nullopt);
         started = retimer_.hasStarted();
@@ -92,6 +97,13 @@ RecordedFile SideTrackRecorder::stop() {
     if (failed > 0) {
         result.problems.append(
             QStringLiteral("%1 samples could not be written: %2").arg(failed).arg(writerReason()));
+    }
+    // Sound the writer's queue or the stream left out: the file holds a gap there.
+    if (const qint64 lost = writer->droppedAudioFrames() + ending.leftOutFrames;
+        lost > 0 && audioRate > 0) {
+        result.problems.append(
+            QStringLiteral("%1 s of sound were left out because the recording could not keep up.")
+                .arg(static_cast<double>(lost) / audioRate, 0, 'f', 2));
     }
     if (!started) {
         writer->cancel();

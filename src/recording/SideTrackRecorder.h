@@ -38,7 +38,8 @@ class SideTrackRecorder {
                bool paused = false);
     // Ends the stream and finishes the file: its path when it holds at least one sample and
     // completed, else absent with no file left. A stream that ended early, samples the writer
-    // refused and a file that could not be finished are listed as problems. Never throws.
+    // refused, sound left out (by the writer's queue or by the stream) and a file that could not
+    // be finished are listed as problems. Never throws.
     RecordedFile stop();
     // Only while running; a second pause does nothing.
     void pause();
@@ -65,6 +66,7 @@ class SideTrackRecorder {
     SampleRetimer retimer_;                // guarded by mutex_
     bool running_ = false;                 // guarded by mutex_
     qint64 failedAppends_ = 0;             // guarded by mutex_
+    int audioRate_ = 0;  // sample rate of the file's sound, 0 without; guarded by mutex_
 };
 
 }  // namespace quillorbit

@@ -104,6 +104,14 @@ struct EngineFixture : ::testing::Test {
         c.capturesAudio = audio;
         return c;
     }
+
+    // Starts `engine` with sound and hands it one frame.
+    void startWithOneFrame(CaptureEngine& engine) const {
+        engine.start(config(true)).waitForFinished();
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        fake.state->screen(ScreenFrame{image, 1'000'000'000, 33'333'333, false});
+    }
 };
 
 TEST_F(EngineFixture, StartConfiguresTheStreamsForTheDisplayAndItsCrop) {
@@ -149,10 +157,7 @@ TEST_F(EngineFixture, StopWithoutStartYieldsTheURL) {
 
 TEST_F(EngineFixture, AStreamThatDiedWhileRecordingReachesTheStopResult) {
     CaptureEngine engine(url(), fake.sources());
-    engine.start(config(true)).waitForFinished();
-    QImage image(320, 240, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    fake.state->screen(ScreenFrame{image, 1'000'000'000, 33'333'333, false});
+    startWithOneFrame(engine);
     fake.state->streamFailure = QStringLiteral("The connection to the X display was lost.");
     const RecordedFile movie = engine.stop().result();
     EXPECT_EQ(movie.path, url().toLocalFile()) << "the frames recorded so far are kept";
@@ -161,6 +166,20 @@ TEST_F(EngineFixture, AStreamThatDiedWhileRecordingReachesTheStopResult) {
                            "lost.",
                            "The system audio capture ended early: The connection to the X "
                            "display was lost."}));
+}
+
+// Sound the system audio stream read but never handed over (its handler was too far behind)
+// counts as dropped and is reported at the stop, with its length; a picture stream leaves out
+// nothing of the sound.
+TEST_F(EngineFixture, SoundTheStreamLeftOutIsCountedAndReported) {
+    CaptureEngine engine(url(), fake.sources());
+    startWithOneFrame(engine);
+    fake.state->leftOutFrames = 36'000;
+    const RecordedFile movie = engine.stop().result();
+    EXPECT_EQ(movie.path, url().toLocalFile());
+    EXPECT_EQ(movie.problems, QStringList{"0.75 s of system audio were left out because the "
+                                          "recording could not keep up."});
+    EXPECT_EQ(engine.statistics().audioFramesDropped, 36'000);
 }
 
 TEST_F(EngineFixture, AStreamThatCannotStartFailsTheStartWithItsOwnError) {

@@ -26,6 +26,8 @@ struct FakeCapture {
         std::optional<QString> failAudioWith;
         // What every stream reports as its failure at stop (a stream that died mid-recording).
         std::optional<QString> streamFailure;
+        // What every stream reports having left out of the sound it read.
+        qint64 leftOutFrames = 0;
     };
 
     class Stream final : public CaptureSources::Stream {
@@ -40,6 +42,7 @@ struct FakeCapture {
             }
         }
         std::optional<QString> failure() const override { return state_->streamFailure; }
+        qint64 leftOutFrames() const override { return state_->leftOutFrames; }
         ~Stream() override { stop(); }
 
       private:

@@ -2,6 +2,7 @@
 #include "recording/CaptureProbe.h"
 #include "recording/MicrophoneRecorder.h"
 #include "recording/RecordingQueueBounds.h"
+#include "recording/SideTrackRecorder.h"
 #include "recording/WebcamCapture.h"
 #include "support/EncoderGate.h"
 
@@ -250,6 +251,35 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
             EXPECT_GT(times.back(), soundEnd - 2048.0 / 48000);
         }
     }
+}
+
+// The microphone's stop reports the sound left out, with its length: the second beyond the two
+// its queue holds behind an encoder stalled for three, and what the sound stream itself left out.
+TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
+    testing::EncoderGate gate(false);
+    MovieWriterOptions options = MicrophoneRecorder::audioFileSettings();
+    options.encoderGate = gate.function();
+    SideTrackRecorder recorder;
+    const CaptureSources sources = fake.sources();
+    recorder.start(url("mic_audio.m4a"), options, [&] {
+        return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
+            recorder.appendAudio(chunk.interleaved, chunk.timeNs, 10'000'000);
+        });
+    });
+    std::vector<float> block(480, 0.25f);
+    for (int b = 0; b < 300; ++b) {
+        fake.state->audio(
+            AudioChunk{std::span<const float>(block), 480, 1, 48000, b * 10'000'000LL});
+        if (b == 2) {  // the encoder comes for its first AAC frame (1024 samples)
+            ASSERT_TRUE(gate.holdsEncoder());
+        }
+    }
+    fake.state->leftOutFrames = 24'000;
+    gate.open();
+    const RecordedFile file = recorder.stop();
+    EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile());
+    EXPECT_EQ(file.problems, QStringList{"1.50 s of sound were left out because the recording "
+                                         "could not keep up."});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,6 +24,9 @@ namespace {
 // The most sound that waits for a handler slower than real time; what comes beyond it is left
 // out, a gap in the times of the chunks that follow.
 constexpr qint64 kMostQueuedNs = 10'000'000'000;
+// How long stop() keeps handing the sound still queued to the handler before it leaves the rest
+// out.
+constexpr auto kMostDrainTime = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -79,7 +83,7 @@ class AudioCaptureStream::Impl {
         }
         {
             std::lock_guard queueLock(queueMutex_);
-            delivering_ = true;
+            delivery_ = Delivery::Running;
         }
         deliveryThread_ = std::thread([this] { deliverQueued(); });
         running_ = true;
@@ -89,11 +93,14 @@ class AudioCaptureStream::Impl {
         if (!loop_) {
             return;
         }
-        // The handler's thread first: it ends after the call in progress, whatever is queued.
+        // The handler's thread first: it hands over what was read before the stop, for half a
+        // second at most, and leaves out (and counts) what it could not get to by then.
         {
             std::lock_guard queueLock(queueMutex_);
-            delivering_ = false;
-            queue_.clear();
+            if (delivery_ == Delivery::Running) {
+                delivery_ = Delivery::Draining;
+                drainUntil_ = std::chrono::steady_clock::now() + kMostDrainTime;
+            }
         }
         queueChanged_.notify_all();
         if (deliveryThread_.joinable()) {
@@ -119,7 +126,14 @@ class AudioCaptureStream::Impl {
 
     QString sourceName() const { return sourceName_; }
 
+    qint64 leftOutFrames() const {
+        std::lock_guard queueLock(queueMutex_);
+        return leftOutFrames_;
+    }
+
   private:
+    enum class Delivery { Idle, Running, Draining, Ended };
+
     // A chunk read from the server, waiting for the handler.
     struct Queued {
         qint64 timeNs = 0;
@@ -178,8 +192,7 @@ class AudioCaptureStream::Impl {
         running_ = false;
         setFailure(message);
         std::lock_guard queueLock(queueMutex_);
-        delivering_ = false;
-        queue_.clear();
+        endDeliveryLocked();
     }
 
     // Times a chunk (or a hole the server reported) on the sample frames read before it, with
@@ -206,7 +219,11 @@ class AudioCaptureStream::Impl {
                      std::vector<float>(samples, samples + frames * config_.channelCount)};
         {
             std::lock_guard queueLock(queueMutex_);
-            if (!delivering_ || (queuedFrames_ + frames) * 1'000'000'000 / rate > kMostQueuedNs) {
+            if (delivery_ != Delivery::Running) {
+                return;  // read after stop() began: not part of the recording
+            }
+            if ((queuedFrames_ + frames) * 1'000'000'000 / rate > kMostQueuedNs) {
+                leftOutFrames_ += frames;
                 return;
             }
             queuedFrames_ += frames;
@@ -215,12 +232,18 @@ class AudioCaptureStream::Impl {
         queueChanged_.notify_one();
     }
 
-    // The handler's thread: hands the queued chunks over one at a time, in order.
+    // The handler's thread: hands the queued chunks over one at a time, in order, until the
+    // stream fails or stop() has drained the queue (or given up on it).
     void deliverQueued() {
         std::unique_lock queueLock(queueMutex_);
         for (;;) {
-            queueChanged_.wait(queueLock, [this] { return !delivering_ || !queue_.empty(); });
-            if (!delivering_) {
+            queueChanged_.wait(
+                queueLock, [this] { return delivery_ != Delivery::Running || !queue_.empty(); });
+            if (delivery_ == Delivery::Ended ||
+                (delivery_ == Delivery::Draining &&
+                 (queue_.empty() || std::chrono::steady_clock::now() >= drainUntil_))) {
+                leftOutFrames_ += queuedFrames_;
+                endDeliveryLocked();
                 return;
             }
             const Queued next = std::move(queue_.front());
@@ -241,10 +264,16 @@ class AudioCaptureStream::Impl {
                             });
             queueLock.lock();
             if (failed) {
-                delivering_ = false;
-                queue_.clear();
+                endDeliveryLocked();
             }
         }
+    }
+
+    // Queue lock held. Nothing more is queued or handed over.
+    void endDeliveryLocked() {
+        delivery_ = Delivery::Ended;
+        queue_.clear();
+        queuedFrames_ = 0;
     }
 
     const AudioCaptureConfig config_;
@@ -258,11 +287,14 @@ class AudioCaptureStream::Impl {
     QString sourceName_;  // written before start() returns, read-only afterwards
 
     std::thread deliveryThread_;  // started by start(), joined by stop()
-    std::mutex queueMutex_;
+    mutable std::mutex queueMutex_;
     std::condition_variable queueChanged_;
-    std::deque<Queued> queue_;  // guarded by queueMutex_
-    qint64 queuedFrames_ = 0;   // guarded by queueMutex_
-    bool delivering_ = false;   // guarded by queueMutex_; false once stopped or failed
+    // Guarded by queueMutex_:
+    std::deque<Queued> queue_;
+    qint64 queuedFrames_ = 0;
+    qint64 leftOutFrames_ = 0;
+    Delivery delivery_ = Delivery::Idle;
+    std::chrono::steady_clock::time_point drainUntil_;
 
     mutable std::mutex failureMutex_;
     std::optional<QString> failure_;  // guarded by failureMutex_
@@ -289,6 +321,10 @@ std::optional<QString> AudioCaptureStream::failure() const {
 
 QString AudioCaptureStream::sourceName() const {
     return impl_->sourceName();
+}
+
+qint64 AudioCaptureStream::leftOutFrames() const {
+    return impl_->leftOutFrames();
 }
 
 }  // namespace quillorbit

@@ -60,15 +60,19 @@ class AudioCaptureStream {
     AudioCaptureStream(const AudioCaptureStream&) = delete;
     AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
 
-    // Ends the stream and its threads; no handler call runs after it returns. It waits for the
-    // handler call in progress, not for the sound queued behind it, so it returns however slowly
-    // the handler works. Idempotent. Never call it from the handler.
+    // Ends the stream and its threads; no handler call runs after it returns. The sound read
+    // before it still goes to the handler, for half a second at most: what a handler that slow
+    // has not reached by then is left out, so it returns however slowly the handler works.
+    // Idempotent. Never call it from the handler.
     void stop();
 
     // Why the stream ended on its own (server gone, source removed), if it did.
     std::optional<QString> failure() const;
     // The source actually recorded (the server's name after resolving the default).
     QString sourceName() const;
+    // Sample frames read from the server that never reached the handler: what came while it was
+    // more than 10 s behind, and what stop() left out.
+    qint64 leftOutFrames() const;
 
   private:
     class Impl;

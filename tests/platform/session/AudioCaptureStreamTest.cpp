@@ -250,7 +250,8 @@ TEST(AudioCaptureStreamTest, AHandlerThatStallsKeepsEverySampleInItsPlace) {
 
 // A handler slower than real time, under a player that hands the sink a millisecond at a time
 // (the monitor then delivers chunks of a fraction of a millisecond), falls ever further behind
-// the sound: stop() still returns, with no handler call after it.
+// the sound: stop() still returns, with no handler call after it, and counts what the handler
+// never got.
 TEST(AudioCaptureStreamTest, StopReturnsWhateverTheHandlerCosts) {
     QProcess player;
     player.start(QStringLiteral("ffmpeg"),
@@ -283,6 +284,9 @@ TEST(AudioCaptureStreamTest, StopReturnsWhateverTheHandlerCosts) {
     player.kill();
     player.waitForFinished();
     EXPECT_EQ(calls.load(), callsAtStop) << "the handler ran after stop() returned";
+    // More than a second behind, the handler cannot have reached all the sound before the stop
+    // gave up on it: what it never got is counted.
+    EXPECT_GT(stream->leftOutFrames(), 0);
 }
 
 TEST(AudioCaptureStreamTest, UnknownSourceFails) {
