@@ -170,12 +170,22 @@ class CaptureEngine::Core {
         }
         result.problems += appendProblems(*writer);
         writer->finish();  // a MediaError with FFmpeg's message passes through
+        qint64 soundLeftOut = 0;
         {
+            // Final once the encoder has placed every sample.
             std::lock_guard lock(mutex_);
             stats_.audioFramesEncoded = writer->encodedAudioFrames();
+            stats_.audioFramesDropped = writer->droppedAudioFrames() + streamLeftOutAudioFrames_;
+            soundLeftOut = stats_.audioFramesDropped;
         }
         if (writer->status() != MovieWriter::Status::Completed) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
+        }
+        if (soundLeftOut > 0) {
+            result.problems.append(
+                QStringLiteral("%1 s of system audio were left out because the "
+                               "recording could not keep up.")
+                    .arg(static_cast<double>(soundLeftOut) / kSystemAudioRate, 0, 'f', 2));
         }
         return result;
     }
@@ -208,7 +218,7 @@ class CaptureEngine::Core {
         return {std::move(writer_), retimer_.hasStarted()};
     }
 
-    // Capture thread. The writer is appended to outside the lock, so the sound server's thread
+    // Capture thread. The writer is appended to outside the lock, so the sound stream's thread
     // never waits behind a picture being queued.
     void onFrame(const ScreenFrame& frame) {
         MovieWriter* writer = nullptr;
@@ -236,7 +246,7 @@ class CaptureEngine::Core {
             stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
     }
 
-    // Sound server thread; as onFrame, it appends outside the lock.
+    // The sound stream's thread; as onFrame, it appends outside the lock.
     void onAudio(const AudioChunk& chunk) {
         if (chunk.sampleRate <= 0 || chunk.frameCount <= 0) {
             return;
@@ -275,7 +285,6 @@ class CaptureEngine::Core {
             if (isAudio && ending.leftOutFrames > 0) {
                 std::lock_guard lock(mutex_);
                 streamLeftOutAudioFrames_ += ending.leftOutFrames;
-                stats_.audioFramesDropped += ending.leftOutFrames;
             }
         }
     }
@@ -295,11 +304,6 @@ class CaptureEngine::Core {
             problems.append(QStringLiteral("%1 system audio buffers could not be written: %2")
                                 .arg(s.failedAudioAppends)
                                 .arg(reason));
-        }
-        if (const qint64 lost = s.audioFramesDropped; lost > 0) {
-            problems.append(QStringLiteral("%1 s of system audio were left out because the "
-                                           "recording could not keep up.")
-                                .arg(static_cast<double>(lost) / kSystemAudioRate, 0, 'f', 2));
         }
         return problems;
     }

@@ -34,7 +34,7 @@ class CaptureEngineError : public Error {
 //
 // Threads: start() and stop() run their work on the thread pool and may be called from any
 // thread; pause() and resume() return at once and take effect for the samples handled after
-// them. Frames arrive on the screen stream's thread and audio on the sound server's thread; the
+// them. Frames arrive on the screen stream's thread and audio on the sound stream's own thread; the
 // timing state is guarded by one lock shared with pause() and resume(), which neither holds
 // while it hands its sample to the writer, so sound never waits behind a picture.
 //
@@ -74,8 +74,9 @@ class CaptureEngine {
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
         qint64 audioBuffersDropped = 0;
-        // Sample frames of those, and from the stop on, those the sound stream read but left
-        // out for a handler too far behind.
+        // Sample frames of those and of sound the writer left out as it overlapped the track;
+        // once stop() finished, also those the sound stream read but left out for a handler too
+        // far behind.
         qint64 audioFramesDropped = 0;
         qint64 audioFramesEncoded = 0;  // sample frames that reached the encoder
         qint64 failedVideoAppends = 0;

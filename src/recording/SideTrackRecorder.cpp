@@ -98,13 +98,6 @@ RecordedFile SideTrackRecorder::stop() {
         result.problems.append(
             QStringLiteral("%1 samples could not be written: %2").arg(failed).arg(writerReason()));
     }
-    // Sound the writer's queue or the stream left out: the file holds a gap there.
-    if (const qint64 lost = writer->droppedAudioFrames() + ending.leftOutFrames;
-        lost > 0 && audioRate > 0) {
-        result.problems.append(
-            QStringLiteral("%1 s of sound were left out because the recording could not keep up.")
-                .arg(static_cast<double>(lost) / audioRate, 0, 'f', 2));
-    }
     if (!started) {
         writer->cancel();
         QFile::remove(url->toLocalFile());
@@ -118,6 +111,15 @@ RecordedFile SideTrackRecorder::stop() {
     }
     if (!finishError && writer->status() == MovieWriter::Status::Completed) {
         result.path = url->toLocalFile();
+        // Sound the writer or the stream left out (final once the writer finished): the file
+        // holds a gap there.
+        if (const qint64 lost = writer->droppedAudioFrames() + ending.leftOutFrames;
+            lost > 0 && audioRate > 0) {
+            result.problems.append(
+                QStringLiteral(
+                    "%1 s of sound were left out because the recording could not keep up.")
+                    .arg(static_cast<double>(lost) / audioRate, 0, 'f', 2));
+        }
         return result;
     }
     result.problems.append(QStringLiteral("The file could not be finished: ") +

@@ -348,6 +348,7 @@ TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
         writer->appendAudioSamples(sine(12000, 60000, 48000, 1), MediaTime{60000, 48000});
         writer->finish();
         EXPECT_EQ(writer->encodedAudioFrames(), 48000);
+        EXPECT_EQ(writer->droppedAudioFrames(), 12000) << "the overlap left out is counted";
 
         const QJsonObject a = streamOfType(ffprobe(path), "audio");
         EXPECT_EQ(a.value("channels").toInt(), 1);

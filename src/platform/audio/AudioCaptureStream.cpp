@@ -54,7 +54,7 @@ class AudioCaptureStream::Impl {
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10'000, &spec));
         const QByteArray source = config_.sourceName.toUtf8();
         // The server's timing information, kept up to date and interpolated, tells when each
-        // chunk was recorded (see deliver()).
+        // chunk was recorded (see take()).
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_record(stream_.get(), source.isEmpty() ? nullptr : source.constData(),
@@ -211,7 +211,7 @@ class AudioCaptureStream::Impl {
         const qint64 rate = config_.sampleRate;
         const qint64 timeNs =
             clock_.timeBlock(frames, recorded, now - frames * 1'000'000'000 / rate);
-        if (!data || !running_) {
+        if (!data) {
             return;  // a hole in the stream: time moves on, nothing is delivered
         }
         const auto* samples = static_cast<const float*>(data);

@@ -435,8 +435,13 @@ void MovieWriter::Impl::encodeAudio() {
             audioQueuedFrames_ = 0;
             audioSpace_.notify_all();
         }
+        const auto channels = static_cast<qint64>(options_.audio->channelCount);
         for (const AudioItem& item : items) {
-            encodedAudio_ += audio_->place(item.samples, item.position);
+            // Sound that overlaps what the track already holds (its clock moved back) is left
+            // out by the encoder, and counted.
+            const qint64 placed = audio_->place(item.samples, item.position);
+            encodedAudio_ += placed;
+            droppedAudioFrames_ += static_cast<qint64>(item.samples.size()) / channels - placed;
         }
     }
     audio_->flush();

@@ -178,7 +178,8 @@ class MovieWriter {
     // queue for newer ones included).
     qint64 droppedVideoFrames() const;
     qint64 droppedAudioBuffers() const;
-    // The sample frames of those dropped audio buffers.
+    // The sample frames of those dropped audio buffers, and of sound left out because it
+    // overlapped what the track already held (in either mode).
     qint64 droppedAudioFrames() const;
     // Video frames and audio sample frames that reached the encoders.
     qint64 encodedVideoFrames() const;
