@@ -192,6 +192,13 @@ void planEntry(int parent, const QByteArray& name, const QByteArray& relative, D
     }
 }
 
+// Removes, with `remove`, the entry `name` in the folder open at `parent`: a folder's content
+// first, as it is when the removals reach it, then the entry itself. `path` is its full path and
+// `relative` its path in the media folder (empty for the media folder itself), as shown. Throws
+// the error of a deletion stopped part way at the first removal that fails.
+void removeTree(int parent, const QByteArray& name, const QString& path, const QByteArray& relative,
+                const RecordingDeletion::EntryRemover& remove);
+
 // Removes, with `remove`, what the folder open as `folder` holds now, a folder's content before
 // the folder, each entry by its name in the folder opened. `path` is the folder's full path and
 // `relative` its path in the media folder (empty for the media folder itself), as shown.
@@ -204,21 +211,26 @@ void removeFolderContent(DIR* folder, const QString& path, const QByteArray& rel
     }
     const int at = ::dirfd(folder);
     for (const QByteArray& name : std::as_const(names)) {
-        const QByteArray entryRelative = relativeName(relative, name);
-        const QString entryPath = path + QLatin1Char('/') + shownName(name);
-        if (isFolder(at, name)) {
-            const OpenFolder inner = openFolder(at, name);
-            // A link or a file that took the folder's place meanwhile is removed as it is.
-            if (!inner && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
-                throw stoppedPartWay(shownName(entryRelative), lastSystemError());
-            }
-            if (inner) {
-                removeFolderContent(inner.get(), entryPath, entryRelative, remove);
-            }
+        removeTree(at, name, path + QLatin1Char('/') + shownName(name),
+                   relativeName(relative, name), remove);
+    }
+}
+
+void removeTree(int parent, const QByteArray& name, const QString& path, const QByteArray& relative,
+                const RecordingDeletion::EntryRemover& remove) {
+    const QString shown = relative.isEmpty() ? QFileInfo(path).fileName() : shownName(relative);
+    if (isFolder(parent, name)) {
+        const OpenFolder folder = openFolder(parent, name);
+        // A link or a file that took the folder's place meanwhile is removed as it is.
+        if (!folder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+            throw stoppedPartWay(shown, lastSystemError());
         }
-        if (const std::error_code failed = remove({at, name, entryPath})) {
-            throw stoppedPartWay(shownName(entryRelative), failed);
+        if (folder) {
+            removeFolderContent(folder.get(), path, relative, remove);
         }
+    }
+    if (const std::error_code failed = remove({parent, name, path})) {
+        throw stoppedPartWay(shown, failed);
     }
 }
 
@@ -353,18 +365,7 @@ void RecordingDeletion::run(const QUuid& id, const EntryRemover& remove) {
     }
 
     if (hasMedia) {
-        if (isFolder(at, mediaName)) {
-            const OpenFolder mediaFolder = openFolder(at, mediaName);
-            if (!mediaFolder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
-                throw stoppedPartWay(shownMedia, lastSystemError());
-            }
-            if (mediaFolder) {
-                removeFolderContent(mediaFolder.get(), media, QByteArray(), removeOne);
-            }
-        }
-        if (const std::error_code failed = removeOne({at, mediaName, media})) {
-            throw stoppedPartWay(shownMedia, failed);
-        }
+        removeTree(at, mediaName, media, QByteArray(), removeOne);
     }
     if (hasDocument) {
         if (const std::error_code failed = removeOne({at, documentName, document})) {
