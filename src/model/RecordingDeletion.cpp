@@ -219,15 +219,14 @@ void removeFolderContent(DIR* folder, const QString& path, const QByteArray& rel
 void removeTree(int parent, const QByteArray& name, const QString& path, const QByteArray& relative,
                 const RecordingDeletion::EntryRemover& remove) {
     const QString shown = relative.isEmpty() ? QFileInfo(path).fileName() : shownName(relative);
-    if (isFolder(parent, name)) {
-        const OpenFolder folder = openFolder(parent, name);
-        // A link or a file that took the folder's place meanwhile is removed as it is.
-        if (!folder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
-            throw stoppedPartWay(shown, lastSystemError());
-        }
-        if (folder) {
-            removeFolderContent(folder.get(), path, relative, remove);
-        }
+    // Opening it as a folder without following a link is what tells: a link or a file, also one
+    // that took a folder's place meanwhile, is removed as it is.
+    const OpenFolder folder = openFolder(parent, name);
+    if (!folder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+        throw stoppedPartWay(shown, lastSystemError());
+    }
+    if (folder) {
+        removeFolderContent(folder.get(), path, relative, remove);
     }
     if (const std::error_code failed = remove({parent, name, path})) {
         throw stoppedPartWay(shown, failed);
