@@ -277,13 +277,13 @@ QList<QByteArray> notedFiles(const QString& note) {
 }  // namespace
 
 std::error_code RecordingDeletion::removeEntry(const Entry& entry) {
-    struct stat st {};
-    if (::fstatat(entry.folder, entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? std::error_code() : lastSystemError();
+    // Never through a link: a link is removed itself, and a folder only when it is empty. What
+    // the entry is tells the removal that meets it, not a look taken before.
+    int removed = ::unlinkat(entry.folder, entry.name.constData(), 0);
+    if (removed != 0 && errno == EISDIR) {
+        removed = ::unlinkat(entry.folder, entry.name.constData(), AT_REMOVEDIR);
     }
-    // Never through a link: a link is removed itself, and a folder only when it is empty.
-    const int flags = S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0;
-    if (::unlinkat(entry.folder, entry.name.constData(), flags) != 0 && errno != ENOENT) {
+    if (removed != 0 && errno != ENOENT) {
         return lastSystemError();
     }
     return {};
