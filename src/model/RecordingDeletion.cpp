@@ -121,17 +121,20 @@ struct DeletionPlan {
     QList<QByteArray> files;
 };
 
-// Throws when the entries of the folder `name` in `parent` (shown as `shownFolder`) could not
-// be removed; `entry` names one of them.
-void checkEntriesRemovable(int parent, const QByteArray& name, const QString& shownFolder,
-                           const QString& entry) {
-    // The rights this program acts with, as the removal itself will.
-    if (::faccessat(parent, name.constData(), W_OK, AT_EACCESS) != 0) {
+// Throws when the entries of the folder open at `folder` (shown as `shownFolder`) could not be
+// removed; `entry` names one of them. The folder itself is checked, the one listed, with no
+// look up of a name (which would need the right to enter it).
+void checkEntriesRemovable(int folder, const QString& shownFolder, const QString& entry) {
+    const auto allows = [folder](int access) {
+        // The rights this program acts with, as the removal itself will.
+        return ::faccessat(folder, "", access, AT_EACCESS | AT_EMPTY_PATH) == 0;
+    };
+    if (!allows(W_OK)) {
         throw deletionRefused(
             entry,
             QStringLiteral("its folder “%1” is read-only.").arg(shownFolder) + nothingDeleted());
     }
-    if (::faccessat(parent, name.constData(), X_OK, AT_EACCESS) != 0) {
+    if (!allows(X_OK)) {
         throw deletionRefused(entry,
                               QStringLiteral("its folder “%1” can’t be entered.").arg(shownFolder) +
                                   nothingDeleted());
@@ -161,9 +164,8 @@ void planFolderContent(int parent, const QByteArray& name, const QByteArray& rel
     if (names.isEmpty()) {
         return;
     }
-    checkEntriesRemovable(parent, name, shownFolder,
-                          shownName(relativeName(relative, names.first())));
     const int at = ::dirfd(folder.get());
+    checkEntriesRemovable(at, shownFolder, shownName(relativeName(relative, names.first())));
     // In a folder that keeps its users' entries apart (the sticky bit), only the owner of an
     // entry or of the folder removes it.
     struct stat folderStat {};
