@@ -141,6 +141,13 @@ void checkEntriesRemovable(int folder, const QString& shownFolder, const QString
     }
 }
 
+// The refusal of a deletion that could not list what the folder shown as `shown` holds.
+Error unlistable(const QString& shown, const std::error_code& ec) {
+    return deletionRefused(shown, QStringLiteral("what it holds can’t be listed: ") +
+                                      deletionSystemMessage(ec) + QLatin1Char('.') +
+                                      nothingDeleted());
+}
+
 void planEntry(int parent, const QByteArray& name, const QByteArray& relative, DeletionPlan& plan);
 
 // Plans the content of the folder `name` in the folder open at `parent` (`relative` to the
@@ -148,11 +155,7 @@ void planEntry(int parent, const QByteArray& name, const QByteArray& relative, D
 void planFolderContent(int parent, const QByteArray& name, const QByteArray& relative,
                        DeletionPlan& plan) {
     const QString shownFolder = shownName(relative.isEmpty() ? name : relative);
-    const auto unlisted = [&](const std::error_code& ec) {
-        return deletionRefused(shownFolder, QStringLiteral("what it holds can’t be listed: ") +
-                                                deletionSystemMessage(ec) + QLatin1Char('.') +
-                                                nothingDeleted());
-    };
+    const auto unlisted = [&](const std::error_code& ec) { return unlistable(shownFolder, ec); };
     const OpenFolder folder = openFolder(parent, name);
     if (!folder) {
         throw unlisted(lastSystemError());
@@ -333,10 +336,20 @@ void RecordingDeletion::run(const QUuid& id, const EntryRemover& remove) {
     if (hasMedia) {
         planEntry(at, mediaName, QByteArray(), plan);
     }
-    if (hasDocument && isFolder(at, documentName)) {
-        QList<QByteArray> inside;
+    if (hasDocument) {
+        // A document that is not a folder (a link included) is removed as it is; a folder only
+        // when it is empty, which must be known before anything goes.
         const OpenFolder documentFolder = openFolder(at, documentName);
-        if (documentFolder && !listFolder(documentFolder.get(), inside) && !inside.isEmpty()) {
+        if (!documentFolder && errno != ELOOP && errno != ENOTDIR && errno != ENOENT) {
+            throw unlistable(shownDocument, lastSystemError());
+        }
+        QList<QByteArray> inside;
+        if (documentFolder) {
+            if (const std::error_code ec = listFolder(documentFolder.get(), inside)) {
+                throw unlistable(shownDocument, ec);
+            }
+        }
+        if (!inside.isEmpty()) {
             throw deletionRefused(
                 shownDocument,
                 QStringLiteral("it is a folder with files in it.") + nothingDeleted());

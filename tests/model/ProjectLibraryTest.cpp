@@ -239,6 +239,31 @@ TEST_F(ProjectLibraryTest, DeletionIsWholeOrNothing) {
     }
 }
 
+// A document in the shape of a folder that cannot be listed may hold files: the deletion is
+// refused before the media goes. As a user without root's privileges meets it.
+TEST_F(ProjectLibraryTest, ADocumentFolderThatCannotBeListedRefusesTheDeletionBeforeAnythingGoes) {
+    const RecordingProject p = addProject(1);
+    const QString document = ProjectLibrary::documentPath(p.id);
+    ASSERT_TRUE(QFile::remove(document));
+    ASSERT_TRUE(QDir().mkpath(document));
+    UnprivilegedRun::handOver(home_.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0300), 0);
+
+    const QString said = UnprivilegedRun::run([&] {
+        try {
+            ProjectLibrary::deleteRecordingProject(p.id);
+            return QStringLiteral("deleted");
+        } catch (const Error& e) {
+            return e.caseName() + ": " + e.userMessage();
+        }
+    });
+    EXPECT_EQ(said, "removeFailed: “" + json::uuidText(p.id) +
+                        ".json” couldn’t be removed: what it holds can’t be listed: Permission "
+                        "denied. Nothing was deleted.");
+    EXPECT_TRUE(QFileInfo::exists(p.videoFileURL.toLocalFile())) << "the media went first";
+    ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0755), 0);
+}
+
 // Whatever would stop the deletion anywhere in the recording's files is found before anything
 // goes: the recording stays whole and the message names the folder in the way. As a user
 // without root's privileges meets it, for root may remove anything anywhere.
