@@ -1,5 +1,6 @@
 #include "recording/RecordingStop.h"
 
+#include "model/JsonFile.h"
 #include "model/RecordingStartSettings.h"
 #include "model/StylePreset.h"
 #include "platform/base/Console.h"
@@ -10,7 +11,6 @@
 #include "recording/RecordingVM.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <charconv>
@@ -33,11 +33,14 @@ QString secondsText(double seconds) {
     return text;
 }
 
-// Whether the file at `path` is a plain file that holds exactly `bytes`.
+// Whether the file at `path` is a plain file (not a link) that holds exactly `bytes`.
 bool fileHolds(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return QFileInfo(path).isFile() && !QFileInfo(path).isSymLink() &&
-           file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+    try {
+        const std::optional<QByteArray> held = JsonFile::readAll(path, bytes.size());
+        return held && *held == bytes;
+    } catch (const Error&) {
+        return false;  // missing, a link or not a plain file, or unreadable
+    }
 }
 
 // Whether the settings kept in `folder` hold `notes`.
