@@ -332,12 +332,12 @@ RecordingStop::NotesKept RecordingStop::keepNotesLeftOut(
         RecordingStartSettings::writeNotesFile(mediaFolder, notes);
         return {RecordingStartSettings::notesKeptText(QFileInfo(file).fileName()), false};
     } catch (const Error& e) {
-        printLine(
-            QStringLiteral("Speaker notes could not be kept in %1: %2").arg(file, e.userMessage()));
         // Notes too long even for the settings went to their file as the recording started.
         if (fileHolds(file, notes.toUtf8())) {
             return {RecordingStartSettings::notesKeptText(QFileInfo(file).fileName()), false};
         }
+        printLine(
+            QStringLiteral("Speaker notes could not be kept in %1: %2").arg(file, e.userMessage()));
         if (settingsFolder && settingsHold(*settingsFolder, notes)) {
             const QString settings = RecordingStartSettings::filePath(*settingsFolder);
             printLine(QStringLiteral("Speaker notes are kept in %1").arg(settings));
