@@ -521,16 +521,20 @@ TEST_F(RecordingVMTest, TheSaveOfAStopKeepsTheNotesInAFolderThatCannotBeWritten)
         project.duration = MediaTime::fromSeconds(1);
         project.sourceRect = Rect(0, 0, 160, 90);
         const QString folder = environment->createMediaFolder(project.id);
+        // Settings that stay where the save could remove them: only the decision keeps them.
+        const QString settingsFolder =
+            c.keptIn == settingsFile ? dir->filePath("settings-" + project.id.toString()) : folder;
+        ASSERT_TRUE(QDir().mkpath(settingsFolder));
         RecordingStartSettings started;
         started.sourceRect = project.sourceRect;
         started.speakerNotes = notes;
-        started.writeFile(folder);
+        started.writeFile(settingsFolder);
         UnprivilegedRun::handOver(dir->path());
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
 
         const QString said = UnprivilegedRun::run([&] {
             const RecordingStop::Saved saved =
-                RecordingStop::saveFinished(*environment, project, folder, folder, notes);
+                RecordingStop::saveFinished(*environment, project, folder, settingsFolder, notes);
             return saved.documentFailure ? QStringLiteral("document failed") : saved.notesText;
         });
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
@@ -538,7 +542,7 @@ TEST_F(RecordingVMTest, TheSaveOfAStopKeepsTheNotesInAFolderThatCannotBeWritten)
         EXPECT_EQ(savedDocument(project.id).id, project.id);
         if (c.keptIn == settingsFile) {
             const std::optional<RecordingStartSettings> kept =
-                RecordingStartSettings::readFile(folder);
+                RecordingStartSettings::readFile(settingsFolder);
             ASSERT_TRUE(kept.has_value());
             EXPECT_TRUE(kept->speakerNotes == notes);
         } else {
