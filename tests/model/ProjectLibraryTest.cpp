@@ -26,6 +26,19 @@ using namespace quillorbit;
 
 namespace {
 
+// What deleting the recording `id` does as a user without root's privileges: "deleted", or
+// the error's case and message.
+QString deletedAsAUser(const QUuid& id) {
+    return UnprivilegedRun::run([&] {
+        try {
+            ProjectLibrary::deleteRecordingProject(id);
+            return QStringLiteral("deleted");
+        } catch (const Error& e) {
+            return e.caseName() + ": " + e.userMessage();
+        }
+    });
+}
+
 class ProjectLibraryTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -249,14 +262,7 @@ TEST_F(ProjectLibraryTest, ADocumentFolderThatCannotBeListedRefusesTheDeletionBe
     UnprivilegedRun::handOver(home_.path());
     ASSERT_EQ(::chmod(QFile::encodeName(document).constData(), 0300), 0);
 
-    const QString said = UnprivilegedRun::run([&] {
-        try {
-            ProjectLibrary::deleteRecordingProject(p.id);
-            return QStringLiteral("deleted");
-        } catch (const Error& e) {
-            return e.caseName() + ": " + e.userMessage();
-        }
-    });
+    const QString said = deletedAsAUser(p.id);
     EXPECT_EQ(said, "removeFailed: “" + json::uuidText(p.id) +
                         ".json” couldn’t be removed: what it holds can’t be listed: Permission "
                         "denied. Nothing was deleted.");
@@ -312,14 +318,7 @@ TEST_F(ProjectLibraryTest, AFolderInTheWayDeepInTheMediaRefusesTheDeletionBefore
         const QString folder = QString(c.folder).isEmpty() ? media : media + "/" + c.folder;
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
 
-        const QString said = UnprivilegedRun::run([&] {
-            try {
-                ProjectLibrary::deleteRecordingProject(p.id);
-                return QStringLiteral("deleted");
-            } catch (const Error& e) {
-                return e.caseName() + ": " + e.userMessage();
-            }
-        });
+        const QString said = deletedAsAUser(p.id);
         EXPECT_EQ(said, "removeFailed: “" + QString(c.message).replace("%1", json::uuidText(p.id)));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
         for (const QString& file : files) {
