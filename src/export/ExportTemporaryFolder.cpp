@@ -71,7 +71,7 @@ QString madeFolderPattern() {
 }
 
 // A folder that an earlier run made in the temporary folder `shared` and that is still ours
-// alone (isPrivateFolder). The first by name
+// alone: a folder itself (never a link), owned by this user, with mode 0700. The first by name
 // when there are several; nothing when there is none.
 QString foundOwnTemporaryFolder(const QString& shared) {
     QString pattern = madeFolderPattern();
@@ -82,7 +82,9 @@ QString foundOwnTemporaryFolder(const QString& shared) {
         QDir::Name);
     for (const QString& name : names) {
         const QString path = QDir(shared).filePath(name);
-        if (isPrivateFolder(path)) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            st.st_uid == ::geteuid() && (st.st_mode & 07777) == kTemporaryFolderMode) {
             return path;
         }
     }
