@@ -199,7 +199,12 @@ one_run() {
     id=$(basename "$folder")
 
     sleep "$(awk -v s="$seconds" -v t0="$started" -v now="$(date +%s.%N)" 'BEGIN { d = s - (now - t0); printf "%.3f\n", (d > 0 ? d : 0) }')"
-    kill -9 "$app_pid"
+    # A run's steps are not under set -e (one_run is called in a condition): an application
+    # that ended on its own makes this run a failure, not a kill.
+    kill -9 "$app_pid" 2>/dev/null || {
+        failed "$run" "the application had ended before the kill"
+        return 1
+    }
     killed_after=$(awk -v t0="$started" -v now="$(date +%s.%N)" 'BEGIN { printf "%.2f", now - t0 }')
     wait "$busy_pid" 2>/dev/null || true
     busy_pid="" app_pid=""
@@ -223,8 +228,11 @@ one_run() {
     grep -q "Recovered interrupted recording $id" "$log2" && recovered=yes
     document=$(dirname "$folder")/$id.json
     if [ -f "$document" ]; then
-        duration=$(tr -d ' \n' <"$document" | sed -n 's/.*"duration":\([0-9.eE+-]*\).*/\1/p')
-        duration=$(awk -v d="$duration" 'BEGIN { printf "%.2f", d }')
+        duration=$(tr -d ' \n' <"$document" 2>/dev/null | sed -n 's/.*"duration":\([0-9.eE+-]*\).*/\1/p')
+        # A document without a readable duration says so, not 0.00.
+        duration=$(awk -v d="$duration" 'BEGIN {
+            if (d ~ /^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$/) printf "%.2f", d
+            else printf "unreadable" }')
     fi
     kill "$app_pid" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -242,8 +250,12 @@ one_run() {
     fi
 }
 
+failures=0
 for run in $(seq 1 "$runs"); do
-    one_run "$run" || echo "RESULT run=$run failed=yes"
+    if ! one_run "$run"; then
+        echo "RESULT run=$run failed=yes"
+        failures=$((failures + 1))
+    fi
     if [ -n "$app_pid" ]; then
         kill -9 "$app_pid" 2>/dev/null || true
         app_pid=""
@@ -253,3 +265,7 @@ for run in $(seq 1 "$runs"); do
         busy_pid=""
     fi
 done
+if [ "$failures" -gt 0 ]; then
+    echo "$failures of $runs runs failed" >&2
+    exit 1
+fi
