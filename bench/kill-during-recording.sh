@@ -93,39 +93,9 @@ for sink in qo_sink qo_mic_sink; do
     helpers+=($!)
 done
 
-# Waits up to $2 seconds for a line matching $1 in the log $3; false when none came.
-wait_for_line() {
-    local pattern=$1 limit=$2 log=$3
-    for _ in $(seq 1 $((limit * 10))); do
-        grep -q -- "$pattern" "$log" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The id of the visible window named exactly $1, waiting up to $2 seconds.
-find_window() {
-    local name=$1 limit=$2 id
-    for _ in $(seq 1 $((limit * 10))); do
-        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | tail -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# A click at ($2, $3) inside the window $1; negative numbers count from the right or bottom.
-# The window's place on the screen comes from xwininfo, which counts the window manager's frame
-# once (xdotool's geometry does not, under a window manager that frames windows).
-click_in() {
-    local window=$1 x=$2 y=$3 left top width height
-    read -r left top width height < <(xwininfo -id "$window" | awk '
-        /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-        /^  Width:/ { w = $NF } /^  Height:/ { h = $NF } END { print x, y, w, h }')
-    [ "$x" -lt 0 ] && x=$((width + x))
-    [ "$y" -lt 0 ] && y=$((height + y))
-    xdotool mousemove $((left + x)) $((top + y)) click 1
-}
+# wait_for_line, find_window, click_in, click_until_closed.
+# shellcheck source=tests/support/window-steps.sh
+source "$here/tests/support/window-steps.sh"
 
 # The end of the stream $2 of the file $1 in seconds: its last packet's time plus its length
 # ("last" as $3: the last packet's time alone); "none" when the file holds no such packet.
@@ -175,7 +145,7 @@ one_run() {
         sleep 0.1
     done
     [ -n "$app_pid" ] || { failed "$run" "the application did not start"; return 1; }
-    local main sheet
+    local main
     main=$(find_window QuillOrbit 120) || { failed "$run" "no window"; return 1; }
     wait_for_line "Recordings listed:" 120 "$log" || { failed "$run" "the library did not load"; return 1; }
     sleep 1
@@ -185,13 +155,9 @@ one_run() {
     xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
     sleep 0.3
     xdotool key --clearmodifiers ctrl+n
-    sheet=$(find_window "New Recording" 60) || { failed "$run" "no setup sheet"; return 1; }
-    for _ in $(seq 1 60); do
-        sheet=$(xdotool search --onlyvisible --name "^New Recording\$" 2>/dev/null | tail -n 1 || true)
-        [ -n "$sheet" ] || break
-        click_in "$sheet" -95 -33
-        sleep 1
-    done
+    find_window "New Recording" 60 >/dev/null || { failed "$run" "no setup sheet"; return 1; }
+    click_until_closed "New Recording" -95 -33 60 ||
+        { failed "$run" "the setup sheet stayed open"; return 1; }
     wait_for_line "Recording started:" 60 "$log" || { failed "$run" "the recording did not start"; return 1; }
     started=$(date +%s.%N)
     movie=$(sed -n 's/^Recording started: //p' "$log" | head -n 1)
@@ -199,7 +165,12 @@ one_run() {
     id=$(basename "$folder")
 
     sleep "$(awk -v s="$seconds" -v t0="$started" -v now="$(date +%s.%N)" 'BEGIN { d = s - (now - t0); printf "%.3f\n", (d > 0 ? d : 0) }')"
-    kill -9 "$app_pid"
+    # A run's steps are not under set -e (one_run is called in a condition): an application
+    # that ended on its own makes this run a failure, not a kill.
+    kill -9 "$app_pid" 2>/dev/null || {
+        failed "$run" "the application had ended before the kill"
+        return 1
+    }
     killed_after=$(awk -v t0="$started" -v now="$(date +%s.%N)" 'BEGIN { printf "%.2f", now - t0 }')
     wait "$busy_pid" 2>/dev/null || true
     busy_pid="" app_pid=""
@@ -223,8 +194,11 @@ one_run() {
     grep -q "Recovered interrupted recording $id" "$log2" && recovered=yes
     document=$(dirname "$folder")/$id.json
     if [ -f "$document" ]; then
-        duration=$(tr -d ' \n' <"$document" | sed -n 's/.*"duration":\([0-9.eE+-]*\).*/\1/p')
-        duration=$(awk -v d="$duration" 'BEGIN { printf "%.2f", d }')
+        duration=$(tr -d ' \n' <"$document" 2>/dev/null | sed -n 's/.*"duration":\([0-9.eE+-]*\).*/\1/p')
+        # A document without a readable duration says so, not 0.00.
+        duration=$(awk -v d="$duration" 'BEGIN {
+            if (d ~ /^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$/) printf "%.2f", d
+            else printf "unreadable" }')
     fi
     kill "$app_pid" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -242,8 +216,12 @@ one_run() {
     fi
 }
 
+failures=0
 for run in $(seq 1 "$runs"); do
-    one_run "$run" || echo "RESULT run=$run failed=yes"
+    if ! one_run "$run"; then
+        echo "RESULT run=$run failed=yes"
+        failures=$((failures + 1))
+    fi
     if [ -n "$app_pid" ]; then
         kill -9 "$app_pid" 2>/dev/null || true
         app_pid=""
@@ -253,3 +231,7 @@ for run in $(seq 1 "$runs"); do
         busy_pid=""
     fi
 done
+if [ "$failures" -gt 0 ]; then
+    echo "$failures of $runs runs failed" >&2
+    exit 1
+fi

@@ -144,9 +144,22 @@ summarize() {
     }' "$1"
 }
 
+# The runs that left no RESULT line (a crash, a run cut off), said after the summary: the medians
+# are over fewer runs then. False when there were any.
+missing_runs() {
+    local dir=$1 count
+    [ -s "$dir/missing.txt" ] || return 0
+    count=$(wc -l <"$dir/missing.txt")
+    echo
+    echo "$count run(s) left no RESULT line and are not in the summary:"
+    cat "$dir/missing.txt"
+    return 1
+}
+
 if [ "${1:-}" = "--summary" ]; then
     [ $# -eq 2 ] || usage
     summarize "$2/results.txt"
+    missing_runs "$2"
     exit
 fi
 
@@ -180,6 +193,7 @@ if [ -z "$out" ]; then
 fi
 mkdir -p "$out"
 : >"$out/results.txt"
+rm -f "$out/missing.txt"
 echo "OLD $old" >"$out/builds.txt"
 echo "NEW $new" >>"$out/builds.txt"
 echo "runs' output in $out" >&2
@@ -190,7 +204,9 @@ run() {
     log=$out/round$round-$build.log
     "$busy_run" -c "$cores" -- "$program" "$seconds" "$fps" 1 "$player" >"$log" 2>&1 || true
     grep '^RESULT ' "$log" | sed "s/^/build=$build round=$round cores=$cores /" >"$log.result" || true
-    [ -s "$log.result" ] || echo "round $round, $build: no RESULT line (see $log)" >&2
+    if [ ! -s "$log.result" ]; then
+        echo "round $round, $build: no RESULT line (see $log)" | tee -a "$out/missing.txt" >&2
+    fi
 }
 
 for round in $(seq 1 "$rounds"); do
@@ -208,4 +224,9 @@ for round in $(seq 1 "$rounds"); do
     cat "$out/round$round-old.log.result" "$out/round$round-new.log.result" >>"$out/results.txt"
 done
 
-summarize "$out/results.txt" | tee "$out/summary.txt"
+{
+    status=0
+    summarize "$out/results.txt" || status=1
+    missing_runs "$out" || status=1
+    exit "$status"
+} | tee "$out/summary.txt"

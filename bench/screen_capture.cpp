@@ -259,7 +259,7 @@ QString windowsText(const Pictures& p, QChar separator) {
 struct Silence {
     double silentMs = 0;
     double soundSeconds = 0;
-    bool measured = false;  // false: there was no recording to measure
+    bool measured = false;  // false: there was no recording to measure, or no sound in it
 };
 
 Silence silenceIn(const QString& path, const QStringList& inputOptions = {}, qsizetype from = 0,
@@ -274,6 +274,9 @@ Silence silenceIn(const QString& path, const QStringList& inputOptions = {}, qsi
     from = std::clamp<qsizetype>(from, 0, all);
     const auto* samples = reinterpret_cast<const float*>(pcm.constData()) + from;
     const qsizetype count = std::clamp<qsizetype>(to, from, all) - from;
+    if (count == 0) {
+        return {};  // nothing decoded: no sound stream, or none in the span looked at
+    }
     constexpr qsizetype kShortest = 48;  // a millisecond
     qsizetype first = 0;
     while (first < count && std::abs(samples[first]) < kQuietSample) {
@@ -294,6 +297,11 @@ Silence silenceIn(const QString& path, const QStringList& inputOptions = {}, qsi
         run = 0;
     }
     return {static_cast<double>(silent) / 48.0, static_cast<double>(last - first) / 48000.0, true};
+}
+
+// A figure of a silence measurement for the RESULT line, "na" when it was not measured.
+QString measuredFigure(const Silence& s, double value, int decimals) {
+    return s.measured ? QString::number(value, 'f', decimals) : QStringLiteral("na");
 }
 
 // The silence as a share of the tone in per cent, "na" without a tone.
@@ -460,6 +468,7 @@ struct Result {
     // The engine's alone: its counts and the parec recording made while it recorded.
     EngineCounts counts;
     ReferenceSilence reference;
+    int problems = -1;  // the problems the engine's stop reported, -1 for a build that reports none
 };
 
 // Fills in what the recording at `path` holds: its frames, pictures and sound.
@@ -471,6 +480,22 @@ void readBack(const QString& path, int fps, double seconds, Result& r) {
     r.repeated = timeline.frames - static_cast<int>(times.size());
     r.pictures = picturesOf(times, seconds);
     r.sound = silenceIn(path);
+}
+
+// The problems the recorder reported when it stopped, printed; their number, -1 for a build whose
+// stop reports none (the bench is also built against older commits).
+template <typename StopFuture>
+int reportProblems(StopFuture stopped) {
+    stopped.waitForFinished();
+    if constexpr (requires { stopped.result().problems; }) {
+        const QStringList problems = stopped.result().problems;
+        for (const QString& problem : problems) {
+            std::printf("    problem: %s\n", qPrintable(problem));
+        }
+        return static_cast<int>(problems.size());
+    } else {
+        return -1;
+    }
 }
 
 Result runEngine(const QString& path, const QString& referencePath, int fps, int threads,
@@ -489,7 +514,7 @@ Result runEngine(const QString& path, const QString& referencePath, int fps, int
     reference.markStart();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     reference.markEnd();
-    engine.stop().waitForFinished();
+    r.problems = reportProblems(engine.stop());
     r.cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
     r.peakMiB = peakMemoryMiB();
     r.reference = reference.silence();
@@ -639,9 +664,9 @@ QStringList resultWords(const QString& prefix, const Result& r) {
         word("windows", windowsText(p, QLatin1Char(','))),
         word("peak_mib", r.peakMiB < 0 ? QStringLiteral("na") : QString::number(r.peakMiB, 'f', 0)),
         word("cpu", QString::number(r.cpu, 'f', 2)),
-        word("silence_ms", QString::number(r.sound.silentMs, 'f', 1)),
+        word("silence_ms", measuredFigure(r.sound, r.sound.silentMs, 1)),
         word("silence_pct", silencePercent(r.sound)),
-        word("tone_s", QString::number(r.sound.soundSeconds, 'f', 3))};
+        word("tone_s", measuredFigure(r.sound, r.sound.soundSeconds, 3))};
 }
 
 // The engine's own counts and the reference recording's silence as RESULT words.
@@ -652,26 +677,27 @@ QStringList engineWords(const Result& r) {
     const auto scaled = [](qint64 n, double per, int decimals) {
         return n < 0 ? QStringLiteral("na") : QString::number(n / per, 'f', decimals);
     };
-    return {
-        QStringLiteral("ours.delivered=") + number(c.delivered),
-        QStringLiteral("ours.appended=") + number(c.appended),
-        QStringLiteral("ours.frames_dropped=") + number(c.dropped),
-        QStringLiteral("ours.last_appended_s=") + scaled(c.lastAppendedNs, 1e9, 3),
-        QStringLiteral("ours.audio_appended=") + number(c.audioAppended),
-        QStringLiteral("ours.audio_dropped=") + number(c.audioDropped),
-        QStringLiteral("ours.audio_dropped_ms=") + scaled(c.audioFramesDropped, 48.0, 1),
-        QStringLiteral("ours.audio_encoded_s=") + scaled(c.audioFramesEncoded, 48000.0, 3),
-        QStringLiteral("ours.failed_video=") + number(c.failedVideo),
-        QStringLiteral("ours.failed_audio=") + number(c.failedAudio),
-        QStringLiteral("parec.silence_ms=") +
-            (r.reference.span.measured ? QString::number(r.reference.span.silentMs, 'f', 1)
-                                       : QStringLiteral("na")),
-        QStringLiteral("parec.silence_pct=") + silencePercent(r.reference.span),
-        QStringLiteral("parec.tone_s=") + QString::number(r.reference.span.soundSeconds, 'f', 3),
-        QStringLiteral("parec.whole_silence_pct=") + silencePercent(r.reference.whole),
-        QStringLiteral("parec.whole_tone_s=") +
-            QString::number(r.reference.whole.soundSeconds, 'f', 3),
-        QStringLiteral("parec.raw_silence_pct=") + silencePercent(r.reference.rawSpan)};
+    return {QStringLiteral("ours.delivered=") + number(c.delivered),
+            QStringLiteral("ours.appended=") + number(c.appended),
+            QStringLiteral("ours.frames_dropped=") + number(c.dropped),
+            QStringLiteral("ours.last_appended_s=") + scaled(c.lastAppendedNs, 1e9, 3),
+            QStringLiteral("ours.audio_appended=") + number(c.audioAppended),
+            QStringLiteral("ours.audio_dropped=") + number(c.audioDropped),
+            QStringLiteral("ours.audio_dropped_ms=") + scaled(c.audioFramesDropped, 48.0, 1),
+            QStringLiteral("ours.audio_encoded_s=") + scaled(c.audioFramesEncoded, 48000.0, 3),
+            QStringLiteral("ours.failed_video=") + number(c.failedVideo),
+            QStringLiteral("ours.failed_audio=") + number(c.failedAudio),
+            QStringLiteral("ours.problems=") +
+                (r.problems < 0 ? QStringLiteral("na") : number(r.problems)),
+            QStringLiteral("parec.silence_ms=") +
+                measuredFigure(r.reference.span, r.reference.span.silentMs, 1),
+            QStringLiteral("parec.silence_pct=") + silencePercent(r.reference.span),
+            QStringLiteral("parec.tone_s=") +
+                measuredFigure(r.reference.span, r.reference.span.soundSeconds, 3),
+            QStringLiteral("parec.whole_silence_pct=") + silencePercent(r.reference.whole),
+            QStringLiteral("parec.whole_tone_s=") +
+                measuredFigure(r.reference.whole, r.reference.whole.soundSeconds, 3),
+            QStringLiteral("parec.raw_silence_pct=") + silencePercent(r.reference.rawSpan)};
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 # start again and see the recording listed.
 # Usage: record-edit-export.sh <quillorbit binary> <session env file>
 set -euo pipefail
+# shellcheck source=tests/support/window-steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/window-steps.sh"
 app=$1
 session_env=$2
 
@@ -61,36 +63,6 @@ fail() {
     exit 1
 }
 
-# Waits up to $2 seconds for a line matching $1 in the log $3.
-wait_for_line() {
-    local pattern=$1 seconds=$2 log=$3
-    for _ in $(seq 1 $((seconds * 10))); do
-        grep -q -- "$pattern" "$log" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    fail "no line \"$pattern\" within ${seconds}s"
-}
-
-# The id of the visible window named exactly $1, waiting up to $2 seconds.
-find_window() {
-    local name=$1 seconds=$2 id
-    for _ in $(seq 1 $((seconds * 10))); do
-        id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | tail -n 1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window \"$name\" within ${seconds}s"
-}
-
-# A click at ($2, $3) inside the window $1; negative numbers count from the right or bottom.
-click_in() {
-    local window=$1 x=$2 y=$3
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ "$x" -lt 0 ] && x=$((WIDTH + x))
-    [ "$y" -lt 0 ] && y=$((HEIGHT + y))
-    xdotool mousemove $((X + x)) $((Y + y)) click 1
-}
-
 # Keys to the window $1 (focused first: there is no window manager).
 keys_to() {
     local window=$1
@@ -119,8 +91,8 @@ start_app() {
     local log=$work/app$1.log
     "$app" >"$log" 2>&1 &
     app_pid=$!
-    main=$(find_window QuillOrbit 60)
-    wait_for_line "Recordings listed:" 60 "$log"
+    main=$(find_window QuillOrbit 60) || fail "no window \"QuillOrbit\" within 60s"
+    wait_for_line "Recordings listed:" 60 "$log" || fail "no line \"Recordings listed:\" within 60s"
     # The window is brought forward once more 0.4 s after the start.
     sleep 1
 }
@@ -148,25 +120,15 @@ shot empty-library
 
 step "New Recording"
 # New Recording, at the right end of the header.
-click_in "$main" -108 62
-sheet=$(find_window "New Recording" 30)
+click_in "$main" -108 62 || fail "the main window has no place on the screen"
+find_window "New Recording" 30 >/dev/null || fail "no window \"New Recording\" within 30s"
 ffmpeg -loglevel error -f lavfi -i "sine=f=660:sample_rate=48000:d=8" "$work/tone.wav"
 step "Start Recording"
 # Start Recording, at the right end of the sheet's footer; it is enabled once the displays are
 # listed (off the interface thread), and the sheet closes when the recording runs.
-started=""
-for _ in $(seq 1 30); do
-    sheet=$(xdotool search --onlyvisible --name "^New Recording\$" 2>/dev/null | tail -n 1 || true)
-    [ -n "$sheet" ] || break
-    click_in "$sheet" -95 -33
-    sleep 1
-    if ! xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1; then
-        break
-    fi
-done
-xdotool search --onlyvisible --name "^New Recording\$" >/dev/null 2>&1 || started=yes
-[ -n "$started" ] || fail "the recording setup sheet did not start a recording"
-wait_for_line "Recording started:" 30 "$log"
+click_until_closed "New Recording" -95 -33 30 ||
+    fail "the recording setup sheet did not start a recording"
+wait_for_line "Recording started:" 30 "$log" || fail "no line \"Recording started:\" within 30s"
 paplay "$work/tone.wav" &
 tone_pid=$!
 for x in 200 400 600 800 1000; do
@@ -176,9 +138,9 @@ done
 shot recording-controls
 step "Stop"
 # While recording the window is the compact controls, a window of its own to the X server.
-main=$(find_window QuillOrbit 10)
+main=$(find_window QuillOrbit 10) || fail "no window \"QuillOrbit\" within 10s"
 keys_to "$main" ctrl+period
-wait_for_line "Editor opened:" 90 "$log"
+wait_for_line "Editor opened:" 90 "$log" || fail "no line \"Editor opened:\" within 90s"
 wait "$tone_pid" 2>/dev/null || true
 tone_pid=""
 
@@ -190,9 +152,9 @@ sleep 3
 shot editor-host
 step "Export"
 # The window has its frame back, again a window of its own.
-main=$(find_window QuillOrbit 10)
+main=$(find_window QuillOrbit 10) || fail "no window \"QuillOrbit\" within 10s"
 keys_to "$main" ctrl+shift+e
-export_sheet=$(find_window "Export Video" 30)
+export_sheet=$(find_window "Export Video" 30) || fail "no window \"Export Video\" within 30s"
 keys_to "$export_sheet" Return
 exported=""
 for _ in $(seq 1 1800); do

@@ -142,19 +142,33 @@ inline QJsonArray packetsOf(const QString& path, const QString& stream) {
         .toArray();
 }
 
-// Decodes the first audio stream to interleaved 32-bit float at the file's own rate and
-// channel count.
-inline std::vector<float> decodeAudio(const QString& path) {
+// Decodes the first audio stream to interleaved 32-bit float, converted as `outputOptions` say
+// (ffmpeg's output options, e.g. "-ac 1"); a failed decode fails the current test.
+inline std::vector<float> decodeAudioWith(const QString& path, const QStringList& outputOptions) {
     const QByteArray raw = runTool(
         QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:a:0"),
-         QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                    QStringLiteral("0:a:0")} +
+            outputOptions +
+            QStringList{QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
     std::vector<float> samples(static_cast<size_t>(raw.size()) / sizeof(float));
     if (!samples.empty()) {
         std::memcpy(samples.data(), raw.constData(), samples.size() * sizeof(float));
     }
     return samples;
+}
+
+// Decodes the first audio stream to interleaved 32-bit float at the file's own rate and
+// channel count.
+inline std::vector<float> decodeAudio(const QString& path) {
+    return decodeAudioWith(path, {});
+}
+
+// Decodes the first audio stream mixed down to one channel at `rate`.
+inline std::vector<float> decodeMonoAudio(const QString& path, int rate) {
+    return decodeAudioWith(path, {QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                  QString::number(rate)});
 }
 
 // Decodes the first video stream to packed RGB24 frames of the stream's size.

@@ -2,6 +2,9 @@
 
 // Test helper: reads what ffprobe says about a recorded file.
 
+#include "platform/MediaTestSupport.h"
+#include "support/AudioAnalysis.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -103,41 +106,11 @@ inline double audioPeakDb(const QString& path) {
     return log.mid(at + 12).section(QLatin1Char(' '), 0, 0).toDouble();
 }
 
-// Milliseconds of silence within the sound of the first audio stream: runs of at least a
-// millisecond of all but silent samples between its first sound and its last (mixed to mono at
-// 48 kHz by ffmpeg). A continuous tone has none.
+// Milliseconds of silence within the sound of the first audio stream (mixed to mono at 48 kHz),
+// as silentMsWithin counts them. A file ffmpeg cannot decode fails the current test.
 inline double silentMsWithinSound(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
-                   QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-ac"),
-                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("48000"),
-                   QStringLiteral("-f"), QStringLiteral("f32le"), QStringLiteral("-")});
-    process.waitForFinished(60000);
-    const QByteArray pcm = process.readAllStandardOutput();
-    const auto* samples = reinterpret_cast<const float*>(pcm.constData());
-    const qsizetype count = pcm.size() / static_cast<qsizetype>(sizeof(float));
-    constexpr float kQuiet = 1e-4f;
-    constexpr qsizetype kMillisecond = 48;
-    qsizetype first = 0;
-    while (first < count && std::abs(samples[first]) < kQuiet) {
-        ++first;
-    }
-    qsizetype last = count;
-    while (last > first && std::abs(samples[last - 1]) < kQuiet) {
-        --last;
-    }
-    qsizetype silent = 0;
-    qsizetype run = 0;
-    for (qsizetype i = first; i < last; ++i) {
-        if (std::abs(samples[i]) < kQuiet) {
-            ++run;
-            continue;
-        }
-        silent += run >= kMillisecond ? run : 0;
-        run = 0;
-    }
-    return static_cast<double>(silent) / kMillisecond;
+    constexpr int kRate = 48000;
+    return silentMsWithin(decodeMonoAudio(path, kRate), kRate);
 }
 
 }  // namespace quillorbit::testing

@@ -1,6 +1,7 @@
 #pragma once
 
-// Measurements of decoded audio for tests: RMS over windows and the dominant frequency.
+// Measurements of decoded audio for tests: RMS over windows, silence within the sound and the
+// dominant frequency.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -41,6 +42,34 @@ inline std::vector<double> rmsWindows(const std::vector<float>& mono, int rate, 
         out.push_back(rmsBetween(mono, rate, t, t + window));
     }
     return out;
+}
+
+// Milliseconds of silence within the sound of a mono signal at `rate`: runs of at least a
+// millisecond of all but silent samples between its first sound and its last. A continuous tone
+// has none; so has a signal without any sound.
+inline double silentMsWithin(const std::vector<float>& mono, int rate) {
+    constexpr float kQuiet = 1e-4f;
+    const size_t millisecond = static_cast<size_t>(rate) / 1000;
+    const auto quiet = [&mono](size_t i) { return std::abs(mono[i]) < kQuiet; };
+    size_t first = 0;
+    while (first < mono.size() && quiet(first)) {
+        ++first;
+    }
+    size_t last = mono.size();
+    while (last > first && quiet(last - 1)) {
+        --last;
+    }
+    size_t silent = 0;
+    size_t run = 0;
+    for (size_t i = first; i < last; ++i) {
+        if (quiet(i)) {
+            ++run;
+            continue;
+        }
+        silent += run >= millisecond ? run : 0;
+        run = 0;
+    }
+    return static_cast<double>(silent) * 1000.0 / rate;
 }
 
 // The frequency (Hz, in steps of `step` between `low` and `high`) with the most energy in

@@ -26,14 +26,17 @@ class EncoderGate {
             const std::scoped_lock lock(state_->mutex);
             state_->open = true;
             state_->passesLeft = -1;
+            state_->steps = 0;  // steps are for a closed gate: none outlasts an opening
         }
         state_->changed.notify_all();
     }
 
-    // Holds the encoder the next time it comes to take a sample.
+    // Holds the encoder the next time it comes to take a sample; only steps given from now on
+    // let it take more.
     void close() {
         const std::scoped_lock lock(state_->mutex);
         state_->open = false;
+        state_->steps = 0;  // steps given before do not let samples through this closing
     }
 
     // Lets the encoder take `samples` more samples (at least one), then holds it.
