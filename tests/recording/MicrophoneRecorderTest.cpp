@@ -114,9 +114,9 @@ TEST_F(RecorderFixture, MicrophoneFileIsMonoAacWithThePauseCutOut) {
     MicrophoneRecorder mic(fake.sources(), &oneDevice);
     mic.start(url("mic_audio.m4a"), std::nullopt).waitForFinished();
     sendTone(10'000'000'000, 1.0);
-    mic.pause();
+    mic.pause(11'000'000'000);
     sendTone(11'000'000'000, 2.0);
-    mic.resume();
+    mic.resume(20'000'000'000);
     sendTone(20'000'000'000, 1.0);
     const RecordedFile recorded = mic.stop().result();
     ASSERT_EQ(recorded.path, url("mic_audio.m4a").toLocalFile());
@@ -141,10 +141,10 @@ TEST_F(RecorderFixture, WebcamMovieIsH264At1280x720WithThePauseCutOut) {
     const qint64 tick = 1'000'000'000 / 30;
     for (int i = 0; i < 90; ++i) {
         if (i == 30) {
-            webcam.pause();
+            webcam.pause(5'000'000'000 + i * tick);
         }
         if (i == 60) {
-            webcam.resume();
+            webcam.resume(5'000'000'000 + i * tick);
         }
         image.fill(qRgb(i * 2, 100, 200 - i));
         fake.state->camera(CameraFrame{image.copy(), 5'000'000'000 + i * tick, tick});
@@ -263,7 +263,8 @@ TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
     const CaptureSources sources = fake.sources();
     recorder.start(url("mic_audio.m4a"), options, [&] {
         return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
-            recorder.appendAudio(chunk.interleaved, chunk.timeNs, 10'000'000);
+            recorder.appendAudio(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
+                                 chunk.timeNs);
         });
     });
     std::vector<float> block(480, 0.25f);
@@ -274,7 +275,7 @@ TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
             ASSERT_TRUE(gate.holdsEncoder());
         }
     }
-    fake.state->leftOutFrames = 24'000;
+    fake.state->account.behindFrames = 24'000;
     gate.open();
     const RecordedFile file = recorder.stop();
     EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile());

@@ -767,8 +767,8 @@ TEST(HomeView, ADeletionStoppedPartWayLeavesACardThatSaysWhatIsGone) {
 class FailingStopScreen : public ScreenCaptureService {
   public:
     QFuture<void> start(const CaptureEngine::Config&) override { return readyFuture(); }
-    void pause() override {}
-    void resume() override {}
+    void pause(qint64) override {}
+    void resume(qint64) override {}
     QFuture<RecordedFile> stop() override {
         return failedFuture<RecordedFile>(
             std::make_exception_ptr(Error("stopFailed", "The disk is full.")));

@@ -41,6 +41,20 @@ struct AudioChunk {
     qint64 timeNs = 0;
 };
 
+// What a record stream could not give its handler, final once stop() returned.
+struct AudioStreamAccount {
+    qint64 behindFrames = 0;     // came while the handler was more than 10 s behind
+    qint64 atStopFrames = 0;     // recorded before stop() but not handed over within its time
+    qint64 atFailureFrames = 0;  // queued when the stream failed or the handler threw
+    qint64 holeNs = 0;           // time the server reported it did not record (holes)
+    int clockMoves = 0;          // moves of the clock other than holes
+    qint64 movedForwardNs = 0;   // of those, forward (silence in the file)
+    qint64 movedBackNs = 0;      // of those, back (the next block overlaps what came before)
+    // Capture time at which the sound ended, when the stream failed.
+    std::optional<qint64> endedAtNs;
+    qint64 leftOutFrames() const { return behindFrames + atStopFrames + atFailureFrames; }
+};
+
 // A PulseAudio record stream of 32-bit float samples at the configured rate and channel count.
 class AudioCaptureStream {
   public:
