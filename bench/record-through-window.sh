@@ -196,13 +196,6 @@ press_space() {
     keys_to_window "$controls" space
 }
 
-# Whether $1 - $2 <= $3 ("na" when either is not a number).
-within() {
-    awk -v a="$1" -v b="$2" -v limit="$3" 'BEGIN {
-        if (a !~ /^-?[0-9.]+$/ || b !~ /^-?[0-9.]+$/) { print "na"; exit }
-        print (a - b <= limit + 1e-9) ? "yes" : "no" }'
-}
-
 # The text of the screen picture $1 as tesseract reads it (kept beside it as .txt), the lines
 # that speak of a loss or a problem, joined by " | "; "unread" without tesseract.
 shown_text() {
@@ -379,7 +372,7 @@ summarize() {
     {
         for (i = 2; i <= NF; i++) {
             e = index($i, "="); k = substr($i, 1, e - 1); x = substr($i, e + 1)
-            if (k == "run" || x !~ /^-?[0-9.]+$/) continue
+            if (k == "run" || k == "spinners" || x !~ /^-?[0-9.]+$/) continue
             if (!(k in n)) order[++keys] = k
             values[k, ++n[k]] = x + 0
         }
