@@ -343,12 +343,15 @@ one_run() {
         fields+=" pause_s=$(awk -v p="$paused" -v r="$resumed" 'BEGIN { printf "%.2f", r - p }')"
         fields+=" sys_silence_pct=$(python3 "$sound" silence "$movie" | sed -n 's/.*silence_pct=\([^ ]*\).*/\1/p')"
         fields+=" mic_silence_pct=$(python3 "$sound" silence "$mic" | sed -n 's/.*silence_pct=\([^ ]*\).*/\1/p')"
-        fields+=" $(python3 "$sound" pause-figures movie="$movie" mic="$mic" sys_ref="$sys_ref" \
+        # The measurement's input kept, to measure again (run folders kept with -K).
+        local figures_input=(movie="$movie" mic="$mic" sys_ref="$sys_ref" \
             mic_ref="$mic_ref" sys_player="$sys_player" mic_player="$mic_player" \
             start="$started" pause="$paused" resume="$resumed" stop="$stopped" \
             sys_ref_start="$sys_ref_start" sys_ref_resume="$sys_ref_resume" \
             mic_ref_start="$mic_ref_start" mic_ref_resume="$mic_ref_resume" \
-            video_last="$video" mic_end="$mic_end" table="$work/markers.txt")"
+            video_last="$video" mic_end="$mic_end" table="$work/markers.txt")
+        printf '%q ' "${figures_input[@]}" >"$work/pause-figures.args"
+        fields+=" $(python3 "$sound" pause-figures "${figures_input[@]}")"
     fi
     fields+=" said_problems=$said_count"
 

@@ -224,11 +224,16 @@ def pause_figures(a):
         ks = played(sys_ref, ref_wall["sys"], after) & played(mic_ref, ref_wall["mic"], after)
         ks &= set(movie) & set(mic) & set(sys_ref) & set(mic_ref)
         ours = median([mic[k] - movie[k] for k in ks])
-        ref = median([ref_wall["mic"](mic_ref[k]) - ref_wall["sys"](sys_ref[k]) for k in ks])
-        return ours, ref, len(ks)
+        # Both parec recordings count the samples of sinks that render on the same clock (after a
+        # hold-up, what they missed at once), so their offset is the players' own, less a
+        # constant: the times in the recordings as they are, not through the marks on the wall
+        # clock, which a parec still catching up after the hold-up would put late.
+        ref = median([mic_ref[k] - sys_ref[k] for k in ks])
+        walls = median([ref_wall["mic"](mic_ref[k]) - ref_wall["sys"](sys_ref[k]) for k in ks])
+        return ours, ref, walls, len(ks)
 
-    ours_before, ref_before, n_before = offsets(False)
-    ours_after, ref_after, n_after = offsets(True)
+    ours_before, ref_before, walls_before, n_before = offsets(False)
+    ours_after, ref_after, _, n_after = offsets(True)
     out["step_markers"] = "%d+%d" % (n_before, n_after)
     if None in (ours_before, ours_after, ref_before, ref_after):
         out["step_ms"] = "na"
@@ -236,12 +241,12 @@ def pause_figures(a):
         out["step_ms"] = "%.1f" % (((ours_after - ours_before) - (ref_after - ref_before)) * 1000)
     # How much later than the movie the microphone's file starts: the players' own distance
     # (parec's, on the wall clock) less the markers' offset before the pause.
-    if ours_before is None or ref_before is None or a.get("video_last") in (None, "none") \
+    if ours_before is None or walls_before is None or a.get("video_last") in (None, "none") \
             or a.get("mic_end") in (None, "none"):
         out["mic_lead_s"] = "na"
         out["mic_length_diff_s"] = "na"
     else:
-        lead = ref_before - ours_before
+        lead = walls_before - ours_before
         out["mic_lead_s"] = "%.3f" % lead
         out["mic_length_diff_s"] = "%.3f" % (float(a["mic_end"]) - (float(a["video_last"]) - lead))
     return out
