@@ -161,7 +161,7 @@ def pause_figures(a):
     microphone file's end (mic_end=).
 
     A marker played before the pause is one the parec recording holds between the start and the
-    pause (0.3 s and 0.15 s inside); one played after the resume, between the resume and the stop.
+    pause key (0.3 s and 0.5 s inside); one played after the resume, between the resume and the stop.
     Each marker's offset, its time in the microphone's file less its time in the movie, is the
     same before and after the pause when the microphone stays in step; the players' own
     hold-up across the server's stop moves the markers of the two sinks apart as much as parec's
@@ -187,7 +187,9 @@ def pause_figures(a):
     def played(ref, wall_of, after):
         if after:
             return {k for k, s in ref.items() if t["resume"] + 0.15 < wall_of(s) < t["stop"] - 0.3}
-        return {k for k, s in ref.items() if t["start"] + 0.3 < wall_of(s) < t["pause"] - 0.15}
+        # The application takes the pause key some time after it is sent: up to half a second
+        # on busy cores.
+        return {k for k, s in ref.items() if t["start"] + 0.3 < wall_of(s) < t["pause"] - 0.5}
 
     if "table" in a:
         # Each marker's time in each file (the parec recordings' on the wall clock, from the
