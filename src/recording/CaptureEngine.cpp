@@ -109,7 +109,6 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{kSystemAudioRate, 2, 192000};
         }
@@ -120,7 +119,8 @@ class CaptureEngine::Core {
         // encoded every quarter of a second, so the movie on disk stays within about a second and
         // a half of what was accepted.
         RecordingQueueBounds::apply(options);
-        std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
+        std::unique_ptr<MovieWriter> writer =
+            MovieWriter::create(url_.toLocalFile(), options, encoderGate_);
         if (writer->status() != MovieWriter::Status::Writing) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);
         }

@@ -30,7 +30,8 @@ void SideTrackRecorder::cancelRunning() {
 }
 
 void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options,
-                              const StreamStarter& startStream, bool paused) {
+                              const StreamStarter& startStream, bool paused,
+                              std::function<void()> encoderGate) {
     std::lock_guard lifecycle(lifecycleMutex_);
     cancelRunning();
     {
@@ -47,7 +48,8 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
             throw Error(QStringLiteral("fileRemovalFailed"), file.errorString());
         }
     }
-    std::unique_ptr<MovieWriter> writer = MovieWriter::create(path, options);
+    std::unique_ptr<MovieWriter> writer =
+        MovieWriter::create(path, options, std::move(encoderGate));
     {
         std::lock_guard lock(mutex_);
         writer_ = std::move(writer);
