@@ -91,18 +91,17 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{kSystemAudioRate, 2, 192000};
         }
         options.realTime = true;
         // A few frames wait for the encoder, within a second; an encoder that cannot keep up
         // takes frames spread evenly over the recording, and sound, encoded beside the pictures,
-        // waits for nothing but its own encoder (RecordingQueueBounds). The writer writes what it
-        // encoded every quarter of a second, so the movie on disk stays within about a second and
-        // a half of what was accepted.
+        // waits for nothing but its own encoder (RecordingQueueBounds). The writer writes out what
+        // it encoded every quarter of a second (see MovieWriterOptions::realTime).
         RecordingQueueBounds::apply(options);
-        std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
+        std::unique_ptr<MovieWriter> writer =
+            MovieWriter::create(url_.toLocalFile(), options, encoderGate_);
         if (writer->status() != MovieWriter::Status::Writing) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);
         }

@@ -35,7 +35,8 @@ void SideTrackRecorder::cancelRunning() {
 }
 
 void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options,
-                              const StreamStarter& startStream, bool paused) {
+                              const StreamStarter& startStream, bool paused,
+                              std::function<void()> encoderGate) {
     std::lock_guard lifecycle(lifecycleMutex_);
     cancelRunning();
     {
@@ -50,7 +51,7 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
         }
     }
     auto sink = std::make_shared<TimedSampleWriter>(
-        MovieWriter::create(path, options), false,
+        MovieWriter::create(path, options, std::move(encoderGate)), false,
         RecordingLosses::Names{QStringLiteral("sound"), QStringLiteral("samples"),
                                QStringLiteral("samples")});
     if (paused) {

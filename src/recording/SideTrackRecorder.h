@@ -34,9 +34,9 @@ class SideTrackRecorder {
     // error is thrown), creates the writer and starts the stream through `startStream`, which
     // calls appendVideo()/appendAudio() from its thread. With `paused` it starts as after
     // pause(): the file begins with the first sample after resume(). A failure leaves nothing
-    // running.
+    // running. `encoderGate` is the writer's test seam (MovieWriter::create), empty in use.
     void start(const QUrl& url, const MovieWriterOptions& options, const StreamStarter& startStream,
-               bool paused = false);
+               bool paused = false, std::function<void()> encoderGate = {});
     // Ends the stream and finishes the file: its path when it holds at least one sample and
     // completed, else absent with no file left. A stream that ended early, what the file misses
     // (samples the writer refused, sound left out anywhere on its way) and a file that could not

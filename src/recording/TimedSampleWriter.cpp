@@ -157,7 +157,8 @@ QStringList TimedSampleWriter::finish() {
     writer_->finish();  // a MediaError with FFmpeg's message passes through
     std::lock_guard lock(mutex_);
     // Final once the encoder has placed every sample.
-    losses_.addSound(RecordingLosses::Sound::queueFull, writer_->droppedAudioFrames());
+    losses_.addSound(RecordingLosses::Sound::queueFull, writer_->droppedAudioFramesQueueFull());
+    losses_.addSound(RecordingLosses::Sound::overlapped, writer_->overlappedAudioFrames());
     finished_ = true;
     stats_.audioFramesEncoded = writer_->encodedAudioFrames();
     stats_.audioFramesDropped = losses_.soundLeftOut();

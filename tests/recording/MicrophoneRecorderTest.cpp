@@ -197,9 +197,8 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
                                               .arg(c.stalledMs)
                                               .arg(c.video ? "mov" : "m4a"));
         testing::EncoderGate gate(false);
-        MovieWriterOptions options = c.options;
-        options.encoderGate = gate.function();
-        const std::unique_ptr<MovieWriter> writer = MovieWriter::create(path, options);
+        const std::unique_ptr<MovieWriter> writer =
+            MovieWriter::create(path, c.options, gate.function());
 
         // 1 ms buffers of a 440 Hz tone, or 30 frames a second.
         QImage image(1280, 720, QImage::Format_RGB32);
@@ -257,16 +256,18 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
 // its queue holds behind an encoder stalled for three, and what the sound stream itself left out.
 TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
     testing::EncoderGate gate(false);
-    MovieWriterOptions options = MicrophoneRecorder::audioFileSettings();
-    options.encoderGate = gate.function();
+    const MovieWriterOptions options = MicrophoneRecorder::audioFileSettings();
     SideTrackRecorder recorder;
     const CaptureSources sources = fake.sources();
-    recorder.start(url("mic_audio.m4a"), options, [&] {
-        return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
-            recorder.appendAudio(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
-                                 chunk.timeNs);
-        });
-    });
+    recorder.start(
+        url("mic_audio.m4a"), options,
+        [&] {
+            return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
+                recorder.appendAudio(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
+                                     chunk.timeNs);
+            });
+        },
+        false, gate.function());
     std::vector<float> block(480, 0.25f);
     for (int b = 0; b < 300; ++b) {
         fake.state->audio(
