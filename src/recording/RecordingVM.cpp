@@ -110,6 +110,14 @@ RecordingStartSettings RecordingVM::startSettings() const {
     return settings;
 }
 
+void RecordingVM::setStopReport(std::optional<RecordingStopReport> report) {
+    publish(stopReport_, std::move(report), &RecordingVM::stopReportChanged);
+}
+
+void RecordingVM::dismissStopReport() {
+    setStopReport(std::nullopt);
+}
+
 void RecordingVM::clearFinishedProject() {
     if (!finishedProject_) {
         return;
@@ -119,6 +127,10 @@ void RecordingVM::clearFinishedProject() {
 }
 
 void RecordingVM::setRecordingState(bool recording, bool paused) {
+    // What the last stop had to say is of no use once the next recording runs.
+    if (recording) {
+        setStopReport(std::nullopt);
+    }
     publish(isRecording_, recording, &RecordingVM::isRecordingChanged);
     publish(isPaused_, paused, &RecordingVM::isPausedChanged);
 }
