@@ -43,8 +43,8 @@ class ReportingScreen : public ScreenCaptureService {
         QFile::copy(movie_, path_);
         return readyFuture();
     }
-    void pause() override {}
-    void resume() override {}
+    void pause(qint64) override {}
+    void resume(qint64) override {}
     QFuture<RecordedFile> stop() override {
         if (failure_) {
             return failedFuture<RecordedFile>(std::make_exception_ptr(*failure_));
