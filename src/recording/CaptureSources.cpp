@@ -14,7 +14,9 @@ class BackendStream final : public CaptureSources::Stream {
         if constexpr (requires { backend_->account(); }) {
             return backend_->account();
         } else if constexpr (requires { backend_->leftOutFrames(); }) {
-            return AudioStreamAccount{.behindFrames = backend_->leftOutFrames()};
+            AudioStreamAccount account;
+            account.behindFrames = backend_->leftOutFrames();
+            return account;
         } else {
             return {};
         }
