@@ -415,6 +415,10 @@ TEST(AudioCaptureStreamTest, ADeviceThatGoesAwayEndsTheStreamWithoutRecordingAno
                                    std::chrono::seconds(20)));
     stream->stop();
 
+    {
+        std::lock_guard lock(seen.mutex);
+        EXPECT_LT(seen.peak, 0.01f) << "the microphone's tone was recorded";
+    }
     const QString failure = stream->failure().value_or(QString());
     EXPECT_TRUE(failure.contains(QStringLiteral("went away"))) << failure.toStdString();
     const AudioStreamAccount account = stream->account();
@@ -423,8 +427,6 @@ TEST(AudioCaptureStreamTest, ADeviceThatGoesAwayEndsTheStreamWithoutRecordingAno
     EXPECT_EQ(*account.endedAtNs, seen.endNs());
     EXPECT_GT(*account.endedAtNs, unloadedFromNs - 1'000'000'000);
     EXPECT_LT(*account.endedAtNs, unloadedNs + 1'000'000'000);
-    std::lock_guard lock(seen.mutex);
-    EXPECT_LT(seen.peak, 0.01f) << "the microphone's tone was recorded";
 }
 
 // A stream of the default output's monitor cannot follow a change of the default output
