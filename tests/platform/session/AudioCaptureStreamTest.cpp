@@ -388,6 +388,16 @@ struct SeenChunks {
         }
         return found;
     }
+    // The sum of the jumps in the chunks' times (positive: forward).
+    qint64 jumpsNs() const {
+        std::lock_guard lock(mutex);
+        qint64 sum = 0;
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            sum += chunks[i].timeNs - chunks[i - 1].timeNs -
+                   chunks[i - 1].frameCount * 1'000'000'000 / 48000;
+        }
+        return sum;
+    }
     qint64 endNs() const {
         std::lock_guard lock(mutex);
         return chunks.empty()
@@ -458,6 +468,45 @@ TEST(AudioCaptureStreamTest, ASwitchOfTheDefaultOutputEndsTheDesktopSound) {
     EXPECT_GT(*account.endedAtNs, switchedFromNs - 1'000'000'000);
     EXPECT_LT(*account.endedAtNs, switchedNs + 1'000'000'000);
     EXPECT_EQ(account.leftOutFrames(), 0);
+}
+
+// A device suspended for a while records nothing meanwhile: the time of the sound after it moves
+// on by about as long, and every move of the time is counted.
+TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordCounted) {
+    TestOutput output(QStringLiteral("qo_resting_sink"), QStringLiteral("Test_resting_output"));
+    ASSERT_TRUE(output.loaded());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_resting_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& c) { seen.add(c); });
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= 20; }, std::chrono::seconds(30)));
+    const qint64 suspendedNs = steadyNanoseconds();
+    ASSERT_TRUE(runPactl(
+        {QStringLiteral("suspend-sink"), QStringLiteral("qo_resting_sink"), QStringLiteral("1")}));
+    // Suspended for a second at least.
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return steadyNanoseconds() - suspendedNs >= 1'000'000'000; },
+                           std::chrono::seconds(30)));
+    ASSERT_TRUE(runPactl(
+        {QStringLiteral("suspend-sink"), QStringLiteral("qo_resting_sink"), QStringLiteral("0")}));
+    const qint64 resumedNs = steadyNanoseconds();
+    const size_t atResume = seen.count();
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= atResume + 50; },
+                                   std::chrono::seconds(30)));
+    stream->stop();
+
+    const AudioStreamAccount account = stream->account();
+    EXPECT_FALSE(stream->failure().has_value());
+    // Every jump of the times is a counted move or a hole.
+    EXPECT_NEAR(static_cast<double>(seen.jumpsNs()),
+                static_cast<double>(account.movedForwardNs - account.movedBackNs + account.holeNs),
+                1e4);
+    EXPECT_GE(account.clockMoves + (account.holeNs > 0 ? 1 : 0), 1);
+    // The sound after the resume is placed after it, about as far on as the suspension lasted.
+    const qint64 suspensionNs = resumedNs - suspendedNs;
+    EXPECT_GT(seen.jumpsNs(), suspensionNs - 400'000'000);
+    EXPECT_LT(seen.jumpsNs(), suspensionNs + 400'000'000);
+    EXPECT_GE(seen.endNs(), resumedNs);
 }
 
 // A handler that throws ends the stream; the chunk it threw on and the sound queued behind it
