@@ -13,10 +13,6 @@ class BackendStream final : public CaptureSources::Stream {
     AudioStreamAccount account() const override {
         if constexpr (requires { backend_->account(); }) {
             return backend_->account();
-        } else if constexpr (requires { backend_->leftOutFrames(); }) {
-            AudioStreamAccount account;
-            account.behindFrames = backend_->leftOutFrames();
-            return account;
         } else {
             return {};
         }

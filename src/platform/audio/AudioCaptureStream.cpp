@@ -552,8 +552,5 @@ AudioStreamAccount AudioCaptureStream::account() const {
     return impl_->account();
 }
 
-qint64 AudioCaptureStream::leftOutFrames() const {
-    return impl_->account().leftOutFrames();
-}
 
 }  // namespace quillorbit

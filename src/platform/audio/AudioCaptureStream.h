@@ -108,8 +108,6 @@ class AudioCaptureStream {
     // What the stream could not give its handler, and the moves of its clock: final once stop()
     // returned, the account so far before that.
     AudioStreamAccount account() const;
-    // account().leftOutFrames().
-    qint64 leftOutFrames() const;
 
   private:
     class Impl;

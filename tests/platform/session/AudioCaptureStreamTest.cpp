@@ -289,7 +289,6 @@ TEST(AudioCaptureStreamTest, StopReturnsWhateverTheHandlerCosts) {
     // More than a second behind, the handler cannot have reached all the sound before the stop
     // gave up on it: what it never got is counted.
     EXPECT_GT(stream->account().atStopFrames, 0);
-    EXPECT_EQ(stream->leftOutFrames(), stream->account().leftOutFrames());
 }
 
 // Runs pactl on the test session's sound server; its output, or nothing when it failed.
