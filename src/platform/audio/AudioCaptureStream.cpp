@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,10 @@ namespace {
 constexpr qint64 kCaptureStreamMostQueuedNs = 10'000'000'000;
 // How long stop() spends handing over the sound recorded before it was called.
 constexpr auto kCaptureStreamMostStopTime = std::chrono::milliseconds(500);
+// A handler that is behind gets the blocks waiting for it that follow each other without a gap
+// as one chunk of at most this long, so that its cost per call does not keep it behind (a
+// low-latency player makes the server deliver blocks of a fraction of a millisecond).
+constexpr qint64 kCaptureStreamMostJoinedNs = 100'000'000;
 // The source name that records the default sink's monitor.
 constexpr char kCaptureStreamDefaultMonitor[] = "@DEFAULT_MONITOR@";
 
@@ -457,6 +462,7 @@ class AudioCaptureStream::Impl {
             Queued next = std::move(queue_.front());
             queue_.pop_front();
             queuedFrames_ -= next.frameCount;
+            joinFollowingLocked(next);
             stateLock.unlock();
             AudioChunk chunk;
             chunk.interleaved = next.samples;
@@ -474,6 +480,26 @@ class AudioCaptureStream::Impl {
                 leaveOutQueuedLocked(account_.atFailureFrames);
                 return;
             }
+        }
+    }
+
+    // State lock held. Joins to `chunk` the queued blocks that follow it without a gap, up to
+    // kCaptureStreamMostJoinedNs in all: only a handler that is behind finds them waiting.
+    void joinFollowingLocked(Queued& chunk) {
+        const qint64 rate = config_.sampleRate;
+        const qint64 mostFrames = kCaptureStreamMostJoinedNs * rate / 1'000'000'000;
+        while (!queue_.empty()) {
+            const Queued& following = queue_.front();
+            const qint64 endNs = chunk.timeNs + chunk.frameCount * 1'000'000'000 / rate;
+            if (std::llabs(following.timeNs - endNs) > 1'000 ||
+                chunk.frameCount + following.frameCount > mostFrames) {
+                return;
+            }
+            chunk.samples.insert(chunk.samples.end(), following.samples.begin(),
+                                 following.samples.end());
+            chunk.frameCount += following.frameCount;
+            queuedFrames_ -= following.frameCount;
+            queue_.pop_front();
         }
     }
 
@@ -551,6 +577,5 @@ QString AudioCaptureStream::sourceName() const {
 AudioStreamAccount AudioCaptureStream::account() const {
     return impl_->account();
 }
-
 
 }  // namespace quillorbit

@@ -72,8 +72,10 @@ struct AudioStreamAccount {
 class AudioCaptureStream {
   public:
     // Called on the delivery thread, one chunk at a time, in the order recorded and in the blocks
-    // the server delivers (about 10 ms; a fraction of a millisecond under a low-latency player).
-    // A handler that stalls loses nothing and moves no time: the sound waits for it in the queue.
+    // the server delivers (about 10 ms; a fraction of a millisecond under a low-latency player);
+    // a handler that is behind gets the blocks waiting for it that follow each other without a
+    // gap joined, up to 100 ms a chunk, so its cost per call does not keep it behind. A handler
+    // that stalls loses nothing and moves no time: the sound waits for it in the queue.
     // Only a handler more than 10 s behind has what comes beyond that left out (counted as
     // behindFrames), a gap in the times. A handler that throws ends the stream: its message
     // becomes failure(), the sound ends at the chunk it threw on, and that chunk with everything

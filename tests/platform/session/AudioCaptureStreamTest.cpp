@@ -330,16 +330,23 @@ class TestOutput {
     std::optional<QString> module_;  // the module's index
 };
 
-// Plays an endless 440 Hz tone into `sink` (amplitude 0.125) until destroyed.
+// Plays an endless 440 Hz tone into `sink` (amplitude 0.125) until destroyed; with `lowLatency`,
+// a millisecond at a time, as a low-latency player does (the monitor then delivers blocks of a
+// fraction of a millisecond).
 class TestTone {
   public:
-    explicit TestTone(const QString& sink) {
-        player_.start(
-            QStringLiteral("ffmpeg"),
-            {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-f"),
-             QStringLiteral("pulse"), QStringLiteral("-device"), sink, QStringLiteral("tone")});
+    explicit TestTone(const QString& sink, bool lowLatency = false) {
+        QStringList arguments{QStringLiteral("-loglevel"), QStringLiteral("error"),
+                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i")};
+        if (lowLatency) {
+            arguments << QStringLiteral("sine=frequency=440:sample_rate=48000:samples_per_frame=48")
+                      << QStringLiteral("-buffer_duration") << QStringLiteral("1");
+        } else {
+            arguments << QStringLiteral("sine=frequency=440:sample_rate=48000");
+        }
+        arguments << QStringLiteral("-f") << QStringLiteral("pulse") << QStringLiteral("-device")
+                  << sink << QStringLiteral("tone");
+        player_.start(QStringLiteral("ffmpeg"), arguments);
     }
     ~TestTone() {
         player_.kill();
@@ -397,6 +404,12 @@ struct SeenChunks {
         }
         return sum;
     }
+    // How long the chunks seen so far last, from the first one's start.
+    qint64 spanNs() const { return count() == 0 ? 0 : endNs() - firstNs(); }
+    qint64 firstNs() const {
+        std::lock_guard lock(mutex);
+        return chunks.empty() ? 0 : chunks.front().timeNs;
+    }
     qint64 endNs() const {
         std::lock_guard lock(mutex);
         return chunks.empty()
@@ -404,6 +417,30 @@ struct SeenChunks {
                    : chunks.back().timeNs + chunks.back().frameCount * 1'000'000'000 / 48000;
     }
 };
+
+// A handler whose every call costs more than the blocks a low-latency player makes the server
+// deliver keeps up all the same: the blocks waiting for it come joined, so it falls behind by
+// no more than a call, and at the stop everything recorded before it is handed over.
+TEST(AudioCaptureStreamTest, AHandlerSlowerPerCallThanTheBlocksKeepsUp) {
+    TestTone tone(QStringLiteral("qo_sink"), true);
+    ASSERT_TRUE(tone.started());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        seen.add(chunk);
+        std::this_thread::sleep_for(std::chrono::microseconds(1'500));
+    });
+    // Four seconds of sound: at 1.5 ms a call for blocks of a millisecond or less, a handler
+    // given the blocks one by one would be two seconds behind, more than the stop may spend.
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.spanNs() > 4'000'000'000; },
+                                   std::chrono::seconds(60)));
+    const qint64 stopCalledNs = steadyNanoseconds();
+    stream->stop();
+    EXPECT_GE(seen.endNs(), stopCalledNs);
+    EXPECT_TRUE(seen.gaps().isEmpty()) << seen.gaps().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(stream->account().leftOutFrames(), 0);
+}
 
 // When the recorded output goes away, the stream ends and says so; the server may not move it
 // to the default source (the microphone, which carries a tone here, while the output is silent).
