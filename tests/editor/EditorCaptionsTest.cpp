@@ -116,6 +116,55 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     EXPECT_EQ(contentOrEmpty(json), emptied);
 }
 
+// An apply whose caption comes out as stored (an untouched row, a text that trims to the same,
+// an end raised to the same minimum length) takes no step, writes no file and says nothing;
+// the files carry a mark that any write would replace.
+TEST_F(CaptionsFixture, AnUpdateThatLeavesTheCaptionAsStoredChangesNothing) {
+    const QString hint = "Captions exported.";
+    const CaptionSegment hello = editor->captionSegments().first();
+    ASSERT_EQ(hello.text, "Hello");
+    // A caption of the minimum length: an end typed below it is raised to the stored one.
+    CaptionSegment shortest = editor->captionSegments().last();
+    shortest.end = shortest.start + 0.2;
+    editor->updateCaptionSegment(shortest);
+    const qsizetype steps = editor->undoStack().size();
+    for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
+        JsonFile::write(folder->path(name), "mark");
+    }
+    editor->exportCaptions(folder->dir.filePath("out.json"));
+    ASSERT_EQ(status(), hint);
+    const QByteArray files = captionFilesOf(*folder);
+    const QByteArray document = contentOrEmpty(folder->documentPath());
+    const qint64 revision = editor->renderRevision();
+    const QList<CaptionSegment> before = editor->captionSegments();
+
+    const struct {
+        const char* name;
+        CaptionSegment apply;
+    } unchanged[] = {
+        {"as stored", hello},
+        {"text with spaces and a line break", {hello.id, hello.start, hello.end, " Hello \n"}},
+        {"end below the minimum length",
+         {shortest.id, shortest.start, shortest.start, shortest.text}},
+    };
+    for (const auto& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        editor->updateCaptionSegment(c.apply);
+        EXPECT_EQ(editor->undoStack().size(), steps);
+        EXPECT_EQ(editor->captionSegments(), before);
+        EXPECT_EQ(captionFilesOf(*folder), files);
+        EXPECT_EQ(contentOrEmpty(folder->documentPath()), document);
+        EXPECT_EQ(editor->renderRevision(), revision);
+        EXPECT_EQ(status(), hint);
+    }
+
+    // A change is one step again, and writes.
+    editor->updateCaptionSegment({hello.id, hello.start, hello.end, "Hello there"});
+    EXPECT_EQ(editor->undoStack().size(), steps + 1);
+    EXPECT_EQ(status(), "Captions updated.");
+    EXPECT_EQ(captionsIn(folder->path("captions.json")), editor->captionSegments());
+}
+
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
     // A sibling that cannot be written is printed and reported; the captions themselves are
     // saved.
