@@ -1,6 +1,7 @@
 // The library's texts, the loader of playable recordings and the cards.
 
 #include "HomeHarness.h"
+#include "UiTestSupport.h"
 #include "platform/base/BackgroundPool.h"
 #include "ui/home/HomeDashboard.h"
 #include "ui/home/LibraryTexts.h"
@@ -331,7 +332,7 @@ TEST(RecordingCard, TheDateIsShownWholeBesideUpToThreeBadges) {
     project.createdAt = QDateTime(QDate(2026, 12, 28), QTime(12, 0), Qt::UTC);
     RecordingCard three(project, {});
     three.resize(width, three.sizeHint().height());
-    renderToPng(three, QStringLiteral("recording-card-narrowest"));
+    quillorbit::testing::renderToPng(three, QStringLiteral("recording-card-narrowest"));
 }
 
 TEST(RecordingCard, LeavingTheScreenAbandonsTheThumbnail) {

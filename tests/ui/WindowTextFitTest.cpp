@@ -21,7 +21,7 @@ struct WindowSize {
 // Brings the window to `size` and returns its layout faults; a picture of it goes with them.
 QStringList faultsAt(QWidget& window, const QSize& size, const QString& picture) {
     window.resize(size);
-    QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, 5000);
+    EXPECT_TRUE(testing::spinUntil([&] { return window.size() == size; }, 5000));
     testing::settle();
     testing::renderToPng(window, picture);
     return testing::LayoutFaults::of(window);
@@ -49,13 +49,13 @@ TEST(WindowTextFitTest, HomeWithCards) {
 // The editor window with every inspector card of both modes shown, at its smallest size and
 // at 1920x1080.
 TEST(WindowTextFitTest, EditorWithEveryInspectorCard) {
-    testing::WindowHarness h(testing::WindowHarness::Options{
-        [](RecordingProject& p) {
-            p.chapterMarkers = QList<ChapterMarker>{
-                {QUuid::createUuid(), 1.5, QStringLiteral("Introduction to the recording")},
-                {QUuid::createUuid(), 61.25, QStringLiteral("Second")}};
-        },
-    });
+    testing::WindowHarness::Options options;
+    options.configure = [](RecordingProject& p) {
+        p.chapterMarkers = QList<ChapterMarker>{
+            {QUuid::createUuid(), 1.5, QStringLiteral("Introduction to the recording")},
+            {QUuid::createUuid(), 61.25, QStringLiteral("Second")}};
+    };
+    testing::WindowHarness h(options);
     EditorInspectorView* inspector = h.window->inspector();
     const WindowSize sizes[] = {
         {"smallest", QSize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight)},
