@@ -174,11 +174,11 @@ void EditorVM::updateCaptionSegment(const CaptionSegment& caption) {
         std::max(std::isnan(caption.end) ? start : caption.end, start + kMinimumCaptionLength), d);
     const CaptionSegment repaired{caption.id, start, end, caption.text.trimmed()};
     // A caption that comes out as it is stored (an apply of an untouched row, or of a time the
-    // row refused) changes nothing: no step, no files written, no status.
-    if (repaired == captionSegments_[index]) {
-        return;
+    // row refused) takes no undo step, so the next Undo takes back the last real change; the
+    // files are still written and the status says so, as after every apply.
+    if (repaired != captionSegments_[index]) {
+        saveCaptionState();
     }
-    saveCaptionState();
     captionSegments_[index] = repaired;
     persistCaptionSegments();
 }

@@ -117,26 +117,22 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
 }
 
 // An apply whose caption comes out as stored (an untouched row, a text that trims to the same,
-// an end raised to the same minimum length) takes no step, writes no file and says nothing;
-// the files carry a mark that any write would replace.
-TEST_F(CaptionsFixture, AnUpdateThatLeavesTheCaptionAsStoredChangesNothing) {
-    const QString hint = "Captions exported.";
+// an end raised to the same minimum length) takes no undo step, so the next Undo takes back the
+// last real change; the caption files are written all the same and the status says so. Before
+// each apply the files carry a mark and the status another message, which the write replaces.
+TEST_F(CaptionsFixture,
+       AnApplyThatLeavesTheCaptionAsStoredTakesNoStepAndUndoTakesBackTheLastChange) {
     const CaptionSegment hello = editor->captionSegments().first();
     ASSERT_EQ(hello.text, "Hello");
-    // A caption of the minimum length: an end typed below it is raised to the stored one.
+    const QList<CaptionSegment> original = editor->captionSegments();
+    // The last real change: the last caption shortened to the minimum length.
     CaptionSegment shortest = editor->captionSegments().last();
     shortest.end = shortest.start + 0.2;
     editor->updateCaptionSegment(shortest);
     const qsizetype steps = editor->undoStack().size();
-    for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
-        JsonFile::write(folder->path(name), "mark");
-    }
-    editor->exportCaptions(folder->dir.filePath("out.json"));
-    ASSERT_EQ(status(), hint);
-    const QByteArray files = captionFilesOf(*folder);
-    const QByteArray document = contentOrEmpty(folder->documentPath());
-    const qint64 revision = editor->renderRevision();
-    const QList<CaptionSegment> before = editor->captionSegments();
+    ASSERT_EQ(steps, 1);
+    const QList<CaptionSegment> changed = editor->captionSegments();
+    ASSERT_NE(changed, original);
 
     const struct {
         const char* name;
@@ -149,20 +145,28 @@ TEST_F(CaptionsFixture, AnUpdateThatLeavesTheCaptionAsStoredChangesNothing) {
     };
     for (const auto& c : unchanged) {
         SCOPED_TRACE(c.name);
+        for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
+            JsonFile::write(folder->path(name), "mark");
+        }
+        editor->exportCaptions(folder->dir.filePath("out.json"));
+        ASSERT_EQ(status(), "Captions exported.");
+        const qint64 revision = editor->renderRevision();
+
         editor->updateCaptionSegment(c.apply);
         EXPECT_EQ(editor->undoStack().size(), steps);
-        EXPECT_EQ(editor->captionSegments(), before);
-        EXPECT_EQ(captionFilesOf(*folder), files);
-        EXPECT_EQ(contentOrEmpty(folder->documentPath()), document);
-        EXPECT_EQ(editor->renderRevision(), revision);
-        EXPECT_EQ(status(), hint);
+        EXPECT_EQ(editor->captionSegments(), changed);
+        EXPECT_EQ(captionsIn(folder->path("captions.json")), changed);
+        EXPECT_FALSE(contentOrEmpty(folder->path("captions.srt")).contains("mark"));
+        EXPECT_TRUE(contentOrEmpty(folder->path("captions.vtt")).startsWith("WEBVTT\n\n"));
+        EXPECT_EQ(status(), "Captions updated.");
+        EXPECT_GT(editor->renderRevision(), revision);
     }
 
-    // A change is one step again, and writes.
-    editor->updateCaptionSegment({hello.id, hello.start, hello.end, "Hello there"});
-    EXPECT_EQ(editor->undoStack().size(), steps + 1);
-    EXPECT_EQ(status(), "Captions updated.");
-    EXPECT_EQ(captionsIn(folder->path("captions.json")), editor->captionSegments());
+    // One Undo takes back the shortening, with its files.
+    editor->undo();
+    EXPECT_EQ(editor->undoStack().size(), steps - 1);
+    EXPECT_EQ(editor->captionSegments(), original);
+    EXPECT_EQ(captionsIn(folder->path("captions.json")), original);
 }
 
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {

@@ -179,7 +179,7 @@ TEST(CaptionEditorApplyTest, UntypedTimesKeepEveryDigitAndTypedOnesAreStoredAsTy
     EXPECT_EQ(sheet.rows()[1]->id(), edited.id);  // the row stays where it was
     EXPECT_EQ(sheet.rows()[1]->textField()->toPlainText(), QStringLiteral("Edited again"));
 
-    // An apply of the row as it is changes nothing: no step.
+    // An apply of the row as it is takes no step.
     const qsizetype steps = t.undoSteps();
     sheet.rows()[1]->applyButton()->click();
     EXPECT_EQ(t.undoSteps(), steps);
@@ -345,7 +345,7 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
         sheet.statusText(),
         QStringLiteral("Import failed: No captions could be read from \u201Cnone.vtt\u201D."));
     EXPECT_EQ(sheet.rows().size(), 3);
-    EXPECT_EQ(t.undoSteps(), steps + 2);  // the import and the apply above, a step each
+    EXPECT_EQ(t.undoSteps(), steps + 1);  // the import; the apply above left the caption as it was
     EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), json);
     EXPECT_EQ(readFile(media(QStringLiteral("captions.vtt"))), vtt);
 }
