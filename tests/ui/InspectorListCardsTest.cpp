@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quillorbit {
 namespace {
 
@@ -380,8 +382,12 @@ TEST(ChapterNotesControlsTest, RowsAreOneLineOfThreeControlsWithNothingDrawnUnde
         EXPECT_EQ(trash.left() - title.right() - 1, 8);
         EXPECT_EQ(trash.right(), row->width() - 1);
         EXPECT_GE(trash.width(), row->removeButton()->sizeHint().width());
+        // Centred in the row's height, to the pixel a difference of parity leaves.
         for (const QRect& r : {time, title, trash}) {
-            EXPECT_EQ(r.center().y(), QRect(QPoint(), row->size()).center().y());
+            EXPECT_GE(r.top(), 0);
+            EXPECT_LE(r.bottom(), row->height() - 1);
+            EXPECT_LE(std::abs(r.top() - (row->height() - 1 - r.bottom())), 1)
+                << r.top() << " above, " << row->height() - 1 - r.bottom() << " below";
         }
         EXPECT_LE(row->geometry().right(), list->viewport()->width() - 1);
     }
