@@ -56,6 +56,10 @@ class LayoutFaults {
         return path;
     }
 
+    static QString rectText(const QRect& r) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
     static void checkLabel(const QLabel& label, QStringList& faults) {
         if (label.text().isEmpty() || qobject_cast<const ElidedLabel*>(&label) != nullptr) {
             return;
@@ -132,8 +136,9 @@ class LayoutFaults {
             for (qsizetype j = i + 1; j < laidOut.size(); ++j) {
                 const QRect shared = laidOut[i]->geometry() & laidOut[j]->geometry();
                 if (shared.width() > 0 && shared.height() > 0) {
-                    faults << QStringLiteral("%1 and %2 overlap by %3x%4 px")
-                                  .arg(name(*laidOut[i]), name(*laidOut[j]))
+                    faults << QStringLiteral("%1 %2 and %3 %4 overlap by %5x%6 px")
+                                  .arg(name(*laidOut[i]), rectText(laidOut[i]->geometry()),
+                                       name(*laidOut[j]), rectText(laidOut[j]->geometry()))
                                   .arg(shared.width())
                                   .arg(shared.height());
                 }

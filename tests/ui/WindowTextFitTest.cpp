@@ -57,9 +57,12 @@ TEST(WindowTextFitTest, EditorWithEveryInspectorCard) {
     };
     testing::WindowHarness h(options);
     EditorInspectorView* inspector = h.window->inspector();
-    const WindowSize sizes[] = {
-        {"smallest", QSize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight)},
-        {"full-hd", QSize(1920, 1080)}};
+    // The smallest size the window allows: its minimum of 1040x680, or what its content needs
+    // where that is more.
+    const QSize smallest = h.window->minimumSize();
+    EXPECT_GE(smallest.width(), EditorWindow::kMinimumWidth);
+    EXPECT_GE(smallest.height(), EditorWindow::kMinimumHeight);
+    const WindowSize sizes[] = {{"smallest", smallest}, {"full-hd", QSize(1920, 1080)}};
     for (const InspectorMode mode : {InspectorMode::smart, InspectorMode::advanced}) {
         inspector->setMode(mode);
         inspector->setFeatureStatusExpanded(true);

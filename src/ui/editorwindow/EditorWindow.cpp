@@ -118,10 +118,15 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
+    divider->setFixedWidth(1);
     body->addWidget(divider);
     inspector_ = new EditorInspectorView(*editor_, *filePanel_, this, nullptr, actions_.get());
     body->addWidget(inspector_);
     column->addLayout(body, 1);
+    // The left column's 720, the divider and the inspector's 320 together need a little more
+    // than 1040: the window is never made narrower than its content, which would otherwise lay
+    // the divider over the left column.
+    setMinimumSize(minimumSize().expandedTo(column->minimumSize()));
 
     connect(toolbar_, &EditorToolbar::commandPaletteRequested, this,
             &EditorWindow::showCommandPalette);
