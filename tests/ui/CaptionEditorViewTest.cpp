@@ -73,9 +73,10 @@ TEST(CaptionEditorTextsTest, TimesPastAThousandSecondsAreShownAndReadWithoutGrou
         QLocale locale;
         const char* shown;
     } cases[] = {{QLocale::c(), "1234.50"},
+                 {QLocale(QLocale::English, QLocale::UnitedStates), "1234.50"},
                  {QLocale(QLocale::German, QLocale::Germany), "1234,50"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown);
+        SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
         EXPECT_EQ(CaptionEditorTexts::timeText(1234.5), QLatin1String(c.shown));
         EXPECT_EQ(CaptionEditorTexts::parseTime(QLatin1String(c.shown)), std::optional(1234.5));
