@@ -47,6 +47,9 @@ class LayoutFaults {
   private:
     static QString name(const QWidget& w) {
         QString path = QString::fromLatin1(w.metaObject()->className());
+        if (!w.objectName().isEmpty()) {
+            path += QLatin1Char('#') + w.objectName();
+        }
         for (const QWidget* p = w.parentWidget(); p != nullptr && !p->isWindow();
              p = p->parentWidget()) {
             if (!p->objectName().isEmpty() || qobject_cast<const QLabel*>(p) != nullptr) {
