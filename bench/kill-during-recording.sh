@@ -76,15 +76,10 @@ set -a
 source "$session/env"
 set +a
 
-# The window manager, as the application tests run it; it runs its startup command once it
-# manages windows.
-openbox --sm-disable --startup "touch $top/openbox-ready" >"$top/openbox.log" 2>&1 &
-helpers+=($!)
-for _ in $(seq 1 100); do
-    [ -f "$top/openbox-ready" ] && break
-    sleep 0.1
-done
-[ -f "$top/openbox-ready" ] || { echo "openbox did not take the screen" >&2; exit 1; }
+# shellcheck source=tests/support/recording-steps.sh
+source "$here/tests/support/recording-steps.sh"
+start_window_manager "$top" || { echo "openbox did not take the screen" >&2; exit 1; }
+helpers+=("$openbox_pid")
 
 # A tone for the whole run into the speakers' sink (the system sound) and the microphone's.
 for sink in qo_sink qo_mic_sink; do
@@ -92,27 +87,6 @@ for sink in qo_sink qo_mic_sink; do
         -f pulse -device "$sink" "tone-$sink" &
     helpers+=($!)
 done
-
-# wait_for_line, find_window, click_in, click_until_closed.
-# shellcheck source=tests/support/window-steps.sh
-source "$here/tests/support/window-steps.sh"
-
-# The end of the stream $2 of the file $1 in seconds: its last packet's time plus its length
-# ("last" as $3: the last packet's time alone); "none" when the file holds no such packet.
-stream_end() {
-    local file=$1 stream=$2 what=${3:-end}
-    [ -s "$file" ] || { echo none; return; }
-    ffprobe -v error -select_streams "$stream" -show_entries packet=pts_time,duration_time \
-        -of csv=p=0 "$file" 2>/dev/null |
-        awk -F, -v what="$what" '
-            $1 != "" && $1 != "N/A" {
-                t = $1 + 0
-                if (what == "end" && $2 != "N/A") t += $2
-                if (n == 0 || t > m) m = t
-                n++
-            }
-            END { if (n) printf "%.2f\n", m; else print "none" }'
-}
 
 # A step of run $1 failed: says which ($2) and keeps a picture of the screen in the run's folder.
 failed() {
@@ -123,44 +97,18 @@ failed() {
     return 1
 }
 
-size_of() {
-    if [ -f "$1" ]; then stat -c %s "$1"; else echo absent; fi
-}
-
 # One run: record, kill, measure, start again. Prints its lines; false when a step failed.
 one_run() {
     local run=$1 work=$top/run$1 log movie folder id started killed_after
-    mkdir -p "$work"/{home,data,config,cache}
-    export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
-        XDG_CACHE_HOME=$work/cache
-    # No session bus, as in the application tests.
-    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus
+    use_fresh_home "$work"
     log=$work/app1.log
 
-    "$busy_run" -c "$cores" -- "$app" >"$log" 2>&1 &
-    busy_pid=$!
-    for _ in $(seq 1 100); do
-        app_pid=$(pgrep -P "$busy_pid" -x quillorbit || true)
-        [ -n "$app_pid" ] && break
-        sleep 0.1
-    done
-    [ -n "$app_pid" ] || { failed "$run" "the application did not start"; return 1; }
-    local main
-    main=$(find_window QuillOrbit 120) || { failed "$run" "no window"; return 1; }
-    wait_for_line "Recordings listed:" 120 "$log" || { failed "$run" "the library did not load"; return 1; }
-    sleep 1
-
-    # New Recording (Ctrl+N), then Start Recording at the right end of the sheet's footer; it is
-    # enabled once the displays are listed, and the sheet closes when the recording runs.
-    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
-    sleep 0.3
-    xdotool key --clearmodifiers ctrl+n
-    find_window "New Recording" 60 >/dev/null || { failed "$run" "no setup sheet"; return 1; }
-    click_until_closed "New Recording" -95 -33 60 ||
-        { failed "$run" "the setup sheet stayed open"; return 1; }
-    wait_for_line "Recording started:" 60 "$log" || { failed "$run" "the recording did not start"; return 1; }
+    start_busy_app "$app" "$busy_run" "$cores" "" "$log" ||
+        { failed "$run" "$recording_step_failure"; return 1; }
+    start_recording_through_window "$main_window" "$log" ||
+        { failed "$run" "$recording_step_failure"; return 1; }
     started=$(date +%s.%N)
-    movie=$(sed -n 's/^Recording started: //p' "$log" | head -n 1)
+    movie=$recording_movie
     folder=$(dirname "$movie")
     id=$(basename "$folder")
 

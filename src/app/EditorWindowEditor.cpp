@@ -46,6 +46,10 @@ void EditorWindowEditor::projectUpdated(const RecordingProject& project) {
                  });
 }
 
+void EditorWindowEditor::showStatusMessage(const QString& message) {
+    window_->operations().setStatusMessage(message);
+}
+
 std::optional<QString> EditorWindowEditor::saveOnClose() {
     return window_->shutdown();
 }

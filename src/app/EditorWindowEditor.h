@@ -21,6 +21,7 @@ class EditorWindowEditor : public HostedEditor {
     QWidget* widget() override;
     // Captions made after the stop: the editor takes the caption file and reads its captions.
     void projectUpdated(const RecordingProject& project) override;
+    void showStatusMessage(const QString& message) override;
     std::optional<QString> saveOnClose() override;
 
     // Editors for the home screen, over the application's shared objects (which must outlive

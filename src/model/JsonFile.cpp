@@ -108,13 +108,32 @@ Error writeFailed(const QString& name, const QString& reason) {
 
 // Writes the whole file at `path` through a temporary file renamed into place. A symbolic link
 // at `path` would be followed: the file it points to would be replaced.
+//
+// The file is written unbuffered and the rest written again after a short write: the system
+// takes what fits before a full disk (or a file size limit) refuses the rest, and only the write
+// that then gets nothing sets the file's error with the system's reason. A short write on its
+// own leaves no error ("Unknown error").
 void writeWhole(const QString& path, const QByteArray& bytes, const QString& name) {
     QSaveFile file(path);
-    // The buffered bytes are flushed and checked here: a failure of the flush inside commit()
-    // (a full disk) would still rename the short temporary file over the old one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        throw writeFailed(name, file.errorString());
+    }
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        const int writeError = errno;
+        if (written <= 0) {
+            const QString reason = file.error() != QFileDevice::NoError || writeError == 0
+                                       ? file.errorString()
+                                       : qt_error_string(writeError);
+            file.cancelWriting();
+            throw writeFailed(name, reason);
+        }
+        done += written;
+    }
+    // The data goes to the disk before the rename; commit() syncs too, but ignores a failure
+    // (a disk that filled while the data waited in the cache), so the sync is checked here.
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = qt_error_string(errno);
         file.cancelWriting();
         throw writeFailed(name, reason);
     }

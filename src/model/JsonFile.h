@@ -32,10 +32,11 @@ class JsonFile {
     // the link's place. Either way the file the link points to is never written.
     enum class LinkAtPath { refuse, replace };
 
-    // Writes `bytes` to a temporary file beside `path` and renames it into place once every
-    // byte is written. Throws Error ("writeFailed") with the system's message on failure (a
-    // full disk included) and, with LinkAtPath::refuse, when `path` is a symbolic link; the
-    // old file is then untouched.
+    // Writes `bytes` to a temporary file beside `path`, syncs it to the disk and renames it
+    // into place. Throws Error ("writeFailed") with the system's reason on failure, that of the
+    // call the system refused ("No space left on device" for a disk that fills part way, "File
+    // too large" beyond a file size limit), and, with LinkAtPath::refuse, when `path` is a
+    // symbolic link; the old file is then untouched and no temporary file is left.
     static void write(const QString& path, const QByteArray& bytes,
                       LinkAtPath link = LinkAtPath::refuse);
 

@@ -3,8 +3,9 @@
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
 #include "platform/base/FutureSupport.h"
+#include "platform/base/SteadyClock.h"
 #include "recording/RecordingQueueBounds.h"
-#include "recording/SampleRetimer.h"
+#include "recording/TimedSampleWriter.h"
 
 #include <QFile>
 
@@ -17,9 +18,6 @@ namespace quillorbit {
 
 namespace {
 
-constexpr qint32 kNanoTimescale = 1'000'000'000;
-constexpr int kVideoTrack = 0;
-constexpr int kAudioTrack = 1;
 constexpr int kSystemAudioRate = 48000;
 
 using EngineCase = CaptureEngineError::Case;
@@ -43,23 +41,6 @@ int clampDimension(int v) {
     return std::clamp(v, 2, 8192);
 }
 
-// Adds one append's outcome to its counters.
-void countAppend(MovieWriter::AppendResult result, qint64& accepted, qint64& dropped,
-                 qint64& failed) {
-    switch (result) {
-        case MovieWriter::AppendResult::Accepted:
-            ++accepted;
-            break;
-        case MovieWriter::AppendResult::Dropped:
-            ++dropped;
-            break;
-        case MovieWriter::AppendResult::Rejected:
-        case MovieWriter::AppendResult::Failed:
-            ++failed;
-            break;
-    }
-}
-
 }  // namespace
 
 CaptureEngineError::CaptureEngineError(Case c)
@@ -75,10 +56,11 @@ class CaptureEngine::Core {
 
     ~Core() {
         std::lock_guard lifecycle(lifecycleMutex_);
-        auto [writer, started] = detachWriter();
-        if (writer && started) {
+        (void)stopStreams();
+        const std::shared_ptr<TimedSampleWriter> sink = takeSink();
+        if (sink && sink->hasStarted()) {
             try {
-                writer->finish();
+                (void)sink->finish();
             } catch (const std::exception& e) {
                 printLine(QStringLiteral("Screen recording could not be finished: ") +
                           QString::fromUtf8(e.what()));
@@ -109,27 +91,30 @@ class CaptureEngine::Core {
         options.container = MovieContainer::QuickTime;
         options.video = screenVideoSettings(width, height, fps);
         options.video->threads = std::max(0, config.encoderThreads);
-        options.encoderGate = encoderGate_;
         if (config.capturesAudio) {
             options.audio = AudioTrackOptions{kSystemAudioRate, 2, 192000};
         }
         options.realTime = true;
         // A few frames wait for the encoder, within a second; an encoder that cannot keep up
         // takes frames spread evenly over the recording, and sound, encoded beside the pictures,
-        // waits for nothing but its own encoder (RecordingQueueBounds). The writer writes what it
-        // encoded every quarter of a second, so the movie on disk stays within about a second and
-        // a half of what was accepted.
+        // waits for nothing but its own encoder (RecordingQueueBounds). The writer writes out what
+        // it encoded every quarter of a second (see MovieWriterOptions::realTime).
         RecordingQueueBounds::apply(options);
-        std::unique_ptr<MovieWriter> writer = MovieWriter::create(url_.toLocalFile(), options);
+        std::unique_ptr<MovieWriter> writer =
+            MovieWriter::create(url_.toLocalFile(), options, encoderGate_);
         if (writer->status() != MovieWriter::Status::Writing) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);
         }
+        // The screen's frames come on the ticks of its pacer: the marks move to them.
+        auto sink = std::make_shared<TimedSampleWriter>(
+            std::move(writer), true,
+            RecordingLosses::Names{QStringLiteral("system audio"),
+                                   QStringLiteral("system audio buffers"),
+                                   QStringLiteral("video frames")});
         {
             std::lock_guard lock(mutex_);
-            writer_ = std::move(writer);
-            retimer_ = SampleRetimer(2);
-            stats_ = {};
-            streamLeftOutAudioFrames_ = 0;
+            sink_ = sink;
+            finalStats_ = {};
         }
 
         try {
@@ -137,175 +122,103 @@ class CaptureEngine::Core {
             screen.sourceArea = area;
             screen.frameSize = QSize(width, height);
             screen.framesPerSecond = fps;
-            screen_ =
-                sources_.startScreen(screen, [this](const ScreenFrame& frame) { onFrame(frame); });
+            screen_ = sources_.startScreen(screen, [sink](const ScreenFrame& frame) {
+                sink->appendPicture(frame.image, frame.timeNs, frame.durationNs, frame.repeated);
+            });
             if (config.capturesAudio) {
                 AudioCaptureConfig audio;
                 audio.sourceName = QStringLiteral("@DEFAULT_MONITOR@");
                 audio.sampleRate = kSystemAudioRate;
                 audio.channelCount = 2;
                 audio.streamName = QStringLiteral("QuillOrbit system audio");
-                audio_ =
-                    sources_.startAudio(audio, [this](const AudioChunk& chunk) { onAudio(chunk); });
+                audio_ = sources_.startAudio(audio, [sink](const AudioChunk& chunk) {
+                    sink->appendSound(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
+                                      chunk.timeNs);
+                });
             }
         } catch (...) {
-            stopStreams();
-            std::lock_guard lock(mutex_);
-            writer_.reset();  // cancels; the caller removes the file as well
+            (void)stopStreams();
+            if (const std::shared_ptr<TimedSampleWriter> failed = takeSink()) {
+                failed->cancel();  // the caller removes the file as well
+            }
             throw;
         }
     }
 
     RecordedFile stop() {
         std::lock_guard lifecycle(lifecycleMutex_);
-        auto [writer, started] = detachWriter();
-        RecordedFile result{url_.toLocalFile(), std::exchange(streamProblems_, {})};
-        if (!writer) {
+        // The streams end first, so nothing appends while the writer finishes.
+        const auto [screenEnding, audioEnding] = stopStreams();
+        const std::shared_ptr<TimedSampleWriter> sink = takeSink();
+        RecordedFile result{url_.toLocalFile(), {}};
+        if (!sink) {
             return result;
         }
-        if (!started) {
-            writer->cancel();
+        const std::pair<const CaptureSources::Ending*, QString> endings[] = {
+            {&screenEnding, QStringLiteral("The screen capture")},
+            {&audioEnding, QStringLiteral("The system audio capture")}};
+        for (const auto& [ending, name] : endings) {
+            if (const auto problem = sink->endingProblem(name, *ending)) {
+                result.problems.append(*problem);
+            }
+        }
+        if (!sink->hasStarted()) {
+            sink->cancel();
             QFile::remove(url_.toLocalFile());
             throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
         }
-        result.problems += appendProblems(*writer);
-        writer->finish();  // a MediaError with FFmpeg's message passes through
-        qint64 soundLeftOut = 0;
+        sink->addStreamAccount(audioEnding.sound);
+        const QStringList losses = sink->finish();
         {
-            // Final once the encoder has placed every sample.
             std::lock_guard lock(mutex_);
-            stats_.audioFramesEncoded = writer->encodedAudioFrames();
-            stats_.audioFramesDropped = writer->droppedAudioFrames() + streamLeftOutAudioFrames_;
-            soundLeftOut = stats_.audioFramesDropped;
+            finalStats_ = sink->statistics();
         }
-        if (writer->status() != MovieWriter::Status::Completed) {
+        if (sink->status() != MovieWriter::Status::Completed) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
         }
-        if (soundLeftOut > 0) {
-            result.problems.append(
-                QStringLiteral("%1 s of system audio were left out because the "
-                               "recording could not keep up.")
-                    .arg(static_cast<double>(soundLeftOut) / kSystemAudioRate, 0, 'f', 2));
-        }
+        result.problems += losses;
         return result;
     }
 
-    void pause() {
-        std::lock_guard lock(mutex_);
-        retimer_.pause();
+    void pause(qint64 atNs) {
+        if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+            sink->pause(atNs);
+        }
     }
 
-    void resume() {
-        std::lock_guard lock(mutex_);
-        retimer_.resume();
+    void resume(qint64 atNs) {
+        if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+            sink->resume(atNs);
+        }
     }
 
     Statistics statistics() const {
-        std::lock_guard lock(mutex_);
-        Statistics s = stats_;
-        if (writer_) {
-            s.audioFramesEncoded = writer_->encodedAudioFrames();
+        if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+            return sink->statistics();
         }
-        return s;
+        std::lock_guard lock(mutex_);
+        return finalStats_;
     }
 
   private:
-    // Ends the streams first, so nothing appends while the writer finishes, then takes the
-    // writer and whether any sample reached it. Under lifecycleMutex_.
-    std::pair<std::unique_ptr<MovieWriter>, bool> detachWriter() {
-        stopStreams();
+    std::shared_ptr<TimedSampleWriter> currentSink() const {
         std::lock_guard lock(mutex_);
-        return {std::move(writer_), retimer_.hasStarted()};
+        return sink_;
     }
 
-    // Capture thread. The writer is appended to outside the lock, so the sound stream's thread
-    // never waits behind a picture being queued.
-    void onFrame(const ScreenFrame& frame) {
-        MovieWriter* writer = nullptr;
-        std::optional<qint64> placed;
-        {
-            std::lock_guard lock(mutex_);
-            placed = retimer_.place(kVideoTrack, frame.timeNs, frame.durationNs, true);
-            writer = writer_.get();
-            if (!placed || !writer) {
-                return;
-            }
-            ++stats_.framesDelivered;
-            stats_.framesRepeated += frame.repeated ? 1 : 0;
-        }
-        const MovieWriter::AppendResult result =
-            writer->appendVideoFrame(frame.image, MediaTime{*placed, kNanoTimescale});
+    std::shared_ptr<TimedSampleWriter> takeSink() {
         std::lock_guard lock(mutex_);
-        countAppend(result, stats_.framesAppended, stats_.framesDropped, stats_.failedVideoAppends);
-        if (result == MovieWriter::AppendResult::Accepted) {
-            stats_.lastFrameAppendedNs = *placed;
+        if (sink_) {
+            finalStats_ = sink_->statistics();
         }
-        // The writer lets older frames go for newer ones: those are dropped too.
-        stats_.framesDropped = writer->droppedVideoFrames();
-        stats_.framesAppended =
-            stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
+        return std::exchange(sink_, nullptr);
     }
 
-    // The sound stream's thread; as onFrame, it appends outside the lock.
-    void onAudio(const AudioChunk& chunk) {
-        if (chunk.sampleRate <= 0 || chunk.frameCount <= 0) {
-            return;
-        }
-        MovieWriter* writer = nullptr;
-        std::optional<qint64> placed;
-        {
-            std::lock_guard lock(mutex_);
-            const qint64 duration = chunk.frameCount * 1'000'000'000 / chunk.sampleRate;
-            placed = retimer_.place(kAudioTrack, chunk.timeNs, duration, false);
-            writer = writer_.get();
-            if (!placed || !writer) {
-                return;
-            }
-        }
-        const MovieWriter::AppendResult result =
-            writer->appendAudioSamples(chunk.interleaved, MediaTime{*placed, kNanoTimescale});
-        std::lock_guard lock(mutex_);
-        countAppend(result, stats_.audioBuffersAppended, stats_.audioBuffersDropped,
-                    stats_.failedAudioAppends);
-        stats_.audioFramesDropped = writer->droppedAudioFrames() + streamLeftOutAudioFrames_;
-    }
-
-    // Lifecycle lock held. A stream that had ended on its own is noted for stop(), and the
-    // sound the system audio stream left out counts as dropped.
-    void stopStreams() {
-        const std::pair<std::unique_ptr<CaptureSources::Stream>*, QString> streams[] = {
-            {&screen_, QStringLiteral("The screen capture")},
-            {&audio_, QStringLiteral("The system audio capture")}};
-        for (const auto& [stream, name] : streams) {
-            const bool isAudio = stream == &audio_;
-            const CaptureSources::Ending ending = CaptureSources::end(*stream);
-            if (ending.failure) {
-                streamProblems_.append(name + QStringLiteral(" ended early: ") + *ending.failure);
-            }
-            if (isAudio && ending.leftOutFrames > 0) {
-                std::lock_guard lock(mutex_);
-                streamLeftOutAudioFrames_ += ending.leftOutFrames;
-            }
-        }
-    }
-
-    QStringList appendProblems(const MovieWriter& writer) const {
-        const Statistics s = statistics();
-        const QString reason = writer.errorMessage().isEmpty()
-                                   ? QStringLiteral("unknown writer error")
-                                   : writer.errorMessage();
-        QStringList problems;
-        if (s.failedVideoAppends > 0) {
-            problems.append(QStringLiteral("%1 video frames could not be written: %2")
-                                .arg(s.failedVideoAppends)
-                                .arg(reason));
-        }
-        if (s.failedAudioAppends > 0) {
-            problems.append(QStringLiteral("%1 system audio buffers could not be written: %2")
-                                .arg(s.failedAudioAppends)
-                                .arg(reason));
-        }
-        return problems;
+    // Lifecycle lock held. Ends both streams; no handler call runs afterwards.
+    std::pair<CaptureSources::Ending, CaptureSources::Ending> stopStreams() {
+        CaptureSources::Ending screen = CaptureSources::end(screen_);
+        CaptureSources::Ending audio = CaptureSources::end(audio_);
+        return {std::move(screen), std::move(audio)};
     }
 
     const QUrl url_;
@@ -316,16 +229,12 @@ class CaptureEngine::Core {
     std::mutex lifecycleMutex_;
     std::unique_ptr<CaptureSources::Stream> screen_;  // guarded by lifecycleMutex_
     std::unique_ptr<CaptureSources::Stream> audio_;   // guarded by lifecycleMutex_
-    QStringList streamProblems_;                      // guarded by lifecycleMutex_
 
     mutable std::mutex mutex_;
-    // Guarded by mutex_; besides, set before the streams start and taken after they end, so the
-    // stream threads append to it without the lock.
-    std::unique_ptr<MovieWriter> writer_;
-    SampleRetimer retimer_{2};  // guarded by mutex_
-    Statistics stats_;          // guarded by mutex_
-    // Sound the system audio stream read but left out, known once it ended; guarded by mutex_.
-    qint64 streamLeftOutAudioFrames_ = 0;
+    // The file being written, from start() until stop(); guarded by mutex_. The stream handlers
+    // hold it too, until their streams end.
+    std::shared_ptr<TimedSampleWriter> sink_;
+    Statistics finalStats_;  // guarded by mutex_; once the file is taken
 };
 
 CaptureEngine::CaptureEngine(QUrl outputURL, CaptureSources sources,
@@ -343,12 +252,12 @@ QFuture<RecordedFile> CaptureEngine::stop() {
     return runInBackground([core = core_] { return core->stop(); });
 }
 
-void CaptureEngine::pause() {
-    core_->pause();
+void CaptureEngine::pause(std::optional<qint64> atNs) {
+    core_->pause(atNs.value_or(steadyNanoseconds()));
 }
 
-void CaptureEngine::resume() {
-    core_->resume();
+void CaptureEngine::resume(std::optional<qint64> atNs) {
+    core_->resume(atNs.value_or(steadyNanoseconds()));
 }
 
 CaptureEngine::Statistics CaptureEngine::statistics() const {

@@ -6,6 +6,7 @@
 #include "platform/media/MovieWriter.h"
 #include "recording/CaptureSources.h"
 #include "recording/RecordedFile.h"
+#include "recording/TimedSampleWriter.h"
 
 #include <QFuture>
 #include <QUrl>
@@ -33,10 +34,10 @@ class CaptureEngineError : public Error {
 // is cut out of the timeline. One engine serves one recording: started once, stopped once.
 //
 // Threads: start() and stop() run their work on the thread pool and may be called from any
-// thread; pause() and resume() return at once and take effect for the samples handled after
-// them. Frames arrive on the screen stream's thread and audio on the sound stream's own thread; the
-// timing state is guarded by one lock shared with pause() and resume(), which neither holds
-// while it hands its sample to the writer, so sound never waits behind a picture.
+// thread; pause() and resume() return at once. Frames arrive on the screen stream's thread and
+// sound on the sound stream's own thread, and both take the one path of every recorded file
+// (TimedSampleWriter): placed by their capture times, cut by the marks of pause, resume and the
+// stop at the same moment in both tracks, handed to the writer without waiting for each other.
 //
 // A few frames wait for the encoder in the writer's queue, within a second of movie time
 // (RecordingQueueBounds): an encoder too slow for the frame rate takes frames spread evenly over
@@ -65,23 +66,7 @@ class CaptureEngine {
         int encoderThreads = 0;
     };
 
-    struct Statistics {
-        qint64 framesDelivered = 0;  // by the screen stream while recording and not paused
-        qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
-        qint64 framesAppended = 0;   // accepted by the writer and kept
-        qint64 framesDropped = 0;    // refused by the writer's full queue or let go from it
-        // Movie time of the last frame the writer accepted, in nanoseconds; -1 before the first.
-        qint64 lastFrameAppendedNs = -1;
-        qint64 audioBuffersAppended = 0;
-        qint64 audioBuffersDropped = 0;
-        // Sample frames of those and of sound the writer left out as it overlapped the track;
-        // once stop() finished, also those the sound stream read but left out for a handler too
-        // far behind.
-        qint64 audioFramesDropped = 0;
-        qint64 audioFramesEncoded = 0;  // sample frames that reached the encoder
-        qint64 failedVideoAppends = 0;
-        qint64 failedAudioAppends = 0;
-    };
+    using Statistics = TimedSampleWriter::Statistics;
 
     // `encoderGate`, when given, is called on the movie writer's encoding thread before each
     // sample it encodes; tests hold it to stall the encoder.
@@ -100,8 +85,10 @@ class CaptureEngine {
     // recording (a stream that ended early, samples the writer refused, sound left out). Carries
     // noFramesCaptured (and leaves no file) when no frame was written, or the writer's error.
     virtual QFuture<RecordedFile> stop();
-    virtual void pause();
-    virtual void resume();
+    // Marks at a moment of the capture clock (steady_clock nanoseconds; absent: now): frames and
+    // sound captured from a pause until its resume are cut, whenever they arrive. Return at once.
+    void pause(std::optional<qint64> atNs = std::nullopt);
+    void resume(std::optional<qint64> atNs = std::nullopt);
 
     QUrl outputURL() const { return outputURL_; }
     Statistics statistics() const;

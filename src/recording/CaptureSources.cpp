@@ -10,11 +10,11 @@ class BackendStream final : public CaptureSources::Stream {
     explicit BackendStream(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
     void stop() override { backend_->stop(); }
     std::optional<QString> failure() const override { return backend_->failure(); }
-    qint64 leftOutFrames() const override {
-        if constexpr (requires { backend_->leftOutFrames(); }) {
-            return backend_->leftOutFrames();
+    AudioStreamAccount account() const override {
+        if constexpr (requires { backend_->account(); }) {
+            return backend_->account();
         } else {
-            return 0;
+            return {};
         }
     }
 
@@ -34,7 +34,7 @@ CaptureSources::Ending CaptureSources::end(std::unique_ptr<Stream>& stream) {
         return {};
     }
     stream->stop();
-    Ending ending{stream->failure(), stream->leftOutFrames()};
+    Ending ending{stream->failure(), stream->account()};
     stream.reset();
     return ending;
 }

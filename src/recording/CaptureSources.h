@@ -23,9 +23,9 @@ struct CaptureSources {
         virtual void stop() = 0;
         // Why the stream ended on its own, if it did.
         virtual std::optional<QString> failure() const = 0;
-        // Sound sample frames the stream read but never handed to its handler (a handler too
-        // far behind); final once stop() returned. Streams of pictures leave out none.
-        virtual qint64 leftOutFrames() const { return 0; }
+        // What a sound stream could not give its handler; final once stop() returned. Streams
+        // of pictures leave out nothing.
+        virtual AudioStreamAccount account() const { return {}; }
     };
 
     std::function<std::unique_ptr<Stream>(const ScreenStreamConfig&, ScreenStream::FrameHandler)>
@@ -42,7 +42,7 @@ struct CaptureSources {
     // What a stream left when it ended.
     struct Ending {
         std::optional<QString> failure;  // why it had ended on its own, if it had
-        qint64 leftOutFrames = 0;        // Stream::leftOutFrames()
+        AudioStreamAccount sound;        // Stream::account()
     };
 
     // The one way a recorder ends a stream: stops it (no handler call runs afterwards),

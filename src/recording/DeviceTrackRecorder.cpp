@@ -47,12 +47,12 @@ QFuture<RecordedFile> DeviceTrackRecorder::stop() {
     });
 }
 
-void DeviceTrackRecorder::pause() {
-    shared_->recorder.pause();
+void DeviceTrackRecorder::pause(std::optional<qint64> atNs) {
+    shared_->recorder.pause(atNs);
 }
 
-void DeviceTrackRecorder::resume() {
-    shared_->recorder.resume();
+void DeviceTrackRecorder::resume(std::optional<qint64> atNs) {
+    shared_->recorder.resume(atNs);
 }
 
 }  // namespace quillorbit

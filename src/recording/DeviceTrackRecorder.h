@@ -48,8 +48,9 @@ class DeviceTrackRecorder {
     // The file when at least one sample was written and the file completed (else no file is
     // left), with the problems met, each prefixed by the track's name. Never fails.
     QFuture<RecordedFile> stop();
-    void pause();
-    void resume();
+    // Marks at a moment of the capture clock (absent: now); see SideTrackRecorder.
+    void pause(std::optional<qint64> atNs = std::nullopt);
+    void resume(std::optional<qint64> atNs = std::nullopt);
 
   private:
     struct Shared;

@@ -35,10 +35,8 @@ DeviceTrackRecorder::Kind microphoneTrack() {
         config.channelCount = 1;
         config.streamName = QStringLiteral("QuillOrbit microphone");
         return sources.startAudio(config, [&recorder](const AudioChunk& chunk) {
-            if (chunk.sampleRate > 0) {
-                recorder.appendAudio(chunk.interleaved, chunk.timeNs,
-                                     chunk.frameCount * 1'000'000'000 / chunk.sampleRate);
-            }
+            recorder.appendAudio(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
+                                 chunk.timeNs);
         });
     };
     return kind;

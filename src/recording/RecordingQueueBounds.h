@@ -26,8 +26,13 @@ class RecordingQueueBounds {
     static constexpr std::chrono::milliseconds kVideoSpan{1000};
     // At most this many frames wait for the encoder ...
     static constexpr int kVideoFrames = 8;
-    // ... taking at most this much memory as YUV pictures: fewer frames only for pictures of more
-    // than about 5.6 million pixels (five at 3840x2160), at least two.
+    // ... and the writer keeps at most this much memory in YUV pictures: those of the frames
+    // waiting, the one being encoded and those kept for reuse, which number at most the frames
+    // waiting plus MovieWriter::kVideoPicturesBeyondQueue. Fewer frames wait only for pictures of
+    // more than about 4.97 million pixels (four at 3840x2160, whose five pictures take 59.3 MiB);
+    // at least two wait, so pictures of more than about 14.9 million pixels (three of them) take
+    // more. Each frame waits as the appended image until it is converted (at once, on the
+    // writer's converting thread, when it has the track's size), which is the caller's memory.
     static constexpr qint64 kVideoBytes = qint64{64} << 20;
     // The sound waiting for the encoder lasts at most this much.
     static constexpr std::chrono::milliseconds kSoundSpan{2000};

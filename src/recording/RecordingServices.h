@@ -31,8 +31,10 @@ class ScreenCaptureService {
     virtual ~ScreenCaptureService() = default;
     // Finishes once frames are being captured; fails with the capture's error.
     virtual QFuture<void> start(const CaptureEngine::Config& config) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
+    // Marks at a moment of the capture clock (steady_clock nanoseconds): what was captured from
+    // the pause until the resume is cut, whenever it arrives. Return at once.
+    virtual void pause(qint64 atNs) = 0;
+    virtual void resume(qint64 atNs) = 0;
     // Finishes with the movie once the file is complete, with the problems met while
     // recording; fails with the capture's error.
     virtual QFuture<RecordedFile> stop() = 0;
@@ -72,8 +74,9 @@ class MediaTrackService {
     // its file begins with the first sample after resume().
     virtual QFuture<void> start(const QString& outputPath,
                                 const std::optional<CaptureDevice>& device, bool paused) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
+    // Marks at a moment of the capture clock, as for the screen; return at once.
+    virtual void pause(qint64 atNs) = 0;
+    virtual void resume(qint64 atNs) = 0;
     // The complete file, or nothing, with the problems met; never fails.
     virtual QFuture<RecordedFile> stop() = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/base/Console.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/base/FutureSupport.h"
+#include "platform/base/SteadyClock.h"
 #include "recording/RecordingVM.h"
 
 #include <QDir>
@@ -15,9 +16,16 @@ namespace {
 // A track starts in the controller's pause state of the moment its start began. A pause or
 // resume that came while it was starting may have reached it before it could take it, so once
 // started it takes the state the controller has now when that differs.
+// Tracks of timed samples take the mark's moment; the input tracks take effect at once.
 template <class Track>
 void followPause(Track& track, bool startedPaused, bool pausedNow) {
-    if (pausedNow != startedPaused) {
+    if (pausedNow == startedPaused) {
+        return;
+    }
+    if constexpr (requires { track.pause(qint64{}); }) {
+        const qint64 now = steadyNanoseconds();
+        pausedNow ? track.pause(now) : track.resume(now);
+    } else {
         pausedNow ? track.pause() : track.resume();
     }
 }

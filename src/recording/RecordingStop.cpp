@@ -8,6 +8,7 @@
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/base/FutureSupport.h"
 #include "recording/CaptionStep.h"
+#include "recording/RecordingStopReport.h"
 #include "recording/RecordingVM.h"
 
 #include <QDir>
@@ -89,6 +90,8 @@ RecordingStop::Saved RecordingStop::saveFinished(RecordingEnvironment& environme
         saveDocument(environment, project);
     } catch (...) {
         saved.documentFailure = std::current_exception();
+        saved.keptText = keptFiles(project.videoFileURL.toLocalFile(), mediaFolder, settingsFolder,
+                                   project.speakerNotes ? project.speakerNotes : notesLeftOut);
         return saved;
     }
     if (settingsFolder && !kept.inSettings) {
@@ -113,7 +116,7 @@ void RecordingStop::stopMovie() {
                      if (const std::exception_ptr error = failureOf(f)) {
                          self->captureError_ = error;
                          const QString description = errorMessage(error);
-                         self->messages_.append(description);
+                         self->note(description, RecordingStopReport::notSavedText(description));
                          printLine(QStringLiteral("Recording stop failed: ") + description);
                      } else if (f.resultCount() > 0) {
                          const RecordedFile movie = f.result();
@@ -225,10 +228,31 @@ void RecordingStop::finishFiles(const std::optional<QString>& webcamPath) {
                          return;
                      }
                      if (!self->moviePath_) {
-                         self->done(self->captureError_);
+                         self->keepUnfinished();
                          return;
                      }
                      self->saveProject(finished);
+                 });
+}
+
+// A recording whose movie could not be finished is no project: what keeps it is said.
+void RecordingStop::keepUnfinished() {
+    RecordingVM* vm = vm_;
+    if (!vm || !captureError_ || !session_.projectDir) {
+        done(captureError_);
+        return;
+    }
+    const QString folder = *session_.projectDir;
+    const std::optional<QString> notes = RecordingStartSettings::keptNotes(vm->speakerNotes_);
+    whenFinished(vm, runInBackground([folder, notes] {
+                     return keptFiles(QDir(folder).filePath(QStringLiteral("raw_video.mov")),
+                                      folder, folder, notes);
+                 }),
+                 [self = shared_from_this()](QFuture<QString> f) {
+                     if (!failureOf(f) && f.resultCount() > 0 && !f.result().isEmpty()) {
+                         self->note(QString(), f.result());
+                     }
+                     self->done(self->captureError_);
                  });
 }
 
@@ -303,16 +327,21 @@ void RecordingStop::saveProject(const Finished& finished) {
                          saved = f.result();
                      }
                      if (!saved.notesText.isEmpty()) {
-                         self->messages_.append(saved.notesText);
+                         self->note(saved.notesText);
                      }
                      if (const std::exception_ptr error = saved.documentFailure) {
-                         self->messages_.append(
-                             QStringLiteral("Recording finished, but saving project metadata "
-                                            "failed: ") +
-                             errorMessage(error));
+                         self->note(QStringLiteral("Recording finished, but saving project "
+                                                   "metadata failed: ") +
+                                    errorMessage(error));
                          printLine(QStringLiteral("Failed to save finalized project: ") +
                                    errorPlainText(error));
+                         if (!saved.keptText.isEmpty()) {
+                             self->note(QString(), saved.keptText);
+                         }
                      }
+                     // The report comes first: a view that opens the project finds it.
+                     self->publishedID_ = project.id;
+                     self->publishMessages();
                      vm->setFinishedProject(project);
                      printLine(QStringLiteral("Recording finalized: %1, duration: %2s")
                                    .arg(moviePath, secondsText(seconds)));
@@ -349,6 +378,23 @@ RecordingStop::NotesKept RecordingStop::keepNotesLeftOut(
     }
 }
 
+QString RecordingStop::keptFiles(const QString& moviePath, const QString& mediaFolder,
+                                 const std::optional<QString>& settingsFolder,
+                                 const std::optional<QString>& notes) {
+    const QFileInfo movie(moviePath);
+    const bool mediaKept = movie.isFile() && movie.size() > 0;
+    std::optional<QString> notesFile;
+    if (notes) {
+        const QString file = RecordingStartSettings::notesFilePath(mediaFolder);
+        if (fileHolds(file, notes->toUtf8())) {
+            notesFile = file;
+        } else if (settingsFolder && settingsHold(*settingsFolder, *notes)) {
+            notesFile = RecordingStartSettings::filePath(*settingsFolder);
+        }
+    }
+    return RecordingStopReport::keptText(mediaFolder, mediaKept, notesFile);
+}
+
 void RecordingStop::removeFiles() {
     const std::optional<QString> folder = session_.projectDir;
     whenFinished(
@@ -362,6 +408,7 @@ void RecordingStop::removeFiles() {
         [self = shared_from_this()](QFuture<void>) {
             // The user gave the recording up: what its recorders met is of no use.
             self->messages_.clear();
+            self->reported_.clear();
             self->done();
         });
 }
@@ -369,14 +416,24 @@ void RecordingStop::removeFiles() {
 void RecordingStop::noteProblems(const QStringList& problems) {
     for (const QString& problem : problems) {
         printLine(QStringLiteral("Recording problem: ") + problem);
+        note(problem);
     }
-    messages_ += problems;
+}
+
+void RecordingStop::note(const QString& message, const QString& reported) {
+    if (!message.isEmpty()) {
+        messages_.append(message);
+    }
+    reported_.append(reported);
 }
 
 void RecordingStop::publishMessages() {
-    if (!messages_.isEmpty()) {
-        vm_->setLastErrorMessage(messages_.join(QLatin1Char('\n')));
+    if (published_ || reported_.isEmpty()) {
+        return;
     }
+    published_ = true;
+    vm_->setLastErrorMessage(messages_.join(QLatin1Char('\n')));
+    vm_->setStopReport(RecordingStopReport{publishedID_, reported_});
 }
 
 void RecordingStop::done(const std::exception_ptr& error) {

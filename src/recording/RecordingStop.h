@@ -21,10 +21,11 @@ class RecordingVM;
 // microphone, the webcam and the Desktop icons (each blocking part in the background), then
 // the project built from what they left, saved in the background and published; speaker notes
 // too long for it are kept in a file beside the media instead. The problems the recorders
-// report, what became of such notes and the failures of the icons and the document reach the
-// controller's `lastErrorMessage`. Steps run their results on the main thread and stop when the
-// controller is gone. A recording the user gave up is ended the same way, then its media folder is
-// removed instead: no project, no message.
+// report, what became of such notes, the failures of the icons and the document, and where a
+// recording that could not be saved is kept reach the controller's stop report (and its
+// `lastErrorMessage`), published before the project. Steps run their results on the main thread and
+// stop when the controller is gone. A recording the user gave up is ended the same way, then its
+// media folder is removed instead: no project, no message.
 class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
   public:
     enum class Ending { save, discard };
@@ -37,10 +38,12 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     static void saveDocument(RecordingEnvironment& environment, const RecordingProject& project);
 
     // What the save that ends a stop did: what the user is told of speaker notes the project
-    // cannot hold (empty when there were none), and the document's failure, if any.
+    // cannot hold (empty when there were none), and the document's failure, if any, with what
+    // the user is told of the files that keep the recording then (empty when none do).
     struct Saved {
         QString notesText;
         std::exception_ptr documentFailure;
+        QString keptText;
     };
     // The save that ends a stop. Worker thread. Keeps `notesLeftOut`, speaker notes the project
     // cannot hold, in the notes file of `mediaFolder` (RecordingStartSettings::writeNotesFile),
@@ -48,7 +51,9 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     // with: the settings kept in `settingsFolder` are removed (a failure to is printed). When
     // the notes file cannot be written, the notes stay where a copy of them is: that file as
     // the start wrote it, else those settings, which are then kept; what the user is told
-    // says where, or that the notes were left out and why.
+    // says where, or that the notes were left out and why. When the document cannot be
+    // written, the settings stay too, and what the user is told says which of the recording's
+    // files are kept and where (keptFiles).
     static Saved saveFinished(RecordingEnvironment& environment, const RecordingProject& project,
                               const QString& mediaFolder,
                               const std::optional<QString>& settingsFolder,
@@ -76,6 +81,12 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     static NotesKept keepNotesLeftOut(const QString& mediaFolder,
                                       const std::optional<QString>& settingsFolder,
                                       const QString& notes);
+    // What the user is told of the files that keep a recording no project holds: the movie at
+    // `moviePath` when it holds anything, and `notes` where a file holds them (the notes file
+    // of `mediaFolder`, else the settings kept in `settingsFolder`). Worker thread.
+    static QString keptFiles(const QString& moviePath, const QString& mediaFolder,
+                             const std::optional<QString>& settingsFolder,
+                             const std::optional<QString>& notes);
 
     void stopMovie();
     void stopInputTracks();
@@ -83,12 +94,18 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     void stopWebcam();
     void finishFiles(const std::optional<QString>& webcamPath);
     void saveProject(const Finished& finished);
+    void keepUnfinished();
     void removeFiles();
     double durationSeconds(const Finished& finished) const;
     RecordingProject buildProject(const Finished& finished, double seconds) const;
     // Notes problems of the recorders for the user and prints each.
     void noteProblems(const QStringList& problems);
-    // All that was noted, one per line, becomes the controller's message.
+    // Notes `message` for the user; the stop report says it as `reported`. An empty `message`
+    // is for the report alone (where the files of a recording that was not saved are).
+    void note(const QString& message, const QString& reported);
+    void note(const QString& message) { note(message, message); }
+    // All that was noted becomes the controller's stop report and, one per line, its message;
+    // once only, and only when something was noted.
     void publishMessages();
     void done(const std::exception_ptr& error = nullptr);
 
@@ -102,8 +119,13 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     RecordedFile cursor_;
     RecordedFile keys_;
     std::optional<QString> micPath_;
-    // Sentences for the user, in the order they happened.
+    // Sentences for the user, in the order they happened: as the controller's message, and as
+    // the stop report says them.
     QStringList messages_;
+    QStringList reported_;
+    // The project the stop published.
+    std::optional<QUuid> publishedID_;
+    bool published_ = false;
 };
 
 }  // namespace quillorbit

@@ -2,6 +2,7 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/FutureSupport.h"
+#include "platform/base/SteadyClock.h"
 #include "recording/RecordingStart.h"
 #include "recording/RecordingStop.h"
 
@@ -109,6 +110,14 @@ RecordingStartSettings RecordingVM::startSettings() const {
     return settings;
 }
 
+void RecordingVM::setStopReport(std::optional<RecordingStopReport> report) {
+    publish(stopReport_, std::move(report), &RecordingVM::stopReportChanged);
+}
+
+void RecordingVM::dismissStopReport() {
+    setStopReport(std::nullopt);
+}
+
 void RecordingVM::clearFinishedProject() {
     if (!finishedProject_) {
         return;
@@ -118,6 +127,10 @@ void RecordingVM::clearFinishedProject() {
 }
 
 void RecordingVM::setRecordingState(bool recording, bool paused) {
+    // What the last stop had to say is of no use once the next recording runs.
+    if (recording) {
+        setStopReport(std::nullopt);
+    }
     publish(isRecording_, recording, &RecordingVM::isRecordingChanged);
     publish(isPaused_, paused, &RecordingVM::isPausedChanged);
 }
@@ -235,24 +248,28 @@ void RecordingVM::togglePause() {
     }
 }
 
+// The tracks of timed samples are cut at one moment of the capture clock, so they stay in step
+// whatever each still has on its way.
 void RecordingVM::pauseTracks() {
+    const qint64 at = steadyNanoseconds();
     if (session_.captureEngine) {
-        session_.captureEngine->pause();
+        session_.captureEngine->pause(at);
     }
     services_.cursorTracker->pause();
     services_.keyboardMonitor->pause();
-    services_.microphone->pause();
-    services_.webcam->pause();
+    services_.microphone->pause(at);
+    services_.webcam->pause(at);
 }
 
 void RecordingVM::resumeTracks() {
+    const qint64 at = steadyNanoseconds();
     if (session_.captureEngine) {
-        session_.captureEngine->resume();
+        session_.captureEngine->resume(at);
     }
     services_.cursorTracker->resume();
     services_.keyboardMonitor->resume();
-    services_.microphone->resume();
-    services_.webcam->resume();
+    services_.microphone->resume(at);
+    services_.webcam->resume(at);
 }
 
 void RecordingVM::forgetKeyPress(quint32 nativeKeycode, quint64 time) {

@@ -7,6 +7,7 @@
 #include "recording/RecordingServices.h"
 #include "recording/RecordingSession.h"
 #include "recording/RecordingStop.h"
+#include "recording/RecordingStopReport.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -96,6 +97,14 @@ class RecordingVM : public QObject {
     bool isStopping() const { return isStopping_; }
     QString speakerNotes() const { return speakerNotes_; }
     void setSpeakerNotes(const QString& notes);
+    // What the last stop has to tell the user (problems of its recorders, what became of the
+    // speaker notes, a project that could not be saved and where the recording is kept), or
+    // nothing when it went well. Published once the stop is done, before its project; it
+    // stands until the next recording starts or the user dismisses it. The one source the
+    // views show it from.
+    const std::optional<RecordingStopReport>& stopReport() const { return stopReport_; }
+    // The user has read the stop's report: no view shows it any more.
+    void dismissStopReport();
     const std::optional<RecordingProject>& finishedProject() const { return finishedProject_; }
     // The home screen is done with the finished project (its editor closed, or it was
     // deleted); captions still being made for it no longer publish it again.
@@ -116,8 +125,8 @@ class RecordingVM : public QObject {
     // with the display capture's stop error (after the controller is reset). Every track ends
     // at the moment the stop begins. A stop while a
     // start is under way waits for that start and then stops what it started. Problems of
-    // the side tracks (a stream that ended early, a file that could not be written) are
-    // published in `lastErrorMessage`.
+    // the tracks (sound left out, a stream that ended early, a file that could not be written)
+    // and of the save are published in `stopReport` and, one a line, in `lastErrorMessage`.
     QFuture<void> stopRecording();
     // Pauses or resumes every track; nothing happens unless `isRecording` (so not while a
     // start is still bringing up the display capture). A track that starts while the
@@ -159,6 +168,7 @@ class RecordingVM : public QObject {
     void cropRectChanged();
     void hideDesktopIconsChanged();
     void lastErrorMessageChanged();
+    void stopReportChanged();
     void isStoppingChanged();
     void speakerNotesChanged();
     void finishedProjectChanged();
@@ -184,6 +194,7 @@ class RecordingVM : public QObject {
     // `id` while `options` list it, else "default".
     static QString listedSelection(const QList<MediaDeviceOption>& options, const QString& id);
     void setFinishedProject(const RecordingProject& project);
+    void setStopReport(std::optional<RecordingStopReport> report);
     // The recording choices a project keeps, as they are now.
     RecordingStartSettings startSettings() const;
     void setRecordingState(bool recording, bool paused);
@@ -235,6 +246,7 @@ class RecordingVM : public QObject {
     // A stop asked for while a start is under way; it runs once the start is done.
     QFuture<void> heldStopFuture_;
 
+    std::optional<RecordingStopReport> stopReport_;
     std::optional<RecordingProject> finishedProject_;
 };
 

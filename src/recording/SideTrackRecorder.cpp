@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/ExceptionBoundary.h"
+#include "platform/base/SteadyClock.h"
 
 #include <QFile>
 
@@ -11,18 +12,22 @@ SideTrackRecorder::~SideTrackRecorder() {
     (void)stop();
 }
 
+std::shared_ptr<TimedSampleWriter> SideTrackRecorder::currentSink() const {
+    std::lock_guard lock(mutex_);
+    return sink_;
+}
+
 void SideTrackRecorder::cancelRunning() {
     (void)CaptureSources::end(stream_);
-    std::unique_ptr<MovieWriter> writer;
+    std::shared_ptr<TimedSampleWriter> sink;
     std::optional<QUrl> url;
     {
         std::lock_guard lock(mutex_);
-        writer = std::move(writer_);
+        sink = std::exchange(sink_, nullptr);
         url = std::exchange(url_, std::nullopt);
-        running_ = false;
     }
-    if (writer) {
-        writer->cancel();
+    if (sink) {
+        sink->cancel();
     }
     if (url) {
         QFile::remove(url->toLocalFile());
@@ -30,15 +35,13 @@ void SideTrackRecorder::cancelRunning() {
 }
 
 void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options,
-                              const StreamStarter& startStream, bool paused) {
+                              const StreamStarter& startStream, bool paused,
+                              std::function<void()> encoderGate) {
     std::lock_guard lifecycle(lifecycleMutex_);
     cancelRunning();
     {
         std::lock_guard lock(mutex_);
         url_ = url;
-        audioRate_ = options.audio ? options.audio->sampleRate : 0;
-        retimer_ = SampleRetimer();
-        failedAppends_ = 0;
     }
     const QString path = url.toLocalFile();
     if (QFile::exists(path)) {
@@ -47,14 +50,16 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
             throw Error(QStringLiteral("fileRemovalFailed"), file.errorString());
         }
     }
-    std::unique_ptr<MovieWriter> writer = MovieWriter::create(path, options);
+    auto sink = std::make_shared<TimedSampleWriter>(
+        MovieWriter::create(path, options, std::move(encoderGate)), false,
+        RecordingLosses::Names{QStringLiteral("sound"), QStringLiteral("samples"),
+                               QStringLiteral("samples")});
+    if (paused) {
+        sink->pauseFromTheStart();
+    }
     {
         std::lock_guard lock(mutex_);
-        writer_ = std::move(writer);
-        running_ = true;
-        if (paused) {
-            retimer_.pause();
-        }
+        sink_ = std::move(sink);
     }
     try {
         stream_ = startStream();
@@ -69,118 +74,70 @@ RecordedFile SideTrackRecorder::stop() {
     RecordedFile result;
     // The stream ends first, so nothing appends while the writer finishes.
     const CaptureSources::Ending ending = CaptureSources::end(stream_);
-    if (ending.failure) {
-        result.problems.append(QStringLiteral("The recording stream ended early: ") +
-                               *ending.failure);
-    }
-    std::unique_ptr<MovieWriter> writer;
+    std::shared_ptr<TimedSampleWriter> sink;
     std::optional<QUrl> url;
-    bool started = false;
-    qint64 failed = 0;
-    int audioRate = 0;
     {
         std::lock_guard lock(mutex_);
-        audioRate = audioRate_;
-        writer = std::move(writer_);
+        sink = std::exchange(sink_, nullptr);
         url = std::exchange(url_, std::nullopt);
-        started = retimer_.hasStarted();
-        failed = failedAppends_;
-        running_ = false;
     }
-    if (!writer || !url) {
+    if (!sink || !url) {
         return result;
     }
-    const auto writerReason = [&writer] {
-        return writer->errorMessage().isEmpty() ? QStringLiteral("unknown writer error")
-                                                : writer->errorMessage();
-    };
-    if (failed > 0) {
-        result.problems.append(
-            QStringLiteral("%1 samples could not be written: %2").arg(failed).arg(writerReason()));
+    if (const auto problem = sink->endingProblem(QStringLiteral("The recording stream"), ending)) {
+        result.problems.append(*problem);
     }
-    if (!started) {
-        writer->cancel();
+    if (!sink->hasStarted()) {
+        sink->cancel();
         QFile::remove(url->toLocalFile());
         return result;
     }
+    sink->addStreamAccount(ending.sound);
     std::optional<QString> finishError;
     try {
-        writer->finish();
+        result.problems += sink->finish();
     } catch (...) {
         finishError = errorMessage(std::current_exception());
     }
-    if (!finishError && writer->status() == MovieWriter::Status::Completed) {
+    if (!finishError && sink->status() == MovieWriter::Status::Completed) {
         result.path = url->toLocalFile();
-        // Sound the writer or the stream left out (final once the writer finished): the file
-        // holds a gap there.
-        if (const qint64 lost = writer->droppedAudioFrames() + ending.leftOutFrames;
-            lost > 0 && audioRate > 0) {
-            result.problems.append(
-                QStringLiteral(
-                    "%1 s of sound were left out because the recording could not keep up.")
-                    .arg(static_cast<double>(lost) / audioRate, 0, 'f', 2));
-        }
         return result;
     }
+    const QString writerReason = sink->errorMessage().isEmpty()
+                                     ? QStringLiteral("unknown writer error")
+                                     : sink->errorMessage();
     result.problems.append(QStringLiteral("The file could not be finished: ") +
-                           finishError.value_or(writerReason()));
+                           finishError.value_or(writerReason));
     QFile::remove(url->toLocalFile());
     return result;
 }
 
-void SideTrackRecorder::pause() {
-    std::lock_guard lock(mutex_);
-    if (running_) {
-        retimer_.pause();
+void SideTrackRecorder::pause(std::optional<qint64> atNs) {
+    if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+        sink->pause(atNs.value_or(steadyNanoseconds()));
     }
 }
 
-void SideTrackRecorder::resume() {
-    std::lock_guard lock(mutex_);
-    if (running_) {
-        retimer_.resume();
+void SideTrackRecorder::resume(std::optional<qint64> atNs) {
+    if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+        sink->resume(atNs.value_or(steadyNanoseconds()));
     }
 }
 
 bool SideTrackRecorder::isRunning() const {
-    std::lock_guard lock(mutex_);
-    return running_;
-}
-
-qint64 SideTrackRecorder::failedAppends() const {
-    std::lock_guard lock(mutex_);
-    return failedAppends_;
-}
-
-std::optional<qint64> SideTrackRecorder::placeLocked(qint64 timeNs, qint64 durationNs) {
-    if (!running_ || !writer_ || writer_->status() != MovieWriter::Status::Writing) {
-        return std::nullopt;
-    }
-    return retimer_.place(0, timeNs, durationNs, true);
+    return currentSink() != nullptr;
 }
 
 void SideTrackRecorder::appendVideo(const QImage& image, qint64 timeNs, qint64 durationNs) {
-    std::lock_guard lock(mutex_);
-    if (const auto placed = placeLocked(timeNs, durationNs)) {
-        const auto result =
-            writer_->appendVideoFrame(image, MediaTime{*placed, MediaTime::kNanosecondTimescale});
-        if (result == MovieWriter::AppendResult::Rejected ||
-            result == MovieWriter::AppendResult::Failed) {
-            ++failedAppends_;
-        }
+    if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+        sink->appendPicture(image, timeNs, durationNs);
     }
 }
 
-void SideTrackRecorder::appendAudio(std::span<const float> interleaved, qint64 timeNs,
-                                    qint64 durationNs) {
-    std::lock_guard lock(mutex_);
-    if (const auto placed = placeLocked(timeNs, durationNs)) {
-        const auto result = writer_->appendAudioSamples(
-            interleaved, MediaTime{*placed, MediaTime::kNanosecondTimescale});
-        if (result == MovieWriter::AppendResult::Rejected ||
-            result == MovieWriter::AppendResult::Failed) {
-            ++failedAppends_;
-        }
+void SideTrackRecorder::appendAudio(std::span<const float> interleaved, qint64 frameCount,
+                                    int sampleRate, qint64 timeNs) {
+    if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
+        sink->appendSound(interleaved, frameCount, sampleRate, timeNs);
     }
 }
 

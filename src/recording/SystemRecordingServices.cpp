@@ -21,8 +21,8 @@ class ScreenCapture : public ScreenCaptureService {
     QFuture<void> start(const CaptureEngine::Config& config) override {
         return engine_.start(config);
     }
-    void pause() override { engine_.pause(); }
-    void resume() override { engine_.resume(); }
+    void pause(qint64 atNs) override { engine_.pause(atNs); }
+    void resume(qint64 atNs) override { engine_.resume(atNs); }
     QFuture<RecordedFile> stop() override { return engine_.stop(); }
 
   private:
@@ -71,8 +71,8 @@ class MediaTrack : public MediaTrackService {
                         bool paused) override {
         return recorder_.start(QUrl::fromLocalFile(path), device, paused);
     }
-    void pause() override { recorder_.pause(); }
-    void resume() override { recorder_.resume(); }
+    void pause(qint64 atNs) override { recorder_.pause(atNs); }
+    void resume(qint64 atNs) override { recorder_.resume(atNs); }
     QFuture<RecordedFile> stop() override { return recorder_.stop(); }
 
   private:

@@ -6,6 +6,7 @@
 
 #include "DocumentFixtures.h"
 #include "support/FileContent.h"
+#include "support/FileSizeLimit.h"
 #include "support/QtPrinters.h"
 #include "support/ReturnsWithin.h"
 #include "support/SmallTmpfs.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 using namespace quillorbit;
 using namespace std::chrono_literals;
@@ -76,6 +78,55 @@ TEST(JsonFileTest, AFullDiskFailsTheWriteAndKeepsTheOriginal) {
         // No temporary file is left beside it.
         EXPECT_EQ(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{"file.json", "filler"}));
+    }
+}
+
+// A write the system cuts short (it takes what fits, then refuses the rest) says the system's
+// reason, not "Unknown error", and keeps the original: a disk that fills part way (as root,
+// which may mount a small one) and a file size limit (anyone).
+TEST(JsonFileTest, AWriteCutShortSaysTheSystemsReason) {
+    struct Case {
+        const char* what;
+        qsizetype bytes;
+        bool disk;  // on a 64 KiB disk; else under a 4 KiB file size limit
+        int reason;
+    };
+    const Case cases[] = {
+        {"beyond the file size limit", 6000, false, EFBIG},
+        {"beyond the file size limit many times over", 200 * 1024, false, EFBIG},
+        // Last: without root it skips what is left.
+        {"larger than the disk", 96 * 1024, true, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SmallTmpfs disk;
+        QTemporaryDir plain;
+        if (c.disk && disk.unavailableReason()) {
+            GTEST_SKIP() << "full-disk case not run: " << disk.unavailableReason()->toStdString();
+        }
+        const QString path = c.disk ? disk.filePath(QStringLiteral("file.json"))
+                                    : plain.filePath(QStringLiteral("file.json"));
+        const QByteArray original = "{\"original\": 1}";
+        JsonFile::write(path, original);
+        QString said;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (!c.disk) {
+                limit.emplace(4096);
+                ASSERT_TRUE(limit->holds());
+            }
+            try {
+                JsonFile::write(path, QByteArray(c.bytes, 'x'));
+                ADD_FAILURE() << "the write reported success";
+            } catch (const Error& e) {
+                said = e.userMessage();
+            }
+        }
+        EXPECT_EQ(said, "The file “file.json” couldn’t be saved: " +
+                            QString::fromLocal8Bit(std::strerror(c.reason)));
+        EXPECT_EQ(contentOf(path), original);
+        EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"file.json"});
     }
 }
 

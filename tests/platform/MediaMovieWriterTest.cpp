@@ -348,7 +348,9 @@ TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
         writer->appendAudioSamples(sine(12000, 60000, 48000, 1), MediaTime{60000, 48000});
         writer->finish();
         EXPECT_EQ(writer->encodedAudioFrames(), 48000);
-        EXPECT_EQ(writer->droppedAudioFrames(), 12000) << "the overlap left out is counted";
+        EXPECT_EQ(writer->overlappedAudioFrames(), 12000) << "the overlap left out is counted";
+        EXPECT_EQ(writer->droppedAudioFramesQueueFull(), 0) << "and only as an overlap";
+        EXPECT_EQ(writer->droppedAudioFrames(), 12000);
 
         const QJsonObject a = streamOfType(ffprobe(path), "audio");
         EXPECT_EQ(a.value("channels").toInt(), 1);
@@ -381,6 +383,61 @@ TEST_F(MediaMovieWriterTest, AudioIsPlacedAtItsTime) {
             EXPECT_GT(peak(1.1, 1.4), 0.4f);
         }
     }
+}
+
+// Sound left out is counted once, under its reason: buffers a full real-time queue dropped, and
+// sound whose time moved back over what the track holds. A gap (here the one the dropped buffers
+// leave, and one in the sound's times) becomes silence and is no loss; sound within half an AAC
+// frame of the track's end is taken whole.
+TEST_F(MediaMovieWriterTest, SoundLeftOutIsCountedByItsReason) {
+    const QString path = file(QStringLiteral("reasons.m4a"));
+    MovieWriterOptions o;
+    o.container = MovieContainer::AppleM4A;
+    o.audio = AudioTrackOptions{48000, 1, 128000};
+    o.realTime = true;
+    o.audioQueueCapacity = 4;
+    EncoderGate gate(false);
+    auto writer = MovieWriter::create(path, o, gate.function());
+    using R = MovieWriter::AppendResult;
+    const auto append = [&](qint64 position) {
+        return writer->appendAudioSamples(sine(1024, static_cast<int>(position), 48000, 1),
+                                          MediaTime{position, 48000});
+    };
+    ASSERT_EQ(append(0), R::Accepted);
+    ASSERT_TRUE(gate.holdsEncoder());
+    for (int k = 1; k < 4; ++k) {
+        ASSERT_EQ(append(k * 1024), R::Accepted) << k;
+    }
+    EXPECT_EQ(append(4 * 1024), R::Dropped);  // the queue holds four buffers
+    EXPECT_EQ(append(5 * 1024), R::Dropped);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return writer->encodedAudioFrames() == 4 * 1024; }));
+    EXPECT_EQ(append(6 * 1024), R::Accepted);        // after the dropped buffers' gap
+    EXPECT_EQ(append(6 * 1024), R::Accepted);        // a clock moved back: wholly overlapped
+    EXPECT_EQ(append(7 * 1024 - 500), R::Accepted);  // within half an AAC frame: taken whole
+    EXPECT_EQ(append(9 * 1024), R::Accepted);        // a gap in the sound's times
+    writer->finish();
+
+    EXPECT_EQ(writer->droppedAudioBuffers(), 2);
+    EXPECT_EQ(writer->droppedAudioFramesQueueFull(), 2 * 1024);
+    EXPECT_EQ(writer->overlappedAudioFrames(), 1024);
+    EXPECT_EQ(writer->droppedAudioFrames(), 3 * 1024);
+    EXPECT_EQ(writer->encodedAudioFrames(), 7 * 1024);
+    // The gaps are in the track as silence, the sound after them at its time.
+    const PcmBuffer pcm = AudioFile::readAll(path);
+    ASSERT_EQ(pcm.channels.size(), 1U);
+    ASSERT_GE(pcm.frameCount(), 10 * 1024);
+    const auto peak = [&](int from, int to) {
+        const std::vector<float>& s = pcm.channels[0];
+        return std::abs(*std::max_element(s.begin() + from, s.begin() + to, [](float x, float y) {
+            return std::abs(x) < std::abs(y);
+        }));
+    };
+    EXPECT_GT(peak(100, 4000), 0.4f);
+    EXPECT_LT(peak(4400, 5800), 0.05f) << "the dropped buffers' gap";
+    EXPECT_GT(peak(6300, 8100), 0.4f);
+    EXPECT_LT(peak(8400, 9000), 0.05f) << "the gap in the sound's times";
+    EXPECT_GT(peak(9300, 10100), 0.4f);
 }
 
 TEST_F(MediaMovieWriterTest, InvalidSamplesAreRejectedAndTheWriterGoesOn) {
@@ -459,8 +516,7 @@ TEST_F(MediaMovieWriterTest, RealTimeNeverWaitsAndCountsWhatItLeavesOut) {
     o.audio.reset();
     o.videoQueueCapacity = 1;
     EncoderGate gate(false);
-    o.encoderGate = gate.function();
-    auto writer = MovieWriter::create(path, o);
+    auto writer = MovieWriter::create(path, o, gate.function());
     // Pictures the converter does not convert ahead (RGB888, converted by the encoding thread):
     // none is ever being converted when a new one comes, so what goes is decided by times alone.
     const auto append = [&](int k) {
@@ -498,8 +554,7 @@ TEST_F(MediaMovieWriterTest, RealTimeSlowEncoderTakesPicturesSpreadOverTheWholeM
     o.videoQueueCapacity = 8;
     o.videoQueueSpan = MediaTime{1, 1};
     EncoderGate gate(false);
-    o.encoderGate = gate.function();
-    auto writer = MovieWriter::create(path, o);
+    auto writer = MovieWriter::create(path, o, gate.function());
     constexpr int kFrames = 20 * 60;
     std::vector<QImage> pictures;  // a second of different pictures, shown again and again
     for (int k = 0; k < 60; ++k) {
@@ -541,6 +596,42 @@ TEST_F(MediaMovieWriterTest, RealTimeSlowEncoderTakesPicturesSpreadOverTheWholeM
     }
     EXPECT_GE(times.back(), kFrames / 60.0 - 1.1);
     EXPECT_EQ(static_cast<qint64>(times.size()), kFrames - writer->droppedVideoFrames());
+}
+
+// The video track keeps alive no more YUV pictures than its queue holds and the one being
+// encoded, however the queue fills and drains: pictures given back are reused, frames let go
+// for newer ones give theirs back, and a frame of another size, converted by the encoding
+// thread, takes one of the same pictures.
+TEST_F(MediaMovieWriterTest, RealTimeVideoKeepsItsQueueAndOnePictureAlive) {
+    const QString path = file(QStringLiteral("pictures.mov"));
+    MovieWriterOptions o = movOptions(true);
+    o.audio.reset();
+    o.videoQueueCapacity = 3;
+    o.videoQueueSpan = MediaTime{1, 1};
+    EncoderGate gate(false);
+    auto writer = MovieWriter::create(path, o, gate.function());
+    const int capacity = o.videoQueueCapacity;
+    for (int k = 0; k < capacity; ++k) {
+        ASSERT_EQ(writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30}),
+                  MovieWriter::AppendResult::Accepted);
+    }
+    ASSERT_TRUE(gate.holdsEncoder());
+    // Each queued frame converted into a picture of its own while the encoder is held.
+    ASSERT_TRUE(waitUntil([&] { return writer->peakVideoPictures() == capacity; }));
+    qint64 taken = 0;
+    for (int k = capacity; k < 40; ++k) {
+        const int side = k % 5 == 0 ? 2 : 1;  // now and then a frame of another size
+        writer->appendVideoFrame(movingFrame(320 * side, 240 * side, k), MediaTime{k, 30});
+        if (k % 2 == 0) {
+            gate.step();
+            ++taken;
+            ASSERT_TRUE(waitUntil([&] { return writer->encodedVideoFrames() == taken; }));
+        }
+    }
+    gate.open();
+    writer->finish();
+    EXPECT_GE(writer->peakVideoPictures(), capacity);
+    EXPECT_LE(writer->peakVideoPictures(), capacity + MovieWriter::kVideoPicturesBeyondQueue);
 }
 
 // A recording's frames can stop coming for a while (a display that stops answering, a camera
@@ -620,8 +711,7 @@ TEST_F(MediaMovieWriterTest, KilledRealTimeWriterKeepsWhatWasEncoded) {
             EncoderGate gate(true);
             MovieWriterOptions o = movOptions(true);
             o.video->keyFrameInterval = 30;
-            o.encoderGate = gate.function();
-            auto writer = MovieWriter::create(path, o);
+            auto writer = MovieWriter::create(path, o, gate.function());
             const auto append = [&](int k) {
                 writer->appendVideoFrame(movingFrame(320, 240, k), MediaTime{k, 30});
                 writer->appendAudioSamples(sine(1600, k * 1600, 48000), MediaTime{k * 1600, 48000});

@@ -174,7 +174,7 @@ TEST_F(EngineFixture, AStreamThatDiedWhileRecordingReachesTheStopResult) {
 TEST_F(EngineFixture, SoundTheStreamLeftOutIsCountedAndReported) {
     CaptureEngine engine(url(), fake.sources());
     startWithOneFrame(engine);
-    fake.state->leftOutFrames = 36'000;
+    fake.state->account.behindFrames = 36'000;
     const RecordedFile movie = engine.stop().result();
     EXPECT_EQ(movie.path, url().toLocalFile());
     EXPECT_EQ(movie.problems, QStringList{"0.75 s of system audio were left out because the "
@@ -225,11 +225,11 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
         }
     };
     runFor(t0, 30);
-    engine.pause();
+    engine.pause(t0 + 30 * tick);
     paused = true;
     runFor(t0 + 30 * tick, 60);  // two seconds while paused
     paused = false;
-    engine.resume();
+    engine.resume(t0 + 90 * tick);
     runFor(t0 + 90 * tick, 30);
     const RecordedFile movie = engine.stop().result();
     ASSERT_EQ(movie.path, url().toLocalFile());
@@ -267,6 +267,59 @@ TEST_F(EngineFixture, PausedTimeIsCutAndAudioBeforeTheFirstFrameIsDropped) {
     for (size_t i = 1; i < audio.size(); ++i) {
         EXPECT_GT(audio[i], audio[i - 1]) << i;
     }
+}
+
+// The pause and the stop are moments of the capture clock: sound captured before either is kept
+// however late the sound server hands it over, and sound captured after it is cut, whenever it
+// arrives. Here the last 300 ms of sound before the pause and before the stop arrive only after
+// the mark, with sound captured after it: the movie holds two seconds of tone without a hole,
+// to its last picture.
+TEST_F(EngineFixture, SoundCapturedBeforeAPauseOrTheStopIsKeptWheneverItArrives) {
+    CaptureEngine engine(url(), fake.sources());
+    engine.start(config(true)).waitForFinished();
+    const qint64 tick = 1'000'000'000 / 30;
+    const qint64 t0 = 40'000'000'000;
+    constexpr qint64 kChunk = 480;  // 10 ms
+    const auto sendSound = [&](qint64 fromMs, qint64 toMs) {
+        std::vector<float> chunk(kChunk * 2);
+        for (qint64 ms = fromMs; ms < toMs; ms += 10) {
+            for (qint64 i = 0; i < kChunk; ++i) {
+                const auto v = static_cast<float>(0.4 * std::sin((ms * 48 + i) * 0.0576));
+                chunk[static_cast<size_t>(2 * i)] = v;
+                chunk[static_cast<size_t>(2 * i + 1)] = v;
+            }
+            fake.state->audio(
+                AudioChunk{std::span<const float>(chunk), kChunk, 2, 48000, t0 + ms * 1'000'000});
+        }
+    };
+    QImage image(320, 240, QImage::Format_RGB32);
+    const auto sendFrames = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            image.fill(qRgb(k * 4 % 256, 80, 40));
+            fake.state->screen(ScreenFrame{image.copy(), t0 + k * tick, tick, false});
+        }
+    };
+    sendFrames(0, 30);
+    sendSound(0, 700);
+    engine.pause(t0 + 30 * tick);   // at 1 s
+    sendSound(700, 1500);           // the 300 ms before the pause, late, and 500 ms after it
+    engine.resume(t0 + 90 * tick);  // at 3 s
+    sendFrames(90, 120);
+    sendSound(3000, 3700);
+    engine.pause(t0 + 120 * tick);  // the stop's mark, at 4 s
+    sendSound(3700, 4200);
+    const RecordedFile movie = engine.stop().result();
+    ASSERT_EQ(movie.path, url().toLocalFile());
+    EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
+    EXPECT_EQ(engine.statistics().audioFramesDropped, 0);
+
+    const std::vector<float> sound = testing::decodeMonoAudio(url().toLocalFile(), 48000);
+    EXPECT_NEAR(static_cast<double>(sound.size()) / 48000, 2.0, 0.03);
+    EXPECT_EQ(testing::silentMsWithin(sound, 48000), 0.0);
+    const std::vector<double> video =
+        testing::packetTimes(url().toLocalFile(), QStringLiteral("v"));
+    ASSERT_FALSE(video.empty());
+    EXPECT_NEAR(video.back(), 59.0 / 30, 0.002);
 }
 
 // The video encoder stalls from the first frame while the screen delivers 60 frames a second

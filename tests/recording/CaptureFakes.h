@@ -26,8 +26,8 @@ struct FakeCapture {
         std::optional<QString> failAudioWith;
         // What every stream reports as its failure at stop (a stream that died mid-recording).
         std::optional<QString> streamFailure;
-        // What every stream reports having left out of the sound it read.
-        qint64 leftOutFrames = 0;
+        // What every stream reports it could not give its handler.
+        AudioStreamAccount account;
     };
 
     class Stream final : public CaptureSources::Stream {
@@ -42,7 +42,7 @@ struct FakeCapture {
             }
         }
         std::optional<QString> failure() const override { return state_->streamFailure; }
-        qint64 leftOutFrames() const override { return state_->leftOutFrames; }
+        AudioStreamAccount account() const override { return state_->account; }
         ~Stream() override { stop(); }
 
       private:

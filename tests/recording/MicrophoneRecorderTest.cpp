@@ -114,9 +114,9 @@ TEST_F(RecorderFixture, MicrophoneFileIsMonoAacWithThePauseCutOut) {
     MicrophoneRecorder mic(fake.sources(), &oneDevice);
     mic.start(url("mic_audio.m4a"), std::nullopt).waitForFinished();
     sendTone(10'000'000'000, 1.0);
-    mic.pause();
+    mic.pause(11'000'000'000);
     sendTone(11'000'000'000, 2.0);
-    mic.resume();
+    mic.resume(20'000'000'000);
     sendTone(20'000'000'000, 1.0);
     const RecordedFile recorded = mic.stop().result();
     ASSERT_EQ(recorded.path, url("mic_audio.m4a").toLocalFile());
@@ -141,10 +141,10 @@ TEST_F(RecorderFixture, WebcamMovieIsH264At1280x720WithThePauseCutOut) {
     const qint64 tick = 1'000'000'000 / 30;
     for (int i = 0; i < 90; ++i) {
         if (i == 30) {
-            webcam.pause();
+            webcam.pause(5'000'000'000 + i * tick);
         }
         if (i == 60) {
-            webcam.resume();
+            webcam.resume(5'000'000'000 + i * tick);
         }
         image.fill(qRgb(i * 2, 100, 200 - i));
         fake.state->camera(CameraFrame{image.copy(), 5'000'000'000 + i * tick, tick});
@@ -197,9 +197,8 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
                                               .arg(c.stalledMs)
                                               .arg(c.video ? "mov" : "m4a"));
         testing::EncoderGate gate(false);
-        MovieWriterOptions options = c.options;
-        options.encoderGate = gate.function();
-        const std::unique_ptr<MovieWriter> writer = MovieWriter::create(path, options);
+        const std::unique_ptr<MovieWriter> writer =
+            MovieWriter::create(path, c.options, gate.function());
 
         // 1 ms buffers of a 440 Hz tone, or 30 frames a second.
         QImage image(1280, 720, QImage::Format_RGB32);
@@ -257,15 +256,18 @@ TEST_F(RecorderFixture, SideFilesRideOutAStalledEncoder) {
 // its queue holds behind an encoder stalled for three, and what the sound stream itself left out.
 TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
     testing::EncoderGate gate(false);
-    MovieWriterOptions options = MicrophoneRecorder::audioFileSettings();
-    options.encoderGate = gate.function();
+    const MovieWriterOptions options = MicrophoneRecorder::audioFileSettings();
     SideTrackRecorder recorder;
     const CaptureSources sources = fake.sources();
-    recorder.start(url("mic_audio.m4a"), options, [&] {
-        return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
-            recorder.appendAudio(chunk.interleaved, chunk.timeNs, 10'000'000);
-        });
-    });
+    recorder.start(
+        url("mic_audio.m4a"), options,
+        [&] {
+            return sources.startAudio(AudioCaptureConfig{}, [&](const AudioChunk& chunk) {
+                recorder.appendAudio(chunk.interleaved, chunk.frameCount, chunk.sampleRate,
+                                     chunk.timeNs);
+            });
+        },
+        false, gate.function());
     std::vector<float> block(480, 0.25f);
     for (int b = 0; b < 300; ++b) {
         fake.state->audio(
@@ -274,7 +276,7 @@ TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
             ASSERT_TRUE(gate.holdsEncoder());
         }
     }
-    fake.state->leftOutFrames = 24'000;
+    fake.state->account.behindFrames = 24'000;
     gate.open();
     const RecordedFile file = recorder.stop();
     EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile());

@@ -3,6 +3,8 @@
 // by their case.
 #include "recording/RecordingVMFixture.h"
 
+#include "support/FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,9 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace quillorbit;
@@ -160,6 +165,120 @@ TEST_F(RecordingVMTest, ProblemsOfTheRecordersReachTheUser) {
                              "kept in the backup."));
     EXPECT_TRUE(p.micAudioFileURL.has_value()) << "the microphone file is kept";
     EXPECT_EQ(p.cursorDataFileURL, QUrl::fromLocalFile(cursor->path_));
+}
+
+// The stop's report holds what the controller's message holds, the failed stop of the movie
+// said as such, and names the project it published; it comes before the project, stands until
+// the user dismisses it, and goes when the next recording starts.
+TEST_F(RecordingVMTest, TheStopsReportComesBeforeItsProjectAndStandsUntilDismissedOrARecording) {
+    screen.stopProblems = {QStringLiteral("2.3 s of system audio were left out")};
+    start();
+    std::optional<RecordingStopReport> reportWithProject;
+    QObject::connect(vm.get(), &RecordingVM::finishedProjectChanged, vm.get(),
+                     [&] { reportWithProject = vm->stopReport(); });
+    const RecordingProject p = stop();
+    const RecordingStopReport expected{p.id, {"2.3 s of system audio were left out"}};
+    EXPECT_EQ(reportWithProject, expected);
+    EXPECT_EQ(vm->stopReport(), expected);
+    vm->dismissStopReport();
+    EXPECT_EQ(vm->stopReport(), std::nullopt);
+
+    start();
+    screen.failStop = true;
+    waitFor(vm->stopRecording());
+    ASSERT_TRUE(vm->stopReport().has_value());
+    EXPECT_EQ(vm->stopReport()->projectID, std::nullopt);
+    EXPECT_EQ(vm->stopReport()->sentences.value(0),
+              "Recording could not be saved: No complete screen frames were captured.");
+    screen.failStop = false;
+    start();
+    EXPECT_EQ(vm->stopReport(), std::nullopt);
+}
+
+// A stop whose save fails says what was kept of the recording (its media, its speaker notes),
+// where (the folder) and why, in the system's words: a folder in the document's place, a
+// document or notes file cut short by the file size limit (as a full disk cuts it, with its
+// own reason), and a movie that could not be finished.
+TEST_F(RecordingVMTest, AStopWhoseSaveFailsSaysWhatWasKeptWhereAndWhy) {
+    enum class Fault { folderAtDocument, documentBeyondLimit, notesBeyondLimit, movieNotFinished };
+    struct Case {
+        const char* what;
+        Fault fault;
+        qsizetype notesLength;
+        bool published;
+        QStringList said;  // <folder>: the recording's folder, <id>: its identifier
+    };
+    const QString notSaved =
+        "Recording finished, but saving project metadata failed: The file "
+        "“<id>.json” couldn’t be saved: ";
+    const QString kept =
+        "The recording’s media are kept in “<folder>”, its speaker notes in "
+        "“.recording_settings.json” there.";
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const Case cases[] = {
+        {"a folder in the document's place",
+         Fault::folderAtDocument,
+         20,
+         true,
+         {notSaved + "Filename refers to a directory", kept}},
+        {"the document beyond the file size limit",
+         Fault::documentBeyondLimit,
+         100'000,
+         true,
+         {notSaved + tooLarge, kept}},
+        {"the notes file beyond the file size limit",
+         Fault::notesBeyondLimit,
+         RecordingProject::kMaxFileBytes - 1000,
+         true,
+         {"The speaker notes were too long to be saved with the project and are kept in "
+          "“.recording_settings.json” in the recording’s folder. The file “speaker_notes.txt” "
+          "couldn’t be saved: " +
+          tooLarge}},
+        {"the movie could not be finished",
+         Fault::movieNotFinished,
+         20,
+         false,
+         {"Recording could not be saved: No complete screen frames were captured.", kept}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const QString notes(c.notesLength, QLatin1Char('n'));
+        vm->setSpeakerNotes(notes);
+        start();
+        ASSERT_EQ(mediaFolders().size(), 1);
+        const QString name = mediaFolders().first();
+        const QString folder = QDir(recordingsFolder()).filePath(name);
+        const QString document = folder + ".json";
+        if (c.fault == Fault::folderAtDocument) {
+            ASSERT_TRUE(QDir().mkdir(document));
+        }
+        screen.failStop = c.fault == Fault::movieNotFinished;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fault == Fault::documentBeyondLimit) {
+                limit.emplace(64 * 1024);
+            } else if (c.fault == Fault::notesBeyondLimit) {
+                limit.emplace(1024 * 1024);
+            }
+            ASSERT_TRUE(!limit || limit->holds());
+            waitFor(vm->stopRecording());
+        }
+        ASSERT_TRUE(vm->stopReport().has_value());
+        QStringList expected;
+        for (const QString& sentence : c.said) {
+            expected << QString(sentence).replace("<folder>", folder).replace("<id>", name);
+        }
+        EXPECT_EQ(vm->stopReport()->text(), expected.join('\n'));
+        EXPECT_FALSE(vm->stopReport()->text().contains("Unknown error"));
+        EXPECT_EQ(vm->stopReport()->projectID.has_value(), c.published);
+        // The notes are where the report says.
+        const std::optional<RecordingStartSettings> settings =
+            RecordingStartSettings::readFile(folder);
+        ASSERT_TRUE(settings.has_value());
+        EXPECT_TRUE(settings->speakerNotes == notes);
+        vm.reset();
+    }
 }
 
 TEST_F(RecordingVMTest, ACaptionsFileThatCannotBeWrittenReachesTheUser) {

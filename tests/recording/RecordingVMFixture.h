@@ -218,11 +218,11 @@ class FakeScreen : public ScreenCaptureService {
         touch(path_);
         return script_.startGate->hold([] { return readyVoid(); });
     }
-    void pause() override {
+    void pause(qint64) override {
         script_.paused = true;
         log_.add(QStringLiteral("screen.pause"));
     }
-    void resume() override {
+    void resume(qint64) override {
         script_.paused = false;
         log_.add(QStringLiteral("screen.resume"));
     }
@@ -304,13 +304,13 @@ class FakeTrack : public MediaTrackService {
         this->paused = paused;
         return startGate.hold([] { return readyVoid(); });
     }
-    void pause() override {
+    void pause(qint64) override {
         if (running) {
             paused = true;
         }
         log_.add(name_ + QStringLiteral(".pause"));
     }
-    void resume() override {
+    void resume(qint64) override {
         if (running) {
             paused = false;
         }

@@ -27,7 +27,7 @@
 namespace quillorbit::testing {
 
 // What the fake editors were told, in order: "build <title>", "update <title>",
-// "save <title>".
+// "status <message>", "save <title>".
 struct EditorLog {
     QStringList events;
 };
@@ -43,6 +43,9 @@ class FakeEditor : public HostedEditor {
     void projectUpdated(const RecordingProject& project) override {
         project_ = project;
         log_.events << QStringLiteral("update ") + project.title;
+    }
+    void showStatusMessage(const QString& message) override {
+        log_.events << QStringLiteral("status ") + message;
     }
     std::optional<QString> saveOnClose() override {
         log_.events << QStringLiteral("save ") + project_.title;
@@ -232,6 +235,23 @@ class HomeHarness {
             titles << p.title;
         }
         return titles;
+    }
+
+    // The services of a recording controller of its own whose display capture `screen` makes:
+    // the setup's fakes, with cursor and key tracks that write no file and no microphone file
+    // unless the controller records it.
+    RecordingServices recordingServices(
+        std::function<std::unique_ptr<ScreenCaptureService>(const QString& path)> screen) {
+        RecordingServices rs;
+        rs.makeScreenRecording = std::move(screen);
+        rs.cursorTracker = std::make_shared<FakeInputTrack>(false);
+        rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
+        rs.microphone = std::make_shared<FakeMediaTrack>(QStringLiteral("mic"), setup.log);
+        rs.webcam = std::make_shared<FakeMediaTrack>(QStringLiteral("webcam"), setup.log);
+        rs.desktopIcons = std::make_shared<FakeIconService>();
+        rs.transcription = std::make_shared<FakeCaptions>(setup.log);
+        rs.environment = setup.environment;
+        return rs;
     }
 
     // Starts a recording through the controller and waits until it runs.

@@ -12,6 +12,7 @@
 #include "ui/home/RecordingCard.h"
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerSheet.h"
+#include "ui/home/StopReportLine.h"
 
 #include "support/QtPrinters.h"
 
@@ -767,8 +768,8 @@ TEST(HomeView, ADeletionStoppedPartWayLeavesACardThatSaysWhatIsGone) {
 class FailingStopScreen : public ScreenCaptureService {
   public:
     QFuture<void> start(const CaptureEngine::Config&) override { return readyFuture(); }
-    void pause() override {}
-    void resume() override {}
+    void pause(qint64) override {}
+    void resume(qint64) override {}
     QFuture<RecordedFile> stop() override {
         return failedFuture<RecordedFile>(
             std::make_exception_ptr(Error("stopFailed", "The disk is full.")));
@@ -777,26 +778,25 @@ class FailingStopScreen : public ScreenCaptureService {
 
 TEST(HomeView, AFailedStopIsShownOnTheHomeScreen) {
     HomeHarness h;
-    RecordingServices rs;
-    rs.makeScreenRecording = [](const QString&) { return std::make_unique<FailingStopScreen>(); };
-    rs.cursorTracker = std::make_shared<FakeInputTrack>(false);
-    rs.keyboardMonitor = std::make_shared<FakeInputTrack>(false);
-    rs.microphone = std::make_shared<FakeMediaTrack>("mic", h.setup.log);
-    rs.webcam = std::make_shared<FakeMediaTrack>("webcam", h.setup.log);
-    rs.desktopIcons = std::make_shared<FakeIconService>();
-    rs.transcription = std::make_shared<FakeCaptions>(h.setup.log);
-    rs.environment = h.setup.environment;
-    RecordingVM vm(rs, false);
+    RecordingVM vm(
+        h.recordingServices([](const QString&) { return std::make_unique<FailingStopScreen>(); }),
+        false);
     HomeView home(vm, h.bus, h.shortcuts, h.services());
     home.show();
     vm.setSelectedDisplay(testDisplay(11, "HDMI-1", 1920, 1080));
     const QFuture<void> started = vm.startRecording();
     ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
     h.bus.post("menuStopRecording");
-    ASSERT_TRUE(spinUntil([&] { return home.statusMessage().has_value(); }));
-    EXPECT_EQ(home.statusMessage(), "Recording could not be saved: The disk is full.");
+    StopReportLine* line = home.dashboard()->stopReportLine();
+    ASSERT_TRUE(spinUntil([&] { return !line->text().isEmpty(); }));
+    EXPECT_EQ(line->text(), "Recording could not be saved: The disk is full.");
+    EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(vm.lastErrorMessage(), "The disk is full.");
     EXPECT_EQ(home.content(), HomeView::Content::dashboard);
+    // The user has read it.
+    QTest::mouseClick(line->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(vm.stopReport(), std::nullopt);
 }
 
 TEST(HomeView, SaveFailuresAreShown) {

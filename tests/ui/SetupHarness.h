@@ -70,8 +70,8 @@ class FakeScreenRecording : public ScreenCaptureService {
         }
         return readyFuture();
     }
-    void pause() override {}
-    void resume() override {}
+    void pause(qint64) override {}
+    void resume(qint64) override {}
     QFuture<RecordedFile> stop() override {
         log_.calls.append(QStringLiteral("screen.stop"));
         return readyFuture(RecordedFile{path_, {}});
@@ -118,8 +118,8 @@ class FakeMediaTrack : public MediaTrackService {
         path_ = path;
         return readyFuture();
     }
-    void pause() override {}
-    void resume() override {}
+    void pause(qint64) override {}
+    void resume(qint64) override {}
     QFuture<RecordedFile> stop() override {
         if (path_.isEmpty()) {
             return readyFuture(RecordedFile{});

@@ -23,17 +23,20 @@ namespace {
 
 // The most sound that waits for a handler slower than real time; what comes beyond it is left
 // out, a gap in the times of the chunks that follow.
-constexpr qint64 kMostQueuedNs = 10'000'000'000;
-// How long stop() keeps handing the sound still queued to the handler before it leaves the rest
-// out.
-constexpr auto kMostDrainTime = std::chrono::milliseconds(500);
+constexpr qint64 kCaptureStreamMostQueuedNs = 10'000'000'000;
+// How long stop() spends handing over the sound recorded before it was called.
+constexpr auto kCaptureStreamMostStopTime = std::chrono::milliseconds(500);
+// The source name that records the default sink's monitor.
+constexpr char kCaptureStreamDefaultMonitor[] = "@DEFAULT_MONITOR@";
 
 }  // namespace
 
 class AudioCaptureStream::Impl {
   public:
     Impl(const AudioCaptureConfig& config, ChunkHandler handler)
-        : config_(config), handler_(std::move(handler)) {}
+        : config_(config),
+          handler_(std::move(handler)),
+          followsDefaultSink_(config.sourceName == QLatin1String(kCaptureStreamDefaultMonitor)) {}
 
     ~Impl() { stop(); }
 
@@ -48,15 +51,19 @@ class AudioCaptureStream::Impl {
         frameBytes_ = pa_frame_size(&spec);
         pa_stream_set_state_callback(stream_.get(), &Impl::onState, this);
         pa_stream_set_read_callback(stream_.get(), &Impl::onRead, this);
+        pa_stream_set_suspended_callback(stream_.get(), &Impl::onSuspended, this);
+        pa_stream_set_moved_callback(stream_.get(), &Impl::onMoved, this);
 
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(10'000, &spec));
         const QByteArray source = config_.sourceName.toUtf8();
         // The server's timing information, kept up to date and interpolated, tells when each
-        // chunk was recorded (see take()).
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
+        // chunk was recorded (see take()). The stream stays on its device: when the device goes,
+        // the server kills the stream instead of moving it to another.
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE |
+                                           PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
         if (pa_stream_connect_record(stream_.get(), source.isEmpty() ? nullptr : source.constData(),
                                      &attr, flags) < 0) {
             throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
@@ -72,67 +79,82 @@ class AudioCaptureStream::Impl {
             loop_->wait();
         }
         // The first chunk's time needs the server's timing information.
-        std::unique_ptr<pa_operation, void (*)(pa_operation*)> update(
-            pa_stream_update_timing_info(stream_.get(), &Impl::onTimingUpdate, this),
-            &pa_operation_unref);
-        while (update && pa_operation_get_state(update.get()) == PA_OPERATION_RUNNING) {
-            loop_->wait();
-        }
+        waitFor(pa_stream_update_timing_info(stream_.get(), &Impl::onOperationDone, this));
         if (const char* name = pa_stream_get_device_name(stream_.get())) {
             sourceName_ = QString::fromUtf8(name);
         }
+        sourceDescription_ = sourceName_;
+        waitFor(pa_context_get_source_info_by_index(loop_->context(),
+                                                    pa_stream_get_device_index(stream_.get()),
+                                                    &Impl::onSourceInfo, this));
+        if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+            throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
+        }
+        if (followsDefaultSink_) {
+            pa_context_set_subscribe_callback(loop_->context(), &Impl::onServerEvent, this);
+            waitFor(pa_context_subscribe(loop_->context(), PA_SUBSCRIPTION_MASK_SERVER,
+                                         &Impl::onSubscribed, this));
+        }
         {
-            std::lock_guard queueLock(queueMutex_);
-            delivery_ = Delivery::Running;
+            std::lock_guard stateLock(mutex_);
+            phase_ = Phase::Running;
         }
         deliveryThread_ = std::thread([this] { deliverQueued(); });
         running_ = true;
+        if (followsDefaultSink_) {
+            checkDefaultSink();  // the default may have changed while the stream connected
+        }
     }
 
     void stop() {
         if (!loop_) {
             return;
         }
-        // The handler's thread first: it hands over what was read before the stop, for half a
-        // second at most, and leaves out (and counts) what it could not get to by then.
+        // The delivery thread first: it hands over the sound recorded before this moment, for
+        // half a second at most, and counts what it could not hand over by then.
         {
-            std::lock_guard queueLock(queueMutex_);
-            if (delivery_ == Delivery::Running) {
-                delivery_ = Delivery::Draining;
-                drainUntil_ = std::chrono::steady_clock::now() + kMostDrainTime;
+            std::lock_guard stateLock(mutex_);
+            if (phase_ == Phase::Running) {
+                phase_ = Phase::Stopping;
+                stopAtNs_ = steadyNanoseconds();
+                stopUntil_ = std::chrono::steady_clock::now() + kCaptureStreamMostStopTime;
             }
         }
-        queueChanged_.notify_all();
+        changed_.notify_all();
         if (deliveryThread_.joinable()) {
             deliveryThread_.join();
         }
         {
             PulseMainloop::Lock lock(*loop_);
             running_ = false;
+            if (followsDefaultSink_) {
+                pa_context_set_subscribe_callback(loop_->context(), nullptr, nullptr);
+            }
             if (stream_) {
-                pa_stream_set_read_callback(stream_.get(), nullptr, nullptr);
-                pa_stream_set_state_callback(stream_.get(), nullptr, nullptr);
+                clearStreamCallbacks();
                 pa_stream_disconnect(stream_.get());
                 stream_.reset();
             }
         }
-        loop_.reset();  // stops the client thread
+        loop_.reset();  // stops the client thread; pending operations are cancelled
     }
 
     std::optional<QString> failure() const {
-        std::lock_guard lock(failureMutex_);
+        std::lock_guard stateLock(mutex_);
         return failure_;
     }
 
     QString sourceName() const { return sourceName_; }
 
-    qint64 leftOutFrames() const {
-        std::lock_guard queueLock(queueMutex_);
-        return leftOutFrames_;
+    AudioStreamAccount account() const {
+        std::lock_guard stateLock(mutex_);
+        return account_;
     }
 
   private:
-    enum class Delivery { Idle, Running, Draining, Ended };
+    // Running: chunks are queued and handed over. Stopping: stop() was called; chunks recorded
+    // before its moment are still queued and handed over. Ended: nothing more is handed over.
+    enum class Phase { Idle, Running, Stopping, Ended };
 
     // A chunk read from the server, waiting for the handler.
     struct Queued {
@@ -141,23 +163,144 @@ class AudioCaptureStream::Impl {
         std::vector<float> samples;
     };
 
-    // The callbacks run on the client thread inside the C library: nothing may unwind out of
-    // them. A failure ends delivery and becomes the stream's failure.
+    // Waits for an operation started on the client thread (with the mainloop lock held) to end;
+    // its callback signals.
+    void waitFor(pa_operation* operation) {
+        std::unique_ptr<pa_operation, void (*)(pa_operation*)> owned(operation,
+                                                                     &pa_operation_unref);
+        while (owned && pa_operation_get_state(owned.get()) == PA_OPERATION_RUNNING) {
+            loop_->wait();
+        }
+    }
+
+    // Mainloop lock held.
+    void clearStreamCallbacks() {
+        pa_stream_set_read_callback(stream_.get(), nullptr, nullptr);
+        pa_stream_set_state_callback(stream_.get(), nullptr, nullptr);
+        pa_stream_set_suspended_callback(stream_.get(), nullptr, nullptr);
+        pa_stream_set_moved_callback(stream_.get(), nullptr, nullptr);
+    }
+
+    QString sourceWords() const {
+        return sourceDescription_.isEmpty() ? sourceName_ : sourceDescription_;
+    }
+
+    // The callbacks run on the client thread inside the C library with the mainloop lock held:
+    // nothing may unwind out of them. A failure ends the stream and becomes its failure.
     static void onState(pa_stream* s, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
         catchAtBoundary(
             [&] {
                 const pa_stream_state_t state = pa_stream_get_state(s);
                 if (self->running_ && !PA_STREAM_IS_GOOD(state)) {
-                    self->setFailure(self->loop_->lastError());
+                    // A stream that may not move is killed when its device goes.
+                    self->endStream(
+                        pa_context_errno(self->loop_->context()) == PA_ERR_KILLED
+                            ? QStringLiteral("The sound from “%1” ended: its device went away.")
+                                  .arg(self->sourceWords())
+                            : self->loop_->lastError());
                 }
             },
             [self](const QString& m) { self->failDelivery(m); });
         self->loop_->signal();
     }
 
-    static void onTimingUpdate(pa_stream*, int, void* userdata) {
+    static void onOperationDone(pa_stream*, int, void* userdata) {
         static_cast<Impl*>(userdata)->loop_->signal();
+    }
+
+    static void onSourceInfo(pa_context*, const pa_source_info* info, int, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        if (info && info->description) {
+            // Without it, failures name the source by its name.
+            catchAtBoundary(
+                [&] { self->sourceDescription_ = QString::fromUtf8(info->description); },
+                [](const QString&) {});
+        }
+        self->loop_->signal();
+    }
+
+    static void onSubscribed(pa_context*, int, void* userdata) {
+        static_cast<Impl*>(userdata)->loop_->signal();
+    }
+
+    // The server's device was suspended or resumed: the time it reports afresh after it.
+    static void onSuspended(pa_stream* s, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        self->clock_.serverDiscontinuity();
+        const bool suspended = pa_stream_is_suspended(s) == 1;
+        catchAtBoundary(
+            [&] {
+                std::lock_guard stateLock(self->mutex_);
+                self->suspended_ = suspended;
+            },
+            [self](const QString& m) { self->failDelivery(m); });
+    }
+
+    // A stream that may not move is not moved; should the server move it all the same, the
+    // sound after the move is another device's, and none of it is taken.
+    static void onMoved(pa_stream*, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        catchAtBoundary(
+            [&] {
+                if (self->running_) {
+                    self->endStream(
+                        QStringLiteral(
+                            "The sound from “%1” ended: the sound server moved it to another "
+                            "device.")
+                            .arg(self->sourceWords()));
+                }
+            },
+            [self](const QString& m) { self->failDelivery(m); });
+    }
+
+    static void onServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t,
+                              void* userdata) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+            static_cast<Impl*>(userdata)->checkDefaultSink();
+        }
+    }
+
+    // Mainloop lock held. Asks which sink is the default now (onServerInfo, onDefaultSinkInfo).
+    void checkDefaultSink() {
+        if (!running_) {
+            return;
+        }
+        if (pa_operation* operation =
+                pa_context_get_server_info(loop_->context(), &Impl::onServerInfo, this)) {
+            pa_operation_unref(operation);
+        }
+    }
+
+    static void onServerInfo(pa_context* c, const pa_server_info* info, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        if (!self->running_ || !info || !info->default_sink_name) {
+            return;
+        }
+        if (pa_operation* operation = pa_context_get_sink_info_by_name(
+                c, info->default_sink_name, &Impl::onDefaultSinkInfo, self)) {
+            pa_operation_unref(operation);
+        }
+    }
+
+    // The default sink's monitor is no longer the source recorded: the default output changed.
+    static void onDefaultSinkInfo(pa_context*, const pa_sink_info* info, int, void* userdata) {
+        auto* self = static_cast<Impl*>(userdata);
+        catchAtBoundary(
+            [&] {
+                if (!self->running_ || !info || !info->monitor_source_name ||
+                    QString::fromUtf8(info->monitor_source_name) == self->sourceName_) {
+                    return;
+                }
+                const QString output =
+                    QString::fromUtf8(info->description ? info->description : info->name);
+                self->endStream(
+                    QStringLiteral("The desktop's sound ended: the default output changed to "
+                                   "“%1”.")
+                        .arg(output));
+                self->disconnectOnClientThread();
+            },
+            [self](const QString& m) { self->failDelivery(m); });
     }
 
     // Reads what was readable when it began. The client thread only times and queues the sound
@@ -182,17 +325,49 @@ class AudioCaptureStream::Impl {
         }
     }
 
-    void setFailure(const QString& message) {
-        std::lock_guard lock(failureMutex_);
-        failure_ = message;
+    // Client thread, mainloop lock held: the stream reads nothing more. The queued sound still
+    // goes to the handler; the sound ends where the last block read ended.
+    void endStream(const QString& message) {
+        running_ = false;
+        const qint64 endNs = clock_.anchored() ? clock_.nextNs() : steadyNanoseconds();
+        {
+            std::lock_guard stateLock(mutex_);
+            setFailureLocked(message, endNs);
+            readEnded_ = true;
+        }
+        changed_.notify_all();
     }
 
-    // Client thread, mainloop lock held: no further chunk reaches the handler.
+    // Client thread, mainloop lock held, from a callback of the context.
+    void disconnectOnClientThread() {
+        if (stream_) {
+            clearStreamCallbacks();
+            pa_stream_disconnect(stream_.get());
+        }
+    }
+
+    // Client thread, mainloop lock held: taking the sound failed (out of memory). Nothing more
+    // is handed over; what is queued is counted.
     void failDelivery(const QString& message) {
         running_ = false;
-        setFailure(message);
-        std::lock_guard queueLock(queueMutex_);
-        endDeliveryLocked();
+        const qint64 endNs = clock_.anchored() ? clock_.nextNs() : steadyNanoseconds();
+        {
+            std::lock_guard stateLock(mutex_);
+            setFailureLocked(message, endNs);
+            readEnded_ = true;
+            if (phase_ != Phase::Idle) {
+                phase_ = Phase::Ended;
+            }
+        }
+        changed_.notify_all();
+    }
+
+    // State lock held. The first failure is the stream's; the sound ends at the earliest end.
+    void setFailureLocked(const QString& message, qint64 endNs) {
+        if (!failure_) {
+            failure_ = message;
+        }
+        account_.endedAtNs = std::min(account_.endedAtNs.value_or(endNs), endNs);
     }
 
     // Times a chunk (or a hole the server reported) on the sample frames read before it, with
@@ -209,95 +384,145 @@ class AudioCaptureStream::Impl {
             recorded = negative ? now + latencyNs : now - latencyNs;
         }
         const qint64 rate = config_.sampleRate;
-        const qint64 timeNs =
-            clock_.timeBlock(frames, recorded, now - frames * 1'000'000'000 / rate);
-        if (!data) {
-            return;  // a hole in the stream: time moves on, nothing is delivered
+        const qint64 arrived = now - frames * 1'000'000'000 / rate;
+        const qint64 timeNs = data ? clock_.timeBlock(frames, recorded, arrived)
+                                   : clock_.timeHole(frames, recorded, arrived);
+        const qint64 endNs = clock_.nextNs();
+        std::optional<Queued> chunk;
+        if (data) {
+            const auto* samples = static_cast<const float*>(data);
+            chunk = Queued{timeNs, frames,
+                           std::vector<float>(samples, samples + frames * config_.channelCount)};
         }
-        const auto* samples = static_cast<const float*>(data);
-        Queued chunk{timeNs, frames,
-                     std::vector<float>(samples, samples + frames * config_.channelCount)};
         {
-            std::lock_guard queueLock(queueMutex_);
-            if (delivery_ != Delivery::Running) {
-                return;  // read after stop() began: not part of the recording
+            std::lock_guard stateLock(mutex_);
+            const AudioChunkClock::Moves& moves = clock_.moves();
+            account_.holeNs = moves.holeNs;
+            account_.clockMoves = moves.count;
+            account_.movedForwardNs = moves.forwardNs;
+            account_.movedBackNs = moves.backNs;
+            readEndNs_ = endNs;
+            if (readEnded_) {
+                return;  // after the stream ended
             }
-            if ((queuedFrames_ + frames) * 1'000'000'000 / rate > kMostQueuedNs) {
-                leftOutFrames_ += frames;
-                return;
+            if (phase_ == Phase::Stopping) {
+                if (timeNs >= stopAtNs_) {
+                    readPastStop_ = true;
+                    chunk.reset();  // recorded after stop() was called: not part of the recording
+                } else if (endNs >= stopAtNs_) {
+                    readPastStop_ = true;
+                }
+            } else if (phase_ != Phase::Running) {
+                return;  // before start() returned, or after the stream ended
             }
-            queuedFrames_ += frames;
-            queue_.push_back(std::move(chunk));
+            if (chunk) {
+                if ((queuedFrames_ + frames) * 1'000'000'000 / rate > kCaptureStreamMostQueuedNs) {
+                    account_.behindFrames += frames;
+                } else {
+                    queuedFrames_ += frames;
+                    queue_.push_back(std::move(*chunk));
+                }
+            }
         }
-        queueChanged_.notify_one();
+        changed_.notify_all();
     }
 
-    // The handler's thread: hands the queued chunks over one at a time, in order, until the
-    // stream fails or stop() has drained the queue (or given up on it).
+    // The delivery thread: hands the queued chunks over one at a time, in order, until the
+    // handler throws or stop() has handed over what was recorded before it (or given up).
     void deliverQueued() {
-        std::unique_lock queueLock(queueMutex_);
+        std::unique_lock stateLock(mutex_);
         for (;;) {
-            queueChanged_.wait(
-                queueLock, [this] { return delivery_ != Delivery::Running || !queue_.empty(); });
-            if (delivery_ == Delivery::Ended ||
-                (delivery_ == Delivery::Draining &&
-                 (queue_.empty() || std::chrono::steady_clock::now() >= drainUntil_))) {
-                leftOutFrames_ += queuedFrames_;
-                endDeliveryLocked();
+            changed_.wait(stateLock,
+                          [this] { return phase_ != Phase::Running || !queue_.empty(); });
+            if (phase_ == Phase::Ended) {
+                leaveOutQueuedLocked(account_.atFailureFrames);
                 return;
             }
-            const Queued next = std::move(queue_.front());
+            if (phase_ == Phase::Stopping) {
+                if (std::chrono::steady_clock::now() >= stopUntil_) {
+                    leaveOutAtStopLocked();
+                    return;
+                }
+                if (queue_.empty()) {
+                    if (readPastStop_ || readEnded_) {
+                        phase_ = Phase::Ended;
+                        return;
+                    }
+                    changed_.wait_until(stateLock, stopUntil_, [this] {
+                        return !queue_.empty() || readPastStop_ || readEnded_;
+                    });
+                    continue;
+                }
+            }
+            Queued next = std::move(queue_.front());
             queue_.pop_front();
             queuedFrames_ -= next.frameCount;
-            queueLock.unlock();
+            stateLock.unlock();
             AudioChunk chunk;
             chunk.interleaved = next.samples;
             chunk.frameCount = next.frameCount;
             chunk.channelCount = config_.channelCount;
             chunk.sampleRate = config_.sampleRate;
             chunk.timeNs = next.timeNs;
-            bool failed = false;
-            catchAtBoundary([&] { handler_(chunk); },
-                            [&](const QString& m) {
-                                setFailure(m);
-                                failed = true;
-                            });
-            queueLock.lock();
-            if (failed) {
-                endDeliveryLocked();
+            std::optional<QString> thrown;
+            catchAtBoundary([&] { handler_(chunk); }, [&](const QString& m) { thrown = m; });
+            stateLock.lock();
+            if (thrown) {
+                // The sound ends at the chunk the handler could not take.
+                setFailureLocked(*thrown, next.timeNs);
+                account_.atFailureFrames += next.frameCount;
+                leaveOutQueuedLocked(account_.atFailureFrames);
+                return;
             }
         }
     }
 
-    // Queue lock held. Nothing more is queued or handed over.
-    void endDeliveryLocked() {
-        delivery_ = Delivery::Ended;
+    // State lock held. Hands nothing more over and counts what was queued in `reason`.
+    void leaveOutQueuedLocked(qint64& reason) {
+        reason += queuedFrames_;
         queue_.clear();
         queuedFrames_ = 0;
+        phase_ = Phase::Ended;
+    }
+
+    // State lock held; stop()'s time is up. What is queued is left out, and so is the sound
+    // recorded before stop() was called that the server had not handed over yet, unless the
+    // stream had ended or its device was suspended (then the server had none).
+    void leaveOutAtStopLocked() {
+        if (readEndNs_ && !readPastStop_ && !readEnded_ && !suspended_ && stopAtNs_ > *readEndNs_) {
+            account_.atStopFrames += (stopAtNs_ - *readEndNs_) * config_.sampleRate / 1'000'000'000;
+        }
+        leaveOutQueuedLocked(failure_ ? account_.atFailureFrames : account_.atStopFrames);
     }
 
     const AudioCaptureConfig config_;
     ChunkHandler handler_;  // called on deliveryThread_ only
+    const bool followsDefaultSink_;
     std::unique_ptr<PulseMainloop> loop_;
     // Guarded by the mainloop lock (client thread or a holder of Lock):
     PulseStream stream_;
     size_t frameBytes_ = 1;
-    bool running_ = false;
+    bool running_ = false;  // reading; false once stop() began or the stream ended
     AudioChunkClock clock_{config_.sampleRate};
-    QString sourceName_;  // written before start() returns, read-only afterwards
+    // Written by start() before it returns (under the mainloop lock), read-only afterwards:
+    QString sourceName_;
+    QString sourceDescription_;
 
     std::thread deliveryThread_;  // started by start(), joined by stop()
-    mutable std::mutex queueMutex_;
-    std::condition_variable queueChanged_;
-    // Guarded by queueMutex_:
+    mutable std::mutex mutex_;    // taken after the mainloop lock, never before it
+    std::condition_variable changed_;
+    // Guarded by mutex_:
     std::deque<Queued> queue_;
     qint64 queuedFrames_ = 0;
-    qint64 leftOutFrames_ = 0;
-    Delivery delivery_ = Delivery::Idle;
-    std::chrono::steady_clock::time_point drainUntil_;
-
-    mutable std::mutex failureMutex_;
-    std::optional<QString> failure_;  // guarded by failureMutex_
+    Phase phase_ = Phase::Idle;
+    bool readEnded_ = false;           // the stream failed or ended: nothing more is read
+    bool readPastStop_ = false;        // a block read reaches the moment stop() was called
+    bool suspended_ = false;           // the server suspended the device
+    std::optional<qint64> readEndNs_;  // where the last block read ends
+    qint64 stopAtNs_ = 0;              // the moment stop() was called
+    std::chrono::steady_clock::time_point stopUntil_;
+    AudioStreamAccount account_;
+    std::optional<QString> failure_;
 };
 
 AudioCaptureStream::AudioCaptureStream(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -323,8 +548,9 @@ QString AudioCaptureStream::sourceName() const {
     return impl_->sourceName();
 }
 
-qint64 AudioCaptureStream::leftOutFrames() const {
-    return impl_->leftOutFrames();
+AudioStreamAccount AudioCaptureStream::account() const {
+    return impl_->account();
 }
+
 
 }  // namespace quillorbit

@@ -32,47 +32,82 @@ struct AudioChunk {
     // media clock (steady_clock, nanoseconds), however late the chunk is read or handled. The
     // first chunk takes the server's own account of it (the stream's latency from the server's
     // timing information, interpolated to the moment of reading); every later chunk starts
-    // exactly where the one before it ended (start + frames / rate), and a hole the server
-    // reports, or sound left out for a handler too far behind, moves the time on by its length
-    // without a chunk. Only a server account more than 40 ms away from that count takes the
-    // time afresh from the server: time it did not record (a suspended source, a move to
-    // another device), data it lost, or the sound card's clock drifting that far from the
-    // steady clock (see AudioChunkClock).
+    // exactly where the one before it ended (start + frames / rate). A hole the server reports,
+    // or sound left out for a handler too far behind, moves the time on by its length without a
+    // chunk. The time moves otherwise only when the server reports a discontinuity (its source
+    // suspended or resumed), or when its account has stayed more than 40 ms away from that count
+    // for 2 s (the sound card's clock drifting from the steady clock, data the server lost):
+    // never for one stray account. Every such move is counted (AudioStreamAccount; the rule is
+    // AudioChunkClock's).
     qint64 timeNs = 0;
 };
 
+// What a record stream could not give its handler, final once stop() returned.
+struct AudioStreamAccount {
+    qint64 behindFrames = 0;     // came while the handler was more than 10 s behind
+    qint64 atStopFrames = 0;     // recorded before stop() but not handed over within its time
+    qint64 atFailureFrames = 0;  // queued when the stream failed or the handler threw
+    qint64 holeNs = 0;           // time the server reported it did not record (holes)
+    int clockMoves = 0;          // moves of the clock other than holes
+    qint64 movedForwardNs = 0;   // of those, forward (silence in the file)
+    qint64 movedBackNs = 0;      // of those, back (the next block overlaps what came before)
+    std::optional<qint64>
+        endedAtNs;  // capture time at which the sound ended, when the stream failed
+    qint64 leftOutFrames() const { return behindFrames + atStopFrames + atFailureFrames; }
+};
+
 // A PulseAudio record stream of 32-bit float samples at the configured rate and channel count.
+//
+// Threads: the sound server's client thread (one per stream) reads the sound as it comes, times
+// it (AudioChunk::timeNs) and queues it; a delivery thread of the stream's own calls the handler
+// from that queue. start(), stop(), failure(), sourceName() and account() are called from any one
+// owning thread, never from the handler.
+//
+// The stream stays on its device: the server may not move it to another one (when the recorded
+// device goes away, the server would otherwise move the stream to the default source, and a
+// recording of the desktop's sound would go on with the microphone's). A device that goes away
+// ends the stream with a failure; so does, for "@DEFAULT_MONITOR@", a change of the default
+// output (the stream cannot follow it without a gap). Either way the sound ends at
+// AudioStreamAccount::endedAtNs.
 class AudioCaptureStream {
   public:
-    // Called on a thread of the stream's own, one chunk at a time, in the order recorded and in
-    // the blocks the server delivers (about 10 ms; a fraction of a millisecond under a
-    // low-latency player). The sound server's client thread reads and times the sound and queues
-    // it for the handler, so a handler that stalls loses nothing and moves no time (see
-    // AudioChunk::timeNs); only a handler more than 10 s behind has what comes beyond that left
-    // out, a gap in the times. It must not call stop() of its own stream.
+    // Called on the delivery thread, one chunk at a time, in the order recorded and in the blocks
+    // the server delivers (about 10 ms; a fraction of a millisecond under a low-latency player).
+    // A handler that stalls loses nothing and moves no time: the sound waits for it in the queue.
+    // Only a handler more than 10 s behind has what comes beyond that left out (counted as
+    // behindFrames), a gap in the times. A handler that throws ends the stream: its message
+    // becomes failure(), the sound ends at the chunk it threw on, and that chunk with everything
+    // queued behind it is counted as atFailureFrames. It must not call stop() of its own stream.
     using ChunkHandler = std::function<void(const AudioChunk&)>;
 
     // Connects to the server and starts recording. Blocks until the stream records. Throws
     // AudioBackendError with the server's message when the server or source is unavailable.
     [[nodiscard]] static std::unique_ptr<AudioCaptureStream> start(const AudioCaptureConfig& config,
                                                                    ChunkHandler handler);
+    // Stops the stream (stop()).
     ~AudioCaptureStream();
     AudioCaptureStream(const AudioCaptureStream&) = delete;
     AudioCaptureStream& operator=(const AudioCaptureStream&) = delete;
 
-    // Ends the stream and its threads; no handler call runs after it returns. The sound read
-    // before it still goes to the handler, for half a second at most: what a handler that slow
-    // has not reached by then is left out, so it returns however slowly the handler works.
-    // Idempotent. Never call it from the handler.
+    // Ends the stream and its threads; no handler call runs after it returns. Stops by capture
+    // time: it goes on reading until the stream's time has passed the moment it was called, so
+    // that all the sound recorded before that moment, queued or still in the server, reaches the
+    // handler. It spends half a second at most on that, then leaves out what the handler has
+    // not got (counted as atStopFrames, or atFailureFrames for what was queued when the stream
+    // had failed), and returns once the handler's current call has returned, however slowly the
+    // handler works. Sound recorded after the moment of the call may be handed over or not; it
+    // is never counted as left out. Idempotent. Never call it from the handler.
     void stop();
 
-    // Why the stream ended on its own (server gone, source removed), if it did.
+    // Why the stream ended on its own, in words for the user (its device went away, the default
+    // output changed, the server's own message), or the handler's message when it threw; empty
+    // while it records.
     std::optional<QString> failure() const;
     // The source actually recorded (the server's name after resolving the default).
     QString sourceName() const;
-    // Sample frames read from the server that never reached the handler: what came while it was
-    // more than 10 s behind, and what stop() left out.
-    qint64 leftOutFrames() const;
+    // What the stream could not give its handler, and the moves of its clock: final once stop()
+    // returned, the account so far before that.
+    AudioStreamAccount account() const;
 
   private:
     class Impl;

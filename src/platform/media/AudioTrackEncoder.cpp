@@ -1,8 +1,10 @@
 #include "platform/media/AudioTrackEncoder.h"
 
+#include "platform/media/AudioPlacement.h"
 #include "platform/media/MovieMuxer.h"
 
 #include <algorithm>
+#include <optional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,23 +56,16 @@ AudioTrackEncoder::~AudioTrackEncoder() = default;
 qint64 AudioTrackEncoder::place(std::span<const float> interleaved, qint64 position) {
     const auto channels = static_cast<qint64>(channels_);
     const qint64 frames = static_cast<qint64>(interleaved.size()) / channels;
-    // Clock jitter of up to half an AAC frame is absorbed; larger gaps become silence and
-    // overlaps are skipped.
-    constexpr qint64 kTolerance = 512;
-    const qint64 trackEnd = pendingStart_ + static_cast<qint64>(pending_.size()) / channels;
-    qint64 skip = 0;
-    if (!started_) {
-        started_ = true;
-        pending_.assign(static_cast<size_t>(position * channels), 0.0f);
-    } else if (position > trackEnd + kTolerance) {
-        pending_.resize(pending_.size() + static_cast<size_t>((position - trackEnd) * channels),
-                        0.0f);
-    } else if (position < trackEnd - kTolerance) {
-        skip = std::min(frames, trackEnd - position);
+    std::optional<qint64> trackEnd;
+    if (started_) {
+        trackEnd = pendingStart_ + static_cast<qint64>(pending_.size()) / channels;
     }
-    pending_.insert(pending_.end(), interleaved.begin() + skip * channels, interleaved.end());
+    started_ = true;
+    const AudioPlacement::Verdict v = AudioPlacement::place(trackEnd, position, frames);
+    pending_.resize(pending_.size() + static_cast<size_t>(v.silence * channels), 0.0f);
+    pending_.insert(pending_.end(), interleaved.begin() + v.skipped * channels, interleaved.end());
     encodePending(false);
-    return frames - skip;
+    return frames - v.skipped;
 }
 
 void AudioTrackEncoder::flush() {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
-#include "platform/media/MovieWriter.h"
+#include "platform/media/MovieWriterOptions.h"
 
 #include <span>
 #include <vector>
@@ -12,9 +12,10 @@ namespace quillorbit {
 
 class MovieMuxer;
 
-// The AAC track of a MovieWriter: samples are placed on the track at their position, a gap
-// before them filled with silence and samples overlapping what is already placed skipped (clock
-// jitter of up to half an AAC frame is absorbed), and encoded a whole AAC frame at a time.
+// The AAC track of a MovieWriter: samples are placed on the track at their position by the rule
+// of AudioPlacement (a gap before them filled with silence, samples overlapping what is already
+// placed skipped, clock jitter of up to half an AAC frame absorbed), and encoded a whole AAC
+// frame at a time.
 //
 // Threads: made on one thread, then used by one encoding thread at a time. Every function throws
 // MediaError.
@@ -27,7 +28,8 @@ class AudioTrackEncoder {
     AudioTrackEncoder& operator=(const AudioTrackEncoder&) = delete;
 
     // Places interleaved samples whose first one belongs at `position` (in sample frames from
-    // the track's start) and encodes every whole AAC frame; gives the sample frames placed.
+    // the track's start) and encodes every whole AAC frame; gives the sample frames placed (those
+    // not left out as overlapping; silence put before them not included).
     qint64 place(std::span<const float> interleaved, qint64 position);
     // Encodes what is left and drains the encoder.
     void flush();

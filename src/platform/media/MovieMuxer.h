@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
-#include "platform/media/MovieWriter.h"
+#include "platform/media/MovieWriterOptions.h"
 
 #include <QString>
 

@@ -31,8 +31,6 @@ namespace {
 
 // Real-time mode: what was encoded is written out as a fragment at least this often (wall time).
 constexpr std::chrono::milliseconds kFragmentInterval{250};
-// Encoded pictures kept for reuse by the converter (see freePictures_).
-constexpr size_t kReusedPictures = 8;
 // Real-time mode: the audio encoder is woken once this many sample frames wait (an AAC frame),
 // not for every buffer of a sound server that delivers a millisecond at a time.
 constexpr qint64 kAudioWakeFrames = 1024;
@@ -84,13 +82,16 @@ qint64 spanAt(const MovieWriterOptions& o, MediaTime span, int timescale) {
 // Four threads besides the callers': the converter turns queued pictures into YUV ahead of the
 // video encoding thread, which encodes them; the audio encoding thread encodes the sound, so
 // sound never waits behind pictures; in real-time mode the fragment writer writes out what was
-// encoded every kFragmentInterval. Each queue has its own lock; the muxer has its own (never
-// held while taking another). Flags the threads watch are atomics, set before every queue's lock
-// is taken and its threads woken (wakeAll), so no wake-up is lost.
+// encoded every kFragmentInterval. Each queue has its own lock; the muxer and the video track's
+// pictures (PicturePool) have theirs, never held while taking another. Flags the threads watch
+// are atomics, set before every queue's lock is taken and its threads woken (wakeAll), so no
+// wake-up is lost.
 class MovieWriter::Impl {
   public:
-    Impl(QString path, MovieWriterOptions options)
-        : path_(std::move(path)), options_(std::move(options)) {}
+    Impl(QString path, MovieWriterOptions options, std::function<void()> encoderGate)
+        : path_(std::move(path)),
+          options_(std::move(options)),
+          encoderGate_(std::move(encoderGate)) {}
 
     ~Impl() { stopThreads(true); }
 
@@ -102,6 +103,7 @@ class MovieWriter::Impl {
     void finish();
     void cancel();
     Status status() const { return status_; }
+    int peakVideoPictures() const { return video_ ? video_->pictures().peakAlive() : 0; }
     QString errorMessage() const {
         std::scoped_lock lock(errorMutex_);
         return error_;
@@ -109,9 +111,12 @@ class MovieWriter::Impl {
 
     const QString path_;
     const MovieWriterOptions options_;
+    // The test's seam (see create()); empty in use. Read-only.
+    const std::function<void()> encoderGate_;
     std::atomic<qint64> droppedVideo_{0};
     std::atomic<qint64> droppedAudio_{0};
-    std::atomic<qint64> droppedAudioFrames_{0};
+    std::atomic<qint64> queueFullAudioFrames_{0};   // of the buffers dropped
+    std::atomic<qint64> overlappedAudioFrames_{0};  // left out by the encoder
     std::atomic<qint64> encodedVideo_{0};
     std::atomic<qint64> encodedAudio_{0};
 
@@ -157,12 +162,9 @@ class MovieWriter::Impl {
     size_t videoReady_ = 0;  // guarded by videoMutex_
     // The converter is converting the item at videoReady_, the lock let go meanwhile; that item
     // stays in the queue until it is done.
-    bool converting_ = false;  // guarded by videoMutex_
-    // Encoded pictures kept for the next appends, so a queue that fills and drains does not
-    // allocate a picture per frame; at most kReusedPictures (and videoQueueCapacity) of them.
-    std::vector<ffmpeg::FramePtr> freePictures_;  // guarded by videoMutex_
-    qint64 lastVideoPts_ = -1;                    // guarded by videoMutex_
-    std::optional<qint64> lastTakenPts_;          // by the video encoder; guarded by videoMutex_
+    bool converting_ = false;             // guarded by videoMutex_
+    qint64 lastVideoPts_ = -1;            // guarded by videoMutex_
+    std::optional<qint64> lastTakenPts_;  // by the video encoder; guarded by videoMutex_
 
     mutable std::mutex audioMutex_;
     std::condition_variable audioWork_;   // audio encoder waits; guarded by audioMutex_
@@ -290,15 +292,11 @@ void MovieWriter::Impl::letGo(size_t index) {
     ++droppedVideo_;
 }
 
-// Under videoMutex_: keeps a picture the encoder took or that was let go for the converter to
-// fill again, when no other frame shares its pixels (a repeat converted with it) and fewer than
-// kReusedPictures are kept.
+// Gives a picture the encoder took, or that was let go, back to the track's pictures for the
+// converter to fill again (kept there when no other frame shares its pixels, a repeat converted
+// with it).
 void MovieWriter::Impl::keepForReuse(ffmpeg::FramePtr& picture) {
-    if (picture && av_frame_is_writable(picture.get()) &&
-        freePictures_.size() <
-            std::min(kReusedPictures, static_cast<size_t>(options_.videoQueueCapacity))) {
-        freePictures_.push_back(std::move(picture));
-    }
+    video_->pictures().giveBack(std::move(picture));
 }
 
 // The converter thread. A recording's caller appends from the thread that grabs the screen,
@@ -332,14 +330,12 @@ void MovieWriter::Impl::convertPictures() {
             picture.reset(av_frame_clone(lastPicture.get()));
         } else if (converter.convertsDirectly(image)) {
             lastPicture.reset();  // the image it was for is gone
-            ffmpeg::FramePtr recycled;
-            if (!freePictures_.empty()) {
-                recycled = std::move(freePictures_.back());
-                freePictures_.pop_back();
-            }
             converting_ = true;
             lock.unlock();
-            picture = converter.convertDirectly(image, std::move(recycled));
+            picture = video_->pictures().take();
+            if (picture) {
+                picture = converter.convertDirectly(image, std::move(picture));
+            }
             lastPicture.reset(picture ? av_frame_clone(picture.get()) : nullptr);
             lastKey = image.cacheKey();
             lock.lock();
@@ -360,16 +356,16 @@ void MovieWriter::Impl::convertPictures() {
     }
 }
 
-// Holds the encoding thread at the test's gate (see MovieWriterOptions::encoderGate), then waits
+// Holds the encoding thread at the test's gate (see MovieWriter::create), then waits
 // again for its work, as what came meanwhile may change it.
 void MovieWriter::Impl::passEncoderGate(std::unique_lock<std::mutex>& lock,
                                         std::condition_variable& work,
                                         const std::function<bool()>& ready) {
-    if (!options_.encoderGate || stopping()) {
+    if (!encoderGate_ || stopping()) {
         return;
     }
     lock.unlock();
-    options_.encoderGate();
+    encoderGate_();
     lock.lock();
     work.wait(lock, ready);
 }
@@ -441,7 +437,7 @@ void MovieWriter::Impl::encodeAudio() {
             // out by the encoder, and counted.
             const qint64 placed = audio_->place(item.samples, item.position);
             encodedAudio_ += placed;
-            droppedAudioFrames_ += static_cast<qint64>(item.samples.size()) / channels - placed;
+            overlappedAudioFrames_ += static_cast<qint64>(item.samples.size()) / channels - placed;
         }
     }
     audio_->flush();
@@ -481,7 +477,7 @@ MovieWriter::AppendResult MovieWriter::Impl::appendAudio(std::span<const float> 
                          audioQueuedFrames_ + frames > audioSpanFrames_;
     if (options_.realTime && (audioQueue_.size() >= capacity || tooLong)) {
         ++droppedAudio_;
-        droppedAudioFrames_ += frames;
+        queueFullAudioFrames_ += frames;
         return AppendResult::Dropped;
     }
     audioSpace_.wait(lock, [&] { return audioQueue_.size() < capacity || stopping(); });
@@ -616,9 +612,10 @@ void MovieWriter::Impl::cancel() {
 // ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<MovieWriter> MovieWriter::create(const QString& path,
-                                                 const MovieWriterOptions& options) {
+                                                 const MovieWriterOptions& options,
+                                                 std::function<void()> encoderGate) {
     quietFfmpegLog();
-    auto impl = std::make_unique<Impl>(path, options);
+    auto impl = std::make_unique<Impl>(path, options, std::move(encoderGate));
     try {
         impl->open();
     } catch (...) {
@@ -679,7 +676,16 @@ qint64 MovieWriter::droppedAudioBuffers() const {
     return impl_->droppedAudio_;
 }
 qint64 MovieWriter::droppedAudioFrames() const {
-    return impl_->droppedAudioFrames_;
+    return droppedAudioFramesQueueFull() + overlappedAudioFrames();
+}
+qint64 MovieWriter::droppedAudioFramesQueueFull() const {
+    return impl_->queueFullAudioFrames_;
+}
+qint64 MovieWriter::overlappedAudioFrames() const {
+    return impl_->overlappedAudioFrames_;
+}
+int MovieWriter::peakVideoPictures() const {
+    return impl_->peakVideoPictures();
 }
 qint64 MovieWriter::encodedVideoFrames() const {
     return impl_->encodedVideo_;

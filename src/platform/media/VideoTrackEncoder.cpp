@@ -106,7 +106,7 @@ VideoTrackEncoder::VideoTrackEncoder(const VideoTrackOptions& options, bool real
       encoder_(openVideoEncoder(options, realTime, muxer.wantsGlobalHeader())),
       stream_(muxer.addStream(encoder_.get())),
       converter_(encoder_.get()),
-      yuv_(ffmpeg::allocFrame()),
+      pictures_(encoder_->pix_fmt, encoder_->width, encoder_->height),
       packet_(ffmpeg::allocPacket()) {
     const int keyInterval =
         options.keyFrameInterval >= 1 ? options.keyFrameInterval : options.frameRate;
@@ -114,13 +114,6 @@ VideoTrackEncoder::VideoTrackEncoder(const VideoTrackOptions& options, bool real
     stream_->avg_frame_rate = encoder_->framerate;
     if (options.codec == VideoCodec::hevc) {
         stream_->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
-    }
-    yuv_->format = encoder_->pix_fmt;
-    yuv_->width = encoder_->width;
-    yuv_->height = encoder_->height;
-    const int rc = av_frame_get_buffer(yuv_.get(), 0);
-    if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("outOfMemory"), rc);
     }
     if (realTime) {
         held_ = ffmpeg::allocPacket();
@@ -130,12 +123,13 @@ VideoTrackEncoder::VideoTrackEncoder(const VideoTrackOptions& options, bool real
 VideoTrackEncoder::~VideoTrackEncoder() = default;
 
 void VideoTrackEncoder::encode(const QImage& image, qint64 pts) {
-    const int rc = av_frame_make_writable(yuv_.get());
-    if (rc < 0) {
-        throw MediaError::fromAv(QStringLiteral("encodeFailed"), rc);
+    ffmpeg::FramePtr picture = pictures_.take();
+    if (!picture) {
+        throw MediaError::fromAv(QStringLiteral("outOfMemory"), AVERROR(ENOMEM));
     }
-    converter_.convert(image, yuv_.get());
-    encode(yuv_.get(), pts);
+    converter_.convert(image, picture.get());
+    encode(picture.get(), pts);
+    pictures_.giveBack(std::move(picture));
 }
 
 // A recording leaves frames out when the encoder falls behind, so a key frame every so many

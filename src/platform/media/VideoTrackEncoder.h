@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
-#include "platform/media/MovieWriter.h"
+#include "platform/media/MovieWriterOptions.h"
 #include "platform/media/PictureConverter.h"
+#include "platform/media/PicturePool.h"
 
 #include <QImage>
 
@@ -17,7 +18,8 @@ class MovieMuxer;
 // offline mode with a quality preset and BT.709.
 //
 // Threads: made on one thread, then used by one encoding thread at a time; `converter()` may be
-// used by another thread as PictureConverter says. Every function throws MediaError.
+// used by another thread as PictureConverter says, `pictures()` by any. Every function throws
+// MediaError.
 class VideoTrackEncoder {
   public:
     // Presentation times are kept at 1/90000 s: every common frame rate divides it.
@@ -30,10 +32,14 @@ class VideoTrackEncoder {
     VideoTrackEncoder& operator=(const VideoTrackEncoder&) = delete;
 
     const PictureConverter& converter() const { return converter_; }
+    // The track's YUV pictures, those encode(image) converts into among them.
+    PicturePool& pictures() { return pictures_; }
+    const PicturePool& pictures() const { return pictures_; }
 
     // Encodes a YUV picture of the encoded size (one the converter made) at `pts`.
     void encode(AVFrame* picture, qint64 pts);
-    // Converts and encodes an image of any size and format at `pts`.
+    // Converts and encodes an image of any size and format at `pts`, into a picture of
+    // pictures() given back once encoded.
     void encode(const QImage& image, qint64 pts);
     // Drains the encoder and writes what it held.
     void flush();
@@ -47,7 +53,7 @@ class VideoTrackEncoder {
     ffmpeg::CodecContextPtr encoder_;
     AVStream* stream_ = nullptr;
     PictureConverter converter_;
-    ffmpeg::FramePtr yuv_;  // the picture encode(image) converts into
+    PicturePool pictures_;
     ffmpeg::PacketPtr packet_;
     // Real-time mode: presentation time of the last key frame, and the longest stretch of media
     // time allowed without one (the key frame interval at the frame rate).

@@ -31,10 +31,13 @@ constexpr ToolSegment kSegments[] = {
     {EditorTool::zoom, "Zoom", "plus.magnifyingglass"},
 };
 
+// One line cut to the label's width; the whole text, wrapped, in the tooltip when it was cut.
 void setElided(QLabel* label, const QString& text) {
     const int width = std::max(label->width(), 1);
     label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
-    label->setToolTip(label->text() == text ? QString() : text);
+    label->setToolTip(label->text() == text
+                          ? QString()
+                          : QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerModel.h"
 #include "ui/home/SourcePickerSheet.h"
+#include "ui/home/StopReportLine.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -76,10 +77,8 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     controlsPage_ = new QWidget;
     auto* controlsLayout = new QVBoxLayout(controlsPage_);
     overlay_ = new RecordingOverlay(vm_);
+    // A stop that fails says so in its report, as every stop does.
     overlay_->setStopAction([this] { return stopRecordingOrItsStart(); });
-    connect(overlay_, &RecordingOverlay::stopFailed, this, [this](const QString& message) {
-        setStatusMessage(QStringLiteral("Recording could not be saved: ") + message);
-    });
     controlsLayout->addStretch();
     controlsLayout->addWidget(overlay_, 0, Qt::AlignCenter);
     controlsLayout->addStretch();
@@ -88,6 +87,9 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     host_ = new DeferredEditorHost(services_.makeEditor, services_.editorDelayMs);
     connect(host_, &DeferredEditorHost::closeRequested, this, &HomeView::closeEditor);
     connect(host_, &DeferredEditorHost::saveFailed, this, &HomeView::setStatusMessage);
+    connect(host_, &DeferredEditorHost::editorShown, this, &HomeView::showStopReport);
+    connect(dashboard_->stopReportLine(), &StopReportLine::dismissed, &vm_,
+            &RecordingVM::dismissStopReport);
     stack_->addWidget(host_);
 
     connect(&bus_, &CommandBus::posted, this,
@@ -101,7 +103,9 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     });
     connect(&vm_, &RecordingVM::isPausedChanged, this, &HomeView::postRecordingStatus);
     connect(&vm_, &RecordingVM::finishedProjectChanged, this, &HomeView::finishedProjectChanged);
+    connect(&vm_, &RecordingVM::stopReportChanged, this, &HomeView::showStopReport);
     updateContent();
+    showStopReport();
 }
 
 HomeView::~HomeView() {
@@ -353,6 +357,17 @@ void HomeView::revealProjectFiles(const RecordingProject& project) {
     services_.reveal(project.videoFileURL, said);
 }
 
+void HomeView::showStopReport() {
+    const std::optional<RecordingStopReport>& report = vm_.stopReport();
+    // The library's line shows it whenever the library is on screen.
+    dashboard_->stopReportLine()->setText(report ? std::optional(report->text()) : std::nullopt);
+    // The editor of the recording it is about shows it as it opens.
+    if (report && report->projectID && host_->isReady() && host_->project() &&
+        host_->project()->id == *report->projectID) {
+        host_->editor()->showStatusMessage(report->oneLine());
+    }
+}
+
 void HomeView::setStatusMessage(const QString& message) {
     statusMessage_ = message;
     dashboard_->setStatusMessage(statusMessage_);
@@ -504,14 +519,14 @@ QFuture<void> HomeView::stopRecordingOrItsStart() {
 }
 
 void HomeView::stopRecording() {
-    whenFinished(
-        this, futureOf([this] { return stopRecordingOrItsStart(); }), [this](QFuture<void> done) {
-            const QString message = failureMessage(done);
-            if (!message.isEmpty()) {
-                vm_.setLastErrorMessage(message);
-                setStatusMessage(QStringLiteral("Recording could not be saved: ") + message);
-            }
-        });
+    whenFinished(this, futureOf([this] { return stopRecordingOrItsStart(); }),
+                 [this](QFuture<void> done) {
+                     // The library shows why, with the rest of the stop's report.
+                     const QString message = failureMessage(done);
+                     if (!message.isEmpty()) {
+                         vm_.setLastErrorMessage(message);
+                     }
+                 });
 }
 
 QFuture<void> HomeView::stopBeforeQuit() {

@@ -31,7 +31,9 @@ class RecordingVM;
 // recording runs, else the dashboard with the library. It opens the recording setup and
 // shortcut sheets, confirms and performs deletions, acts on the menu and keyboard commands of
 // the command bus, reports the recording state on it ("recordingStatusChanged"), and keeps
-// the library fresh. One per application, over the application's one recording controller.
+// the library fresh. What the last recording's stop had to say is shown on the library's line
+// and on the status line of the editor that opens on that recording. One per application, over the
+// application's one recording controller.
 class HomeView : public QWidget {
     Q_OBJECT
 
@@ -113,6 +115,9 @@ class HomeView : public QWidget {
     // A recording runs, or its start has taken the screen.
     bool recordingHasScreen() const;
     void setStatusMessage(const QString& message);
+    // Shows the recording controller's stop report: on the library's line, and on the status
+    // line of the editor of the recording it is about once that editor is on screen.
+    void showStopReport();
     void cancelLoad();
     void endHandOver(bool startSucceeded);
 

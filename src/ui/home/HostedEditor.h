@@ -20,6 +20,9 @@ class HostedEditor {
     // were made after the stop): the editor takes what is new into its own model, which
     // alone writes the document while it is open.
     virtual void projectUpdated(const RecordingProject& project) = 0;
+    // Shows `message` on the editor's status line, as the editor's own messages are (the next
+    // one replaces it); the whole text stays readable where the line is too short for it.
+    virtual void showStatusMessage(const QString& message) = 0;
     // Runs the editor's save on close; called when the editor closes and before quitting.
     // Returns the failure to show, or nothing when the document was written.
     virtual std::optional<QString> saveOnClose() = 0;

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -286,7 +288,279 @@ TEST(AudioCaptureStreamTest, StopReturnsWhateverTheHandlerCosts) {
     EXPECT_EQ(calls.load(), callsAtStop) << "the handler ran after stop() returned";
     // More than a second behind, the handler cannot have reached all the sound before the stop
     // gave up on it: what it never got is counted.
-    EXPECT_GT(stream->leftOutFrames(), 0);
+    EXPECT_GT(stream->account().atStopFrames, 0);
+}
+
+// Runs pactl on the test session's sound server; its output, or nothing when it failed.
+std::optional<QString> runPactl(const QStringList& arguments) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), arguments);
+    if (!pactl.waitForFinished(30'000) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+// A null sink loaded for one test, unloaded at its end; the default sink is qo_sink again then.
+class TestOutput {
+  public:
+    TestOutput(const QString& name, const QString& description) {
+        module_ = runPactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                            QStringLiteral("sink_name=") + name, QStringLiteral("rate=48000"),
+                            QStringLiteral("channels=2"),
+                            QStringLiteral("sink_properties=device.description=") + description});
+    }
+    ~TestOutput() {
+        (void)runPactl({QStringLiteral("set-default-sink"), QStringLiteral("qo_sink")});
+        unload();
+    }
+    TestOutput(const TestOutput&) = delete;
+    TestOutput& operator=(const TestOutput&) = delete;
+
+    bool loaded() const { return module_.has_value(); }
+    bool unload() {
+        const bool done =
+            module_ && runPactl({QStringLiteral("unload-module"), *module_}).has_value();
+        module_.reset();
+        return done;
+    }
+
+  private:
+    std::optional<QString> module_;  // the module's index
+};
+
+// Plays an endless 440 Hz tone into `sink` (amplitude 0.125) until destroyed.
+class TestTone {
+  public:
+    explicit TestTone(const QString& sink) {
+        player_.start(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:sample_rate=48000"), QStringLiteral("-f"),
+             QStringLiteral("pulse"), QStringLiteral("-device"), sink, QStringLiteral("tone")});
+    }
+    ~TestTone() {
+        player_.kill();
+        player_.waitForFinished();
+    }
+    TestTone(const TestTone&) = delete;
+    TestTone& operator=(const TestTone&) = delete;
+    bool started() { return player_.waitForStarted(); }
+
+  private:
+    QProcess player_;
+};
+
+// What a handler saw: each chunk's time and length, and the loudest sample.
+struct SeenChunks {
+    mutable std::mutex mutex;
+    std::vector<AudioChunk> chunks;  // guarded by mutex; spans are not kept
+    float peak = 0;                  // guarded by mutex
+
+    void add(const AudioChunk& chunk) {
+        std::lock_guard lock(mutex);
+        for (float v : chunk.interleaved) {
+            peak = std::max(peak, std::abs(v));
+        }
+        AudioChunk kept = chunk;
+        kept.interleaved = {};
+        chunks.push_back(kept);
+    }
+    size_t count() const {
+        std::lock_guard lock(mutex);
+        return chunks.size();
+    }
+    // Chunks that do not start where the one before ended.
+    QStringList gaps() const {
+        std::lock_guard lock(mutex);
+        QStringList found;
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            const qint64 expected =
+                chunks[i - 1].timeNs + chunks[i - 1].frameCount * 1'000'000'000 / 48000;
+            if (std::llabs(chunks[i].timeNs - expected) > 1'000) {
+                found << QStringLiteral("chunk %1 by %2 ms")
+                             .arg(i)
+                             .arg(static_cast<double>(chunks[i].timeNs - expected) / 1e6);
+            }
+        }
+        return found;
+    }
+    // The sum of the jumps in the chunks' times (positive: forward).
+    qint64 jumpsNs() const {
+        std::lock_guard lock(mutex);
+        qint64 sum = 0;
+        for (size_t i = 1; i < chunks.size(); ++i) {
+            sum += chunks[i].timeNs - chunks[i - 1].timeNs -
+                   chunks[i - 1].frameCount * 1'000'000'000 / 48000;
+        }
+        return sum;
+    }
+    qint64 endNs() const {
+        std::lock_guard lock(mutex);
+        return chunks.empty()
+                   ? 0
+                   : chunks.back().timeNs + chunks.back().frameCount * 1'000'000'000 / 48000;
+    }
+};
+
+// When the recorded output goes away, the stream ends and says so; the server may not move it
+// to the default source (the microphone, which carries a tone here, while the output is silent).
+TEST(AudioCaptureStreamTest, ADeviceThatGoesAwayEndsTheStreamWithoutRecordingAnother) {
+    TestOutput output(QStringLiteral("qo_gone_sink"), QStringLiteral("Test_gone_output"));
+    ASSERT_TRUE(output.loaded());
+    TestTone microphone(QStringLiteral("qo_mic_sink"));
+    ASSERT_TRUE(microphone.started());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_gone_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& c) { seen.add(c); });
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= 20; }, std::chrono::seconds(30)));
+    const qint64 unloadedFromNs = steadyNanoseconds();
+    ASSERT_TRUE(output.unload());
+    const qint64 unloadedNs = steadyNanoseconds();
+    EXPECT_TRUE(testing::waitUntil([&] { return stream->failure().has_value(); },
+                                   std::chrono::seconds(20)));
+    stream->stop();
+
+    {
+        std::lock_guard lock(seen.mutex);
+        EXPECT_LT(seen.peak, 0.01f) << "the microphone's tone was recorded";
+    }
+    const QString failure = stream->failure().value_or(QString());
+    EXPECT_TRUE(failure.contains(QStringLiteral("went away"))) << failure.toStdString();
+    const AudioStreamAccount account = stream->account();
+    ASSERT_TRUE(account.endedAtNs.has_value());
+    // The sound ends where the last chunk ended, about when the output went.
+    EXPECT_EQ(*account.endedAtNs, seen.endNs());
+    EXPECT_GT(*account.endedAtNs, unloadedFromNs - 1'000'000'000);
+    EXPECT_LT(*account.endedAtNs, unloadedNs + 1'000'000'000);
+}
+
+// A stream of the default output's monitor cannot follow a change of the default output
+// without a gap: it ends there and names the new output.
+TEST(AudioCaptureStreamTest, ASwitchOfTheDefaultOutputEndsTheDesktopSound) {
+    TestOutput other(QStringLiteral("qo_other_sink"), QStringLiteral("Test_other_output"));
+    ASSERT_TRUE(other.loaded());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("@DEFAULT_MONITOR@");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& c) { seen.add(c); });
+    EXPECT_EQ(stream->sourceName(), QStringLiteral("qo_sink.monitor"));
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= 20; }, std::chrono::seconds(30)));
+    EXPECT_FALSE(stream->failure().has_value()) << "ended before the default output changed";
+    const qint64 switchedFromNs = steadyNanoseconds();
+    ASSERT_TRUE(runPactl({QStringLiteral("set-default-sink"), QStringLiteral("qo_other_sink")}));
+    const qint64 switchedNs = steadyNanoseconds();
+    EXPECT_TRUE(testing::waitUntil([&] { return stream->failure().has_value(); },
+                                   std::chrono::seconds(20)));
+    stream->stop();
+
+    const QString failure = stream->failure().value_or(QString());
+    EXPECT_TRUE(failure.contains(QStringLiteral("default output changed")) &&
+                failure.contains(QStringLiteral("Test_other_output")))
+        << failure.toStdString();
+    const AudioStreamAccount account = stream->account();
+    ASSERT_TRUE(account.endedAtNs.has_value());
+    EXPECT_EQ(*account.endedAtNs, seen.endNs());
+    EXPECT_GT(*account.endedAtNs, switchedFromNs - 1'000'000'000);
+    EXPECT_LT(*account.endedAtNs, switchedNs + 1'000'000'000);
+    EXPECT_EQ(account.leftOutFrames(), 0);
+}
+
+// A device suspended for a while records nothing meanwhile: the time of the sound after it moves
+// on by about as long, and every move of the time is counted.
+TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordCounted) {
+    TestOutput output(QStringLiteral("qo_resting_sink"), QStringLiteral("Test_resting_output"));
+    ASSERT_TRUE(output.loaded());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_resting_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& c) { seen.add(c); });
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= 20; }, std::chrono::seconds(30)));
+    const qint64 suspendedNs = steadyNanoseconds();
+    ASSERT_TRUE(runPactl(
+        {QStringLiteral("suspend-sink"), QStringLiteral("qo_resting_sink"), QStringLiteral("1")}));
+    // Suspended for a second at least.
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return steadyNanoseconds() - suspendedNs >= 1'000'000'000; },
+                           std::chrono::seconds(30)));
+    ASSERT_TRUE(runPactl(
+        {QStringLiteral("suspend-sink"), QStringLiteral("qo_resting_sink"), QStringLiteral("0")}));
+    const qint64 resumedNs = steadyNanoseconds();
+    const size_t atResume = seen.count();
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.count() >= atResume + 50; },
+                                   std::chrono::seconds(30)));
+    stream->stop();
+
+    const AudioStreamAccount account = stream->account();
+    EXPECT_FALSE(stream->failure().has_value());
+    // Every jump of the times is a counted move or a hole.
+    EXPECT_NEAR(static_cast<double>(seen.jumpsNs()),
+                static_cast<double>(account.movedForwardNs - account.movedBackNs + account.holeNs),
+                1e4);
+    EXPECT_GE(account.clockMoves + (account.holeNs > 0 ? 1 : 0), 1);
+    // The sound after the resume is placed after it, about as far on as the suspension lasted.
+    const qint64 suspensionNs = resumedNs - suspendedNs;
+    EXPECT_GT(seen.jumpsNs(), suspensionNs - 400'000'000);
+    EXPECT_LT(seen.jumpsNs(), suspensionNs + 400'000'000);
+    EXPECT_GE(seen.endNs(), resumedNs);
+}
+
+// A handler that throws ends the stream; the chunk it threw on and the sound queued behind it
+// are counted, and the sound ends at that chunk.
+TEST(AudioCaptureStreamTest, AHandlerThatThrowsLeavesItsQueuedSoundCounted) {
+    std::atomic<int> calls{0};
+    std::atomic<qint64> thrownAtNs{0};
+    std::atomic<qint64> thrownFrames{0};
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        if (++calls == 30) {
+            // Sound queues up behind the handler meanwhile.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            thrownAtNs = chunk.timeNs;
+            thrownFrames = chunk.frameCount;
+            throw std::runtime_error("the handler failed");
+        }
+    });
+    EXPECT_TRUE(testing::waitUntil([&] { return stream->failure().has_value(); },
+                                   std::chrono::seconds(60)));
+    stream->stop();
+
+    EXPECT_EQ(stream->failure().value_or(QString()), QStringLiteral("the handler failed"));
+    EXPECT_EQ(calls.load(), 30) << "chunks were handed over after the handler threw";
+    const AudioStreamAccount account = stream->account();
+    EXPECT_GT(account.atFailureFrames, thrownFrames.load()) << "the queued sound is not counted";
+    EXPECT_EQ(account.endedAtNs, std::optional<qint64>(thrownAtNs.load()));
+}
+
+// The sound recorded before stop() was called reaches the handler, though the handler was held
+// up at the stop and sound was queued behind it and still on its way from the server.
+TEST(AudioCaptureStreamTest, StopHandsOverEverySampleRecordedBeforeIt) {
+    SeenChunks seen;
+    std::atomic<bool> stalled{false};
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        seen.add(chunk);
+        if (seen.count() == 50) {
+            stalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return stalled.load(); }, std::chrono::seconds(30)));
+    const qint64 stopCalledNs = steadyNanoseconds();
+    stream->stop();
+
+    EXPECT_GE(seen.endNs(), stopCalledNs)
+        << "sound recorded before the stop is missing by "
+        << static_cast<double>(stopCalledNs - seen.endNs()) / 1e6 << " ms";
+    EXPECT_TRUE(seen.gaps().isEmpty()) << seen.gaps().join(QStringLiteral(", ")).toStdString();
+    const AudioStreamAccount account = stream->account();
+    EXPECT_EQ(account.leftOutFrames(), 0);
+    EXPECT_FALSE(stream->failure().has_value());
 }
 
 TEST(AudioCaptureStreamTest, UnknownSourceFails) {
