@@ -301,7 +301,8 @@ class EditorVM : public QObject {
     // "New caption" from `time` (within 0...D), 2.5 s long or up to D but at least 0.5 s.
     void addCaptionSegment(double time);
     // The caption with the same id, its start within 0...D, its end at least 0.2 s after the
-    // start and at most D, its text trimmed. One undo step.
+    // start and at most D, its text trimmed, and the caption files written. One undo step; a
+    // caption that comes out as it is stored takes none (the files are written all the same).
     void updateCaptionSegment(const CaptionSegment& caption);
     // One undo step; an identifier no caption has changes nothing (no step, no file written).
     void removeCaptionSegment(const QUuid& id);

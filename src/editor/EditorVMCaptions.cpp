@@ -168,12 +168,18 @@ void EditorVM::updateCaptionSegment(const CaptionSegment& caption) {
     if (index < 0) {
         return;
     }
-    saveCaptionState();
     const double d = duration();
     const double start = std::isnan(caption.start) ? 0.0 : std::clamp(caption.start, 0.0, d);
     const double end = std::min(
         std::max(std::isnan(caption.end) ? start : caption.end, start + kMinimumCaptionLength), d);
-    captionSegments_[index] = {caption.id, start, end, caption.text.trimmed()};
+    const CaptionSegment repaired{caption.id, start, end, caption.text.trimmed()};
+    // A caption that comes out as it is stored (an apply of an untouched row, or of a time the
+    // row refused) takes no undo step, so the next Undo takes back the last real change; the
+    // files are still written and the status says so, as after every apply.
+    if (repaired != captionSegments_[index]) {
+        saveCaptionState();
+    }
+    captionSegments_[index] = repaired;
     persistCaptionSegments();
 }
 

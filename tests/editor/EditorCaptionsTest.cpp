@@ -116,6 +116,59 @@ TEST_F(CaptionsFixture, EveryChangeRewritesTheThreeFilesAndSavesTheDocument) {
     EXPECT_EQ(contentOrEmpty(json), emptied);
 }
 
+// An apply whose caption comes out as stored (an untouched row, a text that trims to the same,
+// an end raised to the same minimum length) takes no undo step, so the next Undo takes back the
+// last real change; the caption files are written all the same and the status says so. Before
+// each apply the files carry a mark and the status another message, which the write replaces.
+TEST_F(CaptionsFixture,
+       AnApplyThatLeavesTheCaptionAsStoredTakesNoStepAndUndoTakesBackTheLastChange) {
+    const CaptionSegment hello = editor->captionSegments().first();
+    ASSERT_EQ(hello.text, "Hello");
+    const QList<CaptionSegment> original = editor->captionSegments();
+    // The last real change: the last caption shortened to the minimum length.
+    CaptionSegment shortest = editor->captionSegments().last();
+    shortest.end = shortest.start + 0.2;
+    editor->updateCaptionSegment(shortest);
+    const qsizetype steps = editor->undoStack().size();
+    ASSERT_EQ(steps, 1);
+    const QList<CaptionSegment> changed = editor->captionSegments();
+    ASSERT_NE(changed, original);
+
+    const struct {
+        const char* name;
+        CaptionSegment apply;
+    } unchanged[] = {
+        {"as stored", hello},
+        {"text with spaces and a line break", {hello.id, hello.start, hello.end, " Hello \n"}},
+        {"end below the minimum length",
+         {shortest.id, shortest.start, shortest.start, shortest.text}},
+    };
+    for (const auto& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"captions.json", "captions.srt", "captions.vtt"}) {
+            JsonFile::write(folder->path(name), "mark");
+        }
+        editor->exportCaptions(folder->dir.filePath("out.json"));
+        ASSERT_EQ(status(), "Captions exported.");
+        const qint64 revision = editor->renderRevision();
+
+        editor->updateCaptionSegment(c.apply);
+        EXPECT_EQ(editor->undoStack().size(), steps);
+        EXPECT_EQ(editor->captionSegments(), changed);
+        EXPECT_EQ(captionsIn(folder->path("captions.json")), changed);
+        EXPECT_FALSE(contentOrEmpty(folder->path("captions.srt")).contains("mark"));
+        EXPECT_TRUE(contentOrEmpty(folder->path("captions.vtt")).startsWith("WEBVTT\n\n"));
+        EXPECT_EQ(status(), "Captions updated.");
+        EXPECT_GT(editor->renderRevision(), revision);
+    }
+
+    // One Undo takes back the shortening, with its files.
+    editor->undo();
+    EXPECT_EQ(editor->undoStack().size(), steps - 1);
+    EXPECT_EQ(editor->captionSegments(), original);
+    EXPECT_EQ(captionsIn(folder->path("captions.json")), original);
+}
+
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
     // A sibling that cannot be written is printed and reported; the captions themselves are
     // saved.

@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -39,6 +40,13 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Types `text` over the whole of `field` as a user does, key by key (the field then counts as
+// typed into).
+void typeOver(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
 TEST(CaptionEditorTextsTest, StatusTextsKindsAndTimes) {
     EXPECT_EQ(CaptionEditorTexts::countText(1), QStringLiteral("1 caption segments"));
     EXPECT_EQ(CaptionEditorTexts::cleanedText(0), QStringLiteral("No filler words found."));
@@ -55,6 +63,27 @@ TEST(CaptionEditorTextsTest, StatusTextsKindsAndTimes) {
     EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("nan")), std::nullopt);
     EXPECT_EQ(CaptionEditorTexts::parseTime(QStringLiteral("2.5")), std::optional(2.5));
     EXPECT_EQ(CaptionEditorTexts::parseTime(QLocale().toString(1.25)), std::optional(1.25));
+}
+
+// Past 16 min 40 s a time has four digits before the decimal sign: the field shows them without
+// grouping, in the user's locale, and reads back the same value.
+TEST(CaptionEditorTextsTest, TimesPastAThousandSecondsAreShownAndReadWithoutGrouping) {
+    const QLocale saved;
+    const struct {
+        QLocale locale;
+        const char* shown;
+    } cases[] = {{QLocale::c(), "1234.50"},
+                 {QLocale(QLocale::English, QLocale::UnitedStates), "1234.50"},
+                 {QLocale(QLocale::German, QLocale::Germany), "1234,50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(CaptionEditorTexts::timeText(1234.5), QLatin1String(c.shown));
+        EXPECT_EQ(CaptionEditorTexts::parseTime(QLatin1String(c.shown)), std::optional(1234.5));
+        EXPECT_EQ(CaptionEditorTexts::parseTime(CaptionEditorTexts::timeText(86399.99)),
+                  std::optional(86399.99));
+    }
+    QLocale::setDefault(saved);
 }
 
 struct SheetFixture : ::testing::Test {
@@ -74,17 +103,17 @@ TEST_F(SheetFixture, RowsApplyClampedAndReseededOneUndoStepEach) {
 
     CaptionSegmentRow* hello = sheet.rows()[0];
     // Letters or a negative time leave the field's value.
-    hello->startField()->setText(QStringLiteral("soon"));
+    typeOver(hello->startField(), QStringLiteral("soon"));
     emit hello->startField()->editingFinished();
     EXPECT_EQ(hello->startField()->text(), CaptionEditorTexts::timeText(0.5));
-    hello->startField()->setText(QStringLiteral("-2"));
+    typeOver(hello->startField(), QStringLiteral("-2"));
     emit hello->startField()->editingFinished();
     EXPECT_EQ(hello->edited().start, 0.5);
     EXPECT_EQ(t.undoSteps(), 0);  // nothing reaches the editor before the checkmark
 
     // An end below start + 0.2 is stored as start + 0.2, and the row shows what was stored.
-    hello->startField()->setText(CaptionEditorTexts::timeText(1.0));
-    hello->endField()->setText(CaptionEditorTexts::timeText(0.3));
+    typeOver(hello->startField(), CaptionEditorTexts::timeText(1.0));
+    typeOver(hello->endField(), CaptionEditorTexts::timeText(0.3));
     hello->textField()->setPlainText(QStringLiteral("  Hello there  "));
     hello->applyButton()->click();
     EXPECT_EQ(t.undoSteps(), 1);
@@ -151,13 +180,66 @@ TEST(CaptionEditorApplyTest, UntypedTimesKeepEveryDigitAndTypedOnesAreStoredAsTy
     EXPECT_EQ(sheet.rows()[1]->id(), edited.id);  // the row stays where it was
     EXPECT_EQ(sheet.rows()[1]->textField()->toPlainText(), QStringLiteral("Edited again"));
 
-    // A start typed before the neighbour's is stored as typed, and the caption goes first.
+    // An apply of the row as it is takes no step.
+    const qsizetype steps = t.undoSteps();
+    sheet.rows()[1]->applyButton()->click();
+    EXPECT_EQ(t.undoSteps(), steps);
+
+    // A start retyped as it is shown is stored as typed, although the text did not change: the
+    // caption now starts before the neighbour's 4.611 and goes first; the end nobody typed
+    // keeps its digits.
     row = sheet.rows()[1];
-    row->startField()->setText(CaptionEditorTexts::timeText(4.6));
+    typeOver(row->startField(), CaptionEditorTexts::timeText(4.61));
+    EXPECT_EQ(row->startField()->text(), CaptionEditorTexts::timeText(4.6133));
+    row->applyButton()->click();
+    EXPECT_EQ(t.undoSteps(), steps + 1);
+    EXPECT_EQ(t.editor->captionSegments(),
+              (QList<CaptionSegment>{{edited.id, 4.61, 4.8137, QStringLiteral("Edited again")},
+                                     neighbour}));
+
+    // Another typed start is stored as typed.
+    ASSERT_EQ(sheet.rows()[0]->id(), edited.id);
+    row = sheet.rows()[0];
+    typeOver(row->startField(), CaptionEditorTexts::timeText(4.6));
     row->applyButton()->click();
     EXPECT_EQ(t.editor->captionSegments(),
               (QList<CaptionSegment>{{edited.id, 4.6, 4.8137, QStringLiteral("Edited again")},
                                      neighbour}));
+}
+
+// Return in a time field commits that field and nothing else, through the sheet's real key
+// handling: no caption is added (the header's "Add"), nothing is applied, no step is taken.
+TEST_F(SheetFixture, ReturnInATimeFieldCommitsOnlyThatField) {
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QByteArray captionsFile = readFile(media(QStringLiteral("captions.json")));
+    const struct {
+        const char* name;
+        QLineEdit* (CaptionSegmentRow::*field)() const;
+        Qt::Key key;
+        double typed;
+        double CaptionSegment::*value;
+    } cases[] = {
+        {"start, Return", &CaptionSegmentRow::startField, Qt::Key_Return, 0.25,
+         &CaptionSegment::start},
+        {"end, Enter", &CaptionSegmentRow::endField, Qt::Key_Enter, 1.75, &CaptionSegment::end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionSegmentRow* row = sheet.rows()[0];
+        QLineEdit* field = (row->*c.field)();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        typeOver(field, CaptionEditorTexts::timeText(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(row->edited().*c.value, c.typed);  // committed in the row
+        EXPECT_FALSE(field->isModified());
+        EXPECT_EQ(t.editor->captionSegments().size(), 2);
+        EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("2 caption segments"));
+        EXPECT_EQ(t.undoSteps(), 0);
+        EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), captionsFile);
+        EXPECT_TRUE(sheet.isVisible());
+    }
 }
 
 // A row is as high as its caption needs at the list's width, with its fields at its top: a row
@@ -264,7 +346,7 @@ TEST_F(SheetFixture, ImportRefusesOversizeAndUndecodableFilesAndShowsTheNewestSt
         sheet.statusText(),
         QStringLiteral("Import failed: No captions could be read from \u201Cnone.vtt\u201D."));
     EXPECT_EQ(sheet.rows().size(), 3);
-    EXPECT_EQ(t.undoSteps(), steps + 2);  // the import and the apply above, a step each
+    EXPECT_EQ(t.undoSteps(), steps + 1);  // the import; the apply above left the caption as it was
     EXPECT_EQ(readFile(media(QStringLiteral("captions.json"))), json);
     EXPECT_EQ(readFile(media(QStringLiteral("captions.vtt"))), vtt);
 }

@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -310,6 +313,33 @@ TEST_F(ExportSheetTest, WithoutAProjectExportStaysDisabled) {
     sheet.startExport();
     EXPECT_FALSE(vm.isExporting());
     EXPECT_EQ(sheet.cancelButton()->text(), QStringLiteral("Cancel"));
+}
+
+// Return in a number field of the shown sheet, through its real key handling, commits the
+// field; it does not press "Export", the sheet's default button.
+TEST_F(ExportSheetTest, ReturnInANumberFieldCommitsItWithoutExporting) {
+    RecordingProject project;
+    project.videoFileURL = QUrl::fromLocalFile(env.folder("missing.mov"));
+    project.duration = MediaTime::fromSeconds(2);
+    vm.setProject(project);
+    ExportSheet sheet(vm, env.services());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    pick(sheet.profilePicker(), QStringLiteral("4K Custom"));
+    ASSERT_TRUE(sheet.exportButton()->isEnabled());
+    QSignalSpy pressed(sheet.exportButton(), &QPushButton::clicked);
+    for (QSpinBox* field : {sheet.widthField(), sheet.heightField()}) {
+        SCOPED_TRACE(field->accessibleName().toStdString());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1280"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(field->value(), 1280);
+        EXPECT_EQ(pressed.count(), 0);
+        EXPECT_FALSE(vm.isExporting());
+        EXPECT_FALSE(sheet.isBusy());
+    }
 }
 
 TEST_F(ExportSheetTest, CustomProfileKeepsItsIdAndFailureIsReported) {

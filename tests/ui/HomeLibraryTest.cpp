@@ -1,6 +1,7 @@
 // The library's texts, the loader of playable recordings and the cards.
 
 #include "HomeHarness.h"
+#include "UiTestSupport.h"
 #include "platform/base/BackgroundPool.h"
 #include "ui/home/HomeDashboard.h"
 #include "ui/home/LibraryTexts.h"
@@ -282,6 +283,56 @@ TEST(RecordingCard, ShowsTheFirstPictureOrKeepsThePlaceholder) {
     const QImage shot = missing.grab().toImage();
     const QColor middle = shot.pixelColor(shot.width() / 2, 12 + 20);
     EXPECT_LT(middle.lightness(), 240);
+}
+
+// The bottom row at the smallest card width: the date is whole, in the short format of the
+// locale at its widest (two-digit day and month), beside one to three badges; a badge never
+// reaches into it, and every badge's text fits its capsule.
+TEST(RecordingCard, TheDateIsShownWholeBesideUpToThreeBadges) {
+    const QStringList badgeSets[] = {{"Raw"}, {"Audio", "Camera"}, {"Audio", "Camera", "Captions"}};
+    const QLocale locales[] = {QLocale::c(),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Finnish, QLocale::Finland),
+                               QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    RecordingProject project;
+    project.title = QStringLiteral("Card");
+    RecordingCard card(project, {});
+    const int width = card.minimumSizeHint().width();
+    constexpr double kPadding = 12;
+    const double left = kPadding;
+    const double right = width - kPadding;
+    const QFontMetricsF dateMetrics(RecordingCard::dateFont());
+    const QFontMetricsF badgeMetrics(RecordingCard::badgeFont());
+    for (const QLocale& locale : locales) {
+        for (const QDate day : {QDate(2026, 12, 28), QDate(2026, 10, 20)}) {
+            const QString date = locale.toString(day, QLocale::ShortFormat);
+            for (const QStringList& badges : badgeSets) {
+                SCOPED_TRACE((locale.name() + " " + date + " " + badges.join(',')).toStdString());
+                const RecordingCard::BottomRow row =
+                    RecordingCard::bottomRow(badges, date, left, right, 0);
+                EXPECT_GE(row.date.width(), dateMetrics.horizontalAdvance(date));
+                EXPECT_LE(row.date.right(), right);
+                EXPECT_FALSE(row.badges.isEmpty());
+                double at = left;
+                for (const auto& [rect, text] : row.badges) {
+                    EXPECT_GE(rect.left(), at);
+                    EXPECT_LE(rect.right() + 6, row.date.left()) << text.toStdString();
+                    EXPECT_GE(rect.width(), badgeMetrics.horizontalAdvance(text) + 14);
+                    at = rect.right() + 6;
+                }
+            }
+        }
+    }
+    // A card of three badges and a long date, as it is drawn.
+    project.captionsFileURL = QUrl::fromLocalFile(QStringLiteral("/tmp/c.json"));
+    project.webcamFileURL = QUrl::fromLocalFile(QStringLiteral("/tmp/w.mov"));
+    project.systemAudioEnabled = true;
+    project.createdAt = QDateTime(QDate(2026, 12, 28), QTime(12, 0), Qt::UTC);
+    RecordingCard three(project, {});
+    three.resize(width, three.sizeHint().height());
+    quillorbit::testing::renderToPng(three, QStringLiteral("recording-card-narrowest"));
 }
 
 TEST(RecordingCard, LeavingTheScreenAbandonsTheThumbnail) {

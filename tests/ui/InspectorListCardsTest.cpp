@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace quillorbit {
 namespace {
 
@@ -343,6 +345,74 @@ TEST(ChapterNotesControlsTest, RowEditsClampTrimAndIgnoreJunk) {
     row->removeButton()->click();
     EXPECT_TRUE(h.editor().project().chapterMarkers->isEmpty());
     EXPECT_TRUE(row->removeButton()->toolTip().isEmpty());
+}
+
+// At the inspector's narrowest card width a chapter row is one line: "Time" 66 wide, "Title"
+// taking the rest, the trash button, 8 apart, all inside the row; and the list draws nothing
+// of its own under its rows (a title painted there showed through the gaps and under the
+// trash button).
+TEST(ChapterNotesControlsTest, RowsAreOneLineOfThreeControlsWithNothingDrawnUnderThem) {
+    QList<ChapterMarker> markers;
+    for (int i = 0; i < 3; ++i) {
+        markers.append({QUuid::createUuid(), 61.5 * i,
+                        QStringLiteral("Chapter %1 with a title longer than its field").arg(i)});
+    }
+    CardHarness h(QStringLiteral("Chapters & Notes"), InspectorMode::advanced,
+                  [&](RecordingProject& p) { p.chapterMarkers = markers; });
+    ChapterNotesControls& c = h.make<ChapterNotesControls>();
+    h.showActive();
+    constexpr int kNarrowestCard = 288;
+    h.window.resize(h.window.width() - h.card->width() + kNarrowestCard, h.window.height());
+    QTRY_COMPARE(h.card->width(), kNarrowestCard);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ChapterListView* list = c.list();
+    const QList<ChapterRow*> rows = list->openRows();
+    ASSERT_EQ(rows.size(), 3);
+    for (ChapterRow* row : rows) {
+        SCOPED_TRACE(row->titleField()->text().toStdString());
+        const QRect time = row->timeField()->geometry();
+        const QRect title = row->titleField()->geometry();
+        const QRect trash = row->removeButton()->geometry();
+        EXPECT_EQ(time.width(), 66);
+        EXPECT_EQ(time.left(), 0);
+        EXPECT_EQ(title.left() - time.right() - 1, 8);
+        EXPECT_EQ(trash.left() - title.right() - 1, 8);
+        EXPECT_EQ(trash.right(), row->width() - 1);
+        EXPECT_GE(trash.width(), row->removeButton()->sizeHint().width());
+        // Centred in the row's height, to the pixel a difference of parity leaves.
+        for (const QRect& r : {time, title, trash}) {
+            EXPECT_GE(r.top(), 0);
+            EXPECT_LE(r.bottom(), row->height() - 1);
+            EXPECT_LE(std::abs(r.top() - (row->height() - 1 - r.bottom())), 1)
+                << r.top() << " above, " << row->height() - 1 - r.bottom() << " below";
+        }
+        EXPECT_LE(row->geometry().right(), list->viewport()->width() - 1);
+    }
+    tool_fixtures::snapshot(*h.card, QStringLiteral("chapters-card-narrowest"));
+
+    // The list alone, its rows hidden: every row's area is one plain colour.
+    for (ChapterRow* row : rows) {
+        row->hide();
+    }
+    const QImage under = list->viewport()->grab().toImage();
+    for (ChapterRow* row : rows) {
+        row->show();
+    }
+    for (ChapterRow* row : rows) {
+        const QRect area = row->geometry() & under.rect();
+        const QRgb plain = under.pixel(area.topLeft());
+        int drawn = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                drawn += under.pixel(x, y) != plain;
+            }
+        }
+        EXPECT_EQ(drawn, 0) << "pixels drawn under the row of "
+                            << row->titleField()->text().toStdString();
+    }
 }
 
 // Text typed into a chapter's field and left there while the wheel scrolls the row out of the

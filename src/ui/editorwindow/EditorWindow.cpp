@@ -118,6 +118,10 @@ EditorWindow::EditorWindow(const RecordingProject& project, SettingsStore& setti
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::VLine);
     divider->setFrameShadow(QFrame::Plain);
+    // A hairline. At the smallest width the left column's 720 and the inspector's 320 fill the
+    // window's 1040 whole, and the divider lies over the left column's last pixel.
+    divider->setFixedWidth(1);
+    divider->setObjectName(QStringLiteral("editorDivider"));
     body->addWidget(divider);
     inspector_ = new EditorInspectorView(*editor_, *filePanel_, this, nullptr, actions_.get());
     body->addWidget(inspector_);
@@ -155,6 +159,7 @@ EditorWindow::~EditorWindow() {
 
 QWidget* EditorWindow::buildLeftColumn() {
     leftColumn_ = new QWidget(this);
+    leftColumn_->setObjectName(QStringLiteral("editorLeftColumn"));
     leftColumn_->setMinimumWidth(kMinimumLeftColumnWidth);
     auto* column = new QVBoxLayout(leftColumn_);
     column->setContentsMargins(0, 0, 0, 0);

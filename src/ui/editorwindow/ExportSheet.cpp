@@ -17,6 +17,7 @@
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -575,6 +576,16 @@ void ExportSheet::endBusy() {
     }
     refresh();
     emit exportFinished();
+}
+
+void ExportSheet::keyPressEvent(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && event->modifiers() == Qt::NoModifier &&
+        qobject_cast<QAbstractSpinBox*>(focusWidget())) {
+        event->accept();  // the field has taken its value already
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ExportSheet::done(int result) {

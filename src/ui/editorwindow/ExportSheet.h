@@ -115,6 +115,11 @@ class ExportSheet : public QDialog {
 
     void done(int result) override;
 
+  protected:
+    // Return in a number field commits the field; it does not also start the export, which
+    // Return starts from anywhere else in the sheet.
+    void keyPressEvent(QKeyEvent* event) override;
+
   signals:
     // The export and its follow-up have ended (success, failure or cancellation).
     void exportFinished();

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QThreadPool>
 
+#include <cmath>
+
 namespace quillorbit {
 
 namespace {
@@ -278,21 +280,54 @@ void RecordingCard::paintEvent(QPaintEvent*) {
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
-    const QFont badgeFont = Style::font(TextStyle::caption2Semibold);
     const QColor accent = Style::color(NamedColor::accent);
-    QPointF at(content.left(), titleRect.bottom() + kSpacing);
-    const double rowHeight = capsuleHeight(badgeFont);
-    for (const QString& badge : featureBadges()) {
-        const QRectF r = capsuleRect(badgeFont, badge, at);
-        paintCapsule(painter, r, badge, badgeFont, withAlpha(accent, 0.13), accent);
-        at.rx() = r.right() + 6;
-    }
     const QString date =
         QLocale().toString(project_.createdAt.toLocalTime().date(), QLocale::ShortFormat);
-    painter.setFont(Style::font(TextStyle::caption));
+    const BottomRow row = bottomRow(featureBadges(), date, content.left(), content.right(),
+                                    titleRect.bottom() + kSpacing);
+    for (const auto& [rect, text] : row.badges) {
+        paintCapsule(painter, rect, text, badgeFont(), withAlpha(accent, 0.13), accent);
+    }
+    painter.setFont(dateFont());
     painter.setPen(Style::color(NamedColor::secondary));
-    painter.drawText(QRectF(at.x(), at.y(), content.right() - at.x(), rowHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, date);
+    painter.drawText(row.date, Qt::AlignRight | Qt::AlignVCenter, date);
+}
+
+QFont RecordingCard::badgeFont() {
+    return Style::font(TextStyle::caption2Semibold);
+}
+
+QFont RecordingCard::dateFont() {
+    return Style::font(TextStyle::caption);
+}
+
+RecordingCard::BottomRow RecordingCard::bottomRow(const QStringList& badges, const QString& date,
+                                                  double left, double right, double top) {
+    constexpr double kGap = 6;
+    const QFont font = badgeFont();
+    const QFontMetricsF metrics(font);
+    const double height = capsuleHeight(font);
+    BottomRow row;
+    const double dateWidth = std::ceil(QFontMetricsF(dateFont()).horizontalAdvance(date));
+    row.date = QRectF(right - dateWidth, top, dateWidth, height);
+    const double end = row.date.left() - kGap;
+    const double ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
+    QPointF at(left, top);
+    for (const QString& badge : badges) {
+        QString shown = badge;
+        QRectF r = capsuleRect(font, shown, at);
+        if (r.right() > end) {
+            const double room = end - at.x() - 14;
+            if (room < 2 * ellipsis) {
+                break;
+            }
+            shown = metrics.elidedText(badge, Qt::ElideRight, room);
+            r = capsuleRect(font, shown, at);
+        }
+        row.badges.append({r, shown});
+        at.rx() = r.right() + kGap;
+    }
+    return row;
 }
 
 }  // namespace quillorbit

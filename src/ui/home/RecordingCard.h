@@ -3,7 +3,11 @@
 #include "model/ProjectLibrary.h"
 #include "model/RecordingProject.h"
 
+#include <QFont>
 #include <QImage>
+#include <QList>
+#include <QPair>
+#include <QRectF>
 #include <QSize>
 #include <QWidget>
 
@@ -33,6 +37,19 @@ class RecordingCard : public QWidget {
     using ThumbnailMaker = std::function<QImage(const QString& moviePath, const QSize& maxSize)>;
     static constexpr int kThumbnailHeight = 132;
     static QSize thumbnailMaxSize() { return {520, 300}; }
+
+    // The bottom row of a card: the feature badges from the left, the creation date at the
+    // right, 6 apart. The date is always shown whole; a badge that reaches it is elided, and
+    // one with no room left at all is left out.
+    struct BottomRow {
+        QList<QPair<QRectF, QString>> badges;  // each capsule with the text it shows
+        QRectF date;
+    };
+    static BottomRow bottomRow(const QStringList& badges, const QString& date, double left,
+                               double right, double top);
+    // The fonts of the badges and of the date.
+    static QFont badgeFont();
+    static QFont dateFont();
 
     RecordingCard(const RecordingProject& project, ThumbnailMaker thumbnails,
                   QWidget* parent = nullptr);

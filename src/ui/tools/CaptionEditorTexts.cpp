@@ -58,15 +58,26 @@ QString CaptionEditorTexts::exportFileName(ExportFormat format) {
     return QStringLiteral("captions.") + exportKind(format).suffix;
 }
 
+namespace {
+
+// A caption time field's numbers: the locale's digits and decimal sign, without grouping, so a
+// field reads back what it shows ("1234,50", not "1.234,50").
+QLocale captionTimeFieldLocale(QLocale locale) {
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+}  // namespace
+
 QString CaptionEditorTexts::timeText(double seconds) {
-    return QLocale().toString(seconds, 'f', 2);
+    return captionTimeFieldLocale(QLocale()).toString(seconds, 'f', 2);
 }
 
 std::optional<double> CaptionEditorTexts::parseTime(const QString& text) {
     bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
+    double value = captionTimeFieldLocale(QLocale()).toDouble(text.trimmed(), &ok);
     if (!ok) {
-        value = QLocale::c().toDouble(text.trimmed(), &ok);
+        value = captionTimeFieldLocale(QLocale::c()).toDouble(text.trimmed(), &ok);
     }
     if (!ok || !std::isfinite(value) || value < 0) {
         return std::nullopt;

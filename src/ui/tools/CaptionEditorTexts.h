@@ -30,10 +30,10 @@ class CaptionEditorTexts {
     // "captions." and the format's extension.
     static QString exportFileName(ExportFormat format);
 
-    // A time as its field shows it: two decimals in the user's locale.
+    // A time as its field shows it: two decimals in the user's locale, without grouping.
     static QString timeText(double seconds);
     // The time typed into a field: a number of at least 0 in the user's locale (or with a
-    // full stop), else nothing and the field keeps its value.
+    // full stop), without grouping, else nothing and the field keeps its value.
     static std::optional<double> parseTime(const QString& text);
 };
 

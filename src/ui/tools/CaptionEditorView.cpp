@@ -70,6 +70,11 @@ CaptionEditorView::CaptionEditorView(EditorVM& editor, FilePanel& panels, QWidge
     });
     connect(&editor_, &EditorVM::projectChanged, this, &CaptionEditorView::refresh);
     connect(&editor_, &EditorVM::isGeneratingCaptionsChanged, this, &CaptionEditorView::refresh);
+    // Return belongs to the field that has the focus: no button of the sheet is its default,
+    // so a Return the field passes on presses nothing ("Add" would add a caption).
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
     syncRows();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/tools/ToolWidgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -84,14 +85,14 @@ CaptionSegment CaptionSegmentRow::edited() const {
 }
 
 bool CaptionSegmentRow::isEdited() const {
-    return !(edited() == segment_) || startField_->text() != CaptionEditorTexts::timeText(start_) ||
-           endField_->text() != CaptionEditorTexts::timeText(end_);
+    return !(edited() == segment_) || startField_->isModified() || endField_->isModified();
 }
 
 void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
-    // The field shows two decimals of a value that may have more: a text nobody changed keeps
-    // the value as it is, to the last digit.
-    if (field->text() == CaptionEditorTexts::timeText(value)) {
+    // The field shows two decimals of a value that may have more: a field nobody typed into
+    // keeps the value as it is, to the last digit. A typed text is read, also when it reads as
+    // the text shown ("48.61" typed over 48.6133 stores 48.61).
+    if (!field->isModified()) {
         return;
     }
     const double before = value;
@@ -102,6 +103,16 @@ void CaptionSegmentRow::commitTime(QLineEdit* field, double& value) {
     if (value != before) {
         emit fieldsChanged();
     }
+}
+
+void CaptionSegmentRow::keyPressEvent(QKeyEvent* event) {
+    // A time field commits on Return and passes the key on; it stops here, so it reaches
+    // neither the list nor a button of the sheet.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 int CaptionSegmentRow::textFieldHeight(int rowWidth, const QString& text) const {

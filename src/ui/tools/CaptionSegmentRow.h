@@ -14,10 +14,11 @@ namespace quillorbit {
 
 // One caption of the caption sheet: start, end and text fields holding the row's own values,
 // an apply button that hands them on, and a delete button. Editing the fields reaches nothing
-// until the checkmark is pressed. A time field shows its value with two decimals; while it
-// shows that text the value is kept with all its digits, and a typed text replaces it only when
-// it reads as a number of at least 0. The sheet makes rows only for the captions on screen, so
-// a row can be opened on values typed earlier and not yet applied (see `show`).
+// until the checkmark is pressed. A time field shows its value with two decimals; while nobody
+// typed into it the value is kept with all its digits, and a typed text replaces it when it
+// reads as a number of at least 0. Return in a time field commits that field and nothing else. The
+// sheet makes rows only for the captions on screen, so a row can be opened on values typed earlier
+// and not yet applied (see `show`).
 class CaptionSegmentRow : public QWidget {
     Q_OBJECT
 
@@ -37,7 +38,8 @@ class CaptionSegmentRow : public QWidget {
     void commitTimes();
     // The caption the fields hold now.
     CaptionSegment edited() const;
-    // Whether the fields differ from the caption they were last filled from.
+    // Whether the fields differ from the caption they were last filled from, or a time field
+    // holds typed text not yet committed.
     bool isEdited() const;
     // The height of a row `width` wide whose caption field holds `text`.
     int heightFor(int width, const QString& text) const;
@@ -57,6 +59,7 @@ class CaptionSegmentRow : public QWidget {
     void fieldsChanged();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -44,7 +44,10 @@ QHBoxLayout* InspectorPickerRow::labelledRow(const QString& label, QWidget* host
     row->setSpacing(8);
     auto* title = new QLabel(label, host);
     title->setTextFormat(Qt::PlainText);
-    title->setFixedWidth(InspectorValueRow::kLabelWidth);
+    // The column of the value rows, widened to the label where its text needs more ("Click
+    // Source"): a label is never cut off.
+    title->setMinimumWidth(InspectorValueRow::kLabelWidth);
+    title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     Style::apply(title, TextStyle::body);
     row->addWidget(title);
     return row;

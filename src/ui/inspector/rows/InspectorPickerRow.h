@@ -13,9 +13,9 @@
 namespace quillorbit {
 
 // A labelled pop-up picker over the cases of an enumeration: the label in the value rows'
-// 76-point column, the options in the given order. A choice by the user is handed to the
-// writer at once. Bound to a reader, `refresh()` shows the stored case; unbound, `select`
-// shows a case without reporting it.
+// 76-point column (wider where its text needs more), the options in the given order. A choice by
+// the user is handed to the writer at once. Bound to a reader, `refresh()` shows the stored case;
+// unbound, `select` shows a case without reporting it.
 class InspectorPickerRow : public QWidget {
   public:
     InspectorPickerRow(const QString& label, QList<LabeledOption> options,
@@ -40,7 +40,8 @@ class InspectorPickerRow : public QWidget {
     // into a picker.
     void refresh();
     void select(int value);
-    // Lays `row` out as a labelled row: `label` in the 76-point column; the control follows.
+    // Lays `row` out as a labelled row: `label` in the 76-point column, or as wide as its text
+    // where that is wider; the control follows.
     static QHBoxLayout* labelledRow(const QString& label, QWidget* row);
     QComboBox* combo() const { return combo_; }
     // The label of the option shown.

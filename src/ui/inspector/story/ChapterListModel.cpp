@@ -14,7 +14,9 @@ QVariant ChapterListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= markers_.size()) {
         return {};
     }
-    if (role == Qt::DisplayRole) {
+    // The rows draw their own fields; a title painted by the list would show through the gaps
+    // between them and under the trash button.
+    if (role == Qt::AccessibleTextRole) {
         return markers_[index.row()].title;
     }
     if (role == Qt::SizeHintRole) {

@@ -24,7 +24,8 @@ class ChapterListModel : public QAbstractListModel {
     void setRowHeight(int height);
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    // The title (Qt::DisplayRole) and the row height (Qt::SizeHintRole).
+    // The title for accessibility (Qt::AccessibleTextRole; no display text, the rows show it)
+    // and the row height (Qt::SizeHintRole).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const ChapterMarker& marker(int row) const { return markers_[row]; }
