@@ -175,8 +175,9 @@ void EditorVM::updateCaptionSegment(const CaptionSegment& caption) {
     const CaptionSegment repaired{caption.id, start, end, caption.text.trimmed()};
     // A caption that comes out as it is stored (an apply of an untouched row, or of a time the
     // row refused) takes no undo step, so the next Undo takes back the last real change; the
-    // files are still written and the status says so, as after every apply.
-    if (repaired != captionSegments_[index]) {
+    // files are still written and the status says so, as after every apply. Storing shows the
+    // captions in the video again when they were hidden: that change is a step of its own.
+    if (repaired != captionSegments_[index] || project_.subtitlesEnabled != true) {
         saveCaptionState();
     }
     captionSegments_[index] = repaired;

@@ -167,6 +167,16 @@ TEST_F(CaptionsFixture,
     EXPECT_EQ(editor->undoStack().size(), steps - 1);
     EXPECT_EQ(editor->captionSegments(), original);
     EXPECT_EQ(captionsIn(folder->path("captions.json")), original);
+
+    // Storing shows hidden captions again: then the apply is a step, and Undo hides them again.
+    editor->changeProject([](RecordingProject& p) { p.subtitlesEnabled = false; });
+    ASSERT_EQ(editor->project().subtitlesEnabled, false);
+    const qsizetype hiddenSteps = editor->undoStack().size();
+    editor->updateCaptionSegment(hello);
+    EXPECT_EQ(editor->project().subtitlesEnabled, true);
+    EXPECT_EQ(editor->undoStack().size(), hiddenSteps + 1);
+    editor->undo();
+    EXPECT_EQ(editor->project().subtitlesEnabled, false);
 }
 
 TEST_F(CaptionsFixture, AFailedWriteIsReportedAndLeavesTheDocumentAlone) {
