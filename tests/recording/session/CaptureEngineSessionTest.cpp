@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,56 @@ TEST(CaptureEngineSessionTest, RecordsAChangingScreenWithSystemAudio) {
                 static_cast<long long>(stats.framesDropped));
     EXPECT_EQ(stats.failedVideoAppends, 0);
     EXPECT_EQ(stats.failedAudioAppends, 0);
+}
+
+// The speakers the recording started on go away mid-way (their sink unloaded) while a tone plays
+// on the microphone: the sound server may not move the system-sound stream to the microphone, so
+// the movie's system sound holds only the silence of the speakers that went, and the stop says
+// where the system sound ended.
+TEST(CaptureEngineSessionTest, SystemSoundThatLosesItsOutputEndsThereAndIsSaid) {
+    const auto pactl = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), arguments);
+        process.waitForFinished(30'000);
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=qo_gone_speakers"),
+                                  QStringLiteral("rate=48000"), QStringLiteral("channels=2")});
+    ASSERT_FALSE(module.isEmpty());
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] {
+        pactl({QStringLiteral("set-default-sink"), QStringLiteral("qo_sink")});
+        pactl({QStringLiteral("unload-module"), module});
+    }};
+    pactl({QStringLiteral("set-default-sink"), QStringLiteral("qo_gone_speakers")});
+
+    QTemporaryDir dir;
+    testing::CaptureTestScreen screen;
+    TonePlayer microphoneTone{QStringLiteral("qo_mic_sink"), dir.path(), 10};
+    const QUrl url = QUrl::fromLocalFile(dir.filePath(QStringLiteral("raw_video.mov")));
+    CaptureEngine engine{url};
+    screen.animate(10ms);
+    engine.start(sessionConfig()).waitForFinished();
+    ASSERT_TRUE(waitUntil([&] { return engine.statistics().framesDelivered >= 30; }));
+    pactl({QStringLiteral("unload-module"), module});
+    const qint64 framesAtUnload = engine.statistics().framesDelivered;
+    ASSERT_TRUE(
+        waitUntil([&] { return engine.statistics().framesDelivered >= framesAtUnload + 30; }));
+    const RecordedFile movie = engine.stop().result();
+    screen.stopAnimation();
+
+    ASSERT_EQ(movie.path, url.toLocalFile());
+    ASSERT_EQ(movie.problems.size(), 1) << movie.problems.join(' ').toStdString();
+    EXPECT_TRUE(movie.problems.first().startsWith(
+        QStringLiteral("The system audio capture ended early, at 0:")))
+        << movie.problems.first().toStdString();
+    EXPECT_TRUE(movie.problems.first().contains(QStringLiteral("its device went away")))
+        << movie.problems.first().toStdString();
+    // Were the stream moved to the default source, the microphone's tone would be in it.
+    EXPECT_LT(testing::audioPeakDb(url.toLocalFile()), -60.0);
 }
 
 TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
