@@ -114,10 +114,6 @@ void RecordingVM::setStopReport(std::optional<RecordingStopReport> report) {
     publish(stopReport_, std::move(report), &RecordingVM::stopReportChanged);
 }
 
-void RecordingVM::dismissStopReport() {
-    setStopReport(std::nullopt);
-}
-
 void RecordingVM::clearFinishedProject() {
     if (!finishedProject_) {
         return;

@@ -100,11 +100,8 @@ class RecordingVM : public QObject {
     // What the last stop has to tell the user (problems of its recorders, what became of the
     // speaker notes, a project that could not be saved and where the recording is kept), or
     // nothing when it went well. Published once the stop is done, before its project; it
-    // stands until the next recording starts or the user dismisses it. The one source the
-    // views show it from.
+    // stands until the next recording starts. The one source the views show it from.
     const std::optional<RecordingStopReport>& stopReport() const { return stopReport_; }
-    // The user has read the stop's report: no view shows it any more.
-    void dismissStopReport();
     const std::optional<RecordingProject>& finishedProject() const { return finishedProject_; }
     // The home screen is done with the finished project (its editor closed, or it was
     // deleted); captions still being made for it no longer publish it again.

@@ -12,7 +12,6 @@
 #include "ui/home/DeferredEditorHost.h"
 #include "ui/home/HomeDashboard.h"
 #include "ui/home/RecordingOverlay.h"
-#include "ui/home/StopReportLine.h"
 
 #include "support/QtPrinters.h"
 
@@ -149,22 +148,13 @@ TEST(StopReportWindow, TheStopsReportIsShownWholeInTheEditorThenInTheLibrary) {
             EXPECT_TRUE(spinUntil([&] { return status->isVisible() && shownWhole(); }))
                 << status->text().toStdString() << " / " << status->toolTip().toStdString();
             EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
-            // Closing the editor brings the library, which says it until it is dismissed.
+            // Closing the editor brings the library, which says it too.
             QTest::mouseClick(home->editorHost()->closeButton(), Qt::LeftButton);
         }
         ASSERT_TRUE(spinUntil([&] { return home->content() == HomeView::Content::dashboard; }));
-        StopReportLine* line = home->dashboard()->stopReportLine();
-        ASSERT_TRUE(spinUntil([&] { return line->isVisible(); }));
-        EXPECT_EQ(line->label()->text(), expected.text());
-        // Wrapped, all of it fits the line's label.
-        QLabel* label = line->label();
-        EXPECT_TRUE(spinUntil([&] {
-            return label->height() >= label->heightForWidth(label->width());
-        })) << label->height()
-            << " < " << label->heightForWidth(label->width());
-        QTest::mouseClick(line->dismissButton(), Qt::LeftButton);
-        EXPECT_FALSE(line->isVisible());
-        EXPECT_EQ(vm.stopReport(), std::nullopt);
+        // The home screen's message line says it, whole or cut with the whole in its tooltip.
+        EXPECT_EQ(home->statusMessage(), expected.oneLine());
+        EXPECT_EQ(home->dashboard()->statusText(), expected.oneLine());
     }
 }
 

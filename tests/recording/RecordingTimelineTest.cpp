@@ -114,6 +114,39 @@ TEST(RecordingTimelineTest, SoundIsSplitAtTheMarksAndJoinsAcrossAPause) {
     EXPECT_EQ(picture(timeline, 1020), 40 * kMs);
 }
 
+TEST(RecordingTimelineTest, TimesIncreaseStrictlyInEveryTrackAcrossPauses) {
+    // Frames every 16 ms and blocks of 10 ms of sound interleave, the sound arriving a little
+    // behind the frames; three pauses of several lengths, marked between arrivals.
+    RecordingTimeline timeline(2, true);
+    qint64 lastPicture = -1;
+    qint64 lastSoundEnd = -1;
+    qint64 frameTime = 7 * kMs;
+    qint64 soundTime = 4 * kMs;
+    for (int step = 0; step < 400; ++step) {
+        const qint64 now = frameTime;
+        if (step == 100 || step == 200 || step == 300) {
+            timeline.pause(now);
+        }
+        if (step == 130 || step == 210 || step == 340) {
+            timeline.resume(now);
+        }
+        if (const auto placed = picture(timeline, frameTime / kMs, 16)) {
+            EXPECT_GT(*placed, lastPicture) << "step " << step;
+            lastPicture = *placed;
+        }
+        frameTime += 16 * kMs;
+        while (soundTime + 10 * kMs <= frameTime - 3 * kMs) {
+            for (const Piece& piece : timeline.placeSound(soundTime, kBlock, kRate, false)) {
+                EXPECT_GE(piece.placedNs, lastSoundEnd) << "step " << step;
+                lastSoundEnd = piece.placedNs + piece.frameCount * kMs / 48;
+            }
+            soundTime += 10 * kMs;
+        }
+    }
+    EXPECT_GT(lastPicture, 0);
+    EXPECT_GT(lastSoundEnd, 0);
+}
+
 TEST(RecordingTimelineTest, TheTimelineStartsAtTheFirstSampleThatMayStartItAndIsNotCut) {
     // Sound before the movie's first frame is not in it; a block across it keeps the rest.
     RecordingTimeline movie(2, true);

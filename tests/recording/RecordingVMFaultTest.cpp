@@ -168,9 +168,9 @@ TEST_F(RecordingVMTest, ProblemsOfTheRecordersReachTheUser) {
 }
 
 // The stop's report holds what the controller's message holds, the failed stop of the movie
-// said as such, and names the project it published; it comes before the project, stands until
-// the user dismisses it, and goes when the next recording starts.
-TEST_F(RecordingVMTest, TheStopsReportComesBeforeItsProjectAndStandsUntilDismissedOrARecording) {
+// said as such, and names the project it published; it comes before the project and stands
+// until the next recording starts.
+TEST_F(RecordingVMTest, TheStopsReportComesBeforeItsProjectAndStandsUntilTheNextRecording) {
     screen.stopProblems = {QStringLiteral("2.3 s of system audio were left out")};
     start();
     std::optional<RecordingStopReport> reportWithProject;
@@ -180,10 +180,9 @@ TEST_F(RecordingVMTest, TheStopsReportComesBeforeItsProjectAndStandsUntilDismiss
     const RecordingStopReport expected{p.id, {"2.3 s of system audio were left out"}};
     EXPECT_EQ(reportWithProject, expected);
     EXPECT_EQ(vm->stopReport(), expected);
-    vm->dismissStopReport();
-    EXPECT_EQ(vm->stopReport(), std::nullopt);
 
     start();
+    EXPECT_EQ(vm->stopReport(), std::nullopt);
     screen.failStop = true;
     waitFor(vm->stopRecording());
     ASSERT_TRUE(vm->stopReport().has_value());

@@ -12,7 +12,6 @@
 #include "ui/home/RecordingCard.h"
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerSheet.h"
-#include "ui/home/StopReportLine.h"
 
 #include "support/QtPrinters.h"
 
@@ -787,16 +786,11 @@ TEST(HomeView, AFailedStopIsShownOnTheHomeScreen) {
     const QFuture<void> started = vm.startRecording();
     ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
     h.bus.post("menuStopRecording");
-    StopReportLine* line = home.dashboard()->stopReportLine();
-    ASSERT_TRUE(spinUntil([&] { return !line->text().isEmpty(); }));
-    EXPECT_EQ(line->text(), "Recording could not be saved: The disk is full.");
-    EXPECT_TRUE(line->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return home.statusMessage().has_value(); }));
+    EXPECT_EQ(home.statusMessage(), "Recording could not be saved: The disk is full.");
+    EXPECT_EQ(home.dashboard()->statusText(), "Recording could not be saved: The disk is full.");
     EXPECT_EQ(vm.lastErrorMessage(), "The disk is full.");
     EXPECT_EQ(home.content(), HomeView::Content::dashboard);
-    // The user has read it.
-    QTest::mouseClick(line->dismissButton(), Qt::LeftButton);
-    EXPECT_FALSE(line->isVisible());
-    EXPECT_EQ(vm.stopReport(), std::nullopt);
 }
 
 TEST(HomeView, SaveFailuresAreShown) {

@@ -5,7 +5,6 @@
 #include "ui/common/Symbols.h"
 #include "ui/home/EmptyRecordingsView.h"
 #include "ui/home/LibraryTexts.h"
-#include "ui/home/StopReportLine.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -52,9 +51,6 @@ HomeDashboard::HomeDashboard(RecordingCard::ThumbnailMaker thumbnails, QWidget* 
     Style::setTextColor(divider, NamedColor::separator);
     column->addWidget(divider);
     column->addWidget(makeStatusRow());
-    stopReport_ = new StopReportLine;
-    stopReport_->setContentsMargins(kPadding, 10, kPadding, 0);
-    column->addWidget(stopReport_);
 
     content_ = new QStackedWidget;
     empty_ = new EmptyRecordingsView;

@@ -22,11 +22,9 @@ namespace quillorbit {
 
 class BusyBar;
 class EmptyRecordingsView;
-class StopReportLine;
 
 // The home screen's dashboard: the header with "New Recording" and the shortcuts button, the
-// "Recent" row with the spinner, the status message and Refresh, under it the line of what the
-// last recording's stop had to say (while there is something), and the library as a grid of
+// "Recent" row with the spinner, the status message and Refresh, and the library as a grid of
 // cards (as many columns of at least 240 points as fit), or the empty placeholder while there
 // is no recording. It shows what it is given and reports the user's choices.
 class HomeDashboard : public QWidget {
@@ -52,7 +50,6 @@ class HomeDashboard : public QWidget {
     QToolButton* refreshButton() const { return refresh_; }
     EmptyRecordingsView* emptyView() const { return empty_; }
     // The line of the last stop's report; the home screen fills it.
-    StopReportLine* stopReportLine() const { return stopReport_; }
 
     static constexpr int kMinimumColumnWidth = 240;
     static constexpr int kSpacing = 16;
@@ -89,7 +86,6 @@ class HomeDashboard : public QWidget {
     BusyBar* spinner_ = nullptr;
     QLabel* status_ = nullptr;
     QString statusFull_;
-    StopReportLine* stopReport_ = nullptr;
     QStackedWidget* content_ = nullptr;
     EmptyRecordingsView* empty_ = nullptr;
     QScrollArea* scroll_ = nullptr;

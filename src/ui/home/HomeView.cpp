@@ -16,7 +16,6 @@
 #include "ui/home/RecordingOverlay.h"
 #include "ui/home/SourcePickerModel.h"
 #include "ui/home/SourcePickerSheet.h"
-#include "ui/home/StopReportLine.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -87,9 +86,7 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     host_ = new DeferredEditorHost(services_.makeEditor, services_.editorDelayMs);
     connect(host_, &DeferredEditorHost::closeRequested, this, &HomeView::closeEditor);
     connect(host_, &DeferredEditorHost::saveFailed, this, &HomeView::setStatusMessage);
-    connect(host_, &DeferredEditorHost::editorShown, this, &HomeView::showStopReport);
-    connect(dashboard_->stopReportLine(), &StopReportLine::dismissed, &vm_,
-            &RecordingVM::dismissStopReport);
+    connect(host_, &DeferredEditorHost::editorShown, this, &HomeView::showStopReportInEditor);
     stack_->addWidget(host_);
 
     connect(&bus_, &CommandBus::posted, this,
@@ -359,8 +356,16 @@ void HomeView::revealProjectFiles(const RecordingProject& project) {
 
 void HomeView::showStopReport() {
     const std::optional<RecordingStopReport>& report = vm_.stopReport();
-    // The library's line shows it whenever the library is on screen.
-    dashboard_->stopReportLine()->setText(report ? std::optional(report->text()) : std::nullopt);
+    if (!report) {
+        return;
+    }
+    // The home screen's one message line says it, until the next message replaces it.
+    setStatusMessage(report->oneLine());
+    showStopReportInEditor();
+}
+
+void HomeView::showStopReportInEditor() {
+    const std::optional<RecordingStopReport>& report = vm_.stopReport();
     // The editor of the recording it is about shows it as it opens.
     if (report && report->projectID && host_->isReady() && host_->project() &&
         host_->project()->id == *report->projectID) {

@@ -115,9 +115,11 @@ class HomeView : public QWidget {
     // A recording runs, or its start has taken the screen.
     bool recordingHasScreen() const;
     void setStatusMessage(const QString& message);
-    // Shows the recording controller's stop report: on the library's line, and on the status
-    // line of the editor of the recording it is about once that editor is on screen.
+    // Shows the recording controller's new stop report: on the home screen's message line, and
+    // on the status line of the editor of the recording it is about once that editor is on
+    // screen (showStopReportInEditor()).
     void showStopReport();
+    void showStopReportInEditor();
     void cancelLoad();
     void endHandOver(bool startSucceeded);
 
