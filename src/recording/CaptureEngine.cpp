@@ -2,12 +2,11 @@
 
 #include "model/JsonReader.h"
 #include "platform/base/Console.h"
+#include "platform/base/ExceptionBoundary.h"
 #include "platform/base/FutureSupport.h"
 #include "platform/base/SteadyClock.h"
 #include "recording/RecordingQueueBounds.h"
 #include "recording/TimedSampleWriter.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -56,14 +55,12 @@ class CaptureEngine::Core {
 
     ~Core() {
         std::lock_guard lifecycle(lifecycleMutex_);
-        (void)stopStreams();
-        const std::shared_ptr<TimedSampleWriter> sink = takeSink();
-        if (sink && sink->hasStarted()) {
-            try {
-                (void)sink->finish();
-            } catch (const std::exception& e) {
+        (void)stopStreams(std::nullopt);
+        if (const std::shared_ptr<TimedSampleWriter> sink = takeSink()) {
+            const TimedSampleWriter::Outcome outcome = sink->end(url_.toLocalFile(), {});
+            if (outcome.kind == TimedSampleWriter::Outcome::Kind::failed) {
                 printLine(QStringLiteral("Screen recording could not be finished: ") +
-                          QString::fromUtf8(e.what()));
+                          (outcome.error ? errorMessage(outcome.error) : outcome.writerReason));
             }
         }
     }
@@ -105,12 +102,10 @@ class CaptureEngine::Core {
         if (writer->status() != MovieWriter::Status::Writing) {
             throw CaptureEngineError(CaptureEngineError::Case::writerFailedToStart);
         }
-        // The screen's frames come on the ticks of its pacer: the marks move to them.
         auto sink = std::make_shared<TimedSampleWriter>(
-            std::move(writer), true,
-            RecordingLosses::Names{QStringLiteral("system audio"),
-                                   QStringLiteral("system audio buffers"),
-                                   QStringLiteral("video frames")});
+            std::move(writer), RecordingLosses::Names{QStringLiteral("system audio"),
+                                                      QStringLiteral("system audio buffers"),
+                                                      QStringLiteral("video frames")});
         {
             std::lock_guard lock(mutex_);
             sink_ = sink;
@@ -123,7 +118,7 @@ class CaptureEngine::Core {
             screen.frameSize = QSize(width, height);
             screen.framesPerSecond = fps;
             screen_ = sources_.startScreen(screen, [sink](const ScreenFrame& frame) {
-                sink->appendPicture(frame.image, frame.timeNs, frame.durationNs, frame.repeated);
+                sink->appendPicture(frame.image, frame.timeNs, frame.repeated);
             });
             if (config.capturesAudio) {
                 AudioCaptureConfig audio;
@@ -137,7 +132,7 @@ class CaptureEngine::Core {
                 });
             }
         } catch (...) {
-            (void)stopStreams();
+            (void)stopStreams(std::nullopt);
             if (const std::shared_ptr<TimedSampleWriter> failed = takeSink()) {
                 failed->cancel();  // the caller removes the file as well
             }
@@ -145,39 +140,34 @@ class CaptureEngine::Core {
         }
     }
 
-    RecordedFile stop() {
+    RecordedFile stop(std::optional<qint64> atNs) {
         std::lock_guard lifecycle(lifecycleMutex_);
         // The streams end first, so nothing appends while the writer finishes.
-        const auto [screenEnding, audioEnding] = stopStreams();
+        auto [screenEnding, audioEnding] = stopStreams(atNs);
         const std::shared_ptr<TimedSampleWriter> sink = takeSink();
-        RecordedFile result{url_.toLocalFile(), {}};
         if (!sink) {
-            return result;
+            return RecordedFile{url_.toLocalFile(), {}};
         }
-        const std::pair<const CaptureSources::Ending*, QString> endings[] = {
-            {&screenEnding, QStringLiteral("The screen capture")},
-            {&audioEnding, QStringLiteral("The system audio capture")}};
-        for (const auto& [ending, name] : endings) {
-            if (const auto problem = sink->endingProblem(name, *ending)) {
-                result.problems.append(*problem);
-            }
-        }
-        if (!sink->hasStarted()) {
-            sink->cancel();
-            QFile::remove(url_.toLocalFile());
-            throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
-        }
-        sink->addStreamAccount(audioEnding.sound);
-        const QStringList losses = sink->finish();
+        TimedSampleWriter::Outcome outcome =
+            sink->end(url_.toLocalFile(),
+                      {{QStringLiteral("The screen capture"), std::move(screenEnding)},
+                       {QStringLiteral("The system audio capture"), std::move(audioEnding)}});
         {
             std::lock_guard lock(mutex_);
             finalStats_ = sink->statistics();
         }
-        if (sink->status() != MovieWriter::Status::Completed) {
-            throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
+        switch (outcome.kind) {
+            case TimedSampleWriter::Outcome::Kind::completed:
+                break;
+            case TimedSampleWriter::Outcome::Kind::empty:
+                throw CaptureEngineError(CaptureEngineError::Case::noFramesCaptured);
+            case TimedSampleWriter::Outcome::Kind::failed:
+                if (outcome.error) {
+                    std::rethrow_exception(outcome.error);  // the writer's MediaError
+                }
+                throw CaptureEngineError(CaptureEngineError::Case::writerFailedToFinish);
         }
-        result.problems += losses;
-        return result;
+        return RecordedFile{url_.toLocalFile(), std::move(outcome.problems)};
     }
 
     void pause(qint64 atNs) {
@@ -214,10 +204,12 @@ class CaptureEngine::Core {
         return std::exchange(sink_, nullptr);
     }
 
-    // Lifecycle lock held. Ends both streams; no handler call runs afterwards.
-    std::pair<CaptureSources::Ending, CaptureSources::Ending> stopStreams() {
-        CaptureSources::Ending screen = CaptureSources::end(screen_);
-        CaptureSources::Ending audio = CaptureSources::end(audio_);
+    // Lifecycle lock held. Ends both streams at the recording's stop `atNs`; no handler call
+    // runs afterwards.
+    std::pair<CaptureSources::Ending, CaptureSources::Ending> stopStreams(
+        std::optional<qint64> atNs) {
+        CaptureSources::Ending screen = CaptureSources::end(screen_, atNs);
+        CaptureSources::Ending audio = CaptureSources::end(audio_, atNs);
         return {std::move(screen), std::move(audio)};
     }
 
@@ -248,8 +240,8 @@ QFuture<void> CaptureEngine::start(const Config& config) {
     return runInBackground([core = core_, config] { core->start(config); });
 }
 
-QFuture<RecordedFile> CaptureEngine::stop() {
-    return runInBackground([core = core_] { return core->stop(); });
+QFuture<RecordedFile> CaptureEngine::stop(std::optional<qint64> atNs) {
+    return runInBackground([core = core_, atNs] { return core->stop(atNs); });
 }
 
 void CaptureEngine::pause(std::optional<qint64> atNs) {

@@ -45,7 +45,7 @@ class CaptureEngineError : public Error {
 // movie becomes choppy rather than late or frozen; its last frame stays near its end. Frames let
 // go or dropped count in framesDropped. System sound is encoded on a thread of its own, in a
 // queue of two seconds whatever the size of the buffers the sound server delivers; a buffer that
-// finds it full is left out and counted (audioBuffersDropped, audioFramesDropped), and stop()
+// finds it full is left out and counted (audioBuffersDropped, soundLeftOutFrames), and stop()
 // reports the sound left out. What was encoded is written to the movie every quarter of a
 // second, whatever the encoder does, so a process that dies keeps the movie up to about a second
 // and a half before the last frame the writer accepted (lastFrameAppendedNs): the frames queued
@@ -81,10 +81,12 @@ class CaptureEngine {
     // The future finishes once the streams capture, or carries the error. After a failure the
     // engine is discarded; the caller removes the output file.
     virtual QFuture<void> start(const Config& config);
-    // Stops the streams and finishes the movie; yields its path with the problems met while
-    // recording (a stream that ended early, samples the writer refused, sound left out). Carries
-    // noFramesCaptured (and leaves no file) when no frame was written, or the writer's error.
-    virtual QFuture<RecordedFile> stop();
+    // Stops the streams at the recording's stop `atNs` on the capture clock (absent: now; the
+    // sound stream hands over what was recorded before it) and finishes the movie; yields its
+    // path with the problems met while recording (a stream that ended early, samples the writer
+    // refused, sound left out). Carries noFramesCaptured (and leaves no file) when no frame was
+    // written, or the writer's error.
+    virtual QFuture<RecordedFile> stop(std::optional<qint64> atNs = std::nullopt);
     // Marks at a moment of the capture clock (steady_clock nanoseconds; absent: now): frames and
     // sound captured from a pause until its resume are cut, whenever they arrive. Return at once.
     void pause(std::optional<qint64> atNs = std::nullopt);

@@ -8,7 +8,13 @@ template <class Backend>
 class BackendStream final : public CaptureSources::Stream {
   public:
     explicit BackendStream(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
-    void stop() override { backend_->stop(); }
+    void stop(std::optional<qint64> atNs) override {
+        if constexpr (requires { backend_->stop(atNs); }) {
+            backend_->stop(atNs);
+        } else {
+            backend_->stop();
+        }
+    }
     std::optional<QString> failure() const override { return backend_->failure(); }
     AudioStreamAccount account() const override {
         if constexpr (requires { backend_->account(); }) {
@@ -29,11 +35,12 @@ std::unique_ptr<CaptureSources::Stream> startBackend(const Config& config, Handl
 
 }  // namespace
 
-CaptureSources::Ending CaptureSources::end(std::unique_ptr<Stream>& stream) {
+CaptureSources::Ending CaptureSources::end(std::unique_ptr<Stream>& stream,
+                                           std::optional<qint64> atNs) {
     if (!stream) {
         return {};
     }
-    stream->stop();
+    stream->stop(atNs);
     Ending ending{stream->failure(), stream->account()};
     stream.reset();
     return ending;

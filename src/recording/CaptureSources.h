@@ -19,8 +19,10 @@ struct CaptureSources {
     class Stream {
       public:
         virtual ~Stream() = default;
-        // Ends the stream; no handler call runs after it returns. Never throws.
-        virtual void stop() = 0;
+        // Ends the stream; no handler call runs after it returns. `atNs` is the recording's stop
+        // on the capture clock (absent: now): a sound stream hands over what was recorded before
+        // it and counts what it could not. Never throws.
+        virtual void stop(std::optional<qint64> atNs) = 0;
         // Why the stream ended on its own, if it did.
         virtual std::optional<QString> failure() const = 0;
         // What a sound stream could not give its handler; final once stop() returned. Streams
@@ -45,9 +47,10 @@ struct CaptureSources {
         AudioStreamAccount sound;        // Stream::account()
     };
 
-    // The one way a recorder ends a stream: stops it (no handler call runs afterwards),
-    // releases it and returns how it ended. Nothing when `stream` is empty. Never throws.
-    static Ending end(std::unique_ptr<Stream>& stream);
+    // The one way a recorder ends a stream: stops it at the recording's stop `atNs` (no handler
+    // call runs afterwards), releases it and returns how it ended. Nothing when `stream` is
+    // empty. Never throws.
+    static Ending end(std::unique_ptr<Stream>& stream, std::optional<qint64> atNs);
 };
 
 }  // namespace quillorbit

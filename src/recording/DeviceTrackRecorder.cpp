@@ -37,9 +37,9 @@ QFuture<void> DeviceTrackRecorder::start(const QUrl& outputURL,
     });
 }
 
-QFuture<RecordedFile> DeviceTrackRecorder::stop() {
-    return runInBackground([shared = shared_] {
-        RecordedFile file = shared->recorder.stop();
+QFuture<RecordedFile> DeviceTrackRecorder::stop(std::optional<qint64> atNs) {
+    return runInBackground([shared = shared_, atNs] {
+        RecordedFile file = shared->recorder.stop(atNs);
         for (QString& problem : file.problems) {
             problem = shared->kind.trackName + QStringLiteral(": ") + problem;
         }

@@ -45,9 +45,10 @@ class DeviceTrackRecorder {
     // deviceUnavailable error or the backend's error.
     QFuture<void> start(const QUrl& outputURL, const std::optional<CaptureDevice>& device,
                         bool paused = false);
-    // The file when at least one sample was written and the file completed (else no file is
-    // left), with the problems met, each prefixed by the track's name. Never fails.
-    QFuture<RecordedFile> stop();
+    // Ends the track at the recording's stop `atNs` (absent: now): the file when at least one
+    // sample was written and the file completed (else no file is left), with the problems met,
+    // each prefixed by the track's name. Never fails.
+    QFuture<RecordedFile> stop(std::optional<qint64> atNs = std::nullopt);
     // Marks at a moment of the capture clock (absent: now); see SideTrackRecorder.
     void pause(std::optional<qint64> atNs = std::nullopt);
     void resume(std::optional<qint64> atNs = std::nullopt);

@@ -27,7 +27,7 @@ qint64 RecordingLosses::soundFrames(Sound reason) const {
     return sound_[static_cast<size_t>(reason)];
 }
 
-qint64 RecordingLosses::soundLeftOut() const {
+qint64 RecordingLosses::soundLeftOutFrames() const {
     qint64 total = 0;
     for (const qint64 frames : sound_) {
         total += frames;
@@ -48,11 +48,22 @@ QStringList RecordingLosses::report(const Names& names, int sampleRate,
                          .arg(refusedSoundBuffers_)
                          .arg(names.soundBuffers, writerReason));
     }
-    const qint64 leftOut = soundLeftOut() - soundFrames(Sound::notRecorded);
-    if (leftOut > 0) {
+    const qint64 behind = soundFrames(Sound::queueFull) + soundFrames(Sound::overlapped) +
+                          soundFrames(Sound::streamBehind) + soundFrames(Sound::streamAtStop) +
+                          soundFrames(Sound::heldTooLong);
+    if (behind > 0) {
         lines.append(QStringLiteral("%1 s of %2 were left out because the recording could not "
                                     "keep up.")
-                         .arg(lossSeconds(leftOut, sampleRate), names.sound));
+                         .arg(lossSeconds(behind, sampleRate), names.sound));
+    }
+    if (const qint64 failed = soundFrames(Sound::streamFailure); failed > 0) {
+        lines.append(QStringLiteral("%1 s of %2 recorded before its stream ended were left out.")
+                         .arg(lossSeconds(failed, sampleRate), names.sound));
+    }
+    if (const qint64 undelivered = soundFrames(Sound::notDelivered); undelivered > 0) {
+        lines.append(QStringLiteral("The sound server had not delivered the last %1 s of %2 "
+                                    "when the recording stopped.")
+                         .arg(lossSeconds(undelivered, sampleRate), names.sound));
     }
     if (const qint64 silent = soundFrames(Sound::notRecorded); silent > 0) {
         lines.append(QStringLiteral("The sound server did not record %1 s of %2; the recording "

@@ -14,8 +14,10 @@ namespace quillorbit {
 // Sound is counted in sample frames: what the writer's queue had no room for, what overlapped
 // sound the track already held (a clock that moved back), what the sound stream read but never
 // handed over (a handler more than its queue behind, the stop's time run out, a stream that
-// failed with sound still queued), and time the sound server itself did not record (a hole in
-// its stream), which the file holds as silence. Pictures are counted when the writer refused
+// failed with sound still queued), sound captured after a resume that reached the file too late
+// to be held for it, what the sound server had not delivered when the stop's time ran out, and
+// time the sound server itself did not record (a hole in its stream), which the file holds as
+// silence. Pictures are counted when the writer refused
 // them, or when they came out of order; frames the writer's queue let go to keep up are not a
 // loss of this account but the movie's frame rate (see MovieWriterOptions).
 //
@@ -28,9 +30,11 @@ class RecordingLosses {
         streamBehind,   // the stream's handler was too far behind to be given it
         streamAtStop,   // recorded before the stop, not handed over within the stop's time
         streamFailure,  // queued when the stream failed
-        notRecorded,    // the sound server reported it did not record it (silence in the file)
+        heldTooLong,   // captured after a resume that reached the file too late (RecordingTimeline)
+        notDelivered,  // recorded before the stop, still with the sound server when time ran out
+        notRecorded,   // the sound server reported it did not record it (silence in the file)
     };
-    static constexpr int kSoundReasons = 6;
+    static constexpr int kSoundReasons = 8;
 
     // How a report names the file's contents ("system audio", "sound") and its units.
     struct Names {
@@ -46,7 +50,7 @@ class RecordingLosses {
 
     qint64 soundFrames(Sound reason) const;
     // Sample frames of sound the recording read or should have read but does not hold.
-    qint64 soundLeftOut() const;
+    qint64 soundLeftOutFrames() const;
     qint64 refusedPictures() const { return refusedPictures_; }
     qint64 refusedSoundBuffers() const { return refusedSoundBuffers_; }
 

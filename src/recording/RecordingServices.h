@@ -35,9 +35,10 @@ class ScreenCaptureService {
     // the pause until the resume is cut, whenever it arrives. Return at once.
     virtual void pause(qint64 atNs) = 0;
     virtual void resume(qint64 atNs) = 0;
-    // Finishes with the movie once the file is complete, with the problems met while
-    // recording; fails with the capture's error.
-    virtual QFuture<RecordedFile> stop() = 0;
+    // Ends the capture at the recording's stop `atNs` on the capture clock (the moment the
+    // tracks were last paused): finishes with the movie once the file is complete, with the
+    // problems met while recording; fails with the capture's error.
+    virtual QFuture<RecordedFile> stop(qint64 atNs) = 0;
 };
 
 // The cursor track and the key track: one interface, two instances.
@@ -77,8 +78,9 @@ class MediaTrackService {
     // Marks at a moment of the capture clock, as for the screen; return at once.
     virtual void pause(qint64 atNs) = 0;
     virtual void resume(qint64 atNs) = 0;
-    // The complete file, or nothing, with the problems met; never fails.
-    virtual QFuture<RecordedFile> stop() = 0;
+    // Ends the track at the recording's stop `atNs`, as for the screen: the complete file, or
+    // nothing, with the problems met; never fails.
+    virtual QFuture<RecordedFile> stop(qint64 atNs) = 0;
 };
 
 // Hides and restores the items on the desktop; both rename files, so worker thread. Both

@@ -28,6 +28,9 @@ struct RecordingSession {
     bool inputTracksStarted = false;
     bool micAudioActive = false;
     bool activeSystemAudioCapture = false;
+    // The moment of the capture clock at which the timed tracks were last paused, while they
+    // are: the stop's moment when the recording stops paused.
+    std::optional<qint64> pausedAtNs;
     // Wall-clock time at which the display capture started.
     std::optional<QDateTime> startTime;
 };

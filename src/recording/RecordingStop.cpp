@@ -7,6 +7,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/ExceptionBoundary.h"
 #include "platform/base/FutureSupport.h"
+#include "platform/base/SteadyClock.h"
 #include "recording/CaptionStep.h"
 #include "recording/RecordingStopReport.h"
 #include "recording/RecordingVM.h"
@@ -58,7 +59,11 @@ bool settingsHold(const QString& folder, const QString& notes) {
 }  // namespace
 
 RecordingStop::RecordingStop(RecordingVM& vm, RecordingSession session, Ending ending)
-    : vm_(&vm), services_(vm.services_), session_(std::move(session)), ending_(ending) {}
+    : vm_(&vm),
+      services_(vm.services_),
+      session_(std::move(session)),
+      ending_(ending),
+      stopAtNs_(session_.pausedAtNs.value_or(steadyNanoseconds())) {}
 
 QFuture<void> RecordingStop::begin(RecordingVM& vm, RecordingSession session, Ending ending) {
     std::shared_ptr<RecordingStop> stop(new RecordingStop(vm, std::move(session), ending));
@@ -111,7 +116,7 @@ void RecordingStop::stopMovie() {
         return;
     }
     ScreenCaptureService* engine = session_.captureEngine.get();
-    whenFinished(vm_, futureOf([engine] { return engine->stop(); }),
+    whenFinished(vm_, futureOf([engine, at = stopAtNs_] { return engine->stop(at); }),
                  [self = shared_from_this()](QFuture<RecordedFile> f) {
                      if (const std::exception_ptr error = failureOf(f)) {
                          self->captureError_ = error;
@@ -157,7 +162,7 @@ void RecordingStop::stopMicrophone() {
         return;
     }
     auto microphone = services_.microphone;
-    whenFinished(vm_, futureOf([microphone] { return microphone->stop(); }),
+    whenFinished(vm_, futureOf([microphone, at = stopAtNs_] { return microphone->stop(at); }),
                  [self = shared_from_this()](QFuture<RecordedFile> f) {
                      if (const std::exception_ptr error = failureOf(f)) {
                          self->noteProblems({QStringLiteral("Microphone: ") + errorMessage(error)});
@@ -172,7 +177,7 @@ void RecordingStop::stopMicrophone() {
 
 void RecordingStop::stopWebcam() {
     auto webcam = services_.webcam;
-    whenFinished(vm_, futureOf([webcam] { return webcam->stop(); }),
+    whenFinished(vm_, futureOf([webcam, at = stopAtNs_] { return webcam->stop(at); }),
                  [self = shared_from_this()](QFuture<RecordedFile> f) {
                      std::optional<QString> path;
                      if (const std::exception_ptr error = failureOf(f)) {

@@ -113,6 +113,8 @@ class RecordingStop : public std::enable_shared_from_this<RecordingStop> {
     RecordingServices services_;
     RecordingSession session_;
     const Ending ending_;
+    // The recording's stop on the capture clock: where every timed track was cut.
+    const qint64 stopAtNs_;
     QPromise<void> promise_;
     std::optional<QString> moviePath_;
     std::exception_ptr captureError_;

@@ -248,6 +248,7 @@ void RecordingVM::togglePause() {
 // whatever each still has on its way.
 void RecordingVM::pauseTracks() {
     const qint64 at = steadyNanoseconds();
+    session_.pausedAtNs = at;
     if (session_.captureEngine) {
         session_.captureEngine->pause(at);
     }
@@ -259,6 +260,7 @@ void RecordingVM::pauseTracks() {
 
 void RecordingVM::resumeTracks() {
     const qint64 at = steadyNanoseconds();
+    session_.pausedAtNs.reset();
     if (session_.captureEngine) {
         session_.captureEngine->resume(at);
     }
@@ -321,7 +323,8 @@ QFuture<void> RecordingVM::endRecording(RecordingStop::Ending ending) {
     ++generation_;
     setStopping(true);
     timer_.stop();
-    // The tracks are stopped one after the other; paused together first, they all end here.
+    // The tracks are stopped one after the other; paused together first, they all end at that
+    // moment, which each is told as it stops.
     if (isRecording_ && !isPaused_) {
         pauseTracks();
     }

@@ -9,7 +9,7 @@
 namespace quillorbit {
 
 SideTrackRecorder::~SideTrackRecorder() {
-    (void)stop();
+    (void)stop(std::nullopt);
 }
 
 std::shared_ptr<TimedSampleWriter> SideTrackRecorder::currentSink() const {
@@ -18,7 +18,7 @@ std::shared_ptr<TimedSampleWriter> SideTrackRecorder::currentSink() const {
 }
 
 void SideTrackRecorder::cancelRunning() {
-    (void)CaptureSources::end(stream_);
+    (void)CaptureSources::end(stream_, std::nullopt);
     std::shared_ptr<TimedSampleWriter> sink;
     std::optional<QUrl> url;
     {
@@ -51,7 +51,7 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
         }
     }
     auto sink = std::make_shared<TimedSampleWriter>(
-        MovieWriter::create(path, options, std::move(encoderGate)), false,
+        MovieWriter::create(path, options, std::move(encoderGate)),
         RecordingLosses::Names{QStringLiteral("sound"), QStringLiteral("samples"),
                                QStringLiteral("samples")});
     if (paused) {
@@ -69,11 +69,10 @@ void SideTrackRecorder::start(const QUrl& url, const MovieWriterOptions& options
     }
 }
 
-RecordedFile SideTrackRecorder::stop() {
+RecordedFile SideTrackRecorder::stop(std::optional<qint64> atNs) {
     std::lock_guard lifecycle(lifecycleMutex_);
-    RecordedFile result;
     // The stream ends first, so nothing appends while the writer finishes.
-    const CaptureSources::Ending ending = CaptureSources::end(stream_);
+    const CaptureSources::Ending ending = CaptureSources::end(stream_, atNs);
     std::shared_ptr<TimedSampleWriter> sink;
     std::optional<QUrl> url;
     {
@@ -82,33 +81,25 @@ RecordedFile SideTrackRecorder::stop() {
         url = std::exchange(url_, std::nullopt);
     }
     if (!sink || !url) {
-        return result;
+        return {};
     }
-    if (const auto problem = sink->endingProblem(QStringLiteral("The recording stream"), ending)) {
-        result.problems.append(*problem);
+    const QString path = url->toLocalFile();
+    TimedSampleWriter::Outcome outcome =
+        sink->end(path, {{QStringLiteral("The recording stream"), ending}});
+    RecordedFile result{std::nullopt, std::move(outcome.problems)};
+    switch (outcome.kind) {
+        case TimedSampleWriter::Outcome::Kind::completed:
+            result.path = path;
+            break;
+        case TimedSampleWriter::Outcome::Kind::empty:
+            break;
+        case TimedSampleWriter::Outcome::Kind::failed:
+            result.problems.append(
+                QStringLiteral("The file could not be finished: ") +
+                (outcome.error ? errorMessage(outcome.error) : outcome.writerReason));
+            QFile::remove(path);
+            break;
     }
-    if (!sink->hasStarted()) {
-        sink->cancel();
-        QFile::remove(url->toLocalFile());
-        return result;
-    }
-    sink->addStreamAccount(ending.sound);
-    std::optional<QString> finishError;
-    try {
-        result.problems += sink->finish();
-    } catch (...) {
-        finishError = errorMessage(std::current_exception());
-    }
-    if (!finishError && sink->status() == MovieWriter::Status::Completed) {
-        result.path = url->toLocalFile();
-        return result;
-    }
-    const QString writerReason = sink->errorMessage().isEmpty()
-                                     ? QStringLiteral("unknown writer error")
-                                     : sink->errorMessage();
-    result.problems.append(QStringLiteral("The file could not be finished: ") +
-                           finishError.value_or(writerReason));
-    QFile::remove(url->toLocalFile());
     return result;
 }
 
@@ -128,9 +119,9 @@ bool SideTrackRecorder::isRunning() const {
     return currentSink() != nullptr;
 }
 
-void SideTrackRecorder::appendVideo(const QImage& image, qint64 timeNs, qint64 durationNs) {
+void SideTrackRecorder::appendVideo(const QImage& image, qint64 timeNs) {
     if (const std::shared_ptr<TimedSampleWriter> sink = currentSink()) {
-        sink->appendPicture(image, timeNs, durationNs);
+        sink->appendPicture(image, timeNs);
     }
 }
 

@@ -37,11 +37,12 @@ class SideTrackRecorder {
     // running. `encoderGate` is the writer's test seam (MovieWriter::create), empty in use.
     void start(const QUrl& url, const MovieWriterOptions& options, const StreamStarter& startStream,
                bool paused = false, std::function<void()> encoderGate = {});
-    // Ends the stream and finishes the file: its path when it holds at least one sample and
-    // completed, else absent with no file left. A stream that ended early, what the file misses
-    // (samples the writer refused, sound left out anywhere on its way) and a file that could not
-    // be finished are listed as problems. Never throws.
-    RecordedFile stop();
+    // Ends the stream at the recording's stop `atNs` (absent: now) and finishes the file: its
+    // path when it holds at least one sample and completed, else absent with no file left. A
+    // stream that ended early, what the file misses (samples the writer refused, sound left out
+    // anywhere on its way) and a file that could not be finished are listed as problems. Never
+    // throws.
+    RecordedFile stop(std::optional<qint64> atNs = std::nullopt);
     // Marks at a moment of the capture clock (absent: now); only while running, and a second
     // pause does nothing.
     void pause(std::optional<qint64> atNs = std::nullopt);
@@ -49,7 +50,7 @@ class SideTrackRecorder {
     bool isRunning() const;
 
     // Stream thread.
-    void appendVideo(const QImage& image, qint64 timeNs, qint64 durationNs);
+    void appendVideo(const QImage& image, qint64 timeNs);
     void appendAudio(std::span<const float> interleaved, qint64 frameCount, int sampleRate,
                      qint64 timeNs);
 

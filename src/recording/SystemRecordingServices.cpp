@@ -23,7 +23,7 @@ class ScreenCapture : public ScreenCaptureService {
     }
     void pause(qint64 atNs) override { engine_.pause(atNs); }
     void resume(qint64 atNs) override { engine_.resume(atNs); }
-    QFuture<RecordedFile> stop() override { return engine_.stop(); }
+    QFuture<RecordedFile> stop(qint64 atNs) override { return engine_.stop(atNs); }
 
   private:
     CaptureEngine engine_;
@@ -73,7 +73,7 @@ class MediaTrack : public MediaTrackService {
     }
     void pause(qint64 atNs) override { recorder_.pause(atNs); }
     void resume(qint64 atNs) override { recorder_.resume(atNs); }
-    QFuture<RecordedFile> stop() override { return recorder_.stop(); }
+    QFuture<RecordedFile> stop(qint64 atNs) override { return recorder_.stop(atNs); }
 
   private:
     Recorder recorder_;

@@ -1,14 +1,16 @@
 #include "recording/TimedSampleWriter.h"
 
+#include <QFile>
+
 namespace quillorbit {
 
-TimedSampleWriter::TimedSampleWriter(std::unique_ptr<MovieWriter> writer, bool onFrameTicks,
+TimedSampleWriter::TimedSampleWriter(std::unique_ptr<MovieWriter> writer,
                                      RecordingLosses::Names names)
     : writer_(std::move(writer)),
       picturesStartTimeline_(writer_->options().video.has_value()),
       soundRate_(writer_->options().audio ? writer_->options().audio->sampleRate : 0),
       names_(std::move(names)),
-      timeline_(2, onFrameTicks) {}
+      timeline_(2) {}
 
 TimedSampleWriter::~TimedSampleWriter() = default;
 
@@ -27,30 +29,62 @@ void TimedSampleWriter::pauseFromTheStart() {
     timeline_.pauseFromTheStart();
 }
 
-void TimedSampleWriter::appendPicture(const QImage& image, qint64 timeNs, qint64 durationNs,
-                                      bool repeated) {
-    qint64 placed = 0;
+void TimedSampleWriter::collectReleased(int track, std::vector<Placed>& out) {
+    for (const RecordingTimeline::Release& release : timeline_.takeReleased(track)) {
+        const auto found = held_.find(release.key);
+        if (found == held_.end()) {
+            continue;
+        }
+        HeldSample sample = release.stillHeld ? found->second : std::move(found->second);
+        if (!release.stillHeld) {
+            held_.erase(found);
+        }
+        if (release.verdict != RecordingTimeline::Verdict::placed) {
+            continue;
+        }
+        if (track == kPictureTrack) {
+            ++stats_.framesDelivered;
+            stats_.framesRepeated += sample.repeated ? 1 : 0;
+            out.push_back(Placed{std::move(sample.image), sample.repeated, {}, release.placedNs});
+        } else {
+            addPieces(release.pieces, sample.sound, sample.channels, out);
+        }
+    }
+}
+
+void TimedSampleWriter::addPieces(const QList<RecordingTimeline::SoundPiece>& pieces,
+                                  std::span<const float> interleaved, qint64 channels,
+                                  std::vector<Placed>& out) {
+    for (const RecordingTimeline::SoundPiece& piece : pieces) {
+        const std::span<const float> samples =
+            interleaved.subspan(static_cast<size_t>(piece.firstFrame * channels),
+                                static_cast<size_t>(piece.frameCount * channels));
+        out.push_back(
+            Placed{{}, false, std::vector<float>(samples.begin(), samples.end()), piece.placedNs});
+    }
+}
+
+void TimedSampleWriter::appendPicture(const QImage& image, qint64 timeNs, bool repeated) {
+    std::vector<Placed> placed;
     {
         std::lock_guard lock(mutex_);
+        const qint64 key = nextKey_++;
         const RecordingTimeline::PicturePlacement placement =
-            timeline_.placePicture(0, timeNs, durationNs, picturesStartTimeline_);
+            timeline_.placePicture(kPictureTrack, key, timeNs, picturesStartTimeline_);
+        if (placement.verdict == RecordingTimeline::Verdict::held) {
+            held_[key] = HeldSample{image, repeated, {}, 0};
+        }
+        // Pictures a resume released were captured before this one.
+        collectReleased(kPictureTrack, placed);
         if (placement.verdict == RecordingTimeline::Verdict::outOfOrder) {
             losses_.addOutOfOrderPicture();
+        } else if (placement.verdict == RecordingTimeline::Verdict::placed) {
+            ++stats_.framesDelivered;
+            stats_.framesRepeated += repeated ? 1 : 0;
+            placed.push_back(Placed{image, repeated, {}, placement.placedNs});
         }
-        if (placement.verdict != RecordingTimeline::Verdict::placed) {
-            return;
-        }
-        placed = placement.placedNs;
-        ++stats_.framesDelivered;
-        stats_.framesRepeated += repeated ? 1 : 0;
     }
-    const MovieWriter::AppendResult result =
-        writer_->appendVideoFrame(image, MediaTime{placed, MediaTime::kNanosecondTimescale});
-    std::lock_guard lock(mutex_);
-    countAppend(result, true);
-    if (result == MovieWriter::AppendResult::Accepted) {
-        stats_.lastFrameAppendedNs = placed;
-    }
+    write(placed, true);
 }
 
 void TimedSampleWriter::appendSound(std::span<const float> interleaved, qint64 frameCount,
@@ -59,45 +93,59 @@ void TimedSampleWriter::appendSound(std::span<const float> interleaved, qint64 f
         return;
     }
     const auto channels = static_cast<qint64>(interleaved.size()) / frameCount;
-    QList<RecordingTimeline::SoundPiece> pieces;
+    std::vector<Placed> placed;
     {
         std::lock_guard lock(mutex_);
-        pieces = timeline_.placeSound(timeNs, frameCount, sampleRate, !picturesStartTimeline_);
+        const qint64 key = nextKey_++;
+        const RecordingTimeline::SoundPlacement placement = timeline_.placeSound(
+            kSoundTrack, key, timeNs, frameCount, sampleRate, !picturesStartTimeline_);
+        if (placement.held) {
+            held_[key] = HeldSample{{},
+                                    false,
+                                    std::vector<float>(interleaved.begin(), interleaved.end()),
+                                    static_cast<int>(channels)};
+        }
+        collectReleased(kSoundTrack, placed);
+        addPieces(placement.pieces, interleaved, channels, placed);
     }
-    for (const RecordingTimeline::SoundPiece& piece : pieces) {
-        const MovieWriter::AppendResult result = writer_->appendAudioSamples(
-            interleaved.subspan(static_cast<size_t>(piece.firstFrame * channels),
-                                static_cast<size_t>(piece.frameCount * channels)),
-            MediaTime{piece.placedNs, MediaTime::kNanosecondTimescale});
+    write(placed, false);
+}
+
+void TimedSampleWriter::write(std::vector<Placed>& samples, bool pictures) {
+    for (Placed& sample : samples) {
+        const MediaTime time{sample.placedNs, MediaTime::kNanosecondTimescale};
+        const MovieWriter::AppendResult result =
+            pictures ? writer_->appendVideoFrame(sample.image, time)
+                     : writer_->appendAudioSamples(sample.sound, time);
         std::lock_guard lock(mutex_);
-        countAppend(result, false);
+        countAppend(result, pictures, sample.placedNs);
     }
 }
 
-void TimedSampleWriter::countAppend(MovieWriter::AppendResult result, bool picture) {
-    switch (result) {
-        case MovieWriter::AppendResult::Accepted:
-            ++(picture ? stats_.framesAppended : stats_.audioBuffersAppended);
-            break;
-        case MovieWriter::AppendResult::Dropped:
-            ++(picture ? stats_.framesDropped : stats_.audioBuffersDropped);
-            break;
-        case MovieWriter::AppendResult::Rejected:
-        case MovieWriter::AppendResult::Failed:
-            if (picture) {
-                ++stats_.failedVideoAppends;
-                losses_.addRefusedPicture();
-            } else {
-                ++stats_.failedAudioAppends;
-                losses_.addRefusedSound();
-            }
-            break;
+void TimedSampleWriter::countAppend(MovieWriter::AppendResult result, bool picture,
+                                    qint64 placedNs) {
+    if (result == MovieWriter::AppendResult::Rejected ||
+        result == MovieWriter::AppendResult::Failed) {
+        if (picture) {
+            ++stats_.failedVideoAppends;
+            losses_.addRefusedPicture();
+        } else {
+            ++stats_.failedAudioAppends;
+            losses_.addRefusedSound();
+        }
     }
     if (picture) {
-        // The writer lets queued frames go for newer ones: those are dropped too.
+        if (result == MovieWriter::AppendResult::Accepted) {
+            stats_.lastFrameAppendedNs = placedNs;
+        }
+        // The writer drops a frame or lets queued ones go for newer ones: it counts both.
         stats_.framesDropped = writer_->droppedVideoFrames();
         stats_.framesAppended =
             stats_.framesDelivered - stats_.framesDropped - stats_.failedVideoAppends;
+    } else if (result == MovieWriter::AppendResult::Accepted) {
+        ++stats_.audioBuffersAppended;
+    } else if (result == MovieWriter::AppendResult::Dropped) {
+        ++stats_.audioBuffersDropped;
     }
 }
 
@@ -111,7 +159,8 @@ TimedSampleWriter::Statistics TimedSampleWriter::statistics() const {
     Statistics s = stats_;
     if (!finished_) {
         s.audioFramesEncoded = writer_->encodedAudioFrames();
-        s.audioFramesDropped = losses_.soundLeftOut() + writer_->droppedAudioFrames();
+        s.soundLeftOutFrames = losses_.soundLeftOutFrames() + writer_->droppedAudioFrames() +
+                               timeline_.soundLostFrames();
     }
     return s;
 }
@@ -121,47 +170,86 @@ std::optional<qint64> TimedSampleWriter::timelineTimeOf(qint64 timeNs) const {
     return timeline_.timelineTimeOf(timeNs);
 }
 
-std::optional<QString> TimedSampleWriter::endingProblem(
-    const QString& streamName, const CaptureSources::Ending& ending) const {
-    if (!ending.failure) {
-        return std::nullopt;
+TimedSampleWriter::Outcome TimedSampleWriter::end(const QString& path,
+                                                  const QList<EndedStream>& streams) {
+    Outcome outcome;
+    for (const EndedStream& stream : streams) {
+        const std::optional<QString>& failure = stream.ending.failure;
+        if (!failure) {
+            continue;
+        }
+        std::optional<qint64> endedAt;
+        if (stream.ending.sound.endedAtNs) {
+            endedAt = timelineTimeOf(*stream.ending.sound.endedAtNs);
+        }
+        if (!endedAt) {
+            outcome.problems.append(stream.name + QStringLiteral(" ended early: ") + *failure);
+            continue;
+        }
+        const qint64 seconds = *endedAt / RecordingTimeline::kNanosecondsPerSecond;
+        outcome.problems.append(stream.name +
+                                QStringLiteral(" ended early, at %1:%2 of the recording: ")
+                                    .arg(seconds / 60)
+                                    .arg(seconds % 60, 2, 10, QLatin1Char('0')) +
+                                *failure);
     }
-    std::optional<qint64> endedAt;
-    if (ending.sound.endedAtNs) {
-        endedAt = timelineTimeOf(*ending.sound.endedAtNs);
+    if (!hasStarted()) {
+        cancel();
+        QFile::remove(path);
+        outcome.kind = Outcome::Kind::empty;
+        return outcome;
     }
-    if (!endedAt) {
-        return streamName + QStringLiteral(" ended early: ") + *ending.failure;
+    {
+        std::lock_guard lock(mutex_);
+        using Sound = RecordingLosses::Sound;
+        for (const EndedStream& stream : streams) {
+            const AudioStreamAccount& account = stream.ending.sound;
+            losses_.addSound(Sound::streamBehind, account.behindFrames);
+            losses_.addSound(Sound::streamAtStop, account.atStopFrames);
+            losses_.addSound(Sound::streamFailure, account.atFailureFrames);
+            if (soundRate_ > 0) {
+                losses_.addSound(Sound::notRecorded, account.holeNs * soundRate_ /
+                                                         RecordingTimeline::kNanosecondsPerSecond);
+            }
+        }
     }
-    const qint64 seconds = *endedAt / RecordingTimeline::kNanosecondsPerSecond;
-    return streamName +
-           QStringLiteral(" ended early, at %1:%2 of the recording: ")
-               .arg(seconds / 60)
-               .arg(seconds % 60, 2, 10, QLatin1Char('0')) +
-           *ending.failure;
-}
-
-void TimedSampleWriter::addStreamAccount(const AudioStreamAccount& account) {
-    std::lock_guard lock(mutex_);
-    using Sound = RecordingLosses::Sound;
-    losses_.addSound(Sound::streamBehind, account.behindFrames);
-    losses_.addSound(Sound::streamAtStop, account.atStopFrames);
-    losses_.addSound(Sound::streamFailure, account.atFailureFrames);
-    if (soundRate_ > 0) {
-        losses_.addSound(Sound::notRecorded,
-                         account.holeNs * soundRate_ / RecordingTimeline::kNanosecondsPerSecond);
+    try {
+        outcome.problems += finish();
+    } catch (...) {
+        outcome.error = std::current_exception();
     }
+    outcome.writerReason = writer_->errorMessage().isEmpty()
+                               ? QStringLiteral("unknown writer error")
+                               : writer_->errorMessage();
+    outcome.kind = !outcome.error && writer_->status() == MovieWriter::Status::Completed
+                       ? Outcome::Kind::completed
+                       : Outcome::Kind::failed;
+    return outcome;
 }
 
 QStringList TimedSampleWriter::finish() {
+    // What a resume released and no append of its track took goes in first; what is still
+    // held waited for a resume that never came.
+    std::vector<Placed> pictures;
+    std::vector<Placed> sound;
+    {
+        std::lock_guard lock(mutex_);
+        collectReleased(kPictureTrack, pictures);
+        collectReleased(kSoundTrack, sound);
+        (void)timeline_.releaseAll();
+        held_.clear();
+    }
+    write(pictures, true);
+    write(sound, false);
     writer_->finish();  // a MediaError with FFmpeg's message passes through
     std::lock_guard lock(mutex_);
     // Final once the encoder has placed every sample.
     losses_.addSound(RecordingLosses::Sound::queueFull, writer_->droppedAudioFramesQueueFull());
     losses_.addSound(RecordingLosses::Sound::overlapped, writer_->overlappedAudioFrames());
+    losses_.addSound(RecordingLosses::Sound::heldTooLong, timeline_.soundLostFrames());
     finished_ = true;
     stats_.audioFramesEncoded = writer_->encodedAudioFrames();
-    stats_.audioFramesDropped = losses_.soundLeftOut();
+    stats_.soundLeftOutFrames = losses_.soundLeftOutFrames();
     const QString reason = writer_->errorMessage().isEmpty()
                                ? QStringLiteral("unknown writer error")
                                : writer_->errorMessage();

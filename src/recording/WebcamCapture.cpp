@@ -29,7 +29,7 @@ DeviceTrackRecorder::Kind webcamTrack() {
         config.frameSize = QSize(1280, 720);
         config.framesPerSecond = 30;
         return sources.startCamera(config, [&recorder](const CameraFrame& frame) {
-            recorder.appendVideo(frame.image, frame.timeNs, frame.durationNs);
+            recorder.appendVideo(frame.image, frame.timeNs);
         });
     };
     return kind;

@@ -44,7 +44,7 @@ class ReportingScreen : public ScreenCaptureService {
     }
     void pause(qint64) override {}
     void resume(qint64) override {}
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64) override {
         if (failure_) {
             return failedFuture<RecordedFile>(std::make_exception_ptr(*failure_));
         }

@@ -179,7 +179,7 @@ TEST_F(EngineFixture, SoundTheStreamLeftOutIsCountedAndReported) {
     EXPECT_EQ(movie.path, url().toLocalFile());
     EXPECT_EQ(movie.problems, QStringList{"0.75 s of system audio were left out because the "
                                           "recording could not keep up."});
-    EXPECT_EQ(engine.statistics().audioFramesDropped, 36'000);
+    EXPECT_EQ(engine.statistics().soundLeftOutFrames, 36'000);
 }
 
 TEST_F(EngineFixture, AStreamThatCannotStartFailsTheStartWithItsOwnError) {
@@ -311,7 +311,7 @@ TEST_F(EngineFixture, SoundCapturedBeforeAPauseOrTheStopIsKeptWheneverItArrives)
     const RecordedFile movie = engine.stop().result();
     ASSERT_EQ(movie.path, url().toLocalFile());
     EXPECT_TRUE(movie.problems.isEmpty()) << movie.problems.join(' ').toStdString();
-    EXPECT_EQ(engine.statistics().audioFramesDropped, 0);
+    EXPECT_EQ(engine.statistics().soundLeftOutFrames, 0);
 
     const std::vector<float> sound = testing::decodeMonoAudio(url().toLocalFile(), 48000);
     EXPECT_NEAR(static_cast<double>(sound.size()) / 48000, 2.0, 0.03);

@@ -28,25 +28,32 @@ struct FakeCapture {
         std::optional<QString> streamFailure;
         // What every stream reports it could not give its handler.
         AudioStreamAccount account;
+        // The moment the last stream stopped was given.
+        std::optional<qint64> stoppedAt;
     };
 
     class Stream final : public CaptureSources::Stream {
       public:
-        explicit Stream(std::shared_ptr<State> state) : state_(std::move(state)) {
+        Stream(std::shared_ptr<State> state, bool sound) : state_(std::move(state)), sound_(sound) {
             ++state_->running;
         }
-        void stop() override {
+        void stop(std::optional<qint64> atNs) override {
             if (!stopped_) {
                 stopped_ = true;
                 --state_->running;
+                state_->stoppedAt = atNs;
             }
         }
         std::optional<QString> failure() const override { return state_->streamFailure; }
-        AudioStreamAccount account() const override { return state_->account; }
-        ~Stream() override { stop(); }
+        // Streams of pictures leave out nothing.
+        AudioStreamAccount account() const override {
+            return sound_ ? state_->account : AudioStreamAccount{};
+        }
+        ~Stream() override { stop(std::nullopt); }
 
       private:
         std::shared_ptr<State> state_;
+        bool sound_ = false;
         bool stopped_ = false;
     };
 
@@ -61,7 +68,7 @@ struct FakeCapture {
             }
             st->screenConfig = c;
             st->screen = std::move(h);
-            return std::make_unique<Stream>(st);
+            return std::make_unique<Stream>(st, false);
         };
         s.startAudio = [st](const AudioCaptureConfig& c, AudioCaptureStream::ChunkHandler h) {
             if (st->failAudioWith) {
@@ -69,12 +76,12 @@ struct FakeCapture {
             }
             st->audioConfig = c;
             st->audio = std::move(h);
-            return std::make_unique<Stream>(st);
+            return std::make_unique<Stream>(st, true);
         };
         s.startCamera = [st](const CameraStreamConfig& c, CameraStream::FrameHandler h) {
             st->cameraConfig = c;
             st->camera = std::move(h);
-            return std::make_unique<Stream>(st);
+            return std::make_unique<Stream>(st, false);
         };
         return s;
     }

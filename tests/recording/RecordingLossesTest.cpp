@@ -37,13 +37,18 @@ TEST(RecordingLossesTest, EachKindOfLossIsReportedOnceWithItsLength) {
          1,
          {"less than 0.01 s of system audio were left out because the recording could not keep "
           "up."}},
-        {"a hole the server reported, and sound a failed stream still held",
+        {"each reason that is not the recording's own pace says so",
          [](RecordingLosses& l) {
              l.addSound(Sound::notRecorded, 96'000);
              l.addSound(Sound::streamFailure, 4'800);
+             l.addSound(Sound::notDelivered, 44'160);
+             l.addSound(Sound::heldTooLong, 9'600);
          },
-         100'800,
-         {"0.10 s of system audio were left out because the recording could not keep up.",
+         154'560,
+         {"0.20 s of system audio were left out because the recording could not keep up.",
+          "0.10 s of system audio recorded before its stream ended were left out.",
+          "The sound server had not delivered the last 0.92 s of system audio when the "
+          "recording stopped.",
           "The sound server did not record 2.00 s of system audio; the recording is silent "
           "there."}},
         {"refused samples",
@@ -62,7 +67,7 @@ TEST(RecordingLossesTest, EachKindOfLossIsReportedOnceWithItsLength) {
         SCOPED_TRACE(c.name);
         RecordingLosses losses;
         c.add(losses);
-        EXPECT_EQ(losses.soundLeftOut(), c.leftOut);
+        EXPECT_EQ(losses.soundLeftOutFrames(), c.leftOut);
         EXPECT_EQ(losses.report(names, 48'000, QStringLiteral("disk full")), c.report);
     }
 }

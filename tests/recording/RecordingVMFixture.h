@@ -198,6 +198,8 @@ struct ScreenScript {
     int starts = 0;
     QList<bool> audioRequests;
     bool paused = false;
+    // The stop's moment the capture was given.
+    std::optional<qint64> stoppedAt;
     std::shared_ptr<Gate> startGate = std::make_shared<Gate>();
 };
 
@@ -226,7 +228,8 @@ class FakeScreen : public ScreenCaptureService {
         script_.paused = false;
         log_.add(QStringLiteral("screen.resume"));
     }
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64 atNs) override {
+        script_.stoppedAt = atNs;
         log_.add(QStringLiteral("screen.stop"));
         if (script_.failStop) {
             return failed<RecordedFile>(
@@ -316,8 +319,9 @@ class FakeTrack : public MediaTrackService {
         }
         log_.add(name_ + QStringLiteral(".resume"));
     }
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64 atNs) override {
         running = false;
+        stoppedAt = atNs;
         log_.add(name_ + QStringLiteral(".stop"));
         if (path_.isEmpty() || !returnsPath) {
             return ready(RecordedFile{std::nullopt, problems});
@@ -328,6 +332,8 @@ class FakeTrack : public MediaTrackService {
         return ready(RecordedFile{path_, problems});
     }
     QStringList problems;
+    // The stop's moment it was given.
+    std::optional<qint64> stoppedAt;
     Gate startGate;
     std::atomic<bool> failStart = false;
     std::atomic<bool> returnsPath = true;

@@ -769,7 +769,7 @@ class FailingStopScreen : public ScreenCaptureService {
     QFuture<void> start(const CaptureEngine::Config&) override { return readyFuture(); }
     void pause(qint64) override {}
     void resume(qint64) override {}
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64) override {
         return failedFuture<RecordedFile>(
             std::make_exception_ptr(Error("stopFailed", "The disk is full.")));
     }

@@ -72,7 +72,7 @@ class FakeScreenRecording : public ScreenCaptureService {
     }
     void pause(qint64) override {}
     void resume(qint64) override {}
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64) override {
         log_.calls.append(QStringLiteral("screen.stop"));
         return readyFuture(RecordedFile{path_, {}});
     }
@@ -120,7 +120,7 @@ class FakeMediaTrack : public MediaTrackService {
     }
     void pause(qint64) override {}
     void resume(qint64) override {}
-    QFuture<RecordedFile> stop() override {
+    QFuture<RecordedFile> stop(qint64) override {
         if (path_.isEmpty()) {
             return readyFuture(RecordedFile{});
         }
