@@ -198,7 +198,8 @@ struct ScreenScript {
     int starts = 0;
     QList<bool> audioRequests;
     bool paused = false;
-    // The stop's moment the capture was given.
+    // The moments of the last pause and of the stop the capture was given.
+    std::optional<qint64> pausedAt;
     std::optional<qint64> stoppedAt;
     std::shared_ptr<Gate> startGate = std::make_shared<Gate>();
 };
@@ -220,8 +221,9 @@ class FakeScreen : public ScreenCaptureService {
         touch(path_);
         return script_.startGate->hold([] { return readyVoid(); });
     }
-    void pause(qint64) override {
+    void pause(qint64 atNs) override {
         script_.paused = true;
+        script_.pausedAt = atNs;
         log_.add(QStringLiteral("screen.pause"));
     }
     void resume(qint64) override {
@@ -307,10 +309,11 @@ class FakeTrack : public MediaTrackService {
         this->paused = paused;
         return startGate.hold([] { return readyVoid(); });
     }
-    void pause(qint64) override {
+    void pause(qint64 atNs) override {
         if (running) {
             paused = true;
         }
+        pausedAt = atNs;
         log_.add(name_ + QStringLiteral(".pause"));
     }
     void resume(qint64) override {
@@ -332,7 +335,8 @@ class FakeTrack : public MediaTrackService {
         return ready(RecordedFile{path_, problems});
     }
     QStringList problems;
-    // The stop's moment it was given.
+    // The moments of the last pause and of the stop it was given.
+    std::optional<qint64> pausedAt;
     std::optional<qint64> stoppedAt;
     Gate startGate;
     std::atomic<bool> failStart = false;

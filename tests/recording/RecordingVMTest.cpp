@@ -1,3 +1,4 @@
+#include "platform/base/SteadyClock.h"
 #include "recording/RecordingVMFixture.h"
 
 #include "recording/CursorTracker.h"
@@ -187,6 +188,24 @@ TEST_F(RecordingVMTest, EveryTrackEndsWhenTheStopBegins) {
     EXPECT_EQ(
         calls.mid(0, firstStop).filter(QStringLiteral(".pause")),
         (QStringList{"screen.pause", "cursor.pause", "keys.pause", "mic.pause", "webcam.pause"}));
+    // One moment for every timed track: the pause that ends them is their stop.
+    ASSERT_TRUE(screen.pausedAt);
+    for (const std::optional<qint64>& moment :
+         {screen.stoppedAt, mic->pausedAt, mic->stoppedAt, webcam->pausedAt, webcam->stoppedAt}) {
+        EXPECT_EQ(moment, screen.pausedAt);
+    }
+
+    // Stopped while paused: the stop is the pause's moment, not the moment the stop was asked.
+    start();
+    vm->togglePause();
+    const std::optional<qint64> pausedAt = screen.pausedAt;
+    ASSERT_TRUE(pausedAt);
+    ASSERT_TRUE(spinUntil([&] { return steadyNanoseconds() > *pausedAt + 5'000'000; }));
+    stop();
+    for (const std::optional<qint64>& moment :
+         {screen.stoppedAt, mic->stoppedAt, webcam->stoppedAt}) {
+        EXPECT_EQ(moment, pausedAt);
+    }
 }
 
 // The cursor track of the system, on a pointer and an event source of the test's.
