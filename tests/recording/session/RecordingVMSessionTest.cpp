@@ -5,6 +5,8 @@
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
+#include "platform/MediaTestSupport.h"
+#include "support/AudioAnalysis.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
 
 using namespace quillorbit;
 
@@ -211,3 +218,141 @@ TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes `seconds` of clicks at 48 kHz, mono, 16-bit: 10 ms bursts of 1 kHz at uneven gaps, so
+// that the envelope of any second of it matches one place only.
+void writeClickTrack(const QString& path, double seconds) {
+    constexpr int kRate = 48000;
+    std::vector<qint16> samples(static_cast<size_t>(seconds * kRate));
+    std::mt19937 random(4242);
+    size_t at = kRate / 10;
+    while (at + kRate / 100 < samples.size()) {
+        for (size_t i = 0; i < kRate / 100; ++i) {
+            samples[at + i] = static_cast<qint16>(
+                12000 * std::sin(2 * M_PI * 1000 * static_cast<double>(i) / kRate));
+        }
+        at += static_cast<size_t>(std::uniform_int_distribution<int>(40, 180)(random)) * 48;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const auto u32 = [&](quint32 v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](quint16 v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<quint32>(samples.size() * 2);
+    file.write("RIFF");
+    u32(36 + bytes);
+    file.write("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    file.write("data");
+    u32(bytes);
+    file.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+// The envelope of a mono signal at 48 kHz, one value a millisecond.
+std::vector<double> envelopeByMillisecond(const std::vector<float>& mono) {
+    std::vector<double> envelope(mono.size() / 48);
+    for (size_t i = 0; i < envelope.size(); ++i) {
+        double sum = 0;
+        for (size_t j = 0; j < 48; ++j) {
+            sum += std::abs(mono[i * 48 + j]);
+        }
+        envelope[i] = sum / 48;
+    }
+    return envelope;
+}
+
+// How many milliseconds later `b` holds what `a` holds in its milliseconds [from, from + length):
+// the lag within ±maxLag that best matches their envelopes.
+int lagOfEnvelopes(const std::vector<double>& a, const std::vector<double>& b, int from,
+                   int length, int maxLag) {
+    double best = -1;
+    int bestLag = 0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0;
+        for (int i = from; i < from + length; ++i) {
+            const int j = i + lag;
+            if (i >= 0 && j >= 0 && static_cast<size_t>(i) < a.size() &&
+                static_cast<size_t>(j) < b.size()) {
+                sum += a[static_cast<size_t>(i)] * b[static_cast<size_t>(j)];
+            }
+        }
+        if (sum > best) {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    return bestLag;
+}
+
+}  // namespace
+
+// Every track is cut at the same instants: the same clicks play into the speakers and the
+// microphone, and after twenty pauses at random moments the microphone's file holds them as far
+// from the movie's sound as it did before the first, within a frame's time.
+TEST(RecordingVMSession, TwentyPausesKeepTheMicrophoneInStepWithTheMovie) {
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString clicks = data.filePath(QStringLiteral("clicks.wav"));
+    writeClickTrack(clicks, 30);
+
+    const QList<DisplayInfo> displays = DisplayCatalog::displays();
+    ASSERT_FALSE(displays.isEmpty());
+    RecordingVM vm(makeSystemRecordingServices(), true);
+    vm.setSelectedDisplay(displays.first());
+    vm.setCapturesMic(true);
+    vm.setCapturesSystemAudio(true);
+    vm.setGeneratesSubtitles(false);
+
+    QProcess speakers;
+    speakers.start(QStringLiteral("paplay"), {QStringLiteral("--device=qo_sink"), clicks});
+    QProcess microphone;
+    microphone.start(QStringLiteral("paplay"), {QStringLiteral("--device=qo_mic_sink"), clicks});
+    const QFuture<void> started = vm.startRecording();
+    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }, 30000));
+    ASSERT_EQ(failureText(started), QString());
+    ASSERT_TRUE(vm.capturesMic()) << vm.lastErrorMessage().value_or(QString()).toStdString();
+
+    std::mt19937 random(2718);
+    const auto between = [&](int fromMs, int toMs) {
+        return std::uniform_int_distribution<int>(fromMs, toMs)(random);
+    };
+    spinFor(2000);
+    for (int pause = 0; pause < 20; ++pause) {
+        vm.togglePause();
+        ASSERT_TRUE(vm.isPaused());
+        spinFor(between(80, 300));
+        vm.togglePause();
+        spinFor(between(150, 400));
+    }
+    spinFor(2000);
+    const QFuture<void> stopped = vm.stopRecording();
+    ASSERT_TRUE(spinUntil([&] { return stopped.isFinished(); }, 60000));
+    ASSERT_EQ(failureText(stopped), QString());
+    speakers.kill();
+    microphone.kill();
+    speakers.waitForFinished();
+    microphone.waitForFinished();
+    ASSERT_TRUE(vm.finishedProject().has_value());
+    const RecordingProject project = *vm.finishedProject();
+    ASSERT_TRUE(project.micAudioFileURL.has_value());
+
+    const std::vector<double> movie = envelopeByMillisecond(
+        quillorbit::testing::decodeMonoAudio(project.videoFileURL.toLocalFile(), 48000));
+    const std::vector<double> mic = envelopeByMillisecond(
+        quillorbit::testing::decodeMonoAudio(project.micAudioFileURL->toLocalFile(), 48000));
+    ASSERT_GT(movie.size(), 6000U);
+    ASSERT_GT(mic.size(), 6000U);
+    const int before = lagOfEnvelopes(movie, mic, 500, 1200, 600);
+    const int after = lagOfEnvelopes(movie, mic, static_cast<int>(movie.size()) - 1800, 1200, 600);
+    EXPECT_LE(std::abs(after - before), 17)
+        << "before the pauses the microphone was " << before << " ms off the movie, after them "
+        << after << " ms";
+}
