@@ -95,6 +95,10 @@ class AudioCaptureStream::Impl {
         if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
             throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
         }
+        if (pa_stream_is_suspended(stream_.get()) == 1) {
+            std::lock_guard stateLock(mutex_);
+            setSuspendedLocked(true, steadyNanoseconds());
+        }
         if (followsDefaultSink_) {
             pa_context_set_subscribe_callback(loop_->context(), &Impl::onServerEvent, this);
             waitFor(pa_context_subscribe(loop_->context(), PA_SUBSCRIPTION_MASK_SERVER,
@@ -170,7 +174,12 @@ class AudioCaptureStream::Impl {
 
     AudioStreamAccount account() const {
         std::lock_guard stateLock(mutex_);
-        return account_;
+        AudioStreamAccount account = account_;
+        if (suspendedSinceNs_) {
+            account.suspendedNs +=
+                std::max<qint64>(0, stopAtNs_.value_or(steadyNanoseconds()) - *suspendedSinceNs_);
+        }
+        return account;
     }
 
   private:
@@ -264,7 +273,7 @@ class AudioCaptureStream::Impl {
                 self->clock_.serverDiscontinuity();
                 self->queueHeld();
                 std::lock_guard stateLock(self->mutex_);
-                self->suspended_ = suspended;
+                self->setSuspendedLocked(suspended, steadyNanoseconds());
             },
             [self](const QString& m) { self->failDelivery(m); });
     }
@@ -401,6 +410,18 @@ class AudioCaptureStream::Impl {
             }
         }
         changed_.notify_all();
+    }
+
+    // State lock held. The server says whether the source is suspended, at `nowNs`.
+    void setSuspendedLocked(bool suspended, qint64 nowNs) {
+        if (suspended && !suspendedSinceNs_) {
+            suspendedSinceNs_ = nowNs;
+        } else if (!suspended && suspendedSinceNs_) {
+            account_.suspendedNs += std::max<qint64>(
+                0, std::min(nowNs, stopAtNs_.value_or(nowNs)) - *suspendedSinceNs_);
+            suspendedSinceNs_.reset();
+        }
+        suspended_ = suspended;
     }
 
     // State lock held. The first failure is the stream's; the sound ends at the earliest end.
@@ -610,11 +631,12 @@ class AudioCaptureStream::Impl {
     std::deque<Queued> queue_;
     qint64 queuedFrames_ = 0;
     Phase phase_ = Phase::Idle;
-    bool readEnded_ = false;           // the stream failed or ended: nothing more is read
-    bool readPastStop_ = false;        // a block read reaches the stop's moment
-    bool suspended_ = false;           // the server suspended the device
-    std::optional<qint64> readEndNs_;  // where the last block read ends
-    std::optional<qint64> stopAtNs_;   // the stop's moment, once stop() was called
+    bool readEnded_ = false;                  // the stream failed or ended: nothing more is read
+    bool readPastStop_ = false;               // a block read reaches the stop's moment
+    bool suspended_ = false;                  // the server suspended the device
+    std::optional<qint64> suspendedSinceNs_;  // since when, while it is
+    std::optional<qint64> readEndNs_;         // where the last block read ends
+    std::optional<qint64> stopAtNs_;          // the stop's moment, once stop() was called
     std::chrono::steady_clock::time_point stopUntil_;
     AudioStreamAccount account_;
     std::optional<QString> failure_;

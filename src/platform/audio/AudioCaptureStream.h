@@ -60,6 +60,10 @@ struct AudioStreamAccount {
     qint64 movedBackNs = 0;      // of those, back (the next block overlaps what came before)
     std::optional<qint64>
         endedAtNs;  // capture time at which the sound ended, when the stream failed
+    // How long the server kept the recorded source suspended while the stream recorded (it
+    // delivers nothing meanwhile), up to the stop's moment; the source may have been suspended
+    // already when the stream connected.
+    qint64 suspendedNs = 0;
     // Everything left out, whatever the reason.
     qint64 leftOutFrames() const {
         return behindFrames + atStopFrames + serverHeldFrames + atFailureFrames;
@@ -70,8 +74,10 @@ struct AudioStreamAccount {
 //
 // Threads: the sound server's client thread (one per stream) reads the sound as it comes, times
 // it (AudioChunk::timeNs) and queues it; a delivery thread of the stream's own calls the handler
-// from that queue. start(), stop(), failure(), sourceName() and account() are called from any one
-// owning thread, never from the handler.
+// from that queue. The first half second of sound, and the first half second after the source
+// resumes, wait in the stream until their times are settled, then reach the handler at once.
+// start(), stop(), failure(), sourceName() and account() are called from any one owning thread,
+// never from the handler.
 //
 // The stream stays on its device: the server may not move it to another one (when the recorded
 // device goes away, the server would otherwise move the stream to the default source, and a

@@ -511,7 +511,7 @@ TEST(AudioCaptureStreamTest, ASwitchOfTheDefaultOutputEndsTheDesktopSound) {
 }
 
 // A device suspended for a while records nothing meanwhile: the time of the sound after it moves
-// on by about as long, and every move of the time is counted.
+// on by about as long, every move of the time is counted, and so is the time it was suspended.
 TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordCounted) {
     TestOutput output(QStringLiteral("qo_resting_sink"), QStringLiteral("Test_resting_output"));
     ASSERT_TRUE(output.loaded());
@@ -547,6 +547,9 @@ TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordC
     EXPECT_GT(seen.jumpsNs(), suspensionNs - 400'000'000);
     EXPECT_LT(seen.jumpsNs(), suspensionNs + 400'000'000);
     EXPECT_GE(seen.endNs(), resumedNs);
+    // The account says how long the source was suspended.
+    EXPECT_NEAR(static_cast<double>(account.suspendedNs), static_cast<double>(suspensionNs),
+                400'000'000);
 }
 
 // A handler that throws ends the stream; the chunk it threw on and the sound queued behind it
