@@ -43,7 +43,7 @@ class AudioCaptureStream::Impl {
           handler_(std::move(handler)),
           followsDefaultSink_(config.sourceName == QLatin1String(kCaptureStreamDefaultMonitor)) {}
 
-    ~Impl() { stop(); }
+    ~Impl() { stop(std::nullopt); }
 
     void start() {
         loop_ = PulseMainloop::connect(config_.serverName, config_.streamName);
@@ -95,6 +95,10 @@ class AudioCaptureStream::Impl {
         if (pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
             throw AudioBackendError(QStringLiteral("streamFailed"), loop_->lastError());
         }
+        if (pa_stream_is_suspended(stream_.get()) == 1) {
+            std::lock_guard stateLock(mutex_);
+            setSuspendedLocked(true, steadyNanoseconds());
+        }
         if (followsDefaultSink_) {
             pa_context_set_subscribe_callback(loop_->context(), &Impl::onServerEvent, this);
             waitFor(pa_context_subscribe(loop_->context(), PA_SUBSCRIPTION_MASK_SERVER,
@@ -111,18 +115,35 @@ class AudioCaptureStream::Impl {
         }
     }
 
-    void stop() {
+    void stop(std::optional<qint64> atNs) {
         if (!loop_) {
             return;
         }
-        // The delivery thread first: it hands over the sound recorded before this moment, for
-        // half a second at most, and counts what it could not hand over by then.
+        // The delivery thread first: it hands over the sound recorded before the stop's moment,
+        // for half a second at most, and counts what it could not hand over by then.
         {
             std::lock_guard stateLock(mutex_);
             if (phase_ == Phase::Running) {
                 phase_ = Phase::Stopping;
-                stopAtNs_ = steadyNanoseconds();
+                const qint64 now = steadyNanoseconds();
+                stopAtNs_ = std::min(atNs.value_or(now), now);
                 stopUntil_ = std::chrono::steady_clock::now() + kCaptureStreamMostStopTime;
+                if (readEndNs_ && *readEndNs_ >= *stopAtNs_) {
+                    readPastStop_ = true;
+                }
+            }
+        }
+        // The sound held back for the clock to settle is timed now, on the accounts so far, and
+        // queued when recorded before the moment.
+        {
+            PulseMainloop::Lock lock(*loop_);
+            if (running_) {
+                catchAtBoundary(
+                    [&] {
+                        clock_.settleNow();
+                        queueHeld();
+                    },
+                    [this](const QString& m) { failDelivery(m); });
             }
         }
         changed_.notify_all();
@@ -153,15 +174,29 @@ class AudioCaptureStream::Impl {
 
     AudioStreamAccount account() const {
         std::lock_guard stateLock(mutex_);
-        return account_;
+        AudioStreamAccount account = account_;
+        if (suspendedSinceNs_) {
+            account.suspendedNs +=
+                std::max<qint64>(0, stopAtNs_.value_or(steadyNanoseconds()) - *suspendedSinceNs_);
+        }
+        return account;
     }
 
   private:
     // Running: chunks are queued and handed over. Stopping: stop() was called; chunks recorded
-    // before its moment are still queued and handed over. Ended: nothing more is handed over.
+    // before the stop's moment are still queued and handed over. Ended: nothing more is handed
+    // over.
     enum class Phase { Idle, Running, Stopping, Ended };
 
-    // A chunk read from the server, waiting for the handler.
+    // A chunk read from the server, held back until the clock has settled its time: its
+    // position in the stream (AudioChunkClock::add()).
+    struct Held {
+        qint64 position = 0;
+        qint64 frameCount = 0;
+        std::vector<float> samples;
+    };
+
+    // A chunk read from the server and timed, waiting for the handler.
     struct Queued {
         qint64 timeNs = 0;
         qint64 frameCount = 0;
@@ -232,12 +267,13 @@ class AudioCaptureStream::Impl {
     // The server's device was suspended or resumed: the time it reports afresh after it.
     static void onSuspended(pa_stream* s, void* userdata) {
         auto* self = static_cast<Impl*>(userdata);
-        self->clock_.serverDiscontinuity();
         const bool suspended = pa_stream_is_suspended(s) == 1;
         catchAtBoundary(
             [&] {
+                self->clock_.serverDiscontinuity();
+                self->queueHeld();
                 std::lock_guard stateLock(self->mutex_);
-                self->suspended_ = suspended;
+                self->setSuspendedLocked(suspended, steadyNanoseconds());
             },
             [self](const QString& m) { self->failDelivery(m); });
     }
@@ -333,8 +369,10 @@ class AudioCaptureStream::Impl {
     // Client thread, mainloop lock held: the stream reads nothing more. The queued sound still
     // goes to the handler; the sound ends where the last block read ended.
     void endStream(const QString& message) {
+        clock_.settleNow();
+        queueHeld();
         running_ = false;
-        const qint64 endNs = clock_.anchored() ? clock_.nextNs() : steadyNanoseconds();
+        const qint64 endNs = clock_.started() ? clock_.nextNs() : steadyNanoseconds();
         {
             std::lock_guard stateLock(mutex_);
             setFailureLocked(message, endNs);
@@ -351,20 +389,39 @@ class AudioCaptureStream::Impl {
         }
     }
 
-    // Client thread, mainloop lock held: taking the sound failed (out of memory). Nothing more
-    // is handed over; what is queued is counted.
+    // Client thread, or stop() with the mainloop lock held: taking the sound failed (out of
+    // memory). Nothing more is handed over; what is held back or queued is counted.
     void failDelivery(const QString& message) {
         running_ = false;
-        const qint64 endNs = clock_.anchored() ? clock_.nextNs() : steadyNanoseconds();
+        clock_.settleNow();
+        const qint64 endNs = clock_.started() ? clock_.nextNs() : steadyNanoseconds();
+        qint64 heldFrames = 0;
+        for (const Held& held : held_) {
+            heldFrames += held.frameCount;
+        }
+        held_.clear();
         {
             std::lock_guard stateLock(mutex_);
             setFailureLocked(message, endNs);
+            account_.atFailureFrames += heldFrames;
             readEnded_ = true;
             if (phase_ != Phase::Idle) {
                 phase_ = Phase::Ended;
             }
         }
         changed_.notify_all();
+    }
+
+    // State lock held. The server says whether the source is suspended, at `nowNs`.
+    void setSuspendedLocked(bool suspended, qint64 nowNs) {
+        if (suspended && !suspendedSinceNs_) {
+            suspendedSinceNs_ = nowNs;
+        } else if (!suspended && suspendedSinceNs_) {
+            account_.suspendedNs += std::max<qint64>(
+                0, std::min(nowNs, stopAtNs_.value_or(nowNs)) - *suspendedSinceNs_);
+            suspendedSinceNs_.reset();
+        }
+        suspended_ = suspended;
     }
 
     // State lock held. The first failure is the stream's; the sound ends at the earliest end.
@@ -375,9 +432,9 @@ class AudioCaptureStream::Impl {
         account_.endedAtNs = std::min(account_.endedAtNs.value_or(endNs), endNs);
     }
 
-    // Times a chunk (or a hole the server reported) on the sample frames read before it, with
-    // the server's latency, interpolated to now, as its account of when the first sample was
-    // recorded; then queues the chunk for the handler.
+    // Takes a chunk (or a hole the server reported) with the server's latency, interpolated to
+    // now, as its account of when the first sample was recorded; holds it back until the clock
+    // has settled its time, then queues it for the handler.
     void take(pa_stream* s, const void* data, size_t bytes) {
         const qint64 frames = static_cast<qint64>(bytes / frameBytes_);
         const qint64 now = steadyNanoseconds();
@@ -388,17 +445,26 @@ class AudioCaptureStream::Impl {
             const qint64 latencyNs = static_cast<qint64>(latency) * 1000;
             recorded = negative ? now + latencyNs : now - latencyNs;
         }
-        const qint64 rate = config_.sampleRate;
-        const qint64 arrived = now - frames * 1'000'000'000 / rate;
-        const qint64 timeNs = data ? clock_.timeBlock(frames, recorded, arrived)
-                                   : clock_.timeHole(frames, recorded, arrived);
-        const qint64 endNs = clock_.nextNs();
-        std::optional<Queued> chunk;
+        const qint64 arrived = now - frames * 1'000'000'000 / config_.sampleRate;
+        const qint64 position = clock_.add(frames, data == nullptr, recorded, arrived);
         if (data) {
             const auto* samples = static_cast<const float*>(data);
-            chunk = Queued{timeNs, frames,
-                           std::vector<float>(samples, samples + frames * config_.channelCount)};
+            held_.push_back(
+                Held{position, frames,
+                     std::vector<float>(samples, samples + frames * config_.channelCount)});
         }
+        queueHeld();
+    }
+
+    // Client thread or stop(), mainloop lock held. Once the clock has settled, times the chunks
+    // held back and queues them for the handler; brings the account of the clock up to date.
+    void queueHeld() {
+        if (!clock_.settled()) {
+            return;
+        }
+        std::deque<Held> ready;
+        ready.swap(held_);
+        const qint64 rate = config_.sampleRate;
         {
             std::lock_guard stateLock(mutex_);
             const AudioChunkClock::Moves& moves = clock_.moves();
@@ -406,27 +472,27 @@ class AudioCaptureStream::Impl {
             account_.clockMoves = moves.count;
             account_.movedForwardNs = moves.forwardNs;
             account_.movedBackNs = moves.backNs;
-            readEndNs_ = endNs;
-            if (readEnded_) {
-                return;  // after the stream ended
+            if (clock_.started()) {
+                readEndNs_ = clock_.nextNs();
             }
-            if (phase_ == Phase::Stopping) {
-                if (timeNs >= stopAtNs_) {
-                    readPastStop_ = true;
-                    chunk.reset();  // recorded after stop() was called: not part of the recording
-                } else if (endNs >= stopAtNs_) {
-                    readPastStop_ = true;
-                }
-            } else if (phase_ != Phase::Running) {
+            if (readEnded_ || (phase_ != Phase::Running && phase_ != Phase::Stopping)) {
                 return;  // before start() returned, or after the stream ended
             }
-            if (chunk) {
-                if ((queuedFrames_ + frames) * 1'000'000'000 / rate > kCaptureStreamMostQueuedNs) {
-                    account_.behindFrames += frames;
-                } else {
-                    queuedFrames_ += frames;
-                    queue_.push_back(std::move(*chunk));
+            for (Held& held : ready) {
+                const qint64 timeNs = clock_.timeOf(held.position);
+                if (stopAtNs_ && timeNs >= *stopAtNs_) {
+                    continue;  // recorded after the stop's moment: not part of the recording
                 }
+                if ((queuedFrames_ + held.frameCount) * 1'000'000'000 / rate >
+                    kCaptureStreamMostQueuedNs) {
+                    account_.behindFrames += held.frameCount;
+                } else {
+                    queuedFrames_ += held.frameCount;
+                    queue_.push_back(Queued{timeNs, held.frameCount, std::move(held.samples)});
+                }
+            }
+            if (stopAtNs_ && readEndNs_ && *readEndNs_ >= *stopAtNs_) {
+                readPastStop_ = true;
             }
         }
         changed_.notify_all();
@@ -444,6 +510,13 @@ class AudioCaptureStream::Impl {
                 return;
             }
             if (phase_ == Phase::Stopping) {
+                if (!queue_.empty() && queue_.front().timeNs >= *stopAtNs_) {
+                    // Recorded after the stop's moment: not part of the recording.
+                    queue_.clear();
+                    queuedFrames_ = 0;
+                    phase_ = Phase::Ended;
+                    return;
+                }
                 if (std::chrono::steady_clock::now() >= stopUntil_) {
                     leaveOutAtStopLocked();
                     return;
@@ -503,20 +576,36 @@ class AudioCaptureStream::Impl {
         }
     }
 
-    // State lock held. Hands nothing more over and counts what was queued in `reason`.
+    // State lock held. The frames of `chunk` recorded before the stop's moment (all of them
+    // before stop()).
+    qint64 framesBeforeStopLocked(const Queued& chunk) const {
+        if (!stopAtNs_) {
+            return chunk.frameCount;
+        }
+        const qint64 before = (*stopAtNs_ - chunk.timeNs) * config_.sampleRate / 1'000'000'000;
+        return std::clamp<qint64>(before, 0, chunk.frameCount);
+    }
+
+    // State lock held. Hands nothing more over and counts in `reason` what was queued (of it,
+    // once stop() was called, only what was recorded before the stop's moment).
     void leaveOutQueuedLocked(qint64& reason) {
-        reason += queuedFrames_;
+        for (const Queued& chunk : queue_) {
+            reason += framesBeforeStopLocked(chunk);
+        }
         queue_.clear();
         queuedFrames_ = 0;
         phase_ = Phase::Ended;
     }
 
-    // State lock held; stop()'s time is up. What is queued is left out, and so is the sound
-    // recorded before stop() was called that the server had not handed over yet, unless the
-    // stream had ended or its device was suspended (then the server had none).
+    // State lock held; stop()'s time is up. What is queued from before the stop's moment is left
+    // out (the handler could not keep up), and so is the sound recorded before the moment that
+    // the server had not handed over yet (the server held it), unless the stream had ended or
+    // its device was suspended (then the server had none).
     void leaveOutAtStopLocked() {
-        if (readEndNs_ && !readPastStop_ && !readEnded_ && !suspended_ && stopAtNs_ > *readEndNs_) {
-            account_.atStopFrames += (stopAtNs_ - *readEndNs_) * config_.sampleRate / 1'000'000'000;
+        if (readEndNs_ && !readPastStop_ && !readEnded_ && !suspended_ &&
+            *stopAtNs_ > *readEndNs_) {
+            account_.serverHeldFrames +=
+                (*stopAtNs_ - *readEndNs_) * config_.sampleRate / 1'000'000'000;
         }
         leaveOutQueuedLocked(failure_ ? account_.atFailureFrames : account_.atStopFrames);
     }
@@ -530,6 +619,7 @@ class AudioCaptureStream::Impl {
     size_t frameBytes_ = 1;
     bool running_ = false;  // reading; false once stop() began or the stream ended
     AudioChunkClock clock_{config_.sampleRate};
+    std::deque<Held> held_;  // read, waiting for the clock to settle their times
     // Written by start() before it returns (under the mainloop lock), read-only afterwards:
     QString sourceName_;
     QString sourceDescription_;
@@ -541,11 +631,12 @@ class AudioCaptureStream::Impl {
     std::deque<Queued> queue_;
     qint64 queuedFrames_ = 0;
     Phase phase_ = Phase::Idle;
-    bool readEnded_ = false;           // the stream failed or ended: nothing more is read
-    bool readPastStop_ = false;        // a block read reaches the moment stop() was called
-    bool suspended_ = false;           // the server suspended the device
-    std::optional<qint64> readEndNs_;  // where the last block read ends
-    qint64 stopAtNs_ = 0;              // the moment stop() was called
+    bool readEnded_ = false;                  // the stream failed or ended: nothing more is read
+    bool readPastStop_ = false;               // a block read reaches the stop's moment
+    bool suspended_ = false;                  // the server suspended the device
+    std::optional<qint64> suspendedSinceNs_;  // since when, while it is
+    std::optional<qint64> readEndNs_;         // where the last block read ends
+    std::optional<qint64> stopAtNs_;          // the stop's moment, once stop() was called
     std::chrono::steady_clock::time_point stopUntil_;
     AudioStreamAccount account_;
     std::optional<QString> failure_;
@@ -562,8 +653,8 @@ std::unique_ptr<AudioCaptureStream> AudioCaptureStream::start(const AudioCapture
     return std::unique_ptr<AudioCaptureStream>(new AudioCaptureStream(std::move(impl)));
 }
 
-void AudioCaptureStream::stop() {
-    impl_->stop();
+void AudioCaptureStream::stop(std::optional<qint64> atNs) {
+    impl_->stop(atNs);
 }
 
 std::optional<QString> AudioCaptureStream::failure() const {

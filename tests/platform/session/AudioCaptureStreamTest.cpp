@@ -11,6 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -181,11 +185,11 @@ TEST(AudioCaptureStreamTest, AHandlerThatStallsKeepsEverySampleInItsPlace) {
             ++stalls;
         }
     });
-    // Seven seconds of the tone: three stalls.
+    // Seven seconds of the tone and three stalls.
     EXPECT_TRUE(testing::waitUntil(
         [&] {
             std::lock_guard lock(mutex);
-            return toneFrames >= 7 * 48000;
+            return toneFrames >= 7 * 48000 && stalls >= 3;
         },
         std::chrono::seconds(60)));
     stream->stop();
@@ -507,7 +511,7 @@ TEST(AudioCaptureStreamTest, ASwitchOfTheDefaultOutputEndsTheDesktopSound) {
 }
 
 // A device suspended for a while records nothing meanwhile: the time of the sound after it moves
-// on by about as long, and every move of the time is counted.
+// on by about as long, every move of the time is counted, and so is the time it was suspended.
 TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordCounted) {
     TestOutput output(QStringLiteral("qo_resting_sink"), QStringLiteral("Test_resting_output"));
     ASSERT_TRUE(output.loaded());
@@ -543,6 +547,9 @@ TEST(AudioCaptureStreamTest, ASuspendedDeviceMovesTheTimeOnByWhatItDidNotRecordC
     EXPECT_GT(seen.jumpsNs(), suspensionNs - 400'000'000);
     EXPECT_LT(seen.jumpsNs(), suspensionNs + 400'000'000);
     EXPECT_GE(seen.endNs(), resumedNs);
+    // The account says how long the source was suspended.
+    EXPECT_NEAR(static_cast<double>(account.suspendedNs), static_cast<double>(suspensionNs),
+                400'000'000);
 }
 
 // A handler that throws ends the stream; the chunk it threw on and the sound queued behind it
@@ -598,6 +605,128 @@ TEST(AudioCaptureStreamTest, StopHandsOverEverySampleRecordedBeforeIt) {
     const AudioStreamAccount account = stream->account();
     EXPECT_EQ(account.leftOutFrames(), 0);
     EXPECT_FALSE(stream->failure().has_value());
+}
+
+// The stop's moment lies before the call (the recording stopped a while ago): the sound after it
+// queued behind a slow handler is not handed over, and nothing is left out.
+TEST(AudioCaptureStreamTest, StopAtAMomentBeforeTheCallHandsOverNothingAfterIt) {
+    SeenChunks seen;
+    std::atomic<bool> slow{false};
+    std::atomic<qint64> stopCalledNs{0};
+    std::atomic<int> callsAfterStopCalled{0};
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& chunk) {
+        if (stopCalledNs.load() != 0 && steadyNanoseconds() >= stopCalledNs.load()) {
+            ++callsAfterStopCalled;
+        }
+        seen.add(chunk);
+        if (slow) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.spanNs() > 1'000'000'000; },
+                                   std::chrono::seconds(30)));
+    // Everything before the moment is handed over; then the handler falls behind by a second.
+    const qint64 momentNs = seen.endNs();
+    slow = true;
+    const qint64 slowFromNs = steadyNanoseconds();
+    ASSERT_TRUE(testing::waitUntil([&] { return steadyNanoseconds() - slowFromNs > 1'000'000'000; },
+                                   std::chrono::seconds(30)));
+    stopCalledNs = steadyNanoseconds();
+    stream->stop(momentNs);
+
+    // The sound queued after the moment is not handed over (a call may begin as stop() begins);
+    // handing it over for the stop's half second would take five calls.
+    EXPECT_LE(callsAfterStopCalled.load(), 1);
+    const AudioStreamAccount account = stream->account();
+    EXPECT_EQ(account.leftOutFrames(), 0);
+    EXPECT_FALSE(stream->failure().has_value());
+}
+
+// The process id of the test session's sound server, from its socket ($PULSE_SERVER,
+// "unix:PATH"); absent when it cannot be told.
+std::optional<pid_t> testSoundServerPid() {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    if (!server.startsWith("unix:")) {
+        return std::nullopt;
+    }
+    const QByteArray path = server.mid(5);
+    sockaddr_un address{};
+    if (static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) {
+        return std::nullopt;
+    }
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<pid_t> pid;
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+        credentials.pid > 0) {
+        pid = credentials.pid;
+    }
+    ::close(fd);
+    return pid;
+}
+
+// Holds the sound server up (SIGSTOP) until release() or the end of the scope.
+class HeldTestSoundServer {
+  public:
+    explicit HeldTestSoundServer(pid_t pid) : pid_(pid), held_(::kill(pid, SIGSTOP) == 0) {}
+    ~HeldTestSoundServer() { release(); }
+    HeldTestSoundServer(const HeldTestSoundServer&) = delete;
+    HeldTestSoundServer& operator=(const HeldTestSoundServer&) = delete;
+    bool held() const { return held_; }
+    void release() {
+        if (held_) {
+            ::kill(pid_, SIGCONT);
+            held_ = false;
+        }
+    }
+
+  private:
+    pid_t pid_;
+    bool held_;
+};
+
+// The sound server held up across the stop's moment and beyond the stop's time: what is left out
+// is the sound the handler misses before the moment, counted as held by the server, not as a
+// handler that could not keep up; nothing recorded after the moment counts.
+TEST(AudioCaptureStreamTest, StopWithTheServerHeldUpCountsWhatItHeldBeforeTheMoment) {
+    const std::optional<pid_t> server = testSoundServerPid();
+    ASSERT_TRUE(server.has_value());
+    SeenChunks seen;
+    AudioCaptureConfig config;
+    config.sourceName = QStringLiteral("qo_sink.monitor");
+    auto stream = AudioCaptureStream::start(config, [&](const AudioChunk& c) { seen.add(c); });
+    ASSERT_TRUE(testing::waitUntil([&] { return seen.spanNs() > 1'000'000'000; },
+                                   std::chrono::seconds(30)));
+    HeldTestSoundServer held(*server);
+    ASSERT_TRUE(held.held());
+    const qint64 heldNs = steadyNanoseconds();
+    // The recording stops a second into the hold; its stream is stopped half a second later.
+    ASSERT_TRUE(testing::waitUntil([&] { return steadyNanoseconds() - heldNs > 1'000'000'000; },
+                                   std::chrono::seconds(30)));
+    const qint64 momentNs = steadyNanoseconds();
+    ASSERT_TRUE(testing::waitUntil([&] { return steadyNanoseconds() - momentNs > 500'000'000; },
+                                   std::chrono::seconds(30)));
+    stream->stop(momentNs);
+    held.release();
+
+    EXPECT_TRUE(seen.gaps().isEmpty()) << seen.gaps().join(QStringLiteral(", ")).toStdString();
+    const qint64 missingNs = momentNs - seen.endNs();
+    EXPECT_GT(missingNs, 500'000'000) << "the server was not held up";
+    const AudioStreamAccount account = stream->account();
+    EXPECT_NEAR(static_cast<double>(account.serverHeldFrames) / 48000,
+                static_cast<double>(missingNs) / 1e9, 0.05);
+    EXPECT_EQ(account.atStopFrames, 0);
+    EXPECT_EQ(account.behindFrames, 0);
+    EXPECT_EQ(account.atFailureFrames, 0);
 }
 
 TEST(AudioCaptureStreamTest, UnknownSourceFails) {
