@@ -65,6 +65,11 @@ QStringList RecordingLosses::report(const Names& names, int sampleRate,
                                     "when the recording stopped.")
                          .arg(lossSeconds(undelivered, sampleRate), names.sound));
     }
+    if (const qint64 suspended = soundFrames(Sound::suspended); suspended > 0) {
+        lines.append(QStringLiteral("The sound server kept the source suspended for %1 s; the %2 "
+                                    "is silent there.")
+                         .arg(lossSeconds(suspended, sampleRate), names.sound));
+    }
     if (const qint64 silent = soundFrames(Sound::notRecorded); silent > 0) {
         lines.append(QStringLiteral("The sound server did not record %1 s of %2; the recording "
                                     "is silent there.")

@@ -16,8 +16,8 @@ namespace quillorbit {
 // handed over (a handler more than its queue behind, the stop's time run out, a stream that
 // failed with sound still queued), sound captured after a resume that reached the file too late
 // to be held for it, what the sound server had not delivered when the stop's time ran out, and
-// time the sound server itself did not record (a hole in its stream), which the file holds as
-// silence. Pictures are counted when the writer refused
+// time the sound server itself did not record (a hole in its stream, a source it kept
+// suspended), which the file holds as silence. Pictures are counted when the writer refused
 // them, or when they came out of order; frames the writer's queue let go to keep up are not a
 // loss of this account but the movie's frame rate (see MovieWriterOptions).
 //
@@ -33,8 +33,9 @@ class RecordingLosses {
         heldTooLong,   // captured after a resume that reached the file too late (RecordingTimeline)
         notDelivered,  // recorded before the stop, still with the sound server when time ran out
         notRecorded,   // the sound server reported it did not record it (silence in the file)
+        suspended,     // the sound server kept the source suspended (silence in the file)
     };
-    static constexpr int kSoundReasons = 8;
+    static constexpr int kSoundReasons = 9;
 
     // How a report names the file's contents ("system audio", "sound") and its units.
     struct Names {

@@ -206,10 +206,14 @@ TimedSampleWriter::Outcome TimedSampleWriter::end(const QString& path,
             const AudioStreamAccount& account = stream.ending.sound;
             losses_.addSound(Sound::streamBehind, account.behindFrames);
             losses_.addSound(Sound::streamAtStop, account.atStopFrames);
+            losses_.addSound(Sound::notDelivered, account.serverHeldFrames);
             losses_.addSound(Sound::streamFailure, account.atFailureFrames);
             if (soundRate_ > 0) {
-                losses_.addSound(Sound::notRecorded, account.holeNs * soundRate_ /
-                                                         RecordingTimeline::kNanosecondsPerSecond);
+                const auto frames = [this](qint64 ns) {
+                    return ns * soundRate_ / RecordingTimeline::kNanosecondsPerSecond;
+                };
+                losses_.addSound(Sound::notRecorded, frames(account.holeNs));
+                losses_.addSound(Sound::suspended, frames(account.suspendedNs));
             }
         }
     }

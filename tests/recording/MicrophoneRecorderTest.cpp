@@ -277,11 +277,17 @@ TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
         }
     }
     fake.state->account.behindFrames = 24'000;
+    fake.state->account.serverHeldFrames = 44'160;
+    fake.state->account.suspendedNs = 250'000'000;
     gate.open();
     const RecordedFile file = recorder.stop();
     EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile());
-    EXPECT_EQ(file.problems, QStringList{"1.50 s of sound were left out because the recording "
-                                         "could not keep up."});
+    EXPECT_EQ(file.problems,
+              (QStringList{"1.50 s of sound were left out because the recording could not keep up.",
+                           "The sound server had not delivered the last 0.92 s of sound when the "
+                           "recording stopped.",
+                           "The sound server kept the source suspended for 0.25 s; the sound is "
+                           "silent there."}));
 }
 
 }  // namespace

@@ -43,12 +43,15 @@ TEST(RecordingLossesTest, EachKindOfLossIsReportedOnceWithItsLength) {
              l.addSound(Sound::streamFailure, 4'800);
              l.addSound(Sound::notDelivered, 44'160);
              l.addSound(Sound::heldTooLong, 9'600);
+             l.addSound(Sound::suspended, 24'000);
          },
-         154'560,
+         178'560,
          {"0.20 s of system audio were left out because the recording could not keep up.",
           "0.10 s of system audio recorded before its stream ended were left out.",
           "The sound server had not delivered the last 0.92 s of system audio when the "
           "recording stopped.",
+          "The sound server kept the source suspended for 0.50 s; the system audio is silent "
+          "there.",
           "The sound server did not record 2.00 s of system audio; the recording is silent "
           "there."}},
         {"refused samples",

@@ -2,10 +2,10 @@
 // audio, a microphone that hears speech, clicks and keys, a pause, the saved project and its
 // captions.
 #include "model/ProjectLibrary.h"
+#include "platform/MediaTestSupport.h"
 #include "platform/capture/DisplayCatalog.h"
 #include "recording/RecordingVM.h"
 #include "recording/SystemRecordingServices.h"
-#include "platform/MediaTestSupport.h"
 #include "support/AudioAnalysis.h"
 #include "support/WaitUntil.h"
 
@@ -270,8 +270,8 @@ std::vector<double> envelopeByMillisecond(const std::vector<float>& mono) {
 
 // How many milliseconds later `b` holds what `a` holds in its milliseconds [from, from + length):
 // the lag within ±maxLag that best matches their envelopes.
-int lagOfEnvelopes(const std::vector<double>& a, const std::vector<double>& b, int from,
-                   int length, int maxLag) {
+int lagOfEnvelopes(const std::vector<double>& a, const std::vector<double>& b, int from, int length,
+                   int maxLag) {
     double best = -1;
     int bestLag = 0;
     for (int lag = -maxLag; lag <= maxLag; ++lag) {
@@ -352,7 +352,6 @@ TEST(RecordingVMSession, TwentyPausesKeepTheMicrophoneInStepWithTheMovie) {
     ASSERT_GT(mic.size(), 6000U);
     const int before = lagOfEnvelopes(movie, mic, 500, 1200, 600);
     const int after = lagOfEnvelopes(movie, mic, static_cast<int>(movie.size()) - 1800, 1200, 600);
-    EXPECT_LE(std::abs(after - before), 17)
-        << "before the pauses the microphone was " << before << " ms off the movie, after them "
-        << after << " ms";
+    EXPECT_LE(std::abs(after - before), 17) << "before the pauses the microphone was " << before
+                                            << " ms off the movie, after them " << after << " ms";
 }
