@@ -19,12 +19,13 @@ struct WindowSize {
 };
 
 // Brings the window to `size` and returns its layout faults; a picture of it goes with them.
-QStringList faultsAt(QWidget& window, const QSize& size, const QString& picture) {
+QStringList faultsAt(QWidget& window, const QSize& size, const QString& picture,
+                     const QList<testing::LayoutFaults::SharedEdge>& shared = {}) {
     window.resize(size);
     EXPECT_TRUE(testing::spinUntil([&] { return window.size() == size; }, 5000));
     testing::settle();
     testing::renderToPng(window, picture);
-    return testing::LayoutFaults::of(window);
+    return testing::LayoutFaults::of(window, shared);
 }
 
 // The home window with cards of one to three badges, at its smallest size and at 1920x1080:
@@ -68,16 +69,12 @@ TEST(WindowTextFitTest, EditorWithEveryInspectorCard) {
                                      .arg(mode == InspectorMode::smart ? "smart" : "advanced",
                                           QLatin1String(s.name));
             SCOPED_TRACE(name.toStdString());
-            QStringList faults = faultsAt(*h.window, s.size, name);
-            // The one fault the window's sizes leave: at 1040 wide the left column's 720 and
-            // the inspector's 320 leave no room for the divider, which lies over the left
-            // column's last pixel, and over nothing else.
-            if (s.size.width() == EditorWindow::kMinimumWidth) {
-                const qsizetype known = faults.removeAll(
-                    QStringLiteral("QWidget#editorLeftColumn (0,59 720x621) and "
-                                   "QFrame#editorDivider (719,59 1x621) overlap by 1x621 px"));
-                EXPECT_EQ(known, 1);
-            }
+            // At 1040 wide the left column's 720 and the inspector's 320 leave no room for the
+            // divider, which lies over the left column's last column of pixels, and over
+            // nothing else.
+            const QStringList faults =
+                faultsAt(*h.window, s.size, name,
+                         {{QStringLiteral("editorLeftColumn"), QStringLiteral("editorDivider")}});
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         }
     }
