@@ -381,10 +381,19 @@ void HomeView::revealProjectFiles(const RecordingProject& project) {
 void HomeView::showStopReport() {
     const std::optional<RecordingStopReport>& report = vm_.stopReport();
     if (!report) {
+        // The next recording has started: the report is not true of the newest recording, so
+        // it leaves the line (a message that replaced it stays).
+        if (statusIsStopReport_) {
+            statusMessage_.reset();
+            statusIsStopReport_ = false;
+            dashboard_->setStatusMessage(statusMessage_);
+        }
         return;
     }
-    // The home screen's one message line says it, until the next message replaces it.
+    // The home screen's one message line says it, until the next message replaces it or the
+    // next recording starts.
     setStatusMessage(report->oneLine());
+    statusIsStopReport_ = true;
     showStopReportInEditor();
 }
 
@@ -399,6 +408,7 @@ void HomeView::showStopReportInEditor() {
 
 void HomeView::setStatusMessage(const QString& message) {
     statusMessage_ = message;
+    statusIsStopReport_ = false;
     dashboard_->setStatusMessage(statusMessage_);
 }
 

@@ -125,7 +125,8 @@ class HomeView : public QWidget {
     void sizeLimitsChanged();
     // Shows the recording controller's new stop report: on the home screen's message line, and
     // on the status line of the editor of the recording it is about once that editor is on
-    // screen (showStopReportInEditor()).
+    // screen (showStopReportInEditor()). A report the controller lets go (the next recording
+    // started) leaves the message line, unless another message has replaced it there.
     void showStopReport();
     void showStopReportInEditor();
     void cancelLoad();
@@ -149,6 +150,8 @@ class HomeView : public QWidget {
     std::optional<RecordingProject> selectedProject_;
     std::optional<RecordingProject> pendingDelete_;
     std::optional<QString> statusMessage_;
+    // The status line says the last stop's report (no other message has replaced it).
+    bool statusIsStopReport_ = false;
     bool refreshing_ = false;
     // The setup sheet has handed the screen to the recording, whose start is under way.
     bool handingOver_ = false;
