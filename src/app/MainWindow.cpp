@@ -20,15 +20,12 @@
 
 namespace quillorbit {
 
-namespace {
-constexpr QSize kMinimumSize(800, 600);
-}  // namespace
-
 MainWindow::MainWindow(HomeView* home, SettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), home_(home), settings_(settings) {
     setObjectName(frameKey());
     setWindowTitle(QStringLiteral("QuillOrbit"));
-    setMinimumSize(kMinimumSize);
+    // No minimum of its own: the window's size limits are its content's (the home screen's,
+    // the open editor's) with the menu bar, and follow them as they change.
     setCentralWidget(home_);
     recordingMenu_ = menuBar()->addMenu(QStringLiteral("&Recording"));
     resize(WindowFit::kHomeSize);
@@ -111,6 +108,9 @@ void MainWindow::returnToHomeFrame() {
     if (!screen) {
         return;
     }
+    // The editor's minimum has just gone with it: the home screen's is taken before the frame,
+    // which the editor's would otherwise hold open.
+    layout()->activate();
     setGeometry(WindowFit::homeFrame(std::exchange(frameBeforeEditor_, std::nullopt),
                                      screen->availableGeometry()));
 }
@@ -136,10 +136,11 @@ void MainWindow::controlsChanged(bool controlsOnly) {
     } else {
         setWindowFlags(windowFlags() & ~(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
         layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-        setMinimumSize(kMinimumSize);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         menuBar()->show();
         home_->showControlsOnly(false);
+        // The content's minimum again, before the frame comes back.
+        layout()->activate();
         restoreGeometry(*std::exchange(frameBeforeRecording_, std::nullopt));
     }
     if (visible) {

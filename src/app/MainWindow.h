@@ -16,7 +16,9 @@ class SettingsStore;
 // The main window "QuillOrbit" around the home screen: its frame is kept in the settings
 // store under "QuillOrbitMainWindow", its "Recording" menu holds the tray's commands, and it
 // grows to the screen's available area when the editor opens and takes its home size back
-// when the editor closes. The whole display is recorded, this window included, so while a
+// when the editor closes. Its size limits are those of what it shows, with its menu bar: the
+// home screen's minimum, the open editor's while there is one, and the window manager is told
+// each time they change. The whole display is recorded, this window included, so while a
 // recording runs, from before its first frame, the window gets out of the way: it becomes the
 // recording controls alone, in a corner of the recorded display above other windows, and takes
 // its previous frame back when the recording ends or its start fails. Closing it while a recording

@@ -195,9 +195,12 @@ class EditorVM : public QObject {
     // edit action, a caption, a chapter or a key press by an identifier no item has, removing
     // the music when none is set, and a tool's bracket (asOneStep) or a changeProject() that
     // leaves the document's content (every field but `modifiedAt`) as it was, rewriting no
-    // captions or key presses. So a setting committed through changeProject() is a step only
-    // when it changes the document: a control set again to the value it shows adds nothing to
-    // undo, and the next undo takes back the last real change.
+    // captions or key presses. A caption's apply (updateCaptionSegment) that leaves the caption
+    // as stored takes none either, though it writes the caption files all the same, unless the
+    // captions were hidden: storing shows them again, and that change is its step. So a setting
+    // committed through changeProject() is a step only when it changes the document: a control
+    // set again to the value it shows adds nothing to undo, and the next undo takes back the
+    // last real change.
     //
     // A step is a copy of the whole document and, when the operation rewrites captions or key
     // presses, their lists with the bytes of their files. Undo and redo swap the documents
@@ -302,7 +305,8 @@ class EditorVM : public QObject {
     void addCaptionSegment(double time);
     // The caption with the same id, its start within 0...D, its end at least 0.2 s after the
     // start and at most D, its text trimmed, and the caption files written. One undo step; a
-    // caption that comes out as it is stored takes none (the files are written all the same).
+    // caption that comes out as it is stored takes none (the files are written all the same)
+    // while the captions are shown; when they were hidden, showing them again is the step.
     void updateCaptionSegment(const CaptionSegment& caption);
     // One undo step; an identifier no caption has changes nothing (no step, no file written).
     void removeCaptionSegment(const QUuid& id);

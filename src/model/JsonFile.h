@@ -35,8 +35,9 @@ class JsonFile {
     // Writes `bytes` to a temporary file beside `path`, syncs it to the disk and renames it
     // into place. Throws Error ("writeFailed") with the system's reason on failure, that of the
     // call the system refused ("No space left on device" for a disk that fills part way, "File
-    // too large" beyond a file size limit), and, with LinkAtPath::refuse, when `path` is a
-    // symbolic link; the old file is then untouched and no temporary file is left.
+    // too large" beyond a file size limit, "Read-only file system" for a file on a disk that
+    // may not be written), and, with LinkAtPath::refuse, when `path` is a symbolic link; the
+    // old file is then untouched and no temporary file is left.
     static void write(const QString& path, const QByteArray& bytes,
                       LinkAtPath link = LinkAtPath::refuse);
 

@@ -333,7 +333,8 @@ TEST_F(AppShell, WhileRecordingTheWindowIsTheControlsAloneInACornerAboveOtherWin
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window.menuBar()->isVisible());
-    EXPECT_EQ(window.minimumSize(), QSize(800, 600));
+    // The window's minimum is the home screen's again, with the menu bar.
+    EXPECT_EQ(window.minimumSize(), HomeView::kMinimumSize + QSize(0, home->y()));
     // The offscreen platform puts a restored frame back within its title bar's height.
     EXPECT_EQ(window.frameGeometry().size(), before.size());
     EXPECT_LE((window.frameGeometry().topLeft() - before.topLeft()).manhattanLength(), 24);

@@ -24,6 +24,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+
 using namespace quillorbit;
 using namespace quillorbit::testing;
 
@@ -58,6 +61,36 @@ class ReportingScreen : public ScreenCaptureService {
     std::optional<Error> failure_;
 };
 
+// The application's window with the real editor, over a recording controller of its own whose
+// recordings' movie is a real one (the editor plays it) and whose stops say what `stop` makes
+// their display capture report; a 1920 × 1080 display is chosen.
+struct ReportingWindow {
+    using Stop =
+        std::function<std::unique_ptr<ReportingScreen>(const QString& path, const QString& movie)>;
+
+    explicit ReportingWindow(const Stop& stop)
+        : vm(h.recordingServices([this, stop](const QString& path) { return stop(path, movie); }),
+             false) {
+        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=2", "-c:v", "libx264", "-preset",
+                "ultrafast", "-pix_fmt", "yuv420p", movie});
+        vm.setGeneratesSubtitles(false);
+        HomeServices services = h.services();
+        services.makeEditor = EditorWindowEditor::factory(h.settings, h.bus, h.shortcuts);
+        home = new HomeView(vm, h.bus, h.shortcuts, services);
+        window = std::make_unique<MainWindow>(home, h.settings);
+        window->resize(1180, 760);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        vm.setSelectedDisplay(testDisplay(11, "HDMI-1", 1920, 1080));
+    }
+
+    HomeHarness h;
+    const QString movie = h.data.filePath("movie.mp4");
+    RecordingVM vm;
+    HomeView* home = nullptr;  // the window's
+    std::unique_ptr<MainWindow> window;
+};
+
 TEST(StopReportWindow, TheStopsReportIsShownWholeInTheEditorThenInTheLibrary) {
     enum class Fault { problems, folderAtDocument, movieNotFinished };
     struct Case {
@@ -88,29 +121,17 @@ TEST(StopReportWindow, TheStopsReportIsShownWholeInTheEditorThenInTheLibrary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HomeHarness h;
-        const QString movie = h.data.filePath("movie.mp4");
-        ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=30:d=2", "-c:v", "libx264", "-preset",
-                "ultrafast", "-pix_fmt", "yuv420p", movie});
-        RecordingVM vm(h.recordingServices([&](const QString& path) {
+        ReportingWindow w([&](const QString& path, const QString& movie) {
             return std::make_unique<ReportingScreen>(
                 path, movie, c.fault == Fault::problems ? c.said : QStringList(),
                 c.fault == Fault::movieNotFinished
                     ? std::optional(Error("writeFailed", "No space left on device"))
                     : std::nullopt);
-        }),
-                       false);
-        vm.setGeneratesSubtitles(false);
+        });
+        HomeHarness& h = w.h;
+        RecordingVM& vm = w.vm;
+        HomeView* home = w.home;
         vm.setSpeakerNotes("Open with the chart.");
-        HomeServices services = h.services();
-        services.makeEditor = EditorWindowEditor::factory(h.settings, h.bus, h.shortcuts);
-        auto* home = new HomeView(vm, h.bus, h.shortcuts, services);
-        MainWindow window(home, h.settings);
-        window.resize(1180, 760);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-        vm.setSelectedDisplay(testDisplay(11, "HDMI-1", 1920, 1080));
         const QFuture<void> started = vm.startRecording();
         ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
         const QStringList folders =
@@ -155,6 +176,64 @@ TEST(StopReportWindow, TheStopsReportIsShownWholeInTheEditorThenInTheLibrary) {
         // The home screen's message line says it, whole or cut with the whole in its tooltip.
         EXPECT_EQ(home->statusMessage(), expected.oneLine());
         EXPECT_EQ(home->dashboard()->statusText(), expected.oneLine());
+    }
+}
+
+// A recording's start is where the last stop's report stops being true: a clean recording after
+// one whose stop had something to say leaves no earlier report on the home screen's line, from
+// its start on; a message that replaced the report there stays until the next one.
+TEST(StopReportWindow, ACleanRecordingLeavesNoEarlierReportOnTheLibrarysLine) {
+    const QStringList leftOut{
+        "14.2 s of system audio were left out because the sound server delivered them too late "
+        "to be placed in the movie; the movie is silent there"};
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "a message replaced the report" : "the report is on the line");
+        QStringList problems = leftOut;
+        ReportingWindow w([&](const QString& path, const QString& movie) {
+            return std::make_unique<ReportingScreen>(path, movie, problems, std::nullopt);
+        });
+        RecordingVM& vm = w.vm;
+        HomeView* home = w.home;
+
+        // A recording, stopped with the controls, opens in the editor; closed, the library's
+        // line says what its stop had to say.
+        const auto record = [&] {
+            const QFuture<void> started = vm.startRecording();
+            ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
+            EXPECT_EQ(home->content(), HomeView::Content::recordingControls);
+            QTest::mouseClick(home->recordingControls()->stopButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return home->editorHost()->isReady(); }, 20000));
+            QTest::mouseClick(home->editorHost()->closeButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] {
+                return home->content() == HomeView::Content::dashboard && !home->isRefreshing();
+            }));
+        };
+        record();
+        const QString report = RecordingStopReport{std::nullopt, leftOut}.oneLine();
+        ASSERT_EQ(home->dashboard()->statusText(), report);
+        std::optional<QString> stays;
+        if (replaced) {
+            ASSERT_FALSE(home->recentProjects().isEmpty());
+            home->revealProjectFiles(home->recentProjects().first());
+            ASSERT_TRUE(spinUntil([&] { return home->statusMessage() != report; }));
+            stays = home->statusMessage();
+        }
+
+        // The next recording is clean.
+        problems.clear();
+        const QFuture<void> started = vm.startRecording();
+        ASSERT_TRUE(spinUntil([&] { return started.isFinished() && vm.isRecording(); }));
+        EXPECT_EQ(home->statusMessage(), stays);
+        QTest::mouseClick(home->recordingControls()->stopButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return home->editorHost()->isReady(); }, 20000));
+        EXPECT_EQ(vm.stopReport(), std::nullopt);
+        QTest::mouseClick(home->editorHost()->closeButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] {
+            return home->content() == HomeView::Content::dashboard && !home->isRefreshing();
+        }));
+        EXPECT_EQ(home->recentProjects().size(), 2);
+        EXPECT_EQ(home->statusMessage(), stays);
+        EXPECT_EQ(home->dashboard()->statusText(), stays.value_or(QString()));
     }
 }
 

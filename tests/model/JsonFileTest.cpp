@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -124,6 +125,44 @@ TEST(JsonFileTest, AWriteCutShortSaysTheSystemsReason) {
         }
         EXPECT_EQ(said, "The file “file.json” couldn’t be saved: " +
                             QString::fromLocal8Bit(std::strerror(c.reason)));
+        EXPECT_EQ(contentOf(path), original);
+        EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"file.json"});
+    }
+}
+
+// A file that may not be written says the system's reason with the file's bare name, as every
+// other failure does, for each writer of the recording's files (the cursor data among them, as a
+// stop writes it into a read-only media folder): a read-only disk (as root, which may mount one),
+// and a file without write permission (anyone else; root may write it).
+TEST(JsonFileTest, AFileThatMayNotBeWrittenSaysTheSystemsReason) {
+    for (const Writer& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        SmallTmpfs disk;
+        QTemporaryDir plain;
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot && disk.unavailableReason()) {
+            GTEST_SKIP() << disk.unavailableReason()->toStdString();
+        }
+        const QString path = asRoot ? disk.filePath(QStringLiteral("file.json"))
+                                    : plain.filePath(QStringLiteral("file.json"));
+        const QByteArray original = "{\"original\": 1}";
+        JsonFile::write(path, original);
+        if (asRoot) {
+            disk.remountReadOnly();
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        }
+        QString said;
+        try {
+            writer.write(path);
+            ADD_FAILURE() << "the write reported success";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.caseName(), "writeFailed");
+            said = e.userMessage();
+        }
+        EXPECT_EQ(said, "The file “file.json” couldn’t be saved: " +
+                            QString::fromLocal8Bit(std::strerror(asRoot ? EROFS : EACCES)));
         EXPECT_EQ(contentOf(path), original);
         EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden),
                   QStringList{"file.json"});

@@ -19,7 +19,9 @@
 
 namespace quillorbit::testing {
 
-// The part of `widget` that shows, in `window`'s coordinates.
+// The part of `widget` that shows, in `window`'s coordinates. A widget stacked above it that
+// the pointer passes through (a paint overlay that marks a playhead or a selection over rows)
+// hides nothing: what is under it shows through it and takes the clicks.
 inline QRegion shownPart(const QWidget& widget, const QWidget& window) {
     QRegion part(QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size()));
     for (const QWidget* level = &widget; level != &window && level->parentWidget() != nullptr;
@@ -32,7 +34,8 @@ inline QRegion shownPart(const QWidget& widget, const QWidget& window) {
             if (sibling == level) {
                 above = true;
             } else if (above && sibling != nullptr && sibling->isVisible() &&
-                       !sibling->isWindow()) {
+                       !sibling->isWindow() &&
+                       !sibling->testAttribute(Qt::WA_TransparentForMouseEvents)) {
                 part -= QRect(sibling->mapTo(&window, QPoint(0, 0)), sibling->size());
             }
         }

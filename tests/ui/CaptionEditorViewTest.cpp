@@ -207,9 +207,11 @@ TEST(CaptionEditorApplyTest, UntypedTimesKeepEveryDigitAndTypedOnesAreStoredAsTy
                                      neighbour}));
 }
 
-// Return in a time field commits that field and nothing else, through the sheet's real key
-// handling: no caption is added (the header's "Add"), nothing is applied, no step is taken.
-TEST_F(SheetFixture, ReturnInATimeFieldCommitsOnlyThatField) {
+// Return or the keypad's Enter (which comes with the keypad modifier), with or without other
+// modifiers, in a time field commits that field and nothing else, as the window system delivers
+// them to the sheet: no caption is added (the header's "Add"), nothing is applied, no step is
+// taken.
+TEST_F(SheetFixture, ReturnOrEnterInATimeFieldCommitsOnlyThatField) {
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     const QByteArray captionsFile = readFile(media(QStringLiteral("captions.json")));
@@ -217,12 +219,20 @@ TEST_F(SheetFixture, ReturnInATimeFieldCommitsOnlyThatField) {
         const char* name;
         QLineEdit* (CaptionSegmentRow::*field)() const;
         Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
         double typed;
         double CaptionSegment::*value;
     } cases[] = {
-        {"start, Return", &CaptionSegmentRow::startField, Qt::Key_Return, 0.25,
+        {"start, Return", &CaptionSegmentRow::startField, Qt::Key_Return, Qt::NoModifier, 0.25,
          &CaptionSegment::start},
-        {"end, Enter", &CaptionSegmentRow::endField, Qt::Key_Enter, 1.75, &CaptionSegment::end},
+        {"end, keypad Enter", &CaptionSegmentRow::endField, Qt::Key_Enter, Qt::KeypadModifier, 1.75,
+         &CaptionSegment::end},
+        {"start, Shift+Return", &CaptionSegmentRow::startField, Qt::Key_Return, Qt::ShiftModifier,
+         0.3, &CaptionSegment::start},
+        {"end, Ctrl+keypad Enter", &CaptionSegmentRow::endField, Qt::Key_Enter,
+         Qt::KeypadModifier | Qt::ControlModifier, 1.7, &CaptionSegment::end},
+        {"start, Alt+keypad Enter", &CaptionSegmentRow::startField, Qt::Key_Enter,
+         Qt::KeypadModifier | Qt::AltModifier, 0.35, &CaptionSegment::start},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,7 +241,7 @@ TEST_F(SheetFixture, ReturnInATimeFieldCommitsOnlyThatField) {
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         typeOver(field, CaptionEditorTexts::timeText(c.typed));
-        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QTest::keyClick(sheet.windowHandle(), c.key, c.modifiers);
         EXPECT_EQ(row->edited().*c.value, c.typed);  // committed in the row
         EXPECT_FALSE(field->isModified());
         EXPECT_EQ(t.editor->captionSegments().size(), 2);

@@ -315,9 +315,11 @@ TEST_F(ExportSheetTest, WithoutAProjectExportStaysDisabled) {
     EXPECT_EQ(sheet.cancelButton()->text(), QStringLiteral("Cancel"));
 }
 
-// Return in a number field of the shown sheet, through its real key handling, commits the
-// field; it does not press "Export", the sheet's default button.
-TEST_F(ExportSheetTest, ReturnInANumberFieldCommitsItWithoutExporting) {
+// Return and the keypad's Enter (which comes with the keypad modifier), with or without other
+// modifiers, in a number field of the shown sheet, as the window system delivers them: the
+// field commits, and "Export", the sheet's default button, is not pressed. Return elsewhere in
+// the sheet still exports.
+TEST_F(ExportSheetTest, ReturnOrEnterInANumberFieldCommitsItWithoutExporting) {
     RecordingProject project;
     project.videoFileURL = QUrl::fromLocalFile(env.folder("missing.mov"));
     project.duration = MediaTime::fromSeconds(2);
@@ -328,18 +330,45 @@ TEST_F(ExportSheetTest, ReturnInANumberFieldCommitsItWithoutExporting) {
     pick(sheet.profilePicker(), QStringLiteral("4K Custom"));
     ASSERT_TRUE(sheet.exportButton()->isEnabled());
     QSignalSpy pressed(sheet.exportButton(), &QPushButton::clicked);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Shift+Return", Qt::Key_Return, Qt::ShiftModifier},
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier},
+        {"Shift+keypad Enter", Qt::Key_Enter, Qt::KeypadModifier | Qt::ShiftModifier},
+        {"Ctrl+keypad Enter", Qt::Key_Enter, Qt::KeypadModifier | Qt::ControlModifier},
+        {"Alt+keypad Enter", Qt::Key_Enter, Qt::KeypadModifier | Qt::AltModifier},
+    };
+    int typed = 1280;
     for (QSpinBox* field : {sheet.widthField(), sheet.heightField()}) {
-        SCOPED_TRACE(field->accessibleName().toStdString());
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
-        field->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1280"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(field->value(), 1280);
-        EXPECT_EQ(pressed.count(), 0);
-        EXPECT_FALSE(vm.isExporting());
-        EXPECT_FALSE(sheet.isBusy());
+        for (const auto& k : keys) {
+            SCOPED_TRACE((field->accessibleName() + " " + k.name).toStdString());
+            field->setFocus();
+            QTRY_VERIFY(field->hasFocus());
+            field->selectAll();
+            typed += 2;
+            QTest::keyClicks(field, QString::number(typed));
+            QTest::keyClick(sheet.windowHandle(), k.key, k.modifiers);
+            EXPECT_EQ(field->value(), typed);
+            EXPECT_EQ(pressed.count(), 0);
+            EXPECT_FALSE(vm.isExporting());
+            EXPECT_FALSE(sheet.isBusy());
+            EXPECT_TRUE(sheet.isVisible());
+        }
     }
+
+    // Elsewhere, Return presses Export.
+    sheet.profilePicker()->setFocus();
+    QTRY_VERIFY(sheet.profilePicker()->hasFocus());
+    QTest::keyClick(sheet.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(pressed.count(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !sheet.isBusy(); }, 60000));
+    EXPECT_TRUE(sheet.statusMessage().startsWith(QStringLiteral("Export failed: ")))
+        << sheet.statusMessage().toStdString();
 }
 
 TEST_F(ExportSheetTest, CustomProfileKeepsItsIdAndFailureIsReported) {

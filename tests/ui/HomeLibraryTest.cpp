@@ -285,9 +285,34 @@ TEST(RecordingCard, ShowsTheFirstPictureOrKeepsThePlaceholder) {
     EXPECT_LT(middle.lightness(), 240);
 }
 
+// The widest a badge's text may be where they do not all fit: the narrower texts keep their
+// width while they fit an even share of what is left, the wider share the rest alike.
+TEST(RecordingCard, BadgesThatDoNotFitShareTheRoomAlike) {
+    const double whole = std::numeric_limits<double>::infinity();
+    const struct {
+        QList<double> widths;
+        double room;
+        double limit;
+    } cases[] = {
+        {{30, 40, 50}, 120, whole},  // exactly enough
+        {{30, 40, 50}, 200, whole},
+        {{30, 40, 50}, 110, 40},   // the widest gives up 10
+        {{50, 30, 40}, 99, 34.5},  // the two wider share what the narrowest leaves
+        {{30, 40, 50}, 60, 20},    // each an even third
+        {{40}, 25, 25},
+        {{}, 10, whole},
+        {{30, 40}, -4, 0},  // no room at all
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(RecordingCard::badgeTextLimit(c.widths, c.room), c.limit)
+            << c.widths.size() << " texts in " << c.room;
+    }
+}
+
 // The bottom row at the smallest card width: the date is whole, in the short format of the
-// locale at its widest (two-digit day and month), beside one to three badges; a badge never
-// reaches into it, and every badge's text fits its capsule.
+// locale at its widest (two-digit day and month), beside one to three badges, each of them
+// shown, whole or shortened with an ellipsis; a badge never reaches into the date, and every
+// badge's text fits its capsule.
 TEST(RecordingCard, TheDateIsShownWholeBesideUpToThreeBadges) {
     const QStringList badgeSets[] = {{"Raw"}, {"Audio", "Camera"}, {"Audio", "Camera", "Captions"}};
     const QLocale locales[] = {QLocale::c(),
@@ -314,9 +339,14 @@ TEST(RecordingCard, TheDateIsShownWholeBesideUpToThreeBadges) {
                     RecordingCard::bottomRow(badges, date, left, right, 0);
                 EXPECT_GE(row.date.width(), dateMetrics.horizontalAdvance(date));
                 EXPECT_LE(row.date.right(), right);
-                EXPECT_FALSE(row.badges.isEmpty());
+                ASSERT_EQ(row.badges.size(), badges.size());
                 double at = left;
-                for (const auto& [rect, text] : row.badges) {
+                for (qsizetype i = 0; i < badges.size(); ++i) {
+                    const auto& [rect, text] = row.badges[i];
+                    EXPECT_TRUE(text == badges[i] ||
+                                (text.endsWith(QChar(0x2026)) && text.size() > 1 &&
+                                 badges[i].startsWith(text.chopped(1))))
+                        << text.toStdString();
                     EXPECT_GE(rect.left(), at);
                     EXPECT_LE(rect.right() + 6, row.date.left()) << text.toStdString();
                     EXPECT_GE(rect.width(), badgeMetrics.horizontalAdvance(text) + 14);

@@ -21,8 +21,15 @@ namespace quillorbit::testing {
 
 class LayoutFaults {
   public:
+    // Two widgets, by object name, that a window's smallest size lets share one column or one
+    // row of pixels (however long): that much overlap of the two is not a fault, any more is.
+    struct SharedEdge {
+        QString first;
+        QString second;
+    };
+
     // Every fault of the visible widgets inside `top`, one line each.
-    static QStringList of(const QWidget& top) {
+    static QStringList of(const QWidget& top, const QList<SharedEdge>& shared = {}) {
         QStringList faults;
         const QList<QWidget*> widgets = top.findChildren<QWidget*>();
         for (QWidget* w : widgets) {
@@ -35,11 +42,11 @@ class LayoutFaults {
                 checkButton(*button, faults);
             }
             if (w->layout() != nullptr) {
-                checkOverlaps(*w, faults);
+                checkOverlaps(*w, shared, faults);
             }
         }
         if (top.layout() != nullptr) {
-            checkOverlaps(top, faults);
+            checkOverlaps(top, shared, faults);
         }
         return faults;
     }
@@ -132,13 +139,26 @@ class LayoutFaults {
         }
     }
 
-    static void checkOverlaps(const QWidget& parent, QStringList& faults) {
+    static bool mayShareAnEdge(const QWidget& a, const QWidget& b, const QRect& overlap,
+                               const QList<SharedEdge>& shared) {
+        if (overlap.width() > 1 && overlap.height() > 1) {
+            return false;
+        }
+        return std::any_of(shared.begin(), shared.end(), [&](const SharedEdge& edge) {
+            return (a.objectName() == edge.first && b.objectName() == edge.second) ||
+                   (a.objectName() == edge.second && b.objectName() == edge.first);
+        });
+    }
+
+    static void checkOverlaps(const QWidget& parent, const QList<SharedEdge>& edges,
+                              QStringList& faults) {
         QList<QWidget*> laidOut;
         collect(*parent.layout(), laidOut);
         for (qsizetype i = 0; i < laidOut.size(); ++i) {
             for (qsizetype j = i + 1; j < laidOut.size(); ++j) {
                 const QRect shared = laidOut[i]->geometry() & laidOut[j]->geometry();
-                if (shared.width() > 0 && shared.height() > 0) {
+                if (shared.width() > 0 && shared.height() > 0 &&
+                    !mayShareAnEdge(*laidOut[i], *laidOut[j], shared, edges)) {
                     faults << QStringLiteral("%1 %2 and %3 %4 overlap by %5x%6 px")
                                   .arg(name(*laidOut[i]), rectText(laidOut[i]->geometry()),
                                        name(*laidOut[j]), rectText(laidOut[j]->geometry()))

@@ -579,9 +579,11 @@ void ExportSheet::endBusy() {
 }
 
 void ExportSheet::keyPressEvent(QKeyEvent* event) {
+    // Return and the keypad's Enter (which carries the keypad modifier), with any modifier, in
+    // a number field commit the field and stop here: the dialog would press Export for some of
+    // them. Elsewhere in the sheet they press Export.
     const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (isReturn && event->modifiers() == Qt::NoModifier &&
-        qobject_cast<QAbstractSpinBox*>(focusWidget())) {
+    if (isReturn && qobject_cast<QAbstractSpinBox*>(focusWidget())) {
         event->accept();  // the field has taken its value already
         return;
     }

@@ -116,8 +116,8 @@ class ExportSheet : public QDialog {
     void done(int result) override;
 
   protected:
-    // Return in a number field commits the field; it does not also start the export, which
-    // Return starts from anywhere else in the sheet.
+    // Return or the keypad's Enter, with any modifier, in a number field commits the field; it
+    // does not also start the export, which Return starts from anywhere else in the sheet.
     void keyPressEvent(QKeyEvent* event) override;
 
   signals:

@@ -86,7 +86,11 @@ HomeView::HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutMa
     host_ = new DeferredEditorHost(services_.makeEditor, services_.editorDelayMs);
     connect(host_, &DeferredEditorHost::closeRequested, this, &HomeView::closeEditor);
     connect(host_, &DeferredEditorHost::saveFailed, this, &HomeView::setStatusMessage);
-    connect(host_, &DeferredEditorHost::editorShown, this, &HomeView::showStopReportInEditor);
+    connect(host_, &DeferredEditorHost::editorShown, this, [this] {
+        // The editor's minimum is the window's from now on.
+        sizeLimitsChanged();
+        showStopReportInEditor();
+    });
     stack_->addWidget(host_);
 
     connect(&bus_, &CommandBus::posted, this,
@@ -135,17 +139,36 @@ void HomeView::showPage() {
         const bool opening = !host_->project() || host_->project()->id != shown->id;
         host_->showProject(*shown);
         stack_->setCurrentWidget(host_);
+        sizeLimitsChanged();
         if (opening) {
             emit editorOpened();
         }
         return;
     }
-    if (host_->project()) {
+    const bool closing = host_->project().has_value();
+    if (closing) {
         host_->clear();
-        emit editorClosed();
     }
     stack_->setCurrentWidget(recordingHasScreen() ? controlsPage_
                                                   : static_cast<QWidget*>(dashboard_));
+    // The editor's minimum went with it before the window hears it closed.
+    sizeLimitsChanged();
+    if (closing) {
+        emit editorClosed();
+    }
+}
+
+QSize HomeView::minimumSizeHint() const {
+    // Asked of the pages themselves, not of this view's layout, which keeps what it measured
+    // until its next turn: the window reads this at once when a page changes.
+    const QSize pages = stack_->minimumSizeHint();
+    return controlsOnly_ ? pages : pages.expandedTo(kMinimumSize);
+}
+
+void HomeView::sizeLimitsChanged() {
+    // Qt passes a page's new limits up to the window one widget per turn of the event loop;
+    // the window is told now, so a frame it takes next is held to the new ones.
+    updateGeometry();
 }
 
 bool HomeView::recordingHasScreen() const {
@@ -247,6 +270,7 @@ void HomeView::saveOpenEditor() {
 }
 
 void HomeView::showControlsOnly(bool on) {
+    controlsOnly_ = on;
     // A page whose size policy is Ignored counts for nothing in the stack's size.
     const QSizePolicy policy = on ? QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored)
                                   : QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -357,10 +381,19 @@ void HomeView::revealProjectFiles(const RecordingProject& project) {
 void HomeView::showStopReport() {
     const std::optional<RecordingStopReport>& report = vm_.stopReport();
     if (!report) {
+        // The next recording has started: the report is not true of the newest recording, so
+        // it leaves the line (a message that replaced it stays).
+        if (statusIsStopReport_) {
+            statusMessage_.reset();
+            statusIsStopReport_ = false;
+            dashboard_->setStatusMessage(statusMessage_);
+        }
         return;
     }
-    // The home screen's one message line says it, until the next message replaces it.
+    // The home screen's one message line says it, until the next message replaces it or the
+    // next recording starts.
     setStatusMessage(report->oneLine());
+    statusIsStopReport_ = true;
     showStopReportInEditor();
 }
 
@@ -375,6 +408,7 @@ void HomeView::showStopReportInEditor() {
 
 void HomeView::setStatusMessage(const QString& message) {
     statusMessage_ = message;
+    statusIsStopReport_ = false;
     dashboard_->setStatusMessage(statusMessage_);
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <atomic>
@@ -41,6 +42,11 @@ class HomeView : public QWidget {
     HomeView(RecordingVM& recordingVM, CommandBus& bus, KeyboardShortcutManager& shortcuts,
              HomeServices services, QWidget* parent = nullptr);
     ~HomeView() override;
+
+    // The home screen's smallest size. What it shows may need more (the open editor does), and
+    // then that is its minimum; the recording controls alone need less.
+    static constexpr QSize kMinimumSize{800, 600};
+    QSize minimumSizeHint() const override;
 
     enum class Content { dashboard, recordingControls, editor };
     Content content() const;
@@ -115,9 +121,12 @@ class HomeView : public QWidget {
     // A recording runs, or its start has taken the screen.
     bool recordingHasScreen() const;
     void setStatusMessage(const QString& message);
+    // The page shown needs another size: the window around is told at once.
+    void sizeLimitsChanged();
     // Shows the recording controller's new stop report: on the home screen's message line, and
     // on the status line of the editor of the recording it is about once that editor is on
-    // screen (showStopReportInEditor()).
+    // screen (showStopReportInEditor()). A report the controller lets go (the next recording
+    // started) leaves the message line, unless another message has replaced it there.
     void showStopReport();
     void showStopReportInEditor();
     void cancelLoad();
@@ -141,10 +150,13 @@ class HomeView : public QWidget {
     std::optional<RecordingProject> selectedProject_;
     std::optional<RecordingProject> pendingDelete_;
     std::optional<QString> statusMessage_;
+    // The status line says the last stop's report (no other message has replaced it).
+    bool statusIsStopReport_ = false;
     bool refreshing_ = false;
     // The setup sheet has handed the screen to the recording, whose start is under way.
     bool handingOver_ = false;
     bool controlsShown_ = false;  // what recordingControlsChanged said last
+    bool controlsOnly_ = false;   // showControlsOnly()
     bool appeared_ = false;
     // The load in flight: its cancellation flag and its number; only the newest publishes.
     std::shared_ptr<std::atomic<bool>> loadCancelled_;

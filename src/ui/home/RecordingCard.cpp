@@ -15,7 +15,9 @@
 #include <QPainterPath>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quillorbit {
 
@@ -29,6 +31,9 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
+// A capsule is padded 7 left and right of its text.
+constexpr double kCapsulePadding = 14;
+
 // A capsule is a line of its font high, padded 4 above and below, whatever its text.
 double capsuleHeight(const QFont& font) {
     return QFontMetricsF(font).height() + 8;
@@ -37,8 +42,8 @@ double capsuleHeight(const QFont& font) {
 // A capsule of `text` in `font`, padded 7 by 4, whose top-left corner is at `topLeft`; returns
 // its rectangle.
 QRectF capsuleRect(const QFont& font, const QString& text, QPointF topLeft) {
-    return QRectF(topLeft,
-                  QSizeF(QFontMetricsF(font).horizontalAdvance(text) + 14, capsuleHeight(font)));
+    return QRectF(topLeft, QSizeF(QFontMetricsF(font).horizontalAdvance(text) + kCapsulePadding,
+                                  capsuleHeight(font)));
 }
 
 void paintCapsule(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font,
@@ -87,9 +92,12 @@ QString RecordingCard::durationText() const {
 }
 
 QSize RecordingCard::sizeHint() const {
-    const int title = QFontMetrics(Style::font(TextStyle::headline)).height();
-    const int badges = QFontMetrics(Style::font(TextStyle::caption2Semibold)).height() + 8;
-    return {280, kCardPadding * 2 + kThumbnailHeight + kSpacing * 2 + title + badges};
+    // The lines as high as they are drawn, fractions included, so the bottom row stays within
+    // the padding.
+    const double title = QFontMetricsF(Style::font(TextStyle::headline)).height();
+    const double badges = capsuleHeight(badgeFont());
+    return {280, static_cast<int>(std::ceil(kCardPadding * 2 + kThumbnailHeight + kSpacing * 2 +
+                                            title + badges))};
 }
 
 QSize RecordingCard::minimumSizeHint() const {
@@ -281,16 +289,26 @@ void RecordingCard::paintEvent(QPaintEvent*) {
                      titleMetrics.elidedText(title, Qt::ElideRight, titleRect.width()));
 
     const QColor accent = Style::color(NamedColor::accent);
-    const QString date =
-        QLocale().toString(project_.createdAt.toLocalTime().date(), QLocale::ShortFormat);
-    const BottomRow row = bottomRow(featureBadges(), date, content.left(), content.right(),
-                                    titleRect.bottom() + kSpacing);
+    const BottomRow row = bottomRow();
     for (const auto& [rect, text] : row.badges) {
         paintCapsule(painter, rect, text, badgeFont(), withAlpha(accent, 0.13), accent);
     }
     painter.setFont(dateFont());
     painter.setPen(Style::color(NamedColor::secondary));
-    painter.drawText(row.date, Qt::AlignRight | Qt::AlignVCenter, date);
+    painter.drawText(row.date, Qt::AlignRight | Qt::AlignVCenter, dateText());
+}
+
+QString RecordingCard::dateText() const {
+    return QLocale().toString(project_.createdAt.toLocalTime().date(), QLocale::ShortFormat);
+}
+
+RecordingCard::BottomRow RecordingCard::bottomRow() const {
+    // Under the picture and the title, each followed by the card's spacing.
+    const QRectF content =
+        QRectF(rect()).adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding);
+    const double top = content.top() + kThumbnailHeight + kSpacing +
+                       QFontMetricsF(Style::font(TextStyle::headline)).height() + kSpacing;
+    return bottomRow(featureBadges(), dateText(), content.left(), content.right(), top);
 }
 
 QFont RecordingCard::badgeFont() {
@@ -310,24 +328,42 @@ RecordingCard::BottomRow RecordingCard::bottomRow(const QStringList& badges, con
     BottomRow row;
     const double dateWidth = std::ceil(QFontMetricsF(dateFont()).horizontalAdvance(date));
     row.date = QRectF(right - dateWidth, top, dateWidth, height);
-    const double end = row.date.left() - kGap;
-    const double ellipsis = metrics.horizontalAdvance(QStringLiteral("\u2026"));
-    QPointF at(left, top);
+    QList<double> widths;
     for (const QString& badge : badges) {
-        QString shown = badge;
-        QRectF r = capsuleRect(font, shown, at);
-        if (r.right() > end) {
-            const double room = end - at.x() - 14;
-            if (room < 2 * ellipsis) {
-                break;
-            }
-            shown = metrics.elidedText(badge, Qt::ElideRight, room);
-            r = capsuleRect(font, shown, at);
+        widths.append(metrics.horizontalAdvance(badge));
+    }
+    const auto count = static_cast<double>(badges.size());
+    const double room =
+        row.date.left() - kGap - left - count * kCapsulePadding - std::max(0.0, count - 1) * kGap;
+    const double widest = badgeTextLimit(widths, room);
+    QPointF at(left, top);
+    for (qsizetype i = 0; i < badges.size(); ++i) {
+        QString shown = badges[i];
+        double width = widths[i];
+        if (width > widest) {
+            shown = metrics.elidedText(badges[i], Qt::ElideRight, widest);
+            width = widest;
         }
-        row.badges.append({r, shown});
-        at.rx() = r.right() + kGap;
+        const QRectF capsule(at, QSizeF(width + kCapsulePadding, height));
+        row.badges.append({capsule, shown});
+        at.rx() = capsule.right() + kGap;
     }
     return row;
+}
+
+double RecordingCard::badgeTextLimit(const QList<double>& widths, double room) {
+    // The narrowest texts are taken whole while each fits its even share of what is left; the
+    // share that one does not fit in is every wider text's limit.
+    QList<double> sorted = widths;
+    std::sort(sorted.begin(), sorted.end());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const double share = room / static_cast<double>(sorted.size() - i);
+        if (sorted[i] > share) {
+            return std::max(0.0, share);
+        }
+        room -= sorted[i];
+    }
+    return std::numeric_limits<double>::infinity();
 }
 
 }  // namespace quillorbit

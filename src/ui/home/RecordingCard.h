@@ -38,15 +38,21 @@ class RecordingCard : public QWidget {
     static constexpr int kThumbnailHeight = 132;
     static QSize thumbnailMaxSize() { return {520, 300}; }
 
-    // The bottom row of a card: the feature badges from the left, the creation date at the
-    // right, 6 apart. The date is always shown whole; a badge that reaches it is elided, and
-    // one with no room left at all is left out.
+    // The bottom row of a card: every feature badge, from the left, and the creation date at
+    // the right, 6 apart. The date is always shown whole. When the badges do not all fit beside
+    // it they are shortened alike: each text wider than a common limit is elided to it, the
+    // limit as wide as the room allows, so the shorter texts stay whole.
     struct BottomRow {
         QList<QPair<QRectF, QString>> badges;  // each capsule with the text it shows
         QRectF date;
     };
     static BottomRow bottomRow(const QStringList& badges, const QString& date, double left,
                                double right, double top);
+    // The widest a badge's text may be when texts of `widths` share `room`: infinite when they
+    // all fit, else the most that keeps their sum within it.
+    static double badgeTextLimit(const QList<double>& widths, double room);
+    // The bottom row as this card draws it at its present width.
+    BottomRow bottomRow() const;
     // The fonts of the badges and of the date.
     static QFont badgeFont();
     static QFont dateFont();
@@ -67,6 +73,8 @@ class RecordingCard : public QWidget {
     bool isLoadingThumbnail() const { return loading_ != nullptr; }
     QStringList featureBadges() const;
     QString durationText() const;
+    // The creation date in the locale's short format.
+    QString dateText() const;
 
     // Whether the card is in the part of the library the user sees; the picture is made only
     // while it is, and made again each time it comes back into view.

@@ -22,8 +22,11 @@
 #include <QWindow>
 
 #include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <memory>
 
 namespace quillorbit::testing {
 
@@ -278,6 +281,31 @@ void UserSession::type(const QString& text) {
 void UserSession::focusWindow(QWidget* window) {
     window->activateWindow();
     waitFor([window] { return window->isActiveWindow(); }, std::chrono::seconds(5));
+}
+
+QSize UserSession::windowManagerMinimum(const QWidget& window) {
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+        xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get())) {
+        ADD_FAILURE() << "no connection to the X server";
+        return {};
+    }
+    // The property is the ICCCM's WM_SIZE_HINTS: 18 words, the flags first, the minimum width
+    // and height at words 5 and 6, meant when the flags have PMinSize (1 << 4).
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection.get(), 0, static_cast<xcb_window_t>(window.winId()),
+                         XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection.get(), cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 7 * 4) {
+        return {};
+    }
+    const auto* words = static_cast<const int32_t*>(xcb_get_property_value(reply.get()));
+    constexpr int32_t kMinimumGiven = 1 << 4;
+    if ((words[0] & kMinimumGiven) == 0) {
+        return {};
+    }
+    return {words[5], words[6]};
 }
 
 QImage UserSession::screenshot(QRect global) const {

@@ -89,6 +89,11 @@ class UserSession {
     // Moves the keyboard focus to the window as a user's click on its title would.
     void focusWindow(QWidget* window);
 
+    // --- what the window manager is told ---
+    // The smallest size of `window` in its size hints (WM_NORMAL_HINTS), as the window manager
+    // reads them; an empty size when they name none.
+    static QSize windowManagerMinimum(const QWidget& window);
+
     // --- what the screen shows ---
     QImage screenshot(QRect global) const;
     QImage screenshot(QWidget* widget) const;
