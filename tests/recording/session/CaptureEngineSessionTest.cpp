@@ -192,11 +192,15 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
     ASSERT_TRUE(waitUntil([&] { return engine.statistics().framesDelivered >= 30; }));
     engine.pause();
     const double firstStretch = secondsSince(started);
-    const qint64 deliveredAtPause = engine.statistics().framesDelivered;
     const auto paused = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(2s);
-    EXPECT_LE(engine.statistics().framesDelivered, deliveredAtPause + 1)
+    // Frames captured before the pause may still be on their way when it is given (the screen's
+    // stream can be a few ticks behind on a busy machine); none captured after it is recorded.
+    std::this_thread::sleep_for(500ms);
+    const qint64 deliveredInPause = engine.statistics().framesDelivered;
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(engine.statistics().framesDelivered, deliveredInPause)
         << "no frame is recorded while paused";
+    const qint64 deliveredAtPause = deliveredInPause;
     const double pause = secondsSince(paused);
     engine.resume();
     const auto resumed = std::chrono::steady_clock::now();
