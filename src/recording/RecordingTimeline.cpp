@@ -6,8 +6,9 @@
 
 namespace quillorbit {
 
-RecordingTimeline::RecordingTimeline(int trackCount)
-    : lastPicture_(std::max(1, trackCount)),
+RecordingTimeline::RecordingTimeline(int trackCount, qsizetype mostHeldPictures)
+    : mostHeldPictures_(std::max<qsizetype>(1, mostHeldPictures)),
+      lastPicture_(std::max(1, trackCount)),
       lastPictureTime_(std::max(1, trackCount)),
       released_(std::max(1, trackCount)) {}
 
@@ -269,7 +270,7 @@ void RecordingTimeline::holdPicture(const Held& picture) {
         if (sample.track != picture.track || sample.sampleRate != 0) {
             continue;
         }
-        if (++count >= kMostHeldPictures || sample.timeNs <= picture.timeNs - kHeldSpanNs) {
+        if (++count >= mostHeldPictures_ || sample.timeNs <= picture.timeNs - kHeldSpanNs) {
             letGo(i);
         }
     }

@@ -25,7 +25,7 @@ namespace quillorbit {
 //    kHeldSpanNs), and the part captured from that picture on is placed when it comes.
 //  - A resume that arrives after samples captured after it: while a pause has no resume yet, what
 //    is captured after its moment is held (verdict `held`), the last kHeldSpanNs of it (pictures:
-//    the newest kMostHeldPictures of that span), rather than cut. When the
+//    the newest few of that span), rather than cut. When the
 //    resume arrives, the held samples captured from its moment on are placed and the rest are let
 //    go (takeReleased()); so is what is held when the file ends without a resume (the stop). Sound
 //    captured after the resume that the span could not hold is counted (soundLostFrames()).
@@ -48,12 +48,13 @@ class RecordingTimeline {
     // What a track holds while a pause waits for its resume: what was captured in the last
     // second, ...
     static constexpr qint64 kHeldSpanNs = kNanosecondsPerSecond;
-    // ... and of pictures at most this many.
+    // ... and of pictures at most this many (by default; see the constructor).
     static constexpr qsizetype kMostHeldPictures = 8;
     // The least time between two placed pictures of a track.
     static constexpr qint64 kPictureSpacingNs = 1'000'000;
 
-    explicit RecordingTimeline(int trackCount = 1);
+    // `mostHeldPictures` (at least 1) bounds the pictures a track holds for a resume.
+    explicit RecordingTimeline(int trackCount = 1, qsizetype mostHeldPictures = kMostHeldPictures);
 
     // Samples captured from `atNs` on are cut until the next resume. A pause while paused does
     // nothing; a mark earlier than the one before it counts as at that one.
@@ -172,6 +173,7 @@ class RecordingTimeline {
     static qint64 frameAt(qint64 offsetNs, qint64 frameCount, int sampleRate);
     static qint64 timeOfFrame(qint64 timeNs, qint64 frame, int sampleRate);
 
+    const qsizetype mostHeldPictures_;
     QList<Cut> cuts_;
     std::optional<qint64> origin_;
     QList<std::optional<qint64>> lastPicture_;      // per track: where the last one went

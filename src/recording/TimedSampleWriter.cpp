@@ -1,6 +1,10 @@
 #include "recording/TimedSampleWriter.h"
 
+#include "recording/RecordingQueueBounds.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 namespace quillorbit {
 
@@ -10,7 +14,17 @@ TimedSampleWriter::TimedSampleWriter(std::unique_ptr<MovieWriter> writer,
       picturesStartTimeline_(writer_->options().video.has_value()),
       soundRate_(writer_->options().audio ? writer_->options().audio->sampleRate : 0),
       names_(std::move(names)),
-      timeline_(2) {}
+      timeline_(2, mostHeldPictures(writer_->options())) {}
+
+qsizetype TimedSampleWriter::mostHeldPictures(const MovieWriterOptions& options) {
+    if (!options.video) {
+        return RecordingTimeline::kMostHeldPictures;
+    }
+    const qint64 pictureBytes =
+        std::max<qint64>(1, qint64{options.video->width} * options.video->height * 4);
+    return std::clamp<qsizetype>(RecordingQueueBounds::kVideoBytes / pictureBytes, 2,
+                                 RecordingTimeline::kMostHeldPictures);
+}
 
 TimedSampleWriter::~TimedSampleWriter() = default;
 

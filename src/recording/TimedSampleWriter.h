@@ -109,6 +109,10 @@ class TimedSampleWriter {
     QString errorMessage() const;
 
   private:
+    // The pictures a track holds for a resume: as many as the writer's own queue may keep in
+    // memory (RecordingQueueBounds::kVideoBytes of frames, two at least), eight at most.
+    static qsizetype mostHeldPictures(const MovieWriterOptions& options);
+
     static constexpr int kPictureTrack = 0;
     static constexpr int kSoundTrack = 1;
 

@@ -292,6 +292,22 @@ TEST(RecordingTimelineTest, WhatWaitsForAResumeIsBoundedAndWhatItMissesIsCounted
     }
     EXPECT_EQ(placedSound, 1000 * 48);
     EXPECT_EQ(firstPlaced, 600 * kMs);  // 1100 ms less the 500 ms cut
+
+    // Large pictures: fewer wait.
+    RecordingTimeline large(1, 2);
+    ASSERT_EQ(large.placePicture(kPictures, 0, 0, true).verdict, Verdict::placed);
+    large.pause(100 * kMs);
+    for (qint64 t = 100; t < 200; t += 10) {
+        EXPECT_EQ(large.placePicture(kPictures, t, t * kMs, true).verdict, Verdict::held);
+    }
+    large.resume(100 * kMs);
+    QList<qint64> placedKeys;
+    for (const auto& release : large.takeReleased(kPictures)) {
+        if (release.verdict == Verdict::placed) {
+            placedKeys.append(release.key);
+        }
+    }
+    EXPECT_EQ(placedKeys, (QList<qint64>{180, 190}));
 }
 
 // Every track applies a mark to the same instant: a movie whose pictures come on 60 fps ticks and
