@@ -277,17 +277,29 @@ TEST_F(RecorderFixture, StopReportsTheSoundLeftOut) {
         }
     }
     fake.state->account.behindFrames = 24'000;
-    fake.state->account.serverHeldFrames = 44'160;
-    fake.state->account.suspendedNs = 250'000'000;
     gate.open();
     const RecordedFile file = recorder.stop();
     EXPECT_EQ(file.path, url("mic_audio.m4a").toLocalFile());
-    EXPECT_EQ(file.problems,
-              (QStringList{"1.50 s of sound were left out because the recording could not keep up.",
-                           "The sound server had not delivered the last 0.92 s of sound when the "
-                           "recording stopped.",
-                           "The sound server kept the source suspended for 0.25 s; the sound is "
-                           "silent there."}));
+    EXPECT_EQ(file.problems, QStringList{"1.50 s of sound were left out because the recording "
+                                         "could not keep up."});
+}
+
+// What the sound server kept from the stream is said with its own reason: the sound it still
+// held when the recording stopped, the time it kept the source suspended.
+TEST_F(RecorderFixture, StopSaysWhatTheSoundServerKeptFromTheStream) {
+    MicrophoneRecorder mic(fake.sources(), &oneDevice);
+    mic.start(url("mic_audio.m4a"), std::nullopt).waitForFinished();
+    sendTone(10'000'000'000, 0.2);
+    fake.state->account.serverHeldFrames = 44'160;
+    fake.state->account.suspendedNs = 250'000'000;
+    const RecordedFile recorded = mic.stop(10'200'000'000).result();
+    EXPECT_EQ(recorded.path, url("mic_audio.m4a").toLocalFile());
+    EXPECT_EQ(recorded.problems,
+              (QStringList{"Microphone: The sound server had not delivered the last 0.92 s of "
+                           "sound when the recording stopped.",
+                           "Microphone: The sound server kept the source suspended for 0.25 s; "
+                           "the sound is silent there."}));
+    EXPECT_EQ(fake.state->stoppedAt, 10'200'000'000);
 }
 
 }  // namespace

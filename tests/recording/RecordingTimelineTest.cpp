@@ -310,6 +310,57 @@ TEST(RecordingTimelineTest, WhatWaitsForAResumeIsBoundedAndWhatItMissesIsCounted
     EXPECT_EQ(placedKeys, (QList<qint64>{180, 190}));
 }
 
+TEST(RecordingTimelineTest, TimesIncreaseStrictlyInEveryTrackAcrossPauses) {
+    // Frames every 16 ms and blocks of 10 ms of sound interleave, the sound arriving a little
+    // behind the frames; three pauses of several lengths, marked between arrivals. What a
+    // resume releases reaches the writer before what its track places next.
+    TimelineDriver d;
+    qint64 lastPicture = -1;
+    qint64 lastSoundEnd = -1;
+    qint64 frameTime = 7 * kMs;
+    qint64 soundTime = 4 * kMs;
+    const auto checkSound = [&](const QList<Piece>& pieces, int step) {
+        for (const Piece& piece : pieces) {
+            EXPECT_GE(piece.placedNs, lastSoundEnd) << "step " << step;
+            lastSoundEnd = piece.placedNs + piece.frameCount * kMs / 48;
+        }
+    };
+    for (int step = 0; step < 400; ++step) {
+        const qint64 now = frameTime;
+        if (step == 100 || step == 200 || step == 300) {
+            d.timeline.pause(now);
+        }
+        if (step == 130 || step == 210 || step == 340) {
+            d.timeline.resume(now);
+        }
+        std::vector<qint64> pictures;
+        const auto placement = d.timeline.placePicture(kPictures, d.nextKey++, frameTime, true);
+        for (const auto& release : d.timeline.takeReleased(kPictures)) {
+            if (release.verdict == Verdict::placed) {
+                pictures.push_back(release.placedNs);
+            }
+        }
+        if (placement.verdict == Verdict::placed) {
+            pictures.push_back(placement.placedNs);
+        }
+        for (const qint64 placed : pictures) {
+            EXPECT_GT(placed, lastPicture) << "step " << step;
+            lastPicture = placed;
+        }
+        frameTime += 16 * kMs;
+        while (soundTime + 10 * kMs <= frameTime - 3 * kMs) {
+            const auto sound = d.sound(soundTime / kMs);
+            for (const auto& release : d.timeline.takeReleased(kSound)) {
+                checkSound(release.pieces, step);
+            }
+            checkSound(sound.pieces, step);
+            soundTime += 10 * kMs;
+        }
+    }
+    EXPECT_GT(lastPicture, 0);
+    EXPECT_GT(lastSoundEnd, 0);
+}
+
 // Every track applies a mark to the same instant: a movie whose pictures come on 60 fps ticks and
 // a microphone's file, started later, cut by the same twenty pauses at random moments, place every
 // moment the same distance apart, however many pauses there were.
