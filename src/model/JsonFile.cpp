@@ -114,15 +114,18 @@ Error writeFailed(const QString& name, const QString& reason) {
 // that then gets nothing sets the file's error with the system's reason. A short write on its
 // own leaves no error ("Unknown error").
 void writeWhole(const QString& path, const QByteArray& bytes, const QString& name) {
-    // A file that is there but may not be written (a read-only disk, a file without write
-    // permission) is refused by the save file in words of its own with the whole path; the
-    // system's reason is the one said.
-    const QByteArray encoded = QFile::encodeName(path);
-    if (::access(encoded.constData(), F_OK) == 0 && ::access(encoded.constData(), W_OK) != 0) {
-        throw writeFailed(name, qt_error_string(errno));
-    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // A file that is there but may not be written (a read-only disk, a file without write
+        // permission) is refused by the save file in words of its own with the whole path; the
+        // system's reason is the one said.
+        const QByteArray encoded = QFile::encodeName(path);
+        if (::access(encoded.constData(), W_OK) != 0) {
+            const int accessError = errno;
+            if (accessError != ENOENT) {
+                throw writeFailed(name, qt_error_string(accessError));
+            }
+        }
         throw writeFailed(name, file.errorString());
     }
     for (qint64 done = 0; done < bytes.size();) {

@@ -59,22 +59,27 @@ void TimedSampleWriter::collectReleased(int track, std::vector<Placed>& out) {
         if (track == kPictureTrack) {
             ++stats_.framesDelivered;
             stats_.framesRepeated += sample.repeated ? 1 : 0;
-            out.push_back(Placed{std::move(sample.image), sample.repeated, {}, release.placedNs});
+            out.push_back(
+                Placed{std::move(sample.image), sample.repeated, {}, {}, release.placedNs});
         } else {
-            addPieces(release.pieces, sample.sound, sample.channels, out);
+            // The held block goes when this call ends: its pieces are copied.
+            addPieces(release.pieces, sample.sound, sample.channels, true, out);
         }
     }
 }
 
 void TimedSampleWriter::addPieces(const QList<RecordingTimeline::SoundPiece>& pieces,
-                                  std::span<const float> interleaved, qint64 channels,
+                                  std::span<const float> interleaved, qint64 channels, bool copy,
                                   std::vector<Placed>& out) {
     for (const RecordingTimeline::SoundPiece& piece : pieces) {
-        const std::span<const float> samples =
-            interleaved.subspan(static_cast<size_t>(piece.firstFrame * channels),
-                                static_cast<size_t>(piece.frameCount * channels));
-        out.push_back(
-            Placed{{}, false, std::vector<float>(samples.begin(), samples.end()), piece.placedNs});
+        Placed placed{{}, false, {}, {}, piece.placedNs};
+        placed.sound = interleaved.subspan(static_cast<size_t>(piece.firstFrame * channels),
+                                           static_cast<size_t>(piece.frameCount * channels));
+        if (copy) {
+            placed.owned.assign(placed.sound.begin(), placed.sound.end());
+            placed.sound = placed.owned;  // moving `placed` keeps the buffer where it is
+        }
+        out.push_back(std::move(placed));
     }
 }
 
@@ -95,7 +100,7 @@ void TimedSampleWriter::appendPicture(const QImage& image, qint64 timeNs, bool r
         } else if (placement.verdict == RecordingTimeline::Verdict::placed) {
             ++stats_.framesDelivered;
             stats_.framesRepeated += repeated ? 1 : 0;
-            placed.push_back(Placed{image, repeated, {}, placement.placedNs});
+            placed.push_back(Placed{image, repeated, {}, {}, placement.placedNs});
         }
     }
     write(placed, true);
@@ -120,7 +125,8 @@ void TimedSampleWriter::appendSound(std::span<const float> interleaved, qint64 f
                                     static_cast<int>(channels)};
         }
         collectReleased(kSoundTrack, placed);
-        addPieces(placement.pieces, interleaved, channels, placed);
+        // The block stays valid until the samples are written, before this call returns.
+        addPieces(placement.pieces, interleaved, channels, false, placed);
     }
     write(placed, false);
 }
@@ -276,14 +282,6 @@ QStringList TimedSampleWriter::finish() {
 
 void TimedSampleWriter::cancel() {
     writer_->cancel();
-}
-
-MovieWriter::Status TimedSampleWriter::status() const {
-    return writer_->status();
-}
-
-QString TimedSampleWriter::errorMessage() const {
-    return writer_->errorMessage();
 }
 
 }  // namespace quillorbit

@@ -43,8 +43,8 @@ class TimedSampleWriter {
     struct Statistics {
         qint64 framesDelivered = 0;  // placed on the timeline (captured while recording)
         qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
-        qint64 framesAppended = 0;   // accepted by the writer and kept
-        qint64 framesDropped = 0;    // refused by the writer's full queue or let go from it
+        qint64 framesAppended = 0;  // accepted by the writer and kept
+        qint64 framesDropped = 0;   // refused by the writer's full queue or let go from it
         // Timeline time of the last frame the writer accepted, in nanoseconds; -1 before it.
         qint64 lastFrameAppendedNs = -1;
         qint64 audioBuffersAppended = 0;
@@ -105,9 +105,6 @@ class TimedSampleWriter {
     // Discards the file (the writer removes it).
     void cancel();
 
-    MovieWriter::Status status() const;
-    QString errorMessage() const;
-
   private:
     // The pictures a track holds for a resume: as many as the writer's own queue may keep in
     // memory (RecordingQueueBounds::kVideoBytes of frames, two at least), eight at most.
@@ -127,16 +124,18 @@ class TimedSampleWriter {
     struct Placed {
         QImage image;
         bool repeated = false;
-        std::vector<float> sound;  // only the frames placed
+        std::vector<float> owned;      // the frames placed, when `sound` does not outlive them
+        std::span<const float> sound;  // the frames placed: in `owned`, or in the caller's block
         qint64 placedNs = 0;
     };
 
     // mutex_ held. The held samples of `track` the timeline decided on, in order: those placed
     // join `out`, the others are let go.
     void collectReleased(int track, std::vector<Placed>& out);
-    // mutex_ held. The pieces of a block of sound placed at once or released.
+    // mutex_ held. The pieces of a block of sound placed at once or released; with `copy`, each
+    // keeps its own copy of its frames.
     static void addPieces(const QList<RecordingTimeline::SoundPiece>& pieces,
-                          std::span<const float> interleaved, qint64 channels,
+                          std::span<const float> interleaved, qint64 channels, bool copy,
                           std::vector<Placed>& out);
     // Hands samples to the writer, in order, and counts the results; mutex_ not held.
     void write(std::vector<Placed>& samples, bool pictures);
