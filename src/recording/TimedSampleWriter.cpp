@@ -93,6 +93,10 @@ void TimedSampleWriter::appendPicture(const QImage& image, qint64 timeNs, bool r
         if (placement.verdict == RecordingTimeline::Verdict::held) {
             held_[key] = HeldSample{image, repeated, {}, 0};
         }
+        if (placement.verdict == RecordingTimeline::Verdict::held ||
+            placement.verdict == RecordingTimeline::Verdict::cut) {
+            ++stats_.framesPaused;
+        }
         // Pictures a resume released were captured before this one.
         collectReleased(kPictureTrack, placed);
         if (placement.verdict == RecordingTimeline::Verdict::outOfOrder) {

@@ -43,6 +43,9 @@ class TimedSampleWriter {
     struct Statistics {
         qint64 framesDelivered = 0;  // placed on the timeline (captured while recording)
         qint64 framesRepeated = 0;   // of those, the previous picture again (screen unchanged)
+        // Pictures captured after a pause or the stop, on their arrival: held for a resume (and
+        // placed, counted in framesDelivered then, when captured after it) or cut.
+        qint64 framesPaused = 0;
         qint64 framesAppended = 0;  // accepted by the writer and kept
         qint64 framesDropped = 0;   // refused by the writer's full queue or let go from it
         // Timeline time of the last frame the writer accepted, in nanoseconds; -1 before it.

@@ -29,11 +29,13 @@ using namespace quillorbit::testing;
 namespace {
 
 // Asks the window manager for a 600 × 400 window, as a user dragging its corner inwards does,
-// and returns the size the window takes, once it is `expected` (or a few seconds have passed).
-QSize shrinkAsFarAsAllowed(UserSession& session, MainWindow& window, QSize expected) {
+// and returns the size the window takes, once it is `expected` and what it shows has been laid
+// out at `contentSize` (or ten seconds have passed).
+QSize shrinkAsFarAsAllowed(UserSession& session, MainWindow& window, QSize expected,
+                           const QWidget& content, QSize contentSize) {
     session.xdotool({"windowsize", QString::number(window.winId()), "600", "400"});
-    UserSession::waitFor([&] { return window.size() == expected; }, std::chrono::seconds(10));
-    UserSession::settle(200);
+    UserSession::waitFor([&] { return window.size() == expected && content.size() == contentSize; },
+                         std::chrono::seconds(10));
     return window.size();
 }
 
@@ -73,8 +75,10 @@ TEST(WindowSizeUser, TheWindowsMinimumIsWhatItShowsTheEditorsOrTheHomeScreens) {
     const QSize editorMinimum(EditorWindow::kMinimumWidth,
                               EditorWindow::kMinimumHeight + editor.mapTo(&window, QPoint()).y());
     EXPECT_TRUE(windowManagerIsTold(window, editorMinimum));
-    EXPECT_EQ(shrinkAsFarAsAllowed(session, window, editorMinimum), editorMinimum);
-    EXPECT_EQ(editor.size(), QSize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight));
+    const QSize editorSize(EditorWindow::kMinimumWidth, EditorWindow::kMinimumHeight);
+    EXPECT_EQ(shrinkAsFarAsAllowed(session, window, editorMinimum, editor, editorSize),
+              editorMinimum);
+    EXPECT_EQ(editor.size(), editorSize);
     std::printf("editor open: the window manager's minimum %s, the window %s, the editor %s\n",
                 sizeText(UserSession::windowManagerMinimum(window)).c_str(),
                 sizeText(window.size()).c_str(), sizeText(editor.size()).c_str());
@@ -101,7 +105,8 @@ TEST(WindowSizeUser, TheWindowsMinimumIsWhatItShowsTheEditorsOrTheHomeScreens) {
     ASSERT_TRUE(
         UserSession::waitFor([&] { return home.content() == HomeView::Content::dashboard; }));
     EXPECT_TRUE(windowManagerIsTold(window, homeMinimum));
-    EXPECT_EQ(shrinkAsFarAsAllowed(session, window, homeMinimum), homeMinimum);
+    EXPECT_EQ(shrinkAsFarAsAllowed(session, window, homeMinimum, home, HomeView::kMinimumSize),
+              homeMinimum);
     std::printf("home screen: the window manager's minimum %s, the window %s, the home screen %s\n",
                 sizeText(UserSession::windowManagerMinimum(window)).c_str(),
                 sizeText(window.size()).c_str(), sizeText(home.size()).c_str());

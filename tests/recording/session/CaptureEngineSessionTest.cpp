@@ -194,13 +194,14 @@ TEST(CaptureEngineSessionTest, PausedTimeIsNotInTheMovie) {
     const double firstStretch = secondsSince(started);
     const auto paused = std::chrono::steady_clock::now();
     // Frames captured before the pause may still be on their way when it is given (the screen's
-    // stream can be a few ticks behind on a busy machine); none captured after it is recorded.
-    std::this_thread::sleep_for(500ms);
-    const qint64 deliveredInPause = engine.statistics().framesDelivered;
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(engine.statistics().framesDelivered, deliveredInPause)
+    // stream can be a few ticks behind on a busy machine); once the first frame captured after it
+    // has come, the frames come in order, and none of the two seconds' of ticks that follow is
+    // recorded.
+    ASSERT_TRUE(waitUntil([&] { return engine.statistics().framesPaused >= 1; }));
+    const qint64 deliveredAtPause = engine.statistics().framesDelivered;
+    ASSERT_TRUE(waitUntil([&] { return engine.statistics().framesPaused >= 61; }));
+    EXPECT_EQ(engine.statistics().framesDelivered, deliveredAtPause)
         << "no frame is recorded while paused";
-    const qint64 deliveredAtPause = deliveredInPause;
     const double pause = secondsSince(paused);
     engine.resume();
     const auto resumed = std::chrono::steady_clock::now();
