@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -65,6 +66,27 @@ QString failureText(QFuture<T> future) {
     return {};
 }
 
+// A controller of the system's recorders that records the session's display and microphone.
+std::unique_ptr<RecordingVM> recorderOfTheSession() {
+    auto vm = std::make_unique<RecordingVM>(makeSystemRecordingServices(), true);
+    const QList<DisplayInfo> displays = DisplayCatalog::displays();
+    EXPECT_FALSE(displays.isEmpty());
+    if (!displays.isEmpty()) {
+        vm->setSelectedDisplay(displays.first());
+    }
+    vm->setCapturesMic(true);
+    return vm;
+}
+
+// Starts the recording and waits for the start; what it failed with, empty when it started.
+QString startAndWait(RecordingVM& vm) {
+    const QFuture<void> started = vm.startRecording();
+    if (!spinUntil([&] { return started.isFinished(); }, 30000)) {
+        return QStringLiteral("the start did not finish");
+    }
+    return failureText(started);
+}
+
 TEST(RecordingVMSession, RecordsPausesStopsAndCaptions) {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
@@ -80,17 +102,11 @@ TEST(RecordingVMSession, RecordsPausesStopsAndCaptions) {
          QStringLiteral("lavfi"), QStringLiteral("-i"),
          QStringLiteral("sine=frequency=440:duration=8"), tone});
 
-    const QList<DisplayInfo> displays = DisplayCatalog::displays();
-    ASSERT_FALSE(displays.isEmpty());
-
-    RecordingVM vm(makeSystemRecordingServices(), true);
-    vm.setSelectedDisplay(displays.first());
-    vm.setCapturesMic(true);
+    const std::unique_ptr<RecordingVM> recorder = recorderOfTheSession();
+    RecordingVM& vm = *recorder;
     vm.setCapturesSystemAudio(true);
 
-    const QFuture<void> started = vm.startRecording();
-    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }, 30000));
-    ASSERT_EQ(failureText(started), QString());
+    ASSERT_EQ(startAndWait(vm), QString());
     ASSERT_TRUE(vm.isRecording());
     EXPECT_TRUE(vm.capturesMic()) << vm.lastErrorMessage().value_or(QString()).toStdString();
 
@@ -167,12 +183,8 @@ TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
     QTemporaryDir data;
     ASSERT_TRUE(data.isValid());
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
-    const QList<DisplayInfo> displays = DisplayCatalog::displays();
-    ASSERT_FALSE(displays.isEmpty());
-
-    RecordingVM vm(makeSystemRecordingServices(), true);
-    vm.setSelectedDisplay(displays.first());
-    vm.setCapturesMic(true);
+    const std::unique_ptr<RecordingVM> recorder = recorderOfTheSession();
+    RecordingVM& vm = *recorder;
     vm.setGeneratesSubtitles(false);
     QElapsedTimer pausedFor;
     QObject::connect(&vm, &RecordingVM::isRecordingChanged, &vm, [&] {
@@ -184,9 +196,7 @@ TEST(RecordingVMSession, APauseRightAfterTheStartHoldsForEveryTrack) {
         }
     });
 
-    const QFuture<void> started = vm.startRecording();
-    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }, 30000));
-    ASSERT_EQ(failureText(started), QString());
+    ASSERT_EQ(startAndWait(vm), QString());
     ASSERT_TRUE(vm.isPaused());
     ASSERT_TRUE(vm.capturesMic()) << vm.lastErrorMessage().value_or(QString()).toStdString();
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")});
@@ -303,11 +313,8 @@ TEST(RecordingVMSession, TwentyPausesKeepTheMicrophoneInStepWithTheMovie) {
     const QString clicks = data.filePath(QStringLiteral("clicks.wav"));
     writeClickTrack(clicks, 30);
 
-    const QList<DisplayInfo> displays = DisplayCatalog::displays();
-    ASSERT_FALSE(displays.isEmpty());
-    RecordingVM vm(makeSystemRecordingServices(), true);
-    vm.setSelectedDisplay(displays.first());
-    vm.setCapturesMic(true);
+    const std::unique_ptr<RecordingVM> recorder = recorderOfTheSession();
+    RecordingVM& vm = *recorder;
     vm.setCapturesSystemAudio(true);
     vm.setGeneratesSubtitles(false);
 
@@ -315,9 +322,7 @@ TEST(RecordingVMSession, TwentyPausesKeepTheMicrophoneInStepWithTheMovie) {
     speakers.start(QStringLiteral("paplay"), {QStringLiteral("--device=qo_sink"), clicks});
     QProcess microphone;
     microphone.start(QStringLiteral("paplay"), {QStringLiteral("--device=qo_mic_sink"), clicks});
-    const QFuture<void> started = vm.startRecording();
-    ASSERT_TRUE(spinUntil([&] { return started.isFinished(); }, 30000));
-    ASSERT_EQ(failureText(started), QString());
+    ASSERT_EQ(startAndWait(vm), QString());
     ASSERT_TRUE(vm.capturesMic()) << vm.lastErrorMessage().value_or(QString()).toStdString();
 
     std::mt19937 random(2718);
