@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 
 using namespace quillorbit;
 using namespace quillorbit::testing;
@@ -79,6 +80,34 @@ TEST(ExportUser, ExportsInARowAndAfterReopeningGiveAFileEach) {
     ASSERT_TRUE(UserSession::waitFor(
         [&] { return editor.exportSheet() != nullptr && editor.exportSheet()->isVisible(); }));
     ExportSheet& sheet = *editor.exportSheet();
+
+    // "4K Custom", last in the list: Return and the keypad's Enter in its number fields take the
+    // value typed and start no export.
+    session.click(sheet.profilePicker());
+    session.key(QStringLiteral("End"));
+    session.key(QStringLiteral("Return"));
+    ASSERT_TRUE(UserSession::waitFor([&] { return sheet.widthField()->isVisible(); }));
+    const struct {
+        QSpinBox* field;
+        const char* value;
+        const char* key;
+    } fieldKeys[] = {{sheet.widthField(), "1280", "KP_Enter"},
+                     {sheet.heightField(), "720", "Return"},
+                     {sheet.widthField(), "1920", "shift+KP_Enter"}};
+    for (const auto& f : fieldKeys) {
+        SCOPED_TRACE(f.key);
+        session.click(f.field);
+        session.key(QStringLiteral("ctrl+a"));
+        session.type(QString::fromLatin1(f.value));
+        session.key(QString::fromLatin1(f.key));
+        EXPECT_TRUE(UserSession::waitFor([&] {
+            return f.field->value() == QString::fromLatin1(f.value).toInt();
+        })) << f.field->value();
+    }
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.isBusy());
+    EXPECT_TRUE(sheet.statusMessage().isEmpty()) << sheet.statusMessage().toStdString();
+    EXPECT_FALSE(sheet.lastOutputURL());
 
     // The GIF preset, second to last in the list.
     session.click(sheet.profilePicker());
